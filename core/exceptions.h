@@ -1,0 +1,46 @@
+// The root of the system's exception classes and the run-time errors the model relies on.
+// Every error is an Exception carrying its message text; EAbort and its descendants are silent:
+// they unwind work without ever being shown or logged.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace quorix {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : _message(std::move(message)) {}
+
+  const std::string& getMessage() const noexcept { return _message; }
+  const char* what() const noexcept override { return _message.c_str(); }
+
+ private:
+  std::string _message;
+};
+
+// Silent abort: cooperative cancellation and "nothing to tell the user".
+class EAbort : public Exception {
+ public:
+  using Exception::Exception;
+  EAbort() : Exception("Operation aborted") {}
+};
+
+// Freeing an object that is still referenced, or any other misuse of an object's lifetime.
+class EInvalidPointer : public Exception {
+ public:
+  EInvalidPointer() : Exception("Invalid pointer operation") {}
+};
+
+// A text that does not convert to the wanted value.
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// True for exceptions that must never reach the user or the log.
+inline bool IsSilentException(const std::exception& e) noexcept {
+  return dynamic_cast<const EAbort*>(&e) != nullptr;
+}
+
+}  // namespace quorix
