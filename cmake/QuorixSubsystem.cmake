@@ -1,15 +1,18 @@
 # quorix_subsystem(<folder> [DEPENDS <subsystem>...] [MODEL])
-# One library target per subsystem folder, named quorix_<folder with "/" as "_">, made of every
-# .cpp below the folder. A folder without sources yet gets an interface target, so that the
-# layers above can already name it. MODEL marks the targets that must stay free of the user
-# interface (no Qt Widgets, no OpenGL).
+# One library target per source folder, named quorix_<folder with "/" as "_">, made of the .cpp
+# files directly in the folder (a sub-folder is a target of its own). A folder without sources yet
+# gets an interface target, so that the layers above can already name it. The folder's
+# libraries.cmake, when present, adds its outside libraries to ${target}. MODEL marks the targets
+# that must stay free of the user interface (no Qt Widgets, no OpenGL).
 set_property(GLOBAL PROPERTY QUORIX_MODEL_TARGETS "")
+set_property(GLOBAL PROPERTY QUORIX_SUBSYSTEMS "")
 
 function(quorix_subsystem folder)
   cmake_parse_arguments(ARG "MODEL" "" "DEPENDS" ${ARGN})
   string(REPLACE "/" "_" name "${folder}")
   set(target quorix_${name})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
+  set_property(GLOBAL APPEND PROPERTY QUORIX_SUBSYSTEMS ${folder})
   set(deps "")
   foreach(dep IN LISTS ARG_DEPENDS)
     string(REPLACE "/" "_" dep_name "${dep}")
