@@ -13,38 +13,39 @@ bool SameBlock(const std::uint8_t* a, const std::uint8_t* b) noexcept { return s
 }  // namespace
 
 CHashTable::CHashTable(std::span<const std::uint8_t> base)
-    : _base(base), _first(BucketCount + 1, 0), _digests(base.size() / DeltaBlockSize), _listed(_digests.size()) {
+    : _base(base), _digests(base.size() / DeltaBlockSize), _listed(_digests.size()) {
   const std::size_t count = _digests.size();
+  std::uint32_t buckets = 1;
+  while (buckets < BucketCount && buckets < count) buckets *= 2;
+  _bucket_mask = buckets - 1;
   // About eight filter bits per block, at least 4096 and at most 2^23 (1 MB).
   std::uint32_t filter_bits = 12;
   while (filter_bits < 23 && (std::size_t{1} << filter_bits) < count * 8) ++filter_bits;
   _filter.assign((std::size_t{1} << filter_bits) / 64, 0);
   _filter_shift = 32 - filter_bits;
-  // Counting sort by bucket: sizes, then starts, then the blocks in ascending offsets, so each
-  // bucket keeps the order in which its blocks were added.
-  std::vector<std::uint32_t> sizes(BucketCount, 0);
+  // Counting sort by bucket, in ascending offsets, so that each bucket keeps the order in which
+  // its blocks were added: sizes, then starts, then the blocks.
+  std::vector<std::uint32_t> start(buckets + 1, 0);
   for (std::size_t i = 0; i < count; ++i) {
     TSlide slide;
     slide.init(base.data() + i * DeltaBlockSize);
     _digests[i] = slide.digest();
-    ++sizes[DigestBucket(_digests[i])];
+    ++start[bucketOf(_digests[i]) + 1];
     const std::uint32_t bit = filterBit(_digests[i]);
     _filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
   }
-  std::vector<std::uint32_t> next(BucketCount);
-  for (std::uint32_t b = 0, start = 0; b < BucketCount; ++b) {
-    next[b] = start;
-    start += sizes[b];
-  }
+  for (std::uint32_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
   std::vector<TBlock> sorted(count);
   for (std::size_t i = 0; i < count; ++i) {
-    sorted[next[DigestBucket(_digests[i])]++] = TBlock{_digests[i], static_cast<std::uint32_t>(i * DeltaBlockSize)};
+    sorted[next[bucketOf(_digests[i])]++] = TBlock{_digests[i], static_cast<std::uint32_t>(i * DeltaBlockSize)};
   }
   // Keep the first block of every content in each bucket.
+  _first.resize(buckets + 1);
   _blocks.reserve(count);
-  for (std::uint32_t b = 0, start = 0; b < BucketCount; start += sizes[b], ++b) {
+  for (std::uint32_t b = 0; b < buckets; ++b) {
     _first[b] = static_cast<std::uint32_t>(_blocks.size());
-    for (std::uint32_t k = start; k < start + sizes[b]; ++k) {
+    for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
       const TBlock& block = sorted[k];
       bool repeated = false;
       for (std::uint32_t j = _first[b]; j < _blocks.size() && !repeated; ++j) {
@@ -57,12 +58,14 @@ CHashTable::CHashTable(std::span<const std::uint8_t> base)
       }
     }
   }
-  _first[BucketCount] = static_cast<std::uint32_t>(_blocks.size());
+  _first[buckets] = static_cast<std::uint32_t>(_blocks.size());
 }
+
+std::uint32_t CHashTable::bucketOf(std::uint32_t digest) const noexcept { return DigestBucket(digest) & _bucket_mask; }
 
 std::optional<std::uint32_t> CHashTable::findBlock(std::uint32_t digest, const std::uint8_t* window) const noexcept {
   if (!mayHold(digest)) return std::nullopt;
-  const std::uint32_t bucket = DigestBucket(digest);
+  const std::uint32_t bucket = bucketOf(digest);
   for (std::uint32_t i = _first[bucket], end = _first[bucket + 1]; i < end; ++i) {
     const TBlock& block = _blocks[i];
     if (block._digest == digest && SameBlock(_base.data() + block._offset, window)) return block._offset;

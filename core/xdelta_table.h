@@ -16,6 +16,8 @@ struct TBlock {
 
 class CHashTable {
  public:
+  // Buckets of a base with many blocks; a smaller base gets fewer (a whole part of the same
+  // partition), which finds the same blocks.
   static constexpr std::uint32_t BucketCount = 65536;
 
   // Indexes the base, which must outlive the table. A tail shorter than a block is not indexed.
@@ -36,6 +38,7 @@ class CHashTable {
   // is left out: the search would never reach it.
   std::vector<std::uint32_t> _first;
   std::vector<TBlock> _blocks;
+  std::uint32_t _bucket_mask = 0;
   // Per block of the base: its digest, and whether it is in its bucket.
   std::vector<std::uint32_t> _digests;
   std::vector<bool> _listed;
@@ -47,6 +50,7 @@ class CHashTable {
   std::uint32_t filterBit(std::uint32_t digest) const noexcept {
     return static_cast<std::uint32_t>((std::uint64_t{digest} * 0x9E3779B1u) & 0xFFFFFFFFu) >> _filter_shift;
   }
+  std::uint32_t bucketOf(std::uint32_t digest) const noexcept;
   bool mayHold(std::uint32_t digest) const noexcept {
     const std::uint32_t bit = filterBit(digest);
     return (_filter[bit / 64] >> (bit % 64)) & 1;
