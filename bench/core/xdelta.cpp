@@ -110,13 +110,20 @@ class Xdelta3Files {
 
 bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-void BM_Xdelta3Encode(benchmark::State& state) {
+// Times one xdelta3 command over the pair: encoding, or decoding the delta encoded first.
+void TimeXdelta3(benchmark::State& state, bool decode) {
   if (!Run("command -v xdelta3 >/dev/null")) {
     state.SkipWithError("the xdelta3 command is not installed");
     return;
   }
   const Xdelta3Files files;
-  const std::string command = "xdelta3 -e -f -s '" + files.base() + "' '" + files.target() + "' '" + files.delta() + "'";
+  const std::string encode = "xdelta3 -e -f -s '" + files.base() + "' '" + files.target() + "' '" + files.delta() + "'";
+  const std::string command =
+      decode ? "xdelta3 -d -f -s '" + files.base() + "' '" + files.delta() + "' '" + files.rebuilt() + "'" : encode;
+  if (decode && !Run(encode)) {
+    state.SkipWithError("xdelta3 failed");
+    return;
+  }
   for (auto _ : state) {
     if (!Run(command)) {
       state.SkipWithError("xdelta3 failed");
@@ -126,27 +133,11 @@ void BM_Xdelta3Encode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Pair().target.size()));
   state.counters["delta_bytes"] = static_cast<double>(std::filesystem::file_size(files.delta()));
 }
+
+void BM_Xdelta3Encode(benchmark::State& state) { TimeXdelta3(state, false); }
 BENCHMARK(BM_Xdelta3Encode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Xdelta3Decode(benchmark::State& state) {
-  if (!Run("command -v xdelta3 >/dev/null")) {
-    state.SkipWithError("the xdelta3 command is not installed");
-    return;
-  }
-  const Xdelta3Files files;
-  if (!Run("xdelta3 -e -f -s '" + files.base() + "' '" + files.target() + "' '" + files.delta() + "'")) {
-    state.SkipWithError("xdelta3 failed");
-    return;
-  }
-  const std::string command = "xdelta3 -d -f -s '" + files.base() + "' '" + files.delta() + "' '" + files.rebuilt() + "'";
-  for (auto _ : state) {
-    if (!Run(command)) {
-      state.SkipWithError("xdelta3 failed");
-      return;
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Pair().target.size()));
-}
+void BM_Xdelta3Decode(benchmark::State& state) { TimeXdelta3(state, true); }
 BENCHMARK(BM_Xdelta3Decode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
