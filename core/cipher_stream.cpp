@@ -19,14 +19,7 @@ TEncodingStream::TEncodingStream(TSignature signature, std::unique_ptr<TStream> 
   WriteSignature(*_base, _signature);
 }
 
-TEncodingStream::~TEncodingStream() {
-  if (completesOnDestruction()) {
-    try {
-      finish();
-    } catch (...) {  // nobody to tell: the save was never finished by its caller
-    }
-  }
-}
+TEncodingStream::~TEncodingStream() { finishOnDestruction(); }
 
 std::int64_t TEncodingStream::read(void*, std::int64_t) { return 0; }
 

@@ -59,8 +59,12 @@ TLayerStream::TLayerStream(std::unique_ptr<TStream> base)
 
 TLayerStream::~TLayerStream() = default;
 
-bool TLayerStream::completesOnDestruction() const noexcept {
-  return !_finished && !_failed && std::uncaught_exceptions() <= _uncaughtAtCreation;
+void TLayerStream::finishOnDestruction() noexcept {
+  if (_finished || _failed || std::uncaught_exceptions() > _uncaughtAtCreation) return;
+  try {
+    finish();
+  } catch (...) {
+  }
 }
 
 std::int64_t TLayerStream::seek(std::int64_t offset, TSeekOrigin origin) {

@@ -83,8 +83,9 @@ class TLayerStream : public TStream {
 
   // The bytes read or written so far through the layer: its position.
   virtual std::int64_t getLayerPosition() const = 0;
-  // Whether the destructor of a writing layer should complete it.
-  bool completesOnDestruction() const noexcept;
+  // For the destructor of a writing layer: finishes it unless it is finished or failed, or an
+  // exception unwinds; a failure goes unreported, there being nobody left to tell.
+  void finishOnDestruction() noexcept;
 
   std::unique_ptr<TStream> _base;
   bool _finished = false;

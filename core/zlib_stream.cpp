@@ -12,6 +12,8 @@ namespace {
 
 // Large enough that zlib works in long runs, small enough to stay in the cache.
 constexpr std::size_t BufferSize = 64 * 1024;
+// Reads of at least this many bytes skip the inflated-data buffer.
+constexpr std::size_t DirectRead = 1024;
 
 [[noreturn]] void RaiseZlibError(const z_stream& zs, int code) {
   throw EZlibError(zs.msg ? zs.msg : zError(code));
@@ -44,14 +46,7 @@ TEncompressionStream::TEncompressionStream(TSignature signature, std::unique_ptr
   _state->started = true;
 }
 
-TEncompressionStream::~TEncompressionStream() {
-  if (completesOnDestruction()) {
-    try {
-      finish();
-    } catch (...) {  // nobody to tell: the save was never finished by its caller
-    }
-  }
-}
+TEncompressionStream::~TEncompressionStream() { finishOnDestruction(); }
 
 std::int64_t TEncompressionStream::read(void*, std::int64_t) { return 0; }
 
@@ -128,10 +123,11 @@ TDecompressionStream::TDecompressionStream(TSignature signature, std::unique_ptr
 
 TDecompressionStream::~TDecompressionStream() = default;
 
-void TDecompressionStream::inflateMore() {
+std::size_t TDecompressionStream::inflateInto(std::uint8_t* target, std::size_t size) {
   z_stream& zs = _state->zs;
-  zs.next_out = _state->out.data();
-  zs.avail_out = static_cast<uInt>(BufferSize);
+  zs.next_out = target;
+  zs.avail_out = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+  const uInt wanted = zs.avail_out;
   try {
     while (zs.avail_out > 0 && !_state->ended) {
       if (zs.avail_in == 0) {
@@ -151,8 +147,7 @@ void TDecompressionStream::inflateMore() {
     _failed = true;
     throw;
   }
-  _state->outPos = 0;
-  _state->outEnd = BufferSize - zs.avail_out;
+  return wanted - zs.avail_out;
 }
 
 std::int64_t TDecompressionStream::read(void* buffer, std::int64_t count) {
@@ -160,13 +155,19 @@ std::int64_t TDecompressionStream::read(void* buffer, std::int64_t count) {
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   std::int64_t done = 0;
   while (done < count) {
+    const auto wanted = static_cast<std::size_t>(count - done);
     if (_state->outPos == _state->outEnd) {
       if (_state->ended) break;
-      inflateMore();
+      // Large requests are inflated in place; small ones (a class stream's numbers) from a buffer.
+      if (wanted >= DirectRead) {
+        done += static_cast<std::int64_t>(inflateInto(bytes + done, wanted));
+        continue;
+      }
+      _state->outPos = 0;
+      _state->outEnd = inflateInto(_state->out.data(), BufferSize);
       continue;
     }
-    const std::size_t n =
-        std::min<std::size_t>(static_cast<std::size_t>(count - done), _state->outEnd - _state->outPos);
+    const std::size_t n = std::min(wanted, _state->outEnd - _state->outPos);
     std::memcpy(bytes + done, _state->out.data() + _state->outPos, n);
     _state->outPos += n;
     done += static_cast<std::int64_t>(n);

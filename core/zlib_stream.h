@@ -55,7 +55,8 @@ class TDecompressionStream : public TLayerStream {
 
  private:
   struct TState;
-  void inflateMore();
+  // Inflates up to size bytes into target; answers how many came.
+  std::size_t inflateInto(std::uint8_t* target, std::size_t size);
 
   std::unique_ptr<TState> _state;
 };

@@ -112,15 +112,7 @@ TEST(CipherLayer, ANewDESAFileIsRefusedByTheNewDESBFactoryByItsSignature) {
 TEST(CipherLayer, AWriteThatFailsHalfWayIsReportedAndTheLayerStaysFailed) {
   const TBytes data = SampleData(20000);
   TEncodingStream layer(Signature, std::make_unique<TFailingStream>(9000), TestCipher());
-  bool failed = false;
-  try {
-    layer.writeBuffer(data.data(), static_cast<std::int64_t>(data.size()));
-    layer.finish();
-  } catch (const EWriteError&) {
-    failed = true;
-  }
-  EXPECT_TRUE(failed);
-  EXPECT_THROW(layer.finish(), EWriteError);
+  EXPECT_TRUE(WriteFails(layer, data));
 }
 
 TEST(CipherLayer, BlowfishPassPhraseIsTheIdentifiersHexDigits) {

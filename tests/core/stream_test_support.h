@@ -90,6 +90,20 @@ class TFailingStream : public TMemoryStream {
   std::int64_t _capacity;
 };
 
+// Writes all the data and finishes; answers whether that was refused with the write error. After a
+// refusal the layer must stay failed.
+inline bool WriteFails(TLayerStream& layer, const TBytes& data) {
+  try {
+    layer.writeBuffer(data.data(), static_cast<std::int64_t>(data.size()));
+    layer.finish();
+    return false;
+  } catch (const EWriteError&) {
+    EXPECT_THROW(layer.finish(), EWriteError);
+    EXPECT_THROW(layer.writeBuffer("x", 1), EWriteError);
+    return true;
+  }
+}
+
 // Appends what is written to bytes the test keeps, and notes the size of every write.
 class TRecordingStream : public TStream {
  public:

@@ -66,16 +66,7 @@ TEST(ZlibLayer, RefusesForeignAndDamagedFiles) {
 TEST(ZlibLayer, AWriteThatFailsHalfWayIsReportedAndTheLayerStaysFailed) {
   const TBytes data = SampleData(2000000);
   TEncompressionStream layer(ZlibLayerSignature, std::make_unique<TFailingStream>(5000));
-  bool failed = false;
-  try {
-    layer.writeBuffer(data.data(), static_cast<std::int64_t>(data.size()));
-    layer.finish();
-  } catch (const EWriteError&) {
-    failed = true;
-  }
-  EXPECT_TRUE(failed);
-  EXPECT_THROW(layer.finish(), EWriteError);
-  EXPECT_THROW(layer.writeBuffer("x", 1), EWriteError);
+  EXPECT_TRUE(WriteFails(layer, data));
 }
 
 TEST(ZlibLayer, DestroyingAnUnfinishedLayerCompletesItUnlessAnExceptionUnwinds) {
