@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
 
+#include "core/list.h"
 #include "core/streamfactory_attic.h"
 #include "core/streamfactory_blowfish_a.h"
 #include "core/streamfactory_des_a.h"
@@ -20,17 +20,16 @@ namespace {
 
 constexpr std::size_t KindCount = static_cast<std::size_t>(TStreamKind::skTextures) + 1;
 
-// One list per kind, made by the first registration for that kind.
-using TFactoryLists = std::array<std::optional<std::vector<CStreamFactoryClass>>, KindCount>;
+using TFactoryList = CPointerList<CStreamFactoryClass>;
+// One list per kind, made by the first registration for that kind; released with the program.
+using TFactoryLists = std::array<IPtr<TFactoryList>, KindCount>;
 
 TFactoryLists& FactoryLists() {
   static TFactoryLists lists;
   return lists;
 }
 
-std::optional<std::vector<CStreamFactoryClass>>& ListOf(TStreamKind kind) {
-  return FactoryLists()[static_cast<std::size_t>(kind)];
-}
+IPtr<TFactoryList>& ListOf(TStreamKind kind) { return FactoryLists()[static_cast<std::size_t>(kind)]; }
 
 [[noreturn]] void RaiseOpenError(const std::string& fileName, int error) {
   std::error_code ignored;
@@ -44,20 +43,24 @@ std::optional<std::vector<CStreamFactoryClass>>& ListOf(TStreamKind kind) {
 void CStreamFactory::register_(CStreamFactoryClass factory, TStreamKinds kinds) {
   for (const TStreamKind kind : kinds) {
     auto& list = ListOf(kind);
-    if (!list) list.emplace();
-    std::erase(*list, factory);
-    list->insert(list->begin(), factory);
+    if (!list) list = make<TFactoryList>();
+    list->remove(factory);
+    list->insert(0, factory);
   }
 }
 
 void CStreamFactory::unregister(CStreamFactoryClass factory) {
   for (auto& list : FactoryLists()) {
-    if (list) std::erase(*list, factory);
+    if (list) list->remove(factory);
   }
 }
 
 std::optional<std::vector<CStreamFactoryClass>> CStreamFactory::getFactories(TStreamKind kind) {
-  return ListOf(kind);
+  const auto& list = ListOf(kind);
+  if (!list) return std::nullopt;
+  std::vector<CStreamFactoryClass> factories;
+  for (std::int32_t i = 0; i < list->getCount(); ++i) factories.push_back(list->getItem(i));
+  return factories;
 }
 
 std::unique_ptr<TStream> CStreamFactory::open_stream(const std::string& fileName, TStreamKind kind) {
@@ -66,7 +69,7 @@ std::unique_ptr<TStream> CStreamFactory::open_stream(const std::string& fileName
   if (S_ISDIR(info.st_mode)) RaiseOpenError(fileName, EISDIR);
   const auto& list = ListOf(kind);
   if (!list) return std::make_unique<TFileStream>(fileName, TFileMode::fmOpenRead);
-  for (const CStreamFactoryClass factory : *list) {
+  for (const CStreamFactoryClass factory : list) {
     try {
       if (auto stream = factory->newStream(fileName, false, false)) return stream;
     } catch (const std::exception&) {  // not this factory's file: the next one is asked
@@ -81,7 +84,7 @@ std::unique_ptr<TStream> CStreamFactory::create_stream(const std::string& fileNa
   // The backup is made once, here: were each factory to make it, a factory failing after it had
   // created the file would have the next one move that empty file over the real backup.
   if (backup) TBackupFileStream::MakeBackup(fileName);
-  for (const CStreamFactoryClass factory : *list) {
+  for (const CStreamFactoryClass factory : list) {
     try {
       if (auto stream = factory->newStream(fileName, true, false)) return stream;
     } catch (const std::exception&) {  // the next factory is asked

@@ -9,7 +9,7 @@
 //    F := E(F) xor F; so the output has the length of the input, and the chaining carries on from
 //    one call to the next (a caller that enciphers a file chunk by chunk gets the same bytes as one
 //    call over the whole file, as long as every chunk but the last is a whole number of blocks).
-// Blowfish reads and writes its 64-bit blocks as two big-endian words, as its designer specified.
+// Blowfish reads and writes its 64-bit blocks as two big-endian words, as its designer defined it.
 #pragma once
 
 #include <array>
