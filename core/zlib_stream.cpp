@@ -12,8 +12,6 @@ namespace {
 
 // Large enough that zlib works in long runs, small enough to stay in the cache.
 constexpr std::size_t BufferSize = 64 * 1024;
-// Reads of at least this many bytes skip the inflated-data buffer.
-constexpr std::size_t DirectRead = 1024;
 
 [[noreturn]] void RaiseZlibError(const z_stream& zs, int code) {
   throw EZlibError(zs.msg ? zs.msg : zError(code));
@@ -158,8 +156,9 @@ std::int64_t TDecompressionStream::read(void* buffer, std::int64_t count) {
     const auto wanted = static_cast<std::size_t>(count - done);
     if (_state->outPos == _state->outEnd) {
       if (_state->ended) break;
-      // Large requests are inflated in place; small ones (a class stream's numbers) from a buffer.
-      if (wanted >= DirectRead) {
+      // Requests of a buffer's size or more are inflated in place; smaller ones (a class stream's
+      // numbers) through the buffer, since inflating in small steps costs more than copying.
+      if (wanted >= BufferSize) {
         done += static_cast<std::int64_t>(inflateInto(bytes + done, wanted));
         continue;
       }

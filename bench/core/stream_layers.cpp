@@ -19,14 +19,20 @@ namespace {
 constexpr std::size_t DataSize = 64 << 20;
 constexpr std::size_t Request = 4096;
 
-// Numbers, names and repeats, compressing about as well as a project does.
+// Records as a class stream holds them: a coordinate from a small set, a running number and a
+// class name, 32 bytes each.
 const std::vector<std::uint8_t>& Data() {
   static const std::vector<std::uint8_t> data = [] {
+    static const char* const names[] = {"TFlatShape", "TMeshedShape", "TGroup", "TRoom", "TViewInfo", "TObserver"};
     std::vector<std::uint8_t> bytes(DataSize);
     std::uint32_t x = 1;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    for (std::size_t at = 0; at < bytes.size(); at += 32) {
       x = x * 1664525 + 1013904223;
-      bytes[i] = i % 4 == 0 ? static_cast<std::uint8_t>(x >> 24) : static_cast<std::uint8_t>("TFlatShape"[i % 10]);
+      const double coordinate = (x >> 22) * 0.5;
+      const auto number = static_cast<std::uint32_t>(at / 32);
+      std::memcpy(&bytes[at], &coordinate, 8);
+      std::memcpy(&bytes[at + 8], &number, 4);
+      std::strncpy(reinterpret_cast<char*>(&bytes[at + 12]), names[(x >> 8) % 6], 20);
     }
     return bytes;
   }();
