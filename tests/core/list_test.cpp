@@ -32,7 +32,9 @@ class CValue : public Implements<TSafeInterfacedObject, IValue> {
   char _name;
 };
 
-IPtr<IValue> Value(char name) { return make<CValue>(name); }
+IPtr<IValue> Value(char name) {
+  return make<CValue>(name);
+}
 
 // The three ways a list stores its items: copied as a block (numbers), moved one by one
 // (strings) and counted references moved as a block (interfaces).
@@ -121,7 +123,12 @@ TYPED_TEST(ListKinds, InsertDeleteAndMoveKeepTheOthersInOrder) {
       {"move first to last", [](auto& l) { l.move(0, 3); }, "bcda"},
       {"move last to first", [](auto& l) { l.move(3, 0); }, "dabc"},
       {"move onto itself", [](auto& l) { l.move(1, 1); }, "abcd"},
-      {"swap through set", [&](auto& l) { l.setFirst(l.getLast()); l.setLast(item('z')); }, "dbcz"},
+      {"set the first and the last",
+       [&](auto& l) {
+         l.setFirst(l.getLast());
+         l.setLast(item('z'));
+       },
+       "dbcz"},
   };
   for (const Case& c : cases) {
     this->list->clear();
@@ -364,8 +371,8 @@ TEST(Dictionary, FailuresRaiseAndLeaveTheEntriesAlone) {
   } catch (const EDictionary& e) {
     EXPECT_EQ(e.getMessage(), "key already in dict");
   }
-  for (const auto& missing : std::vector<std::function<void()>>{[&] { d->getValue("nope"); },
-                                                               [&] { d->remove("nope"); }}) {
+  for (const auto& missing :
+       std::vector<std::function<void()>>{[&] { d->getValue("nope"); }, [&] { d->remove("nope"); }}) {
     try {
       missing();
       ADD_FAILURE() << "a missing key";
@@ -397,8 +404,8 @@ TEST(Dictionary, FailuresRaiseAndLeaveTheEntriesAlone) {
 TEST(Dictionary, TakesAnyKeyWithItsComparisonAndCountsInterfaceValues) {
   CValue::live = 0;
   {
-    IPtr<IDictionary<int, IValue>> d = make<CDictionary<int, IValue>>(
-        [](const int& a, const int& b) { return (a > b) - (a < b); }, true);
+    IPtr<IDictionary<int, IValue>> d =
+        make<CDictionary<int, IValue>>([](const int& a, const int& b) { return (a > b) - (a < b); }, true);
     for (int key : {5, 1, 9, 3}) d->setValue(key, Value(static_cast<char>('0' + key)));
     std::vector<int> keys;
     for (int key : d->getKeys()) keys.push_back(key);
