@@ -14,12 +14,13 @@ namespace {
 
 class CMicroThreadQueueEx final : public Implements<TSafeInterfacedObject, IMicroThreadQueue> {
  public:
-  CMicroThreadQueueEx() { _queue->add(nullptr); }
+  CMicroThreadQueueEx() { _queue.add(nullptr); }
 
-  std::int32_t getCount() override { return _queue->getCount(); }
-  IPtr<IMicroThreadEx> getItem(std::int32_t index) override { return _queue->getItem(index); }
+  std::int32_t getCount() override { return _queue.getCount(); }
+  IPtr<IMicroThreadEx> getItem(std::int32_t index) override { return _queue.at(index); }
 
-  bool step() override {
+  // Inline: a micro-thread's every switching yield is one.
+  [[gnu::always_inline]] bool step() override {
     IMicroThreadEx* next = nullptr;
     const bool taken = take(next);
     SwitchFiber(next ? next->getFiber() : MainFiber());
@@ -32,7 +33,7 @@ class CMicroThreadQueueEx final : public Implements<TSafeInterfacedObject, IMicr
   }
 
   void schedule(IMicroThreadEx* thread) override {
-    _queue->insert(0, thread);
+    _queue.insert(0, thread);
     for (const IPtr<IMicroThreadQueueEvents>& target : EventTargets<IMicroThreadQueueEvents>(this)) {
       target->scheduled(this, thread);
     }
@@ -46,7 +47,7 @@ class CMicroThreadQueueEx final : public Implements<TSafeInterfacedObject, IMicr
   }
 
   // Removes the micro-thread's entries without telling anybody.
-  void forget(IMicroThreadEx* thread) { _queue->remove(thread); }
+  void forget(IMicroThreadEx* thread) { _queue.remove(thread); }
 
  protected:
   bool getInterface(const TGUID& iid, void** obj) override {
@@ -57,14 +58,16 @@ class CMicroThreadQueueEx final : public Implements<TSafeInterfacedObject, IMicr
   // The head entry moves to the tail; nothing is taken while the queue is locked. next is the
   // micro-thread taken, nullptr for the main fiber's entry.
   bool take(IMicroThreadEx*& next) {
-    if (_locks > 0 || _queue->getCount() == 0) return false;
-    next = _queue->getItem(0);
-    _queue->add(next);
-    _queue->deleteAt(0);
+    const std::int32_t count = _queue.getCount();
+    if (_locks > 0 || count == 0) return false;
+    next = _queue.at(0);
+    // The queue is short: exchanges move the head to the tail without a call.
+    for (std::int32_t i = 0; i + 1 < count; ++i) _queue.swap(i, i + 1);
     return next != nullptr;
   }
 
-  IPtr<ITypedList<IMicroThreadEx*>> _queue = make<CPointerList<IMicroThreadEx*>>();
+  // Held in place, so that the scheduler's calls go straight to it.
+  CPointerList<IMicroThreadEx*> _queue;
   std::int32_t _locks = 0;
 };
 
@@ -108,7 +111,7 @@ class CMicroThreadEx final : public Implements<TSafeInterfacedObject, IMicroThre
 
   TFiber* getFiber() override { return _fiber.get(); }
 
-  bool yield(IYieldFrame* frame) {
+  [[gnu::always_inline]] bool yield(IYieldFrame* frame) {
     if (_stop) throw EStopMicroThread();
     if (_budget != 0 && _ticks.elapsedMilliseconds() <= _budget) return false;
     if (frame) frame->beforeSwitch();
