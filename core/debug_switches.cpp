@@ -33,7 +33,9 @@ constexpr unsigned MxcsrRounding = 3u << 13;
 
 }  // namespace
 
-void SetDebugValueReader(IDebugValueReader* reader) { Reader() = reader; }
+void SetDebugValueReader(IDebugValueReader* reader) {
+  Reader() = reader;
+}
 
 std::optional<std::uint32_t> ReadDebugValue(TRootKey root, const std::string& name) {
   if (!Reader()) return std::nullopt;
@@ -50,7 +52,9 @@ std::uint16_t ReadFPUControlWord(std::uint16_t defaultValue) {
   return value ? static_cast<std::uint16_t>(*value & 0xFFFF) : defaultValue;
 }
 
-std::uint16_t FPUCW() noexcept { return g_controlWord.load(std::memory_order_relaxed); }
+std::uint16_t FPUCW() noexcept {
+  return g_controlWord.load(std::memory_order_relaxed);
+}
 
 void SetFPUControlWord(std::uint16_t controlWord) noexcept {
   fpu_control_t x87 = controlWord;

@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 #include <iconv.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -17,8 +16,8 @@
 #include <iomanip>
 #include <locale>
 #include <memory>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 #include <string_view>
 #include <typeinfo>
 
@@ -65,21 +64,17 @@ std::string Hex8(std::uintptr_t value) {
   return text;
 }
 
-std::size_t Utf8SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;
+bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
 // The first limit characters of a UTF-8 text.
 std::string CutCharacters(const std::string& text, std::size_t limit) {
-  std::size_t at = 0;
-  for (std::size_t count = 0; at < text.size() && count < limit; ++count) {
-    at += Utf8SequenceLength(static_cast<unsigned char>(text[at]));
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!IsContinuationByte(text[at]) && count++ == limit) return text.substr(0, at);
   }
-  return text.substr(0, at);
+  return text;
 }
 
 // The log is ANSI text (Windows-1251). Characters that code page lacks become "?".
@@ -93,11 +88,12 @@ std::string ToAnsi(std::string_view text) {
   std::size_t outLeft = out.size();
   while (inLeft > 0 && ::iconv(cd, &in, &inLeft, &to, &outLeft) == static_cast<std::size_t>(-1)) {
     if (errno == E2BIG) break;
-    const std::size_t skip = std::min(inLeft, Utf8SequenceLength(static_cast<unsigned char>(*in)));
     *to++ = '?';
     --outLeft;
-    in += skip;
-    inLeft -= skip;
+    do {
+      ++in;
+      --inLeft;
+    } while (inLeft > 0 && IsContinuationByte(*in));
   }
   ::iconv_close(cd);
   out.resize(out.size() - outLeft);
@@ -131,7 +127,8 @@ std::string Describe(const std::exception_ptr& exception, const void* address) {
     className = ClassName(abi::__cxa_current_exception_type());
   }
   const auto [module, offset] = Locate(address);
-  std::string text = "Exception " + className + " in module " + module + " at " + Hex8(offset) + ".\r\n" + message;
+  std::string text =
+      "Exception " + className + " in module " + module + " at " + Hex8(offset) + ".\r\n" + message;
   if (!message.empty() && message.back() != '.') text += '.';
   text += "\r\n";
   return CutCharacters(text, DescriptionLimit);
@@ -157,9 +154,13 @@ bool IsSilent(const std::exception_ptr& exception) {
 
 }  // namespace
 
-bool ExceptionLogging() noexcept { return g_exceptionLogging.load(std::memory_order_relaxed); }
+bool ExceptionLogging() noexcept {
+  return g_exceptionLogging.load(std::memory_order_relaxed);
+}
 
-void SetExceptionLogging(bool on) noexcept { g_exceptionLogging.store(on, std::memory_order_relaxed); }
+void SetExceptionLogging(bool on) noexcept {
+  g_exceptionLogging.store(on, std::memory_order_relaxed);
+}
 
 void LogException(const std::exception_ptr& exception, const void* address) noexcept {
   if (!exception || !ExceptionLogging()) return;
@@ -188,6 +189,8 @@ void AppendExceptionLog(const std::string& text) noexcept {
   LogException(exception, __builtin_extract_return_addr(__builtin_return_address(0)));
 }
 
-void InstallLastChanceHandler() { std::set_terminate(LastChance); }
+void InstallLastChanceHandler() {
+  std::set_terminate(LastChance);
+}
 
 }  // namespace quorix

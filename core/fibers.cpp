@@ -83,8 +83,9 @@ TFiberPtr CreateFiber(std::function<void()> method, std::size_t stackSize) {
   TFiberPtr fiber(new TFiber);
   fiber->method = std::move(method);
   TFiber* self = fiber.get();
-  fiber->suspended = context::fiber(std::allocator_arg, TGuardedStack(self, stackSize ? stackSize : DefaultStackSize),
-                                    [self](context::fiber&& from) { return RunFiber(self, std::move(from)); });
+  fiber->suspended =
+      context::fiber(std::allocator_arg, TGuardedStack(self, stackSize ? stackSize : DefaultStackSize),
+                     [self](context::fiber&& from) { return RunFiber(self, std::move(from)); });
   return fiber;
 }
 

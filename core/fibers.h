@@ -57,7 +57,9 @@ using TFiberPtr = std::unique_ptr<TFiber, TFiberDeleter>;
 TFiberPtr CreateFiber(std::function<void()> method, std::size_t stackSize = 0);
 
 // Whether the fiber's body has returned.
-inline bool FiberFinished(const TFiber* fiber) noexcept { return fiber->finished; }
+inline bool FiberFinished(const TFiber* fiber) noexcept {
+  return fiber->finished;
+}
 
 namespace fiber_detail {
 

@@ -26,6 +26,15 @@ char32_t Fold(char32_t c) {
   return utf8 ? static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8)) : c;
 }
 
+// The length of the UTF-8 sequence that lead begins; 0 when it begins none.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
 // The folded code points of a UTF-8 text; a byte that is not valid UTF-8 stands for itself
 // (as U+DC80..U+DCFF, which nothing folds onto).
 std::u32string Folded(std::string_view text) {
@@ -33,9 +42,9 @@ std::u32string Folded(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    const std::size_t length = SequenceLength(lead);
     bool valid = length != 0 && i + length <= text.size();
+    char32_t c = length == 1 ? lead : lead & (0x7Fu >> length);  // the lead byte's payload bits
     for (std::size_t k = 1; valid && k < length; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
       valid = (next & 0xC0) == 0x80;
@@ -98,7 +107,8 @@ TFileAttributes AttributesOf(const fs::directory_entry& entry, const std::string
 std::vector<TEntry> ReadFolder(const std::string& folder) {
   std::vector<TEntry> entries;
   std::error_code ec;
-  for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
     std::string name = it->path().filename().string();
     const TFileAttributes attributes = AttributesOf(*it, name);
     std::u32string folded = Folded(name);
@@ -118,7 +128,7 @@ bool Allowed(TFileAttributes attributes, TFileAttributes attr) {
 using TFolderId = std::pair<dev_t, ino_t>;
 
 std::optional<TFolderId> FolderId(const std::string& folder) {
-  struct stat info{};
+  struct stat info {};
   if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) return std::nullopt;
   return TFolderId{info.st_dev, info.st_ino};
 }
@@ -164,7 +174,8 @@ IPtr<IIterator<std::string>> EnumFiles(const std::string& path, TFindFileFlags f
   return make<CFileNameGenerator>(path, flags, attr, expectedAttr);
 }
 
-IPtr<IIterator<std::string>> EnumFolders(const std::string& path, TFindFileFlags flags, TFileAttributes attr) {
+IPtr<IIterator<std::string>> EnumFolders(const std::string& path, TFindFileFlags flags,
+                                         TFileAttributes attr) {
   return EnumFiles(path, flags, attr | faDirectory, faDirectory);
 }
 

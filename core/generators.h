@@ -101,7 +101,8 @@ class CGenerator : public Implements<CGenerator<void>, IIterator<T>> {
 template <Interface T>
 class CPlugins : public CGenerator<T> {
  public:
-  CPlugins(IPtr<IIterator<IInterface>> plugins, const TGUID& iid) : _plugins(std::move(plugins)), _guid(iid) {}
+  CPlugins(IPtr<IIterator<IInterface>> plugins, const TGUID& iid)
+      : _plugins(std::move(plugins)), _guid(iid) {}
 
   // Walks the host's list as the caller advances; nothing while there is no host.
   static IPtr<IIterator<T>> plugins(const TGUID& iid = T::iid) {

@@ -276,10 +276,12 @@ class CWaitUIYield final : public Implements<TSafeInterfacedObject, IYield> {
 
 }  // namespace
 
-IPtr<IMicroThreadQueue> GetMicroThreadQueue() { return &Queue(); }
+IPtr<IMicroThreadQueue> GetMicroThreadQueue() {
+  return &Queue();
+}
 
-IPtr<IMicroThread> CreateMicroThread(IExecutable* executable, const std::string& /*name*/, std::uint32_t budget,
-                                     bool runNow) {
+IPtr<IMicroThread> CreateMicroThread(IExecutable* executable, const std::string& /*name*/,
+                                     std::uint32_t budget, bool runNow) {
   IPtr<IMicroThread> thread = make<CMicroThreadEx>(executable, budget);
   if (runNow) Queue().step();
   return thread;

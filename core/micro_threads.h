@@ -104,7 +104,8 @@ class TTicksCounter {
   void start() noexcept { _start = Now(); }
   // Truncated to 32 bits, like every budget.
   std::uint32_t elapsedMilliseconds() const noexcept {
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Now() - _start).count());
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Now() - _start).count());
   }
 
   static TClock::time_point Now() noexcept { return source(); }

@@ -21,7 +21,11 @@ inline IPtr<IPluginHost> pluginHost;
 }
 
 // The host, or nullptr before start-up has made it and after shutdown has released it.
-inline IPtr<IPluginHost> GetPluginHost() { return detail::pluginHost; }
-inline void SetPluginHost(IPluginHost* host) { detail::pluginHost = host; }
+inline IPtr<IPluginHost> GetPluginHost() {
+  return detail::pluginHost;
+}
+inline void SetPluginHost(IPluginHost* host) {
+  detail::pluginHost = host;
+}
 
 }  // namespace quorix

@@ -33,7 +33,9 @@ inline const CWaitUIFactory* waitUIFactory = nullptr;
 }
 
 // Registers the factory of wait windows (nullptr: none).
-inline void SetWaitUIFactory(const CWaitUIFactory* factory) { detail::waitUIFactory = factory; }
+inline void SetWaitUIFactory(const CWaitUIFactory* factory) {
+  detail::waitUIFactory = factory;
+}
 
 // A new wait window for info, or nullptr when no factory is registered.
 inline IPtr<IWaitUI> CreateWaitUI(const std::string& info) {

@@ -1,6 +1,8 @@
 // The cost of cooperative switching: one scheduler step into a micro-thread and back, one yield
 // that finds its budget not used up, and, measured in the same run for comparison, the bare
 // Boost.Context resume (into a fiber and back) that a step is built on.
+#include "core/micro_threads.h"
+
 #include <benchmark/benchmark.h>
 
 #include <boost/context/fiber.hpp>
@@ -9,7 +11,6 @@
 #include <limits>
 
 #include "core/interfaced_objects.h"
-#include "core/micro_threads.h"
 
 namespace quorix {
 namespace {

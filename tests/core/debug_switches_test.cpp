@@ -19,7 +19,8 @@ class TFakeStores : public Implements<TSafeInterfacedObject, IDebugValueReader> 
  public:
   std::map<std::pair<TRootKey, std::string>, std::uint32_t> values;
 
-  std::optional<std::uint32_t> readValue(TRootKey root, const std::string& key, const std::string& name) override {
+  std::optional<std::uint32_t> readValue(TRootKey root, const std::string& key,
+                                         const std::string& name) override {
     if (key != "Software\\Orvek\\Debug") return std::nullopt;
     const auto found = values.find({root, name});
     if (found == values.end()) return std::nullopt;
@@ -52,8 +53,12 @@ TEST_F(DebugSwitches, UserStoreFirstThenSystemThenDefaultLowByteOnly) {
     std::uint8_t expected;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, 7}, {5, std::nullopt, 5}, {std::nullopt, 3, 3},
-      {1, 0, 1},                       {0, 1, 0},            {256, 1, 0},
+      {std::nullopt, std::nullopt, 7},
+      {5, std::nullopt, 5},
+      {std::nullopt, 3, 3},
+      {1, 0, 1},
+      {0, 1, 0},
+      {256, 1, 0},
       {0x1FF, std::nullopt, 0xFF},
   };
   for (const Case& c : cases) {

@@ -17,7 +17,9 @@ class EProbeError : public Exception {
 
 namespace {
 
-std::exception_ptr Raised(const std::string& message) { return std::make_exception_ptr(EProbeError(message)); }
+std::exception_ptr Raised(const std::string& message) {
+  return std::make_exception_ptr(EProbeError(message));
+}
 
 // One entry: the date-time line (classic locale), the description's first line, then what follows it.
 std::string EntryPattern(const std::string& rest) {
@@ -26,7 +28,9 @@ std::string EntryPattern(const std::string& rest) {
          rest;
 }
 // The message line, the description's line end and the two empty lines of the entry.
-std::string Rest(const std::string& messageLine) { return messageLine + "\r\n\r\n\r\n"; }
+std::string Rest(const std::string& messageLine) {
+  return messageLine + "\r\n\r\n\r\n";
+}
 
 TEST(ExceptionLog, TwoLoggedExceptionsGiveTwoEntries) {
   testing::TLogCapture log;

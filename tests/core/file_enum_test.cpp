@@ -1,8 +1,7 @@
 #include "core/file_enum.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,7 +21,8 @@ class FileEnum : public ::testing::Test {
     root = (fs::temp_directory_path() / ("quorix-file-enum-" + std::to_string(::getpid()))).string() + "/";
     fs::create_directories(root + ".git");
     fs::create_directories(root + "s/.h");
-    for (const char* file : {"a.txt", "B.TXT", ".hidden.txt", "c.dat", "Шкаф.Template", "s/b.txt", "s/.h/x.txt"}) {
+    for (const char* file :
+         {"a.txt", "B.TXT", ".hidden.txt", "c.dat", "Шкаф.Template", "s/b.txt", "s/.h/x.txt"}) {
       std::ofstream(root + file) << "x";
     }
     fs::create_directory_symlink(root, root + "s/loop");

@@ -25,7 +25,9 @@ using namespace std::chrono_literals;
 std::vector<std::string> g_trace;
 
 TTicksCounter::TClock::time_point g_now{};
-TTicksCounter::TClock::time_point FakeNow() { return g_now; }
+TTicksCounter::TClock::time_point FakeNow() {
+  return g_now;
+}
 
 class TWork : public Implements<TSafeInterfacedObject, IExecutable> {
  public:
@@ -175,8 +177,8 @@ TEST_F(MicroThreads, AStopRequestUnwindsTheWorkThroughItsCleanup) {
   });
   EXPECT_TRUE(queue->step());
   thread = nullptr;
-  EXPECT_EQ(g_trace, (std::vector<std::string>{"created", "scheduled", "A cleanup", "work released", "unscheduled",
-                                               "destroyed"}));
+  EXPECT_EQ(g_trace, (std::vector<std::string>{"created", "scheduled", "A cleanup", "work released",
+                                               "unscheduled", "destroyed"}));
   DisconnectEvents(queue.get(), listener.get());
   RemoveEventListener(IMicroThreadEvents::iid, listener.get());
 }
@@ -226,8 +228,8 @@ TEST_F(MicroThreads, WrappedYieldFramesNestTheCallersFrameOutside) {
   EXPECT_TRUE(queue->step());
   g_trace.push_back("main");
   EXPECT_TRUE(queue->step());
-  EXPECT_EQ(g_trace, (std::vector<std::string>{"outer before", "inner before", "main", "inner after", "outer after",
-                                               "resumed", "inner before"}));
+  EXPECT_EQ(g_trace, (std::vector<std::string>{"outer before", "inner before", "main", "inner after",
+                                               "outer after", "resumed", "inner before"}));
   g_trace.clear();
   thread = nullptr;
   // The stop raised by the wrapped yield still closes the frames it opened.
@@ -289,6 +291,23 @@ TEST_F(MicroThreads, NestedWaitsKeepTheQueueLockedUntilTheOutermostEnds) {
   EXPECT_FALSE(queue->step());
   queue->unlock();
   EXPECT_TRUE(queue->step());
+}
+
+TEST_F(MicroThreads, WaitWindowsComeFromTheRegisteredFactory) {
+  class TFactory : public CWaitUIFactory {
+   public:
+    IPtr<IWaitUI> createWaitUI(const std::string& info) const override {
+      g_trace.push_back("create " + info);
+      return make<TWaitUI>();
+    }
+  };
+  EXPECT_FALSE(CreateWaitUI("Печать..."));
+  const TFactory factory;
+  SetWaitUIFactory(&factory);
+  EXPECT_TRUE(CreateWaitUI("Печать..."));
+  SetWaitUIFactory(nullptr);
+  EXPECT_FALSE(CreateWaitUI("Печать..."));
+  EXPECT_EQ(g_trace, std::vector<std::string>{"create Печать..."});
 }
 
 TEST_F(MicroThreads, TheQueueAnswersBothOfItsIdentifiers) {
