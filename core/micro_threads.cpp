@@ -82,7 +82,7 @@ void TellMicroThreadEvents(IMicroThread* thread, Tell tell) {
   for (const IPtr<IMicroThreadEvents>& target : EventTargets<IMicroThreadEvents>(thread)) tell(*target);
 }
 
-class CMicroThreadEx final : public Implements<TSafeInterfacedObject, IMicroThreadEx> {
+class CMicroThreadEx final : public Implements<TSafeInterfacedObject, IMicroThread, IMicroThreadEx> {
  public:
   CMicroThreadEx(IExecutable* executable, std::uint32_t budget)
       : _executable(executable), _budget(budget), _fiber(CreateFiber([this] { run(); })) {
@@ -129,18 +129,6 @@ class CMicroThreadEx final : public Implements<TSafeInterfacedObject, IMicroThre
   }
 
  protected:
-  bool getInterface(const TGUID& iid, void** obj) override {
-    if (iid == IMicroThread::iid) {
-      if (obj) {
-        IMicroThread* face = this;
-        face->_AddRef();
-        *obj = face;
-      }
-      return true;
-    }
-    return Implements::getInterface(iid, obj);
-  }
-
   // Stops work that has not ended: it wakes up in its yield to EStopMicroThread, or, when it
   // never ran, skips its work; either way it ends and comes back here.
   void beforeDestruction() override {
