@@ -12,6 +12,8 @@ namespace {
 
 // Large enough that zlib works in long runs, small enough to stay in the cache.
 constexpr std::size_t BufferSize = 64 * 1024;
+// No file of the system inflates to more; a layer that does is damaged or hostile.
+constexpr std::size_t MaxInflatedSize = std::size_t{1} << 30;
 
 [[noreturn]] void RaiseZlibError(const z_stream& zs, int code) {
   throw EZlibError(zs.msg ? zs.msg : zError(code));
@@ -177,7 +179,28 @@ std::int64_t TDecompressionStream::read(void* buffer, std::int64_t count) {
 
 std::int64_t TDecompressionStream::write(const void*, std::int64_t) { return 0; }
 
-std::int64_t TDecompressionStream::getSize() { throw EStreamError("Invalid stream operation"); }
+std::int64_t TDecompressionStream::getSize() {
+  if (_failed) throw EZlibError("data error");
+  TState& state = *_state;
+  if (!state.ended) {
+    // The size shows only at the end of the zlib stream: inflate the rest behind what is still
+    // waiting to be read, so that readers can check their counts against what is really there.
+    state.out.erase(state.out.begin(), state.out.begin() + static_cast<std::ptrdiff_t>(state.outPos));
+    state.outEnd -= state.outPos;
+    state.outPos = 0;
+    while (!state.ended) {
+      if (state.out.size() - state.outEnd < BufferSize) {
+        if (state.out.size() >= MaxInflatedSize) {
+          _failed = true;
+          throw EZlibError("inflated data too large");
+        }
+        state.out.resize(std::min(MaxInflatedSize, state.out.size() * 2));
+      }
+      state.outEnd += inflateInto(state.out.data() + state.outEnd, state.out.size() - state.outEnd);
+    }
+  }
+  return state.delivered + static_cast<std::int64_t>(state.outEnd - state.outPos);
+}
 
 std::int64_t TDecompressionStream::getLayerPosition() const { return _state->delivered; }
 

@@ -47,7 +47,8 @@ class TDecompressionStream : public TLayerStream {
   // Raises EZlibError when the compressed data is damaged or ends before the zlib stream does.
   std::int64_t read(void* buffer, std::int64_t count) override;
   std::int64_t write(const void* buffer, std::int64_t count) override;
-  // The inflated size is not known before the end: raises EStreamError.
+  // The inflated size shows only at the end of the zlib stream, so asking for it inflates the rest
+  // into memory (EZlibError beyond 1 GiB). Reading on is served from there.
   std::int64_t getSize() override;
 
  protected:

@@ -63,6 +63,25 @@ TEST(ZlibLayer, RefusesForeignAndDamagedFiles) {
   }
 }
 
+TEST(ZlibLayer, KnowsItsSizeSoReadersCanCheckCountsAgainstWhatIsLeft) {
+  const TBytes data = SampleData(300000);
+  TDecompressionStream layer(ZlibLayerSignature, std::make_unique<TMemoryStream>(Compressed(data)));
+  TBytes head(1000);
+  layer.readBuffer(head.data(), 1000);
+  EXPECT_EQ(layer.getSize(), static_cast<std::int64_t>(data.size()));
+  EXPECT_EQ(layer.remaining(), static_cast<std::int64_t>(data.size()) - 1000);
+  TBytes all = head;
+  const TBytes rest = ReadAll(layer);
+  all.insert(all.end(), rest.begin(), rest.end());
+  EXPECT_EQ(all, data);
+  EXPECT_EQ(layer.remaining(), 0);
+
+  const TBytes good = Compressed(SampleData(50000));
+  TDecompressionStream truncated(ZlibLayerSignature,
+                                 std::make_unique<TMemoryStream>(TBytes(good.begin(), good.end() - 100)));
+  EXPECT_THROW(truncated.getSize(), EZlibError);
+}
+
 TEST(ZlibLayer, AWriteThatFailsHalfWayIsReportedAndTheLayerStaysFailed) {
   const TBytes data = SampleData(2000000);
   TEncompressionStream layer(ZlibLayerSignature, std::make_unique<TFailingStream>(5000));
