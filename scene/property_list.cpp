@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/versions.h"
+
 namespace quorix {
 
 namespace {
@@ -27,6 +29,13 @@ std::string ReplaceAll(std::string_view text, std::string_view what, std::string
 }
 
 constexpr std::string_view CRLF = "\r\n";
+
+// The version object of the stream, whose raw strings the stored form uses.
+const Version100& StreamVersion(IClassFiler& filer) {
+  const Version100* version = AsVersion(filer.getVersionInfo());
+  if (!version) throw EWrongVersion("");
+  return *version;
+}
 
 }  // namespace
 
@@ -60,6 +69,43 @@ std::string UnescapePropertyText(std::string_view text) {
 CPropertySet::CPropertySet(IInterface* controller) : Implements(controller) {}
 
 CPropertySet::CPropertySet(std::vector<TPropertyRec> entries) : Implements(nullptr), _properties(std::move(entries)) {}
+
+void CPropertySet::read(IClassReader& reader) {
+  const Version100& version = StreamVersion(reader);
+  const std::int32_t count = reader.readCount(8);  // a key and a value take 4 bytes each at least
+  std::vector<TPropertyRec> entries;
+  entries.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    TPropertyRec entry;
+    entry.propertyKey = version.readRawString(reader).toUtf8();
+    entry.propertyValue = version.readRawString(reader).toUtf8();
+    entries.push_back(std::move(entry));
+  }
+  // Stored sets are in key order; one that is not (damaged, or written elsewhere) is put in order
+  // rather than left to the search by halving.
+  _properties.clear();
+  for (TPropertyRec& entry : entries) {
+    if (_properties.empty() || ComparePropertyKeys(_properties.back().propertyKey, entry.propertyKey) < 0) {
+      _properties.push_back(std::move(entry));
+    } else {
+      placeEntry(std::move(entry));
+    }
+  }
+}
+
+void CPropertySet::write(IClassWriter& writer) {
+  const Version100& version = StreamVersion(writer);
+  const bool all = (writer.getFlags() & 1) != 0;  // undo snapshots keep the hidden keys
+  const auto written = [all](const TPropertyRec& entry) { return all || !IsHiddenPropertyKey(entry.propertyKey); };
+  writer.writeInteger(static_cast<std::int32_t>(std::count_if(_properties.begin(), _properties.end(), written)));
+  for (const TPropertyRec& entry : _properties) {
+    if (!written(entry)) continue;
+    version.writeRawString(writer, TRawString::utf8(entry.propertyKey));
+    version.writeRawString(writer, TRawString::utf8(entry.propertyValue));
+  }
+}
+
+std::string CPropertySet::getFactoryName() { return std::string(PropertySetFactoryName); }
 
 bool CPropertySet::findPropertyKey(std::string_view key, std::size_t& index) const {
   std::size_t lo = 0, hi = _properties.size();
@@ -170,5 +216,13 @@ IPtr<IInterface> CreatePropertySet(IInterface* controller) {
   IPropertySet* set = make<CPropertySet>(controller);
   return IPtr<IInterface>(query<IInnerIdentity>(set));
 }
+
+IPtr<IInterface> PropertySetFactory(IInterface* controller) { return CreatePropertySet(controller); }
+
+namespace {
+// The unit's start-up registration.
+const bool kPropertySetFactoryRegistered =
+    (GetClassFactoryRegistry().registerFactory(PropertySetFactory, PropertySetFactoryName), true);
+}  // namespace
 
 }  // namespace quorix

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/class_io.h"
 #include "core/interfaced_objects.h"
 #include "core/update.h"
 
@@ -74,12 +75,18 @@ std::string EscapePropertyText(std::string_view text);
 std::string UnescapePropertyText(std::string_view text);
 
 class CPropertySet final
-    : public Implements<TSafeAggregatedObject, INEntityProperties, IPropertySet> {
+    : public Implements<TSafeAggregatedObject, IStreamable, IStreamableEx, INEntityProperties, IPropertySet> {
  public:
   // An empty set aggregated into controller (nullptr for a free-standing set).
   explicit CPropertySet(IInterface* controller);
   // A free-standing set holding the entries, which are in key order.
   explicit CPropertySet(std::vector<TPropertyRec> entries);
+
+  // Stored form: the number of entries written, then each key and value as the version's raw
+  // string. Hidden keys are written only when bit 0 of the filer's flags is set (undo snapshots).
+  void read(IClassReader& reader) override;
+  void write(IClassWriter& writer) override;
+  std::string getFactoryName() override;
 
   std::string getValue(std::string_view key) override;
   void setValue(std::string_view key, std::string_view value) override;
@@ -105,9 +112,15 @@ class CPropertySet final
   TSimpleLock _lock;
 };
 
+// The factory name of property sets in the class factory registry.
+inline constexpr std::string_view PropertySetFactoryName = "8D3556197C43";
+
 // An empty set aggregated into controller (nullptr for a free-standing set). The result is the
 // set's own IInterface, which the controller keeps for as long as it lives; the set's other faces
 // count on the controller.
 IPtr<IInterface> CreatePropertySet(IInterface* controller);
+// The class factory of property sets, registered under PropertySetFactoryName when the program
+// starts.
+IPtr<IInterface> PropertySetFactory(IInterface* controller);
 
 }  // namespace quorix

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "core/byte_stream.h"
+#include "core/class_stream_helpers.h"
+#include "core/versions.h"
 #include "scene/property_list.h"
 
 namespace quorix {
@@ -135,6 +138,67 @@ TEST(PropertySet, TextFormEscapesEqualSignsAndLineBreaks) {
   EXPECT_EQ(set->getValue("k"), "2");
   // The text form does not protect a literal escape.
   EXPECT_EQ(UnescapePropertyText(EscapePropertyText("@EQ;")), "=");
+}
+
+
+using classio_test::Bytes;
+using classio_test::TBytes;
+
+// A class stream of the newest version holding one property set as its owner stores it.
+TBytes StoredSet(IPropertySet* set, std::uint32_t flags) {
+  TMemoryStream stream;
+  const IPtr<IClassWriter> writer = CreateClassWriter(stream, &Version615::classInfo, ProjectSignature);
+  writer->setFlags(flags);
+  writer->writeHeader();
+  writer->writeNewInterface(set);
+  return stream.getBytes();
+}
+
+TEST(PropertySet, HiddenKeysAreStoredOnlyInUndoSnapshots) {
+  OwnedSet s;
+  s.set->setValue("__h", "x");
+  s.set->setValue(".a", "1");
+  const TBytes header = Bytes({"PSTS", {10, 0, 0, 0}, "Version615", {12, 0, 0, 0}, "8D3556197C43"});
+  // Raw strings of the newest version: length, bytes, 1 for UTF-8.
+  EXPECT_EQ(StoredSet(s.set.get(), 0), Bytes({header, {1, 0, 0, 0}, {2, 0, 0, 0}, ".a", {1}, {1, 0, 0, 0}, "1", {1}}));
+  const TBytes snapshot = StoredSet(s.set.get(), 1);
+  EXPECT_EQ(snapshot, Bytes({header, {2, 0, 0, 0}, {2, 0, 0, 0}, ".a", {1}, {1, 0, 0, 0}, "1", {1},  //
+                             {3, 0, 0, 0}, "__h", {1}, {1, 0, 0, 0}, "x", {1}}));
+
+  // Read back through the factory into a new owner, which is not told.
+  OwnedSet other;
+  TMemoryStream stream(snapshot);
+  const IPtr<IClassReader> reader = CreateClassReader(stream, &Version100::classInfo, ProjectSignature);
+  reader->readHeader();
+  const IPtr<IInterface> read = reader->readNewInterface(other.owner.get());
+  const IPtr<IPropertySet> copy = query<IPropertySet>(read.get());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->getText(), ".a=1\r\n__h=x\r\n");
+  EXPECT_EQ(other.o().notices, 0);
+  EXPECT_TRUE(Supports(copy.get(), IPropertyEvents::iid));  // aggregated into its owner
+}
+
+TEST(PropertySet, StoredEntriesOutOfOrderArePutInOrder) {
+  const TBytes header = Bytes({"PSTS", {10, 0, 0, 0}, "Version615"});
+  // Keys "b", "a", "B" as ANSI raw strings: the later "B" replaces "b".
+  const TBytes data = Bytes({header, {3, 0, 0, 0}, {1, 0, 0, 0}, "b", {0}, {1, 0, 0, 0}, "1", {0},  //
+                             {1, 0, 0, 0}, "a", {0}, {1, 0, 0, 0}, "2", {0},                        //
+                             {1, 0, 0, 0}, "B", {0}, {2, 0, 0, 0}, {0xC0, 0xFF}, {0}});
+  TMemoryStream stream(data);
+  const IPtr<IClassReader> reader = CreateClassReader(stream, &Version100::classInfo, ProjectSignature);
+  reader->readHeader();
+  const IPtr<IPropertySet> set = query<IPropertySet>(CreatePropertySet(nullptr).get());
+  query<IStreamable>(set.get())->read(*reader);
+  ASSERT_EQ(set->getCount(), 2);
+  EXPECT_EQ(set->getKey(0), "a");
+  EXPECT_EQ(set->getKey(1), "B");
+  EXPECT_EQ(set->getValue("b"), "\xD0\x90\xD1\x8F");  // Windows-1251 "Ая", decoded
+
+  // A count that the rest of the stream cannot hold is refused before anything is allocated.
+  TMemoryStream damaged(Bytes({header, {0xFF, 0xFF, 0xFF, 0x7F}}));
+  const IPtr<IClassReader> bad = CreateClassReader(damaged, &Version100::classInfo, ProjectSignature);
+  bad->readHeader();
+  EXPECT_THROW(query<IStreamable>(set.get())->read(*bad), EReadError);
 }
 
 }  // namespace
