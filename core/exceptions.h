@@ -38,6 +38,19 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// An integer division by zero, which the run time of the original raised and C++ leaves undefined.
+class EDivByZero : public Exception {
+ public:
+  EDivByZero() : Exception("Division by zero") {}
+};
+
+// A floating-point division whose result is not finite, where the caller must fail rather than go
+// on with an infinite value.
+class EZeroDivide : public Exception {
+ public:
+  EZeroDivide() : Exception("Floating point division by zero") {}
+};
+
 // True for exceptions that must never reach the user or the log.
 inline bool IsSilentException(const std::exception& e) noexcept {
   return dynamic_cast<const EAbort*>(&e) != nullptr;
