@@ -92,35 +92,52 @@ std::uint8_t ScaledWord(std::uint16_t word, std::int32_t numerator, std::int32_t
   return static_cast<std::uint8_t>(std::clamp<std::int64_t>(v, 0, 255));
 }
 
-// min(255, word * n div d). With 0 <= n < 2^15 and 0 < d < 2^16 the quotient is estimated in
-// single precision and corrected by one exact step: every product compared is below 2^24.
+// min(255, word * n div d) with 0 <= n and 0 < d < 2^16, eight words a step in 16-bit lanes:
+// word * n div d = word * (n div d) + word * (n mod d) div d, and the second term is the high half
+// of word * ceil(2^32 * (n mod d) / d), which is exact for words below 2^32 / d.
 void ResolveRow(std::uint8_t* bytes, const std::uint16_t* words, std::int32_t count, std::int32_t n, std::int32_t d) {
   std::int32_t i = 0;
 #if defined(__SSE2__)
-  if (n >= 0 && n < 32768 && d > 0 && d < 65536) {
-    const __m128 nf = _mm_set1_ps(static_cast<float>(n));
-    const __m128 df = _mm_set1_ps(static_cast<float>(d));
-    const __m128 rf = _mm_set1_ps(1.0f / static_cast<float>(d));
-    const __m128 cap = _mm_set1_ps(255.0f);
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128i zero = _mm_setzero_si128();
-    auto quotient = [&](__m128i w32) {
-      const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(w32), nf);
-      __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_min_ps(_mm_mul_ps(t, rf), cap)));
-      q = _mm_add_ps(q, _mm_and_ps(_mm_cmple_ps(_mm_mul_ps(_mm_add_ps(q, one), df), t), one));
-      q = _mm_sub_ps(q, _mm_and_ps(_mm_cmpgt_ps(_mm_mul_ps(q, df), t), one));
-      return _mm_cvtps_epi32(q);
+  if (n >= 0 && d > 0 && d < 65536) {
+    const std::uint32_t whole = static_cast<std::uint32_t>(n / d), rest = static_cast<std::uint32_t>(n % d);
+    const auto scale = static_cast<std::uint32_t>(((static_cast<std::uint64_t>(rest) << 32) + static_cast<std::uint32_t>(d) - 1) / static_cast<std::uint32_t>(d));
+    const __m128i scaleHigh = _mm_set1_epi16(static_cast<short>(scale >> 16));
+    const __m128i scaleLow = _mm_set1_epi16(static_cast<short>(scale & 0xFFFF));
+    // Any word of 256 or more times a whole part of 1 or more gives 255 anyway; the clamps keep
+    // the product within 16 bits.
+    const __m128i wholeFactor = _mm_set1_epi16(static_cast<short>(std::min<std::uint32_t>(whole, 255)));
+    const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i limit = _mm_set1_epi16(256);
+    const __m128i toByte = _mm_set1_epi16(static_cast<short>(0xFF00));
+    // By value: stores through the byte pointer would otherwise reload every constant.
+    auto quotient = [=](__m128i w) {
+      const __m128i low = _mm_mullo_epi16(w, scaleHigh);
+      const __m128i sum = _mm_add_epi16(low, _mm_mulhi_epu16(w, scaleLow));
+      const __m128i carry = _mm_cmpgt_epi16(_mm_xor_si128(low, sign), _mm_xor_si128(sum, sign));
+      __m128i q = _mm_sub_epi16(_mm_mulhi_epu16(w, scaleHigh), carry);
+      if (whole != 0) {
+        const __m128i clamped = _mm_sub_epi16(w, _mm_subs_epu16(w, limit));
+        q = _mm_adds_epu16(q, _mm_mullo_epi16(clamped, wholeFactor));
+      }
+      return _mm_subs_epu16(_mm_adds_epu16(q, toByte), toByte);  // at most 255
     };
+    // The pixels are not read again soon: stored past the caches, from an aligned start.
+    for (; i < count && reinterpret_cast<std::uintptr_t>(bytes + i) % 16 != 0; ++i) bytes[i] = ScaledWord(words[i], n, d);
     for (; i + 16 <= count; i += 16) {
       const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
       const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i + 8));
-      const __m128i lo = _mm_packs_epi32(quotient(_mm_unpacklo_epi16(w0, zero)), quotient(_mm_unpackhi_epi16(w0, zero)));
-      const __m128i hi = _mm_packs_epi32(quotient(_mm_unpacklo_epi16(w1, zero)), quotient(_mm_unpackhi_epi16(w1, zero)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(lo, hi));
+      _mm_stream_si128(reinterpret_cast<__m128i*>(bytes + i), _mm_packus_epi16(quotient(w0), quotient(w1)));
     }
+    _mm_sfence();
   }
 #endif
   for (; i < count; ++i) bytes[i] = ScaledWord(words[i], n, d);
+}
+
+// Rows bottom first, so that memory is walked upwards as the hardware prefetches it.
+template <typename F>
+void ForRowsInMemoryOrder(std::int32_t height, F f) {
+  for (std::int32_t y = height - 1; y >= 0; --y) f(y);
 }
 
 const std::uint16_t* WordRow(const TDIB& acc, std::int32_t y) {
@@ -229,8 +246,10 @@ std::int32_t DIBStride(std::int32_t width, std::int32_t bytesPerPixel) noexcept 
 std::int32_t CheckDIBSize(std::int64_t width, std::int64_t height, std::int64_t bytesPerPixel) {
   if (!IsValidByteCount(bytesPerPixel))
     throw EInvalidGraphic("Bitmaps of " + std::to_string(bytesPerPixel) + " bytes per pixel are not supported");
-  const std::int64_t size = ((width * bytesPerPixel + 3) & ~std::int64_t{3}) * height;
-  if (width < 0 || height < 0 || width > MaxDIBDimension || height > MaxDIBDimension || size > INT32_MAX)
+  const bool inRange = width >= 0 && height >= 0 && width <= MaxDIBDimension && height <= MaxDIBDimension;
+  // Sides in range keep the product far inside 64 bits.
+  const std::int64_t size = inRange ? ((width * bytesPerPixel + 3) & ~std::int64_t{3}) * height : 0;
+  if (!inRange || size > INT32_MAX)
     throw EInvalidGraphic("Image size is out of range: " + std::to_string(width) + " x " + std::to_string(height));
   return static_cast<std::int32_t>(size);
 }
@@ -448,23 +467,26 @@ void ScatterDIB(TDIB& dst, const TDIB& src, std::int32_t x, std::int32_t y) {
 void LoadAccumulator(TDIB& acc, const TDIB& src) {
   RequireAccumulator(acc, src, "LoadAccumulator");
   const std::int32_t count = std::min(acc.dibWidth, src.dibWidth) * src.dibByteCount;
-  for (std::int32_t y = 0; y < std::min(acc.dibHeight, src.dibHeight); ++y)
+  ForRowsInMemoryOrder(std::min(acc.dibHeight, src.dibHeight), [&](std::int32_t y) {
     WidenRow(reinterpret_cast<std::uint16_t*>(acc.scanLine(y)), src.scanLine(y), count);
+  });
 }
 
 void AccumulateDIB(TDIB& acc, const TDIB& src) {
   RequireAccumulator(acc, src, "AccumulateDIB");
   const std::int32_t count = std::min(acc.dibWidth, src.dibWidth) * src.dibByteCount;
-  for (std::int32_t y = 0; y < std::min(acc.dibHeight, src.dibHeight); ++y)
+  ForRowsInMemoryOrder(std::min(acc.dibHeight, src.dibHeight), [&](std::int32_t y) {
     AddRowSaturated(reinterpret_cast<std::uint16_t*>(acc.scanLine(y)), src.scanLine(y), count);
+  });
 }
 
 void ResolveAccumulator(TDIB& dst, const TDIB& acc, std::int32_t numerator, std::int32_t denominator) {
   RequireAccumulator(acc, dst, "ResolveAccumulator");
   if (denominator == 0) throw EDivByZero();
   const std::int32_t count = std::min(acc.dibWidth, dst.dibWidth) * dst.dibByteCount;
-  for (std::int32_t y = 0; y < std::min(acc.dibHeight, dst.dibHeight); ++y)
+  ForRowsInMemoryOrder(std::min(acc.dibHeight, dst.dibHeight), [&](std::int32_t y) {
     ResolveRow(dst.scanLine(y), WordRow(acc, y), count, numerator, denominator);
+  });
 }
 
 void ResolveAccumulatorByMax(TDIB& dst, const TDIB& acc, const TDIB& src) {
@@ -472,11 +494,11 @@ void ResolveAccumulatorByMax(TDIB& dst, const TDIB& acc, const TDIB& src) {
   Require(src.dibByteCount == dst.dibByteCount, "ResolveAccumulatorByMax");
   const std::int32_t channels = dst.dibByteCount;
   std::uint32_t largest = 255;
-  for (std::int32_t y = 0; y < acc.dibHeight; ++y) {
+  ForRowsInMemoryOrder(acc.dibHeight, [&](std::int32_t y) {
     const std::uint16_t* words = WordRow(acc, y);
     for (std::int32_t i = 0; i < acc.dibWidth * channels; ++i)
       if (words[i] != 65535 && words[i] > largest) largest = words[i];
-  }
+  });
   // gamma[min(255, word * 255 div largest)] for every word below 65535.
   std::vector<std::uint8_t> brightness(65535);
   const TGammaTable& gamma = GammaTable();
@@ -484,13 +506,13 @@ void ResolveAccumulatorByMax(TDIB& dst, const TDIB& acc, const TDIB& src) {
     brightness[word] = gamma[std::min<std::uint32_t>(255, word * 255 / largest)];
   const std::int32_t width = std::min({dst.dibWidth, acc.dibWidth, src.dibWidth});
   const std::int32_t height = std::min({dst.dibHeight, acc.dibHeight, src.dibHeight});
-  for (std::int32_t y = 0; y < height; ++y) {
+  ForRowsInMemoryOrder(height, [&](std::int32_t y) {
     const std::uint16_t* words = WordRow(acc, y);
     const std::uint8_t* from = src.scanLine(y);
     std::uint8_t* to = dst.scanLine(y);
     for (std::int32_t i = 0; i < width * channels; ++i)
       if (words[i] != 65535) to[i] = static_cast<std::uint8_t>(from[i] * brightness[words[i]] / 255);
-  }
+  });
 }
 
 PDIB LoadDIBFromStream(TStream& stream, int kind) {

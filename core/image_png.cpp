@@ -1,6 +1,8 @@
 #include "core/image_png.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <vector>
@@ -24,7 +26,12 @@ struct TPNGState {
   TStream* stream = nullptr;
   std::exception_ptr streamError;
   char message[256] = {};
+  // libpng asks for chunk headers, data and checksums one by one: reads go through a buffer.
+  std::vector<png_byte> buffer;
+  std::size_t next = 0, end = 0;
 };
+
+constexpr std::size_t kBufferSize = 64 * 1024;
 
 TPNGState& StateOf(png_structp png, bool io) {
   return *static_cast<TPNGState*>(io ? png_get_io_ptr(png) : png_get_error_ptr(png));
@@ -39,14 +46,26 @@ void OnWarning(png_structp, png_const_charp) {}
 
 void ReadData(png_structp png, png_bytep data, std::size_t length) {
   TPNGState& state = StateOf(png, true);
-  std::int64_t got = 0;
+  bool ended = false;
   try {
-    got = state.stream->read(data, static_cast<std::int64_t>(length));
+    while (length > 0 && !ended) {
+      if (state.next == state.end) {
+        state.buffer.resize(kBufferSize);
+        state.next = 0;
+        state.end = static_cast<std::size_t>(state.stream->read(state.buffer.data(), kBufferSize));
+        ended = state.end == 0;
+      }
+      const std::size_t n = std::min(length, state.end - state.next);
+      std::memcpy(data, state.buffer.data() + state.next, n);
+      state.next += n;
+      data += n;
+      length -= n;
+    }
   } catch (...) {
     state.streamError = std::current_exception();
   }
   if (state.streamError) png_error(png, "read error");
-  if (got != static_cast<std::int64_t>(length)) png_error(png, "unexpected end of data");
+  if (ended) png_error(png, "unexpected end of data");
 }
 
 void WriteData(png_structp png, png_bytep data, std::size_t length) {
@@ -73,46 +92,39 @@ bool Guarded(png_structp png, Step step) {
   throw EPNGError(std::string("PNG error: ") + state.message);
 }
 
-struct TPNGReader {
+// libpng's two records of one reading or writing, freed together.
+template <bool Reading>
+struct TPNGSession {
   TPNGState state;
   png_structp png = nullptr;
   png_infop info = nullptr;
 
-  TPNGReader() {
-    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
+  TPNGSession() {
+    png = Reading ? png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning)
+                  : png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
     if (png != nullptr) info = png_create_info_struct(png);
     if (info == nullptr) {
-      png_destroy_read_struct(&png, nullptr, nullptr);
+      destroy();
       throw std::bad_alloc();
     }
   }
-  ~TPNGReader() { png_destroy_read_struct(&png, &info, nullptr); }
-  TPNGReader(const TPNGReader&) = delete;
-  TPNGReader& operator=(const TPNGReader&) = delete;
-};
+  ~TPNGSession() { destroy(); }
+  TPNGSession(const TPNGSession&) = delete;
+  TPNGSession& operator=(const TPNGSession&) = delete;
 
-struct TPNGWriter {
-  TPNGState state;
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-
-  TPNGWriter() {
-    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
-    if (png != nullptr) info = png_create_info_struct(png);
-    if (info == nullptr) {
-      png_destroy_write_struct(&png, nullptr);
-      throw std::bad_alloc();
-    }
+ private:
+  void destroy() {
+    if constexpr (Reading)
+      png_destroy_read_struct(&png, &info, nullptr);
+    else
+      png_destroy_write_struct(&png, &info);
   }
-  ~TPNGWriter() { png_destroy_write_struct(&png, &info); }
-  TPNGWriter(const TPNGWriter&) = delete;
-  TPNGWriter& operator=(const TPNGWriter&) = delete;
 };
 
 }  // namespace
 
 PDIB ReadPNGImage(TStream& stream) {
-  TPNGReader reader;
+  TPNGSession<true> reader;
   reader.state.stream = &stream;
   png_structp png = reader.png;
   png_infop info = reader.info;
@@ -133,7 +145,8 @@ PDIB ReadPNGImage(TStream& stream) {
   const int bytesPerPixel = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || transparent ? 4 : 3;
   CheckDIBSize(width, height, bytesPerPixel);
   const std::int64_t storedBytes = static_cast<std::int64_t>(width) * height * png_get_channels(png, info) * depth / 8;
-  if (storedBytes > kMaxDeflateRatio * (stream.remaining() + 1))
+  const auto available = stream.remaining() + static_cast<std::int64_t>(reader.state.end - reader.state.next);
+  if (storedBytes > kMaxDeflateRatio * (available + 1))
     throw EPNGError("Image data is shorter than its header claims");
 
   png_size_t rowBytes = 0;
@@ -166,6 +179,8 @@ PDIB ReadPNGImage(TStream& stream) {
     png_read_end(png, nullptr);
   });
   if (!done) RaiseFailure(reader.state);
+  // Leaves the stream just after the image.
+  stream.seek(-static_cast<std::int64_t>(reader.state.end - reader.state.next), TSeekOrigin::soCurrent);
   return dib.release();
 }
 
@@ -174,7 +189,7 @@ void WritePNGImage(TStream& stream, const TDIB& dib) {
                                         PNG_COLOR_TYPE_RGB_ALPHA};
   if (dib.dibByteCount < 1 || dib.dibByteCount > 4)
     throw EPNGError("Bitmaps of " + std::to_string(dib.dibByteCount) + " bytes per pixel have no PNG form");
-  TPNGWriter writer;
+  TPNGSession<false> writer;
   writer.state.stream = &stream;
   png_structp png = writer.png;
   png_infop info = writer.info;

@@ -351,6 +351,7 @@ TEST(DIB, RawHeadersThatLieAreRefusedBeforeAllocating) {
       {raw(100000, 1, 3, 0), "Image size is out of range: 100000 x 1"},
       {raw(30000, 30000, 4, 0), "Image size is out of range: 30000 x 30000"},
       {raw(4, -1, 3, 0), "Image size is out of range: 4 x -1"},
+      {raw(INT32_MAX, INT32_MAX, 6, 0), "Image size is out of range: 2147483647 x 2147483647"},
       {raw(2, 2, 5, 16), "Bitmaps of 5 bytes per pixel are not supported"},
       {raw(10, 10, 3, 10), "Image data is shorter than its header claims"},
   };

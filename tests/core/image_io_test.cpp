@@ -435,6 +435,13 @@ TEST(PNG, LyingTruncatedOrFailingDataIsRefused) {
   EXPECT_EQ(LoadError({1, 2, 3, 4, 5, 6, 7, 8, 9}, dfkPNG), "PNG error: Not a PNG file");
   TFailingStream failing(good, 40);
   EXPECT_THROW(LoadDIBFromStream(failing, dfkPNG), EReadError);
+
+  // The stream is left just after the image.
+  Bytes followed = good;
+  followed.insert(followed.end(), {'T', 'A', 'I', 'L'});
+  TMemoryStream stream(followed);
+  TDIBHolder dib(LoadDIBFromStream(stream, dfkPNG));
+  EXPECT_EQ(stream.getPosition(), static_cast<std::int64_t>(good.size()));
 }
 
 TEST(Detection, TriesJPEGThenBMPThenPNG) {
