@@ -109,7 +109,6 @@ void ResolveRow(std::uint8_t* bytes, const std::uint16_t* words, std::int32_t co
     const __m128i sign = _mm_set1_epi16(static_cast<short>(0x8000));
     const __m128i limit = _mm_set1_epi16(256);
     const __m128i toByte = _mm_set1_epi16(static_cast<short>(0xFF00));
-    // By value: stores through the byte pointer would otherwise reload every constant.
     auto quotient = [=](__m128i w) {
       const __m128i low = _mm_mullo_epi16(w, scaleHigh);
       const __m128i sum = _mm_add_epi16(low, _mm_mulhi_epu16(w, scaleLow));
