@@ -156,6 +156,18 @@ class TFailingStream : public TMemoryStream {
   std::int64_t _failAt;
 };
 
+// A failing stream's own error comes out of the codec; after a good image the stream is left
+// just behind it.
+void ExpectStreamErrorsPassAndImageEndIsKept(const Bytes& image, int kind) {
+  TFailingStream failing(image, 100);
+  EXPECT_THROW(LoadDIBFromStream(failing, kind), EReadError);
+  Bytes followed = image;
+  followed.insert(followed.end(), {'T', 'A', 'I', 'L'});
+  TMemoryStream stream(followed);
+  TDIBHolder dib(LoadDIBFromStream(stream, kind));
+  EXPECT_EQ(stream.getPosition(), static_cast<std::int64_t>(image.size()));
+}
+
 TEST(BMP, WritesFileHeaderInfoHeaderAndRowsAsHeld) {
   TDIBHolder dib(CreateDIB(2, 2, 3));
   FillDIB(*dib, 0);
@@ -363,15 +375,7 @@ TEST(JPEG, LyingTruncatedOrFailingDataIsRefused) {
   };
   for (const Case& c : cases) EXPECT_EQ(LoadError(c.file, dfkJPEG), c.message);
 
-  TFailingStream failing(good, 100);
-  EXPECT_THROW(LoadDIBFromStream(failing, dfkJPEG), EReadError);
-
-  // The stream is left just after the image.
-  Bytes followed = good;
-  followed.insert(followed.end(), {'T', 'A', 'I', 'L'});
-  TMemoryStream stream(followed);
-  TDIBHolder dib(LoadDIBFromStream(stream, dfkJPEG));
-  EXPECT_EQ(stream.getPosition(), static_cast<std::int64_t>(good.size()));
+  ExpectStreamErrorsPassAndImageEndIsKept(good, dfkJPEG);
 }
 
 TEST(PNG, DecodesEveryFormToBlueGreenRedAndAlpha) {
@@ -433,15 +437,7 @@ TEST(PNG, LyingTruncatedOrFailingDataIsRefused) {
   EXPECT_EQ(LoadError(WithHeaderSize(good, 20000, 20000), dfkPNG), "Image data is shorter than its header claims");
   EXPECT_EQ(LoadError(WithHeaderSize(good, 40000, 1), dfkPNG), "PNG error: Invalid IHDR data");
   EXPECT_EQ(LoadError({1, 2, 3, 4, 5, 6, 7, 8, 9}, dfkPNG), "PNG error: Not a PNG file");
-  TFailingStream failing(good, 40);
-  EXPECT_THROW(LoadDIBFromStream(failing, dfkPNG), EReadError);
-
-  // The stream is left just after the image.
-  Bytes followed = good;
-  followed.insert(followed.end(), {'T', 'A', 'I', 'L'});
-  TMemoryStream stream(followed);
-  TDIBHolder dib(LoadDIBFromStream(stream, dfkPNG));
-  EXPECT_EQ(stream.getPosition(), static_cast<std::int64_t>(good.size()));
+  ExpectStreamErrorsPassAndImageEndIsKept(good, dfkPNG);
 }
 
 TEST(Detection, TriesJPEGThenBMPThenPNG) {
