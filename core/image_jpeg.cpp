@@ -215,7 +215,8 @@ PDIB ReadJPEGImage(TStream& stream) {
   if (!headerRead) RaiseFailure(reader.errors);
 
   CheckDIBSize(cinfo.image_width, cinfo.image_height, 3);
-  // The original's codec had no arithmetic decoding either.
+  // Arithmetic coding can pack a block into far less than a bit, so no size check could stand
+  // before allocation; such files are refused.
   if (cinfo.arith_code) throw EJPEG("JPEG error: arithmetic coding is not supported");
   CheckDataCovers(reader);
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
