@@ -78,7 +78,7 @@ std::string LoadError(const Bytes& bytes, int kind) {
 
 // Test images made with libjpeg itself; rows top-down.
 Bytes EncodeJPEG(int width, int height, int components, J_COLOR_SPACE space, const Bytes& pixels,
-                 bool progressive = false) {
+                 bool progressive = false, bool arithmetic = false) {
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -94,6 +94,7 @@ Bytes EncodeJPEG(int width, int height, int components, J_COLOR_SPACE space, con
   jpeg_set_quality(&cinfo, 100, TRUE);
   for (int i = 0; i < cinfo.num_components; ++i) cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
   if (progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(&pixels[cinfo.next_scanline * static_cast<std::size_t>(width * components)]);
@@ -372,6 +373,7 @@ TEST(JPEG, LyingTruncatedOrFailingDataIsRefused) {
       {WithFrameSize(good, 20000, 20000), "Image data is shorter than its header claims"},
       {WithFrameSize(good, 40000, 8), "Image size is out of range: 40000 x 8"},
       {notJPEG, "JPEG error: Not a JPEG file: starts with 0x00 0x01"},
+      {EncodeJPEG(16, 8, 3, JCS_RGB, Pattern(16, 8, 3, Gradient), false, true), "JPEG error: arithmetic coding is not supported"},
   };
   for (const Case& c : cases) EXPECT_EQ(LoadError(c.file, dfkJPEG), c.message);
 
