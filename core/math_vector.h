@@ -213,25 +213,39 @@ inline float3 MultiplyFloat3x3ByFloat3(const float3x3& m, const float3& v) {
           m[2].x * v.x + m[2].y * v.y + m[2].z * v.z};
 }
 
+namespace math_vector_detail {
+
+// Two doubles side by side in one vector register (GCC and Clang). A column of a matrix is kept as
+// two such pairs, so a matrix applied to many vectors keeps its columns in registers; the sums run
+// in the order of the dot products of the rows.
+using double2 = double __attribute__((vector_size(16)));
+
+inline float4 transform(const float4x4& m, double x, double y, double z, double w) {
+  const double2 lo = double2{m[0].x, m[1].x} * x + double2{m[0].y, m[1].y} * y + double2{m[0].z, m[1].z} * z +
+                     double2{m[0].w, m[1].w} * w;
+  const double2 hi = double2{m[2].x, m[3].x} * x + double2{m[2].y, m[3].y} * y + double2{m[2].z, m[3].z} * z +
+                     double2{m[2].w, m[3].w} * w;
+  return {lo[0], lo[1], hi[0], hi[1]};
+}
+
+// Row i of b . a: the rows of a combined by row i of b.
+inline float4 productRow(const float4& bi, const float4x4& a) {
+  return {bi.x * a[0].x + bi.y * a[1].x + bi.z * a[2].x + bi.w * a[3].x,
+          bi.x * a[0].y + bi.y * a[1].y + bi.z * a[2].y + bi.w * a[3].y,
+          bi.x * a[0].z + bi.y * a[1].z + bi.z * a[2].z + bi.w * a[3].z,
+          bi.x * a[0].w + bi.y * a[1].w + bi.z * a[2].w + bi.w * a[3].w};
+}
+
+}  // namespace math_vector_detail
+
 inline float4 MultiplyFloat4x4ByFloat4(const float4x4& m, const float4& v) {
-  return {m[0].x * v.x + m[0].y * v.y + m[0].z * v.z + m[0].w * v.w,
-          m[1].x * v.x + m[1].y * v.y + m[1].z * v.z + m[1].w * v.w,
-          m[2].x * v.x + m[2].y * v.y + m[2].z * v.z + m[2].w * v.w,
-          m[3].x * v.x + m[3].y * v.y + m[3].z * v.z + m[3].w * v.w};
+  return math_vector_detail::transform(m, v.x, v.y, v.z, v.w);
 }
 
 // b . a: the result transforms a point by a first, then by b.
 inline float4x4 MultiplyFloat4x4(const float4x4& a, const float4x4& b) {
-  float4x4 r;
-  for (int i = 0; i < 4; ++i) {
-    const float4& bi = b[i];
-    float4& ri = r[i];
-    ri.x = bi.x * a[0].x + bi.y * a[1].x + bi.z * a[2].x + bi.w * a[3].x;
-    ri.y = bi.x * a[0].y + bi.y * a[1].y + bi.z * a[2].y + bi.w * a[3].y;
-    ri.z = bi.x * a[0].z + bi.y * a[1].z + bi.z * a[2].z + bi.w * a[3].z;
-    ri.w = bi.x * a[0].w + bi.y * a[1].w + bi.z * a[2].w + bi.w * a[3].w;
-  }
-  return r;
+  using math_vector_detail::productRow;
+  return {{productRow(b[0], a), productRow(b[1], a), productRow(b[2], a), productRow(b[3], a)}};
 }
 
 float4x4 TransposeFloat4x4(const float4x4& m);
@@ -244,10 +258,9 @@ inline float2 TransformFloat2(const float3x3& m, const float2& p) {
 
 // M . (x, y, z, 1) divided by its fourth component; EZeroDivide when that is 0.
 inline float3 TransformFloat3(const float4x4& m, const float3& p) {
-  const double r = CheckedReciprocal(m[3].x * p.x + m[3].y * p.y + m[3].z * p.z + m[3].w);
-  return {(m[0].x * p.x + m[0].y * p.y + m[0].z * p.z + m[0].w) * r,
-          (m[1].x * p.x + m[1].y * p.y + m[1].z * p.z + m[1].w) * r,
-          (m[2].x * p.x + m[2].y * p.y + m[2].z * p.z + m[2].w) * r};
+  const float4 h = math_vector_detail::transform(m, p.x, p.y, p.z, 1);
+  const double r = CheckedReciprocal(h.w);
+  return {h.x * r, h.y * r, h.z * r};
 }
 
 // Building 2-D transforms, in place (pre-multiplying).
