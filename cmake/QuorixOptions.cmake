@@ -9,6 +9,11 @@ if(QUORIX_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_compile_options(quorix_options INTERFACE ${_san})
   target_link_options(quorix_options INTERFACE ${_san})
+  # GCC's flow analysis under the sanitizers reports conversions to virtual bases (every interface
+  # pointer) as maybe uninitialised; the optimised build keeps the warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(quorix_options INTERFACE -Wno-maybe-uninitialized)
+  endif()
   # Fiber switches must be announced to ASan.
   target_compile_definitions(quorix_options INTERFACE QUORIX_ASAN=1)
 endif()

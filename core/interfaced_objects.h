@@ -67,9 +67,44 @@ class TSafeBaseObject : public virtual IInterface {
   HRESULT ownQuery(const TGUID& iid, void** obj);
 };
 
-// Adds the listed interfaces to the interface table of Base.
+namespace implements_detail {
+
+template <class... Is>
+struct Faces : Is... {};
+
+template <class F, class I>
+struct Prepend;
+template <class... Is, class I>
+struct Prepend<Faces<Is...>, I> {
+  using type = Faces<I, Is...>;
+};
+
+template <class I, class... All>
+inline constexpr bool IsParentOfAnother = ((!std::is_same_v<I, All> && std::is_base_of_v<I, All>) || ...);
+
+template <class AllList, class... Is>
+struct SelectFaces;
+template <class... All>
+struct SelectFaces<Faces<All...>> {
+  using type = Faces<>;
+};
+template <class... All, class I, class... Rest>
+struct SelectFaces<Faces<All...>, I, Rest...> {
+  using rest = typename SelectFaces<Faces<All...>, Rest...>::type;
+  using type = std::conditional_t<IsParentOfAnother<I, All...>, rest, typename Prepend<rest, I>::type>;
+};
+
+// The listed interfaces without those that another listed one derives from: a parent listed beside
+// its child is the child's own face, not a second copy.
+template <class... Is>
+using FacesOf = typename SelectFaces<Faces<Is...>, Is...>::type;
+
+}  // namespace implements_detail
+
+// Adds the listed interfaces to the interface table of Base. A parent interface may be listed
+// beside its child: both then name the same face.
 template <class Base, Interface... Intfs>
-class Implements : public Base, public Intfs... {
+class Implements : public Base, public implements_detail::FacesOf<Intfs...> {
  public:
   using Base::Base;
 

@@ -138,6 +138,21 @@ TEST_F(InterfacedObjects, FreeingReferencedObjectRaisesInvalidPointer) {
   EXPECT_EQ(ref->probe(), 1);
 }
 
+struct IChildProbe : virtual IProbe {
+  static constexpr TGUID iid = "{5A0C2E64-1B7D-4F38-9E21-6C4D8B0A7F13}"_guid;
+};
+
+TEST_F(InterfacedObjects, ParentInterfaceListedBesideItsChildIsOneFace) {
+  class TBoth : public Implements<TSafeInterfacedObject, IChildProbe, IProbe> {
+   public:
+    int probe() override { return 6; }
+  };
+  IPtr<IChildProbe> child = make<TBoth>();
+  IPtr<IProbe> parent = must_query<IProbe>(child.get());
+  EXPECT_EQ(parent.get(), static_cast<IProbe*>(child.get()));
+  EXPECT_EQ(parent->probe(), 6);
+}
+
 TEST_F(InterfacedObjects, UncountedObjectIsNeverFreedByCounting) {
   class TUncounted : public Implements<TSafeUncountedObject, IProbe> {
    public:
