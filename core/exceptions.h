@@ -40,19 +40,14 @@ class EConvertError : public Exception {
 
 // Floating-point errors. Floating-point exceptions stay masked, so a division by zero gives an
 // infinite value; code that must fail checks the result and raises these itself.
-class EMathError : public Exception {
+class EZeroDivide : public Exception {
  public:
-  using Exception::Exception;
+  EZeroDivide() : Exception("Floating point division by zero") {}
 };
 
-class EZeroDivide : public EMathError {
+class EInvalidOp : public Exception {
  public:
-  EZeroDivide() : EMathError("Floating point division by zero") {}
-};
-
-class EInvalidOp : public EMathError {
- public:
-  EInvalidOp() : EMathError("Invalid floating point operation") {}
+  EInvalidOp() : Exception("Invalid floating point operation") {}
 };
 
 // An index outside the range of what it indexes.

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/interfaces.h"
+#include "core/list.h"
 #include "core/math_vector.h"
 
 namespace quorix {
@@ -107,5 +108,10 @@ inline TMeshWindow MakeMeshWindow(const TMeshIndexRange& vertices, const TMeshIn
 inline void ClearMeshWindow(TMeshWindow& window) {
   window = TMeshWindow{};
 }
+
+// Iterators over the triangles or quads of one window of a mesh; they keep the mesh alive and a
+// copy of the window.
+IPtr<IIterator<TMeshTriangle>> CreateMeshTriangleIterator(IProgressiveMesh* mesh, const TMeshWindow& window);
+IPtr<IIterator<TMeshQuad>> CreateMeshQuadIterator(IProgressiveMesh* mesh, const TMeshWindow& window);
 
 }  // namespace quorix

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/interfaced_objects.h"
 #include "core/papi_mesh.h"
@@ -31,6 +32,50 @@ TEST(PapiMesh, VisibleEdgesAreComplementedIndexes) {
 
   const TMeshVertex v = MakeMeshVertex({1, 2, 3}, {0, 0, 1}, {0.5f, 0.25f});
   EXPECT_EQ(v._texcoord.v(), 0.25f);
+}
+
+// A mesh of numbered triangles and quads: item i has the vertices (i, i + 1, ...).
+class CNumberedMesh : public Implements<TSafeInterfacedObject, IProgressiveMesh> {
+ public:
+  std::int32_t getVertexCount() override { return 0; }
+  std::int32_t getTriangleCount() override { return 10; }
+  std::int32_t getQuadCount() override { return 10; }
+  std::int32_t getWindowCount() override { return 0; }
+  TMeshVertex getVertex(std::int32_t) override { return {}; }
+  TMeshTriangle getTriangle(std::int32_t i) override { return MakeMeshTriangle(i, i + 1, i + 2); }
+  TMeshQuad getQuad(std::int32_t i) override {
+    return MakeMeshQuad(i, i + 1, i + 2, i + 3, false, false, false, false);
+  }
+  TMeshWindow getWindow(std::int32_t) override { return {}; }
+  void setVertex(std::int32_t, const TMeshVertex&) override {}
+  void setTriangle(std::int32_t, const TMeshTriangle&) override {}
+  void setQuad(std::int32_t, const TMeshQuad&) override {}
+  void setWindow(std::int32_t, const TMeshWindow&) override {}
+  std::int32_t addVertex(const TMeshVertex&) override { return 0; }
+  std::int32_t addTriangle(const TMeshTriangle&) override { return 0; }
+  std::int32_t addQuad(const TMeshQuad&) override { return 0; }
+  std::int32_t addWindow(const TMeshWindow&) override { return 0; }
+  std::int32_t addVertexAt(const half3&, const half3&, const half2&) override { return 0; }
+  bool getWindowForLOD(TMeshWindow&, float) override { return false; }
+  void clear() override {}
+};
+
+TEST(PapiMesh, IteratorsWalkTheRangesOfAWindow) {
+  IPtr<IProgressiveMesh> mesh = make<CNumberedMesh>();
+  const TMeshWindow window = MakeMeshWindow({0, 20}, {2, 4}, {0, -1}, 1);
+  std::vector<std::int32_t> firsts;
+  for (const TMeshTriangle& t : CreateMeshTriangleIterator(mesh.get(), window))
+    firsts.push_back(t._vertices[0]);
+  EXPECT_EQ(firsts, (std::vector<std::int32_t>{2, 3, 4}));
+  IPtr<IIterator<TMeshQuad>> quads = CreateMeshQuadIterator(mesh.get(), window);
+  EXPECT_FALSE(quads->moveNext());
+  EXPECT_EQ(quads->getEnumerator(), quads);
+
+  IPtr<IIterator<TMeshQuad>> kept = CreateMeshQuadIterator(mesh.get(), MakeMeshWindow({}, {}, {7, 7}, 0));
+  mesh = nullptr;  // the iterator keeps the mesh alive
+  ASSERT_TRUE(kept->moveNext());
+  EXPECT_EQ(kept->getCurrent()._vertices[3], 10);
+  EXPECT_FALSE(kept->moveNext());
 }
 
 TEST(PapiStructure, TriangleWindingAndStrength) {
