@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 
+#include "core/byte_stream.h"
+#include "core/versions.h"
 #include "platform/desktop.h"
 
 namespace quorix {
@@ -98,6 +101,39 @@ bool turnObserver(TObserver& o, std::int32_t a, std::int32_t b) {
   return true;
 }
 
+// Half the room the scroll page leaves beside the window: in whole pixels (truncated toward zero)
+// and exactly.
+std::int64_t pageMargin(std::int32_t page, std::int32_t window) {
+  return (std::int64_t(page) - window) / 2;
+}
+double pageHalf(std::int32_t page, std::int32_t window) {
+  return double(std::int64_t(page) - window) / 2;
+}
+
+std::int32_t narrow(std::int64_t value) {
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+    throw ERangeError();
+  return std::int32_t(value);
+}
+
+void writeVector(IClassWriter& writer, const TVector_4& v) {
+  for (int i = 0; i < 4; ++i) writer.writeDouble(v[i]);
+}
+
+TVector_4 readVector(IClassReader& reader) {
+  TVector_4 v;
+  for (int i = 0; i < 4; ++i) v[i] = reader.readDouble();
+  return v;
+}
+
+// The unit's start-up registration of the classes that views are stored as.
+const bool kViewClassesRegistered = [] {
+  IClassRegistry& registry = GetStreamableRegistry();
+  registry.registerClass(&TViewInfo::classInfo);
+  registry.registerClass(&TObserver::classInfo);
+  return true;
+}();
+
 }  // namespace
 
 // The observer.
@@ -154,6 +190,37 @@ void TObserver::set_angle_y(double degrees) {
 }
 void TObserver::set_angle_z(double degrees) {
   _angle_z = std::clamp(degrees, -180.0, 180.0);
+}
+
+void TObserver::read(IClassReader& reader) {
+  if (IsAtLeast<Version612>(reader)) {
+    _angle_x = reader.readDouble();
+    _angle_y = reader.readDouble();
+    _angle_z = reader.readDouble();
+  } else {
+    set_int_angle_X(reader.readInteger());
+    set_int_angle_Y(reader.readInteger());
+    _angle_z = 0;
+  }
+  _origin = readVector(reader);
+  const std::uint8_t orientation = reader.readByte();
+  if (orientation > voE) throw EReadError();
+  _orientation = TNViewOrientation(orientation);
+  _distance = reader.readDouble();
+}
+
+void TObserver::write(IClassWriter& writer) {
+  if (IsAtLeast<Version612>(writer)) {
+    writer.writeDouble(_angle_x);
+    writer.writeDouble(_angle_y);
+    writer.writeDouble(_angle_z);
+  } else {
+    writer.writeInteger(get_int_angle_X());
+    writer.writeInteger(get_int_angle_Y());
+  }
+  writeVector(writer, _origin);
+  writer.writeByte(_orientation);
+  writer.writeDouble(_distance);
 }
 
 std::int32_t TObserver::get_int_angle_X() const {
@@ -281,9 +348,9 @@ void TScale::buildInverse(TViewInfo& info) {
 // The view.
 
 TViewInfo::TViewInfo()
-    : observer(std::make_unique<TObserver>()),
-      projection(std::make_unique<TProjection>()),
-      scale(std::make_unique<TScale>()),
+    : observer(make<TObserver>()),
+      projection(make<TProjection>()),
+      scale(make<TScale>()),
       _drawRes(platform::GetDesktopScaleDpi()) {
   light = NormalizeVector(MakeDirection(0.15, 0.4, 0.6));
   for (TMatrix_4x4* m :
@@ -291,7 +358,42 @@ TViewInfo::TViewInfo()
     MakeIdentityMatrix(*m);
 }
 
-TViewInfo::~TViewInfo() = default;
+void TViewInfo::read(IClassReader& reader) {
+  _size.X = reader.readInteger();
+  _size.Y = reader.readInteger();
+  _autoScale = reader.readByte() != 0;
+  for (int i = 0; i < 6; ++i) _box[i] = reader.readDouble();
+  _origin = readVector(reader);
+  _zoomScale = reader.readDouble();
+  _lastScale = reader.readDouble();
+  _maxScale = reader.readDouble();
+  _focus = reader.readDouble();
+  _pgUVSize = reader.readDouble();
+  pgNSize = reader.readDouble();
+  _drawRes = reader.readInteger();
+  light = readVector(reader);
+  // A view keeps an observer whatever happens: the one read replaces it only once it is whole.
+  TStreamablePtr<TObserver> replacement = reader.createObjectAs<TObserver>();
+  observer = std::move(replacement);
+  update();
+}
+
+void TViewInfo::write(IClassWriter& writer) {
+  writer.writeInteger(_size.X);
+  writer.writeInteger(_size.Y);
+  writer.writeByte(_autoScale ? 1 : 0);
+  for (int i = 0; i < 6; ++i) writer.writeDouble(_box[i]);
+  writeVector(writer, _origin);
+  writer.writeDouble(_zoomScale);
+  writer.writeDouble(_lastScale);
+  writer.writeDouble(_maxScale);
+  writer.writeDouble(_focus);
+  writer.writeDouble(_pgUVSize);
+  writer.writeDouble(pgNSize);
+  writer.writeInteger(_drawRes);
+  writeVector(writer, light);
+  writer.writeVersionInfo(observer.get());
+}
 
 void TViewInfo::notify() {
   if (_onChange) _onChange(*this);
@@ -502,10 +604,12 @@ bool TViewInfo::canShowDimensions() const {
 
 void TViewInfo::setZoomRect(const TRect& rect) {
   const TFace face = getFace();
-  setFaceU(face, _origin, faceU(face, _origin) + ((rect.Left + rect.Right - _size.X) / 2) * _zoomScale);
-  setFaceV(face, _origin, faceV(face, _origin) + ((rect.Top + rect.Bottom - _size.Y) / 2) * _zoomScale);
-  setZoomScale(_zoomScale *
-               std::max(double(rect.Right - rect.Left) / _size.X, double(rect.Bottom - rect.Top) / _size.Y));
+  const std::int64_t du = (std::int64_t(rect.Left) + rect.Right - _size.X) / 2;
+  const std::int64_t dv = (std::int64_t(rect.Top) + rect.Bottom - _size.Y) / 2;
+  setFaceU(face, _origin, faceU(face, _origin) + double(du) * _zoomScale);
+  setFaceV(face, _origin, faceV(face, _origin) + double(dv) * _zoomScale);
+  setZoomScale(_zoomScale * std::max(double(std::int64_t(rect.Right) - rect.Left) / _size.X,
+                                     double(std::int64_t(rect.Bottom) - rect.Top) / _size.Y));
 }
 
 void TViewInfo::setZoomScale(double zoomScale) {
@@ -557,16 +661,16 @@ void TViewInfo::setLocation(const float3& location) {
 
 TPoint TViewInfo::getPosition() const {
   const TPoint page = getPgSize();
+  const std::int64_t mx = pageMargin(page.X, _size.X), my = pageMargin(page.Y, _size.Y);
   const TVector_4 c = ScaleVector(BoxCenter(_box), 0.0001);
   if (!getPerspect()) {
     const TFace face = getFace();
-    return {(page.X - _size.X) / 2 +
-                RoundToInt(CheckedQuotient(faceU(face, _origin) - faceU(face, c), _zoomScale)),
-            (page.Y - _size.Y) / 2 +
-                RoundToInt(CheckedQuotient(faceV(face, _origin) - faceV(face, c), _zoomScale))};
+    return {narrow(mx + RoundToInt(CheckedQuotient(faceU(face, _origin) - faceU(face, c), _zoomScale))),
+            narrow(my + RoundToInt(CheckedQuotient(faceV(face, _origin) - faceV(face, c), _zoomScale)))};
   }
   const TVector_4 e = TransformVector(observerRotation(*observer), DirectionFromTo(c, _origin));
-  return {RoundToInt((page.X - _size.X) / 2.0 + 500 * e.x), RoundToInt((page.Y - _size.Y) / 2.0 - 500 * e.y)};
+  return {RoundToInt(pageHalf(page.X, _size.X) + 500 * e.x),
+          RoundToInt(pageHalf(page.Y, _size.Y) - 500 * e.y)};
 }
 
 void TViewInfo::setPosition(TPoint position) {
@@ -574,12 +678,12 @@ void TViewInfo::setPosition(TPoint position) {
   const TVector_4 c = ScaleVector(BoxCenter(_box), 0.0001);
   if (!getPerspect()) {
     const TFace face = getFace();
-    setFaceU(face, _origin, faceU(face, c) + (position.X - (page.X - _size.X) / 2) * _zoomScale);
-    setFaceV(face, _origin, faceV(face, c) + (position.Y - (page.Y - _size.Y) / 2) * _zoomScale);
+    setFaceU(face, _origin, faceU(face, c) + double(position.X - pageMargin(page.X, _size.X)) * _zoomScale);
+    setFaceV(face, _origin, faceV(face, c) + double(position.Y - pageMargin(page.Y, _size.Y)) * _zoomScale);
   } else {
     TVector_4 e = TransformVector(observerRotation(*observer), DirectionFromTo(c, _origin));
-    e.x = (position.X - (page.X - _size.X) / 2.0) / 500;
-    e.y = ((page.Y - _size.Y) / 2.0 - position.Y) / 500;
+    e.x = (position.X - pageHalf(page.X, _size.X)) / 500;
+    e.y = (pageHalf(page.Y, _size.Y) - position.Y) / 500;
     const TVector_4 back = TransformVector(inverseObserverRotation(*observer), e);
     _origin.x = c.x + back.x;
     _origin.y = c.y + back.y;

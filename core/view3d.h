@@ -13,9 +13,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string_view>
 
+#include "core/class_io.h"
 #include "core/dumb3d.h"
 #include "core/papi_structure.h"
 #include "core/types.h"
@@ -24,21 +24,25 @@ namespace quorix {
 
 class TViewInfo;
 
-// One stage of the pipeline: writes its forward matrix and its inverse into the view info.
-class TTransformation {
+// One stage of the pipeline: writes its forward matrix and its inverse into the view info. It is
+// never stored by itself, so it has no stored name of its own.
+class TTransformation : public TStreamable {
  public:
-  virtual ~TTransformation() = default;
-
   virtual void buildMatrix(TViewInfo& info) = 0;
   virtual void buildInverse(TViewInfo& info) = 0;
 };
 
-class TObserver : public TTransformation {
+class TObserver : public Streamable<TObserver, TTransformation, "TObserver"> {
  public:
   TObserver();
 
   // Angles 0, distance 7, a perspective view, the extra matrices identity; the origin stays.
   void reset();
+
+  // From Version612 on the three angles as doubles; before it the tilt and the turn in whole
+  // degrees (the roll is lost). Then the origin, the orientation and the distance.
+  void read(IClassReader& reader) override;
+  void write(IClassWriter& writer) override;
 
   void buildMatrix(TViewInfo& info) override;
   void buildInverse(TViewInfo& info) override;
@@ -87,7 +91,7 @@ class TObserver : public TTransformation {
   double _distance = 7;
 };
 
-class TProjection : public TTransformation {
+class TProjection : public Streamable<TProjection, TTransformation, "TProjection"> {
  public:
   TProjection();
 
@@ -111,7 +115,7 @@ class TProjection : public TTransformation {
   friend class TViewInfo;
 };
 
-class TScale : public TTransformation {
+class TScale : public Streamable<TScale, TTransformation, "TScale"> {
  public:
   void buildMatrix(TViewInfo& info) override;
   void buildInverse(TViewInfo& info) override;
@@ -127,14 +131,16 @@ inline constexpr std::array<std::string_view, 7> ViewOrientationNames = {
 inline constexpr std::array<std::string_view, 7> ViewOrientationCaptions = {
     "Перспектива", "Аксонометрия", "План", "Вид спереди", "Вид справа", "Вид сзади", "Вид слева"};
 
-class TViewInfo {
+class TViewInfo : public Streamable<TViewInfo, TStreamable, "TViewInfo"> {
  public:
   using TChangeEvent = std::function<void(TViewInfo& sender)>;
 
   TViewInfo();
-  TViewInfo(const TViewInfo&) = delete;
-  TViewInfo& operator=(const TViewInfo&) = delete;
-  virtual ~TViewInfo();
+
+  // The window, zoom and scene box, the page sizes, the resolution and the light, then the observer
+  // as an object record; the projection and the scale are recomputed: reading ends with an update.
+  void read(IClassReader& reader) override;
+  void write(IClassWriter& writer) override;
 
   // Recomputes the parameters and the matrices, then tells onChange (or, inside an update bracket,
   // remembers to tell it when the bracket closes).
@@ -222,9 +228,9 @@ class TViewInfo {
   // The furthest the eye may go from the origin.
   double getMaxDistance() const;
 
-  std::unique_ptr<TObserver> observer;
-  std::unique_ptr<TProjection> projection;
-  std::unique_ptr<TScale> scale;
+  TStreamablePtr<TObserver> observer;
+  TStreamablePtr<TProjection> projection;
+  TStreamablePtr<TScale> scale;
 
   TMatrix_4x4 observerMtx;
   TMatrix_4x4 viewMtx;

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <optional>
 
+#include "core/byte_stream.h"
+#include "core/class_stream_helpers.h"
+#include "core/versions.h"
 #include "near.h"
 
 namespace quorix {
@@ -375,6 +379,147 @@ TEST(ViewInfo, ReverseMapInvertsTheForwardMapping) {
             EXPECT_GT(seen, 10) << "orientation " << int(orientation) << " angles " << ax << ", " << ay;
           }
   EXPECT_GT(mapped, 20000);
+}
+
+// The stored form: golden bytes laid out by hand, field by field.
+
+using classio_test::Bytes;
+using classio_test::TBytes;
+using classio_test::TChunk;
+
+TChunk Int(std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  return {int(u & 0xFF), int(u >> 8 & 0xFF), int(u >> 16 & 0xFF), int(u >> 24)};
+}
+
+// A double in its eight little-endian bytes.
+TChunk Dbl(double v) {
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  TBytes b;
+  for (int i = 0; i < 8; ++i) b.push_back(std::uint8_t(bits >> (8 * i)));
+  return b;
+}
+
+TChunk Vec(double x, double y, double z, double w) {
+  return Bytes({Dbl(x), Dbl(y), Dbl(z), Dbl(w)});
+}
+
+// A perspective view of 200 x 100 pixels whose stored maximum scale is the one an update computes
+// (2.5 / 100), so that reading and writing it again gives the same bytes.
+TBytes StoredView(const char* version, TChunk angles) {
+  return Bytes({"PSTS",
+                Int(10),
+                version,
+                Int(9),
+                "TViewInfo",
+                Int(200),
+                Int(100),  // size
+                {0},       // auto scale
+                Dbl(-10000),
+                Dbl(0),
+                Dbl(-10000),
+                Dbl(30000),
+                Dbl(25000),
+                Dbl(20000),                      // box
+                Vec(1, 1.25, 0.5, 1),            // origin
+                {0, 0, 0, 0, 0, 0, 0xE0, 0x3F},  // zoom scale 0.5
+                Dbl(0.25),                       // last scale
+                Dbl(0.025),                      // maximum scale
+                Dbl(0.75),                       // focus
+                Dbl(6),                          // page extent
+                Dbl(2.5),                        // half the diagonal
+                Int(96),                         // resolution
+                Vec(0, 0, 1, 0),                 // light
+                Int(9),
+                "TObserver",
+                angles,
+                Vec(1, 1.25, 0.5, 1),  // observer origin
+                {voCustom},            // orientation
+                Dbl(7.5)});            // distance
+}
+
+const TBytes At612 = StoredView("Version612", Bytes({Dbl(12.5), Dbl(300.25), Dbl(-7.5)}));
+const TBytes At604 = StoredView("Version604", Bytes({Int(12), Int(300)}));
+
+TStreamablePtr<TViewInfo> ReadView(const TBytes& bytes) {
+  TMemoryStream stream(bytes);
+  const IPtr<IClassReader> reader = CreateClassReader(stream, nullptr, ProjectSignature);
+  reader->readHeader();
+  TStreamablePtr<TViewInfo> view = reader->createObjectAs<TViewInfo>();
+  reader->complete();
+  EXPECT_EQ(stream.remaining(), 0);
+  return view;
+}
+
+TBytes WriteView(TViewInfo& view, const TVersionInfoClass& version) {
+  TMemoryStream stream;
+  const IPtr<IClassWriter> writer = CreateClassWriter(stream, &version, ProjectSignature);
+  writer->writeHeader();
+  writer->writeVersionInfo(&view);
+  writer->complete();
+  return stream.getBytes();
+}
+
+TEST(ViewInfoStream, Version612KeepsAllThreeAngles) {
+  const TStreamablePtr<TViewInfo> view = ReadView(At612);
+  EXPECT_EQ(view->getSize(), (TPoint{200, 100}));
+  EXPECT_FALSE(view->getAutoScale());
+  EXPECT_EQ(view->getBox(), (TBox{-10000, 0, -10000, 30000, 25000, 20000}));
+  EXPECT_EQ(view->getZoomScale(), 0.5);
+  EXPECT_EQ(view->getLastScale(), 0.25);
+  EXPECT_EQ(view->getFocus(), 0.75);
+  EXPECT_EQ(view->getDrawRes(), 96);
+  EXPECT_EQ(view->observer->get_angle_x(), 12.5);
+  EXPECT_EQ(view->observer->get_angle_y(), 300.25);
+  EXPECT_EQ(view->observer->get_angle_z(), -7.5);
+  EXPECT_EQ(view->getDistance(), 7.5);
+  // The projection is recomputed on reading.
+  EXPECT_DOUBLE_EQ(view->projection->F, 2.5 * 0.75);
+  EXPECT_EQ(WriteView(*view, Version612::classInfo), At612);
+  EXPECT_EQ(WriteView(*view, Version615::classInfo),
+            StoredView("Version615", Bytes({Dbl(12.5), Dbl(300.25), Dbl(-7.5)})));
+}
+
+TEST(ViewInfoStream, BeforeVersion612TheAnglesAreWholeDegreesWithoutRoll) {
+  const TStreamablePtr<TViewInfo> view = ReadView(At604);
+  EXPECT_EQ(view->observer->get_angle_x(), 12);
+  EXPECT_EQ(view->observer->get_angle_y(), 300);
+  EXPECT_EQ(view->observer->get_angle_z(), 0);
+  EXPECT_EQ(WriteView(*view, Version604::classInfo), At604);
+
+  const TStreamablePtr<TViewInfo> rolled = ReadView(At612);
+  const TStreamablePtr<TViewInfo> down = ReadView(WriteView(*rolled, Version604::classInfo));
+  EXPECT_EQ(down->observer->get_angle_x(), 12);  // 12.5 to the even neighbour
+  EXPECT_EQ(down->observer->get_angle_z(), 0);
+}
+
+TEST(ViewInfoStream, ReadingUpdatesAndTellsTheListener) {
+  TViewInfo view;
+  int changes = 0;
+  view.setOnChange([&](TViewInfo&) { ++changes; });
+  TMemoryStream stream(At612);
+  const IPtr<IClassReader> reader = CreateClassReader(stream, nullptr, ProjectSignature);
+  reader->readHeader();
+  EXPECT_EQ(reader->readString().toUtf8(), "TViewInfo");
+  view.read(*reader);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(view.scale->XSize, 200);
+}
+
+TEST(ViewInfoStream, DamagedViewsAreRefusedAndKeepTheirObserver) {
+  TBytes badOrientation = At612;
+  badOrientation[badOrientation.size() - 9] = 7;
+  EXPECT_THROW(ReadView(badOrientation), EReadError);
+
+  const TBytes truncated(At612.begin(), At612.end() - 3);
+  TViewInfo view;
+  TMemoryStream stream(truncated);
+  const IPtr<IClassReader> reader = CreateClassReader(stream, nullptr, ProjectSignature);
+  reader->readHeader();
+  reader->readString();
+  EXPECT_THROW(view.read(*reader), EReadError);
+  ASSERT_NE(view.observer, nullptr);
+  EXPECT_NO_THROW(view.update());
 }
 
 }  // namespace
