@@ -407,35 +407,27 @@ TChunk Vec(double x, double y, double z, double w) {
 // A perspective view of 200 x 100 pixels whose stored maximum scale is the one an update computes
 // (2.5 / 100), so that reading and writing it again gives the same bytes.
 TBytes StoredView(const char* version, TChunk angles) {
-  return Bytes({"PSTS",
-                Int(10),
-                version,
-                Int(9),
-                "TViewInfo",
-                Int(200),
-                Int(100),  // size
-                {0},       // auto scale
-                Dbl(-10000),
-                Dbl(0),
-                Dbl(-10000),
-                Dbl(30000),
-                Dbl(25000),
-                Dbl(20000),                      // box
-                Vec(1, 1.25, 0.5, 1),            // origin
-                {0, 0, 0, 0, 0, 0, 0xE0, 0x3F},  // zoom scale 0.5
-                Dbl(0.25),                       // last scale
-                Dbl(0.025),                      // maximum scale
-                Dbl(0.75),                       // focus
-                Dbl(6),                          // page extent
-                Dbl(2.5),                        // half the diagonal
-                Int(96),                         // resolution
-                Vec(0, 0, 1, 0),                 // light
-                Int(9),
-                "TObserver",
+  // clang-format off
+  return Bytes({"PSTS", Int(10), version,
+                Int(9), "TViewInfo",
+                Int(200), Int(100),                                                    // size
+                {0},                                                                   // auto scale
+                Dbl(-10000), Dbl(0), Dbl(-10000), Dbl(30000), Dbl(25000), Dbl(20000),  // box
+                Vec(1, 1.25, 0.5, 1),                                                  // origin
+                {0, 0, 0, 0, 0, 0, 0xE0, 0x3F},                                        // zoom scale 0.5
+                Dbl(0.25),                                                             // last scale
+                Dbl(0.025),                                                            // maximum scale
+                Dbl(0.75),                                                             // focus
+                Dbl(6),                                                                // page extent
+                Dbl(2.5),                                                              // half the diagonal
+                Int(96),                                                               // resolution
+                Vec(0, 0, 1, 0),                                                       // light
+                Int(9), "TObserver",
                 angles,
-                Vec(1, 1.25, 0.5, 1),  // observer origin
-                {voCustom},            // orientation
-                Dbl(7.5)});            // distance
+                Vec(1, 1.25, 0.5, 1),                                                  // observer origin
+                {voCustom},                                                            // orientation
+                Dbl(7.5)});                                                            // distance
+  // clang-format on
 }
 
 const TBytes At612 = StoredView("Version612", Bytes({Dbl(12.5), Dbl(300.25), Dbl(-7.5)}));
