@@ -50,11 +50,22 @@ class EDivByZero : public Exception {
   EDivByZero() : Exception("Division by zero") {}
 };
 
-// A floating-point division whose result is not finite, where the caller must fail rather than go
-// on with an infinite value.
+// Floating-point errors. Floating-point exceptions stay masked, so a division by zero gives an
+// infinite value; code that must fail checks the result and raises these itself.
 class EZeroDivide : public Exception {
  public:
   EZeroDivide() : Exception("Floating point division by zero") {}
+};
+
+class EInvalidOp : public Exception {
+ public:
+  EInvalidOp() : Exception("Invalid floating point operation") {}
+};
+
+// An index outside the range of what it indexes.
+class ERangeError : public Exception {
+ public:
+  ERangeError() : Exception("Range check error") {}
 };
 
 // True for exceptions that must never reach the user or the log.
