@@ -32,6 +32,12 @@ class EInvalidPointer : public Exception {
   EInvalidPointer() : Exception("Invalid pointer operation") {}
 };
 
+// An object that is not of the class it is taken as.
+class EInvalidCast : public Exception {
+ public:
+  EInvalidCast() : Exception("Invalid class typecast") {}
+};
+
 // A text that does not convert to the wanted value.
 class EConvertError : public Exception {
  public:
