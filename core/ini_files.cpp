@@ -130,32 +130,11 @@ void TCustomIniFile::writeDateTime(const std::string& section, const std::string
 
 namespace {
 
-bool IsValidUtf8(std::span<const std::uint8_t> bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    const std::uint8_t b = bytes[i];
-    std::size_t length;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-    } else {
-      return false;
-    }
-    if (i + length > bytes.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) return false;
-    }
-    // Overlong forms, surrogates and values above U+10FFFF.
-    if ((b == 0xE0 && bytes[i + 1] < 0xA0) || (b == 0xED && bytes[i + 1] > 0x9F) ||
-        (b == 0xF0 && bytes[i + 1] < 0x90) || (b == 0xF4 && bytes[i + 1] > 0x8F)) {
-      return false;
-    }
-    i += length;
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    // A malformed sequence reads as U+FFFD over one byte; the character itself takes three.
+    if (NextUtf8(text, pos) == 0xFFFD && pos - start == 1) return false;
   }
   return true;
 }
@@ -191,7 +170,7 @@ std::string DecodeIniText(std::span<const std::uint8_t> bytes) {
   const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   // Files made on this system carry no mark; text in the ANSI code page is never valid UTF-8 in
   // practice, so the check tells the two apart.
-  if (IsValidUtf8(bytes)) return std::string(raw);
+  if (IsValidUtf8(raw)) return std::string(raw);
   return AnsiToUtf8(raw);
 }
 

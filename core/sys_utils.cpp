@@ -11,6 +11,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/code_page.h"
+
 namespace quorix {
 
 namespace {
@@ -87,63 +89,12 @@ std::string NonFiniteText(long double value) {
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-// UTF-8 code points with their byte spans; a byte that starts no valid sequence stands for
-// itself, shifted out of the Unicode range so that it never equals a letter.
-constexpr char32_t kInvalidByte = 0x110000;
-
+// A character of UTF-8 text with its span of bytes.
 struct TCodePoint {
   char32_t value;
   std::size_t offset;
   std::size_t length;
 };
-
-TCodePoint DecodeAt(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char b0 = byte(i);
-  if (b0 < 0x80) return {b0, i, 1};
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2, value = b0 & 0x1Fu, minimum = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3, value = b0 & 0x0Fu, minimum = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4, value = b0 & 0x07u, minimum = 0x10000;
-  } else {
-    return {kInvalidByte + b0, i, 1};
-  }
-  if (i + length > text.size()) return {kInvalidByte + b0, i, 1};
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) return {kInvalidByte + b0, i, 1};
-    value = (value << 6) | (b & 0x3Fu);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return {kInvalidByte + b0, i, 1};
-  }
-  return {value, i, length};
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c >= kInvalidByte) {
-    out += static_cast<char>(c - kInvalidByte);
-  } else if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Upper case and lower case differ by one in these blocks, the upper case letter on the even
 // code point (or on the odd one where the block says so).
@@ -189,10 +140,9 @@ std::vector<TCodePoint> FoldedCodePoints(std::string_view text) {
   std::vector<TCodePoint> points;
   points.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    TCodePoint cp = DecodeAt(text, i);
-    i += cp.length;
-    cp.value = SimpleFold(cp.value);
-    points.push_back(cp);
+    const std::size_t start = i;
+    const char32_t c = NextUtf8(text, i);
+    points.push_back(TCodePoint{SimpleFold(c), start, i - start});
   }
   return points;
 }
@@ -383,11 +333,7 @@ bool AnsiSameText(std::string_view a, std::string_view b) {
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.size() && j < b.size()) {
-    const TCodePoint x = DecodeAt(a, i);
-    const TCodePoint y = DecodeAt(b, j);
-    if (SimpleFold(x.value) != SimpleFold(y.value)) return false;
-    i += x.length;
-    j += y.length;
+    if (SimpleFold(NextUtf8(a, i)) != SimpleFold(NextUtf8(b, j))) return false;
   }
   return i == a.size() && j == b.size();
 }
@@ -395,7 +341,7 @@ bool AnsiSameText(std::string_view a, std::string_view b) {
 std::string AnsiFoldCase(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const TCodePoint& cp : FoldedCodePoints(text)) AppendUtf8(out, cp.value);
+  for (std::size_t i = 0; i < text.size();) AppendUtf8(out, SimpleFold(NextUtf8(text, i)));
   return out;
 }
 

@@ -65,7 +65,7 @@ bool SameText(std::string_view a, std::string_view b);
 // included), as the platform compared file names, registry keys and INI sections.
 bool AnsiSameText(std::string_view a, std::string_view b);
 // The UTF-8 text with every letter replaced by its simple case fold; two texts that
-// AnsiSameText takes as equal have the same fold. Invalid bytes are kept as they are.
+// AnsiSameText takes as equal have the same fold. A malformed sequence becomes U+FFFD.
 std::string AnsiFoldCase(std::string_view text);
 // Replaces every occurrence of what (compared as AnsiSameText does) by with.
 std::string AnsiReplaceText(std::string_view text, std::string_view what, std::string_view with);
