@@ -63,7 +63,7 @@ TDecodingStream::TDecodingStream(TSignature signature, std::unique_ptr<TStream> 
                                  std::unique_ptr<platform::TCipher> cipher)
     : TCipherStream(signature, std::move(base), std::move(cipher)) {
   const TSignature found = ReadSignature(*_base);
-  if (found != _signature) throw EWrongSignature(found);
+  if (found != _signature) throw EWrongSignature(SignatureText(found));
 }
 
 std::int64_t TDecodingStream::read(void* buffer, std::int64_t count) {

@@ -7,15 +7,11 @@
 
 namespace quorix {
 
-std::string SignatureText(TSignature signature) {
-  std::string text(4, '\0');
-  for (int i = 0; i < 4; ++i) text[i] = static_cast<char>(signature >> (8 * i) & 0xFF);
-  return text;
-}
-
 void WriteSignature(TStream& stream, TSignature signature) {
-  const std::string bytes = SignatureText(signature);
-  stream.writeBuffer(bytes.data(), 4);
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(signature), static_cast<std::uint8_t>(signature >> 8),
+                                 static_cast<std::uint8_t>(signature >> 16),
+                                 static_cast<std::uint8_t>(signature >> 24)};
+  stream.writeBuffer(bytes, 4);
 }
 
 TSignature ReadSignature(TStream& stream) {

@@ -7,35 +7,16 @@
 #include <string>
 
 #include "core/byte_stream.h"
+#include "core/class_io.h"
 #include "core/exceptions.h"
 
 namespace quorix {
 
-// --- Signatures. The class stream shares these; until it is in, they live here. ---
+// --- Signatures (the class stream's TSignature) ---
 
-// The 4 bytes that open a class stream or a file layer, as a 32-bit value stored little-endian, so a
-// signature made of letters ("PSTZ") reads in the file in its own order.
-using TSignature = std::uint32_t;
-
-constexpr TSignature MakeSignature(const char (&letters)[5]) {
-  return static_cast<TSignature>(static_cast<std::uint8_t>(letters[0])) |
-         static_cast<TSignature>(static_cast<std::uint8_t>(letters[1])) << 8 |
-         static_cast<TSignature>(static_cast<std::uint8_t>(letters[2])) << 16 |
-         static_cast<TSignature>(static_cast<std::uint8_t>(letters[3])) << 24;
-}
-
-// The four bytes as characters, in file order.
-std::string SignatureText(TSignature signature);
 void WriteSignature(TStream& stream, TSignature signature);
 // Raises the stream's read error when fewer than 4 bytes are left.
 TSignature ReadSignature(TStream& stream);
-
-// A stream that does not start with the signature its reader expects; the message is the four
-// bytes read, as characters.
-class EWrongSignature : public Exception {
- public:
-  explicit EWrongSignature(TSignature found) : Exception(SignatureText(found)) {}
-};
 
 // --- Backups ---
 

@@ -115,7 +115,7 @@ TDecompressionStream::TDecompressionStream(TSignature signature, std::unique_ptr
   const TSignature found = ReadSignature(*_base);
   std::uint32_t reserved;
   _base->readBuffer(&reserved, sizeof reserved);
-  if (found != signature) throw EWrongSignature(found);
+  if (found != signature) throw EWrongSignature(SignatureText(found));
   const int code = inflateInit(&_state->zs);
   if (code != Z_OK) RaiseZlibError(_state->zs, code);
   _state->started = true;
