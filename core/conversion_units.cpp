@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/exceptions.h"
 #include "core/sys_utils.h"
 
 namespace quorix {

@@ -8,17 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/exceptions.h"
-
 namespace quorix {
-
-// A floating-point result that is infinite or not a number where a finite one is needed.
-// Floating-point faults do not raise by themselves; code that must fail checks and raises this.
-class EZeroDivide : public Exception {
- public:
-  EZeroDivide() : Exception("Floating point division by zero") {}
-  using Exception::Exception;
-};
 
 // The decimal separator of numbers shown to the user. It starts as the separator of the user's
 // locale (read without touching the process locale) and may be set by the program or by tests.
