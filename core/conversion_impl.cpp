@@ -56,8 +56,11 @@ class TScanner {
 
  private:
   static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+  // Bytes of UTF-8 sequences belong to unit words too, so that the Cyrillic captions shown after
+  // lengths ("1,5 м") read back.
   static bool IsUnitChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '"' || c == '\'';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '"' || c == '\'' ||
+           static_cast<unsigned char>(c) >= 0x80;
   }
 
   std::size_t digitsAt(std::size_t pos) const {
@@ -181,12 +184,17 @@ class TParser {
     return value;
   }
 
-  // The quantity in metres: in the units it names, else in the parser's own.
+  // The quantity in metres: in the units it names (by name, or by the caption lengths are shown
+  // with), else in the parser's own.
   long double quantity(const std::string& word, long double value) {
     if (!_units) return value;
     IPtr<IFormatUnits> units;
     if (const std::string_view name = Trim(word); !name.empty()) {
-      units = GetConversionManager()->getUnitList()->findByName(name);
+      const IPtr<INamedObjectList<IFormatUnits>> list = GetConversionManager()->getUnitList();
+      units = list->findByName(name);
+      for (std::int32_t i = 0, n = list->getCount(); !units && i < n; ++i) {
+        if (AnsiSameText(list->getItem(i)->getCaption(), name)) units = list->getItem(i);
+      }
     }
     return (units ? units : _units)->toInternal(1, value);
   }

@@ -21,6 +21,9 @@ TEST(ConversionParser, ReadsTypedLengthsInMetres) {
       {"3 xyz", 0.003L},       {"12\r00", 1.2L},          {"2 ft 0 in", 0.6096L},
       // Several quantities add up.
       {"5 ft 3 in", 1.6002L},  {"5' 3\"", 1.6002L},       {"5'3\"", 1.6002L},     {"1 m 5", 1.005L},
+      // Lengths typed back as they are shown, with the captions of the units.
+      {"12 мм", 0.012L},       {"1,5 м", 1.5L},           {"2,5 М", 2.5L},        {"1 м 5 см", 1.05L},
+      {"3 дм", 0.3L},
   };
   const IPtr<IFormatUnits> mm = Units("mm");
   for (const auto& c : cases) {
@@ -48,7 +51,7 @@ TEST(ConversionParser, MixedNumbersAndSigns) {
 
 TEST(ConversionParser, RefusesWhatIsNoLength) {
   const IPtr<IFormatUnits> mm = Units("mm");
-  for (const char* text : {"mm", ".5", "5.", "1 +", "(1", "1)", "10 cm + 5", "1\tmm", "12 мм", "1,5 м", "+1",
+  for (const char* text : {"mm", ".5", "5.", "1 +", "(1", "1)", "10 cm + 5", "1\tmm", "м", "+1",
                            "1e99999", "1\n", "2 * * 3", "1..2", "1,2,3"}) {
     long double value = 7;
     EXPECT_FALSE(CConversionParser(mm.get()).parse(text, value)) << text;
