@@ -37,6 +37,8 @@ unsigned char AnsiByte(char32_t c) {
   return static_cast<unsigned char>(0x80 + (found - kCp1251High.begin()));
 }
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -83,8 +85,6 @@ char32_t NextUtf8(std::string_view text, std::size_t& pos) {
   pos += length;
   return c;
 }
-
-}  // namespace
 
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
