@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/sys_utils.h"
 #include "core/versions.h"
 
 namespace quorix {
@@ -197,6 +198,26 @@ void CPropertySet::endUpdate() {
 }
 
 IPtr<IPropertySet> CPropertySet::clone() { return make<CPropertySet>(_properties); }
+
+long double CPropertySet::getFloat(std::string_view key, long double def) {
+  // The first "." and the first "," both stand for the decimal point: a text holding two is no number.
+  return StoredTextToFloat(getValue(key)).value_or(def);
+}
+
+void CPropertySet::setFloat(std::string_view key, long double value) { setValue(key, FloatToStr(value, '.')); }
+
+TSingleRGB CPropertySet::getColor(std::string_view key, const TSingleRGB& def) {
+  const std::string k(key);
+  return TSingleRGB{static_cast<float>(getFloat(k + ".red", def.r)), static_cast<float>(getFloat(k + ".green", def.g)),
+                    static_cast<float>(getFloat(k + ".blue", def.b))};
+}
+
+void CPropertySet::setColor(std::string_view key, const TSingleRGB& color) {
+  const std::string k(key);
+  setFloat(k + ".red", color.r);
+  setFloat(k + ".green", color.g);
+  setFloat(k + ".blue", color.b);
+}
 
 void CPropertySet::requestNotification() {
   if (_lock.locked()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/class_io.h"
+#include "core/graphics_colors.h"
 #include "core/interfaced_objects.h"
 #include "core/update.h"
 
@@ -56,6 +57,13 @@ struct IPropertySet : virtual IInterface {
   virtual void endUpdate() = 0;
   // A free-standing copy (no owner).
   virtual IPtr<IPropertySet> clone() = 0;
+  // The value as a number, read with "." or "," as the decimal point; def when absent or no number.
+  virtual long double getFloat(std::string_view key, long double def) = 0;
+  // Stores the number in the general form of up to 15 significant digits, with "." always.
+  virtual void setFloat(std::string_view key, long double value) = 0;
+  // A colour kept as the three numbers key + ".red", ".green", ".blue"; def for any one missing.
+  virtual TSingleRGB getColor(std::string_view key, const TSingleRGB& def) = 0;
+  virtual void setColor(std::string_view key, const TSingleRGB& color) = 0;
 };
 
 struct TPropertyRec {
@@ -98,6 +106,10 @@ class CPropertySet final
   void beginUpdate() override;
   void endUpdate() override;
   IPtr<IPropertySet> clone() override;
+  long double getFloat(std::string_view key, long double def) override;
+  void setFloat(std::string_view key, long double value) override;
+  TSingleRGB getColor(std::string_view key, const TSingleRGB& def) override;
+  void setColor(std::string_view key, const TSingleRGB& color) override;
 
  private:
   // Whether the key is present; index is its place, or the place it belongs at.

@@ -4,6 +4,7 @@
 
 #include "core/byte_stream.h"
 #include "core/class_stream_helpers.h"
+#include "core/sys_utils.h"
 #include "core/versions.h"
 #include "scene/property_list.h"
 
@@ -97,7 +98,7 @@ TEST(PropertySet, OwnerIsToldOncePerBracket) {
   s.set->beginUpdate();
   s.set->beginUpdate();
   s.set->setValue("a", "2");
-  s.set->setValue("b", "1");
+  s.set->setColor("c", TSingleRGB{1, 0, 0});
   s.set->endUpdate();
   EXPECT_EQ(s.o().notices, 2);
   s.set->endUpdate();
@@ -140,6 +141,44 @@ TEST(PropertySet, TextFormEscapesEqualSignsAndLineBreaks) {
   EXPECT_EQ(UnescapePropertyText(EscapePropertyText("@EQ;")), "=");
 }
 
+
+TEST(PropertySet, FloatsAreWrittenWithAPointWhateverTheDecimalSeparator) {
+  const char separator = DecimalSeparator();
+  SetDecimalSeparator(',');
+  const IPtr<IPropertySet> set = query<IPropertySet>(CreatePropertySet(nullptr).get());
+  set->setFloat(".x", 1.5L);
+  set->setFloat(".single", 0.1f);
+  set->setFloat(".small", 1e-6L);
+  SetDecimalSeparator(separator);
+  EXPECT_EQ(set->getValue(".x"), "1.5");
+  EXPECT_EQ(set->getValue(".single"), "0.100000001490116");
+  EXPECT_EQ(set->getValue(".small"), "1E-6");
+
+  struct Case {
+    const char* text;
+    long double expected;
+  };
+  const Case cases[] = {{"1.5", 1.5L}, {"1,5", 1.5L}, {"-2", -2}, {"1E-6", 1e-6L},
+                        {"1.5.0", 7},  {"1,5.0", 7},  {"x", 7},  {"", 7}};
+  for (const Case& test : cases) {
+    set->setText(std::string("v=") + test.text);
+    EXPECT_EQ(set->getFloat("v", 7), test.expected) << test.text;
+  }
+}
+
+TEST(PropertySet, ColoursAreThreeNumbers) {
+  OwnedSet s;
+  const TSingleRGB fallback{0.25f, 0.5f, 0.75f};
+  EXPECT_EQ(s.set->getColor(".light.color", fallback), fallback);
+  s.set->setColor(".light.color", TSingleRGB{1, 0.5f, 0});
+  EXPECT_EQ(s.o().notices, 3);
+  EXPECT_EQ(s.set->getValue(".light.color.red"), "1");
+  EXPECT_EQ(s.set->getValue(".light.color.green"), "0.5");
+  EXPECT_EQ(s.set->getValue(".light.color.blue"), "0");
+  EXPECT_EQ(s.set->getColor(".LIGHT.COLOR", fallback), (TSingleRGB{1, 0.5f, 0}));
+  s.set->setValue(".light.color.blue", "");
+  EXPECT_EQ(s.set->getColor(".light.color", fallback), (TSingleRGB{1, 0.5f, 0.75f}));
+}
 
 using classio_test::Bytes;
 using classio_test::TBytes;
