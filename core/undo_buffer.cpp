@@ -21,7 +21,9 @@ std::int64_t GrownLength(std::int64_t length) {
 TMemoryUndoStream::TMemoryUndoStream(TMemoryUndoItem& item)
     : _item(*item.content), _size(static_cast<std::int64_t>(_item.size())) {}
 
-TMemoryUndoStream::~TMemoryUndoStream() { _item.resize(static_cast<std::size_t>(_size)); }
+TMemoryUndoStream::~TMemoryUndoStream() {
+  _item.resize(static_cast<std::size_t>(_size));
+}
 
 std::int64_t TMemoryUndoStream::read(void* buffer, std::int64_t count) {
   if (_position < 0 || count <= 0 || _position >= _size) return 0;
@@ -43,9 +45,15 @@ std::int64_t TMemoryUndoStream::write(const void* buffer, std::int64_t count) {
 
 std::int64_t TMemoryUndoStream::seek(std::int64_t offset, TSeekOrigin origin) {
   switch (origin) {
-    case TSeekOrigin::soBeginning: _position = offset; break;
-    case TSeekOrigin::soCurrent: _position += offset; break;
-    case TSeekOrigin::soEnd: _position = _size + offset; break;
+    case TSeekOrigin::soBeginning:
+      _position = offset;
+      break;
+    case TSeekOrigin::soCurrent:
+      _position += offset;
+      break;
+    case TSeekOrigin::soEnd:
+      _position = _size + offset;
+      break;
   }
   return _position;
 }
@@ -58,11 +66,15 @@ void TMemoryUndoStream::setSize(std::int64_t size) {
 }
 
 void TMemoryUndoStream::growTo(std::int64_t length) {
-  _item.resize(static_cast<std::size_t>(std::max(length, GrownLength(static_cast<std::int64_t>(_item.size())))));
+  _item.resize(
+      static_cast<std::size_t>(std::max(length, GrownLength(static_cast<std::int64_t>(_item.size())))));
 }
 
 CMemoryUndoBuffer::CMemoryUndoBuffer(IUndoDataSource* source, std::int32_t capacity, bool delta)
-    : _items(make<CList<TMemoryUndoItem>>()), _source(source), _capacity(std::max(0, capacity)), _delta(delta) {}
+    : _items(make<CList<TMemoryUndoItem>>()),
+      _source(source),
+      _capacity(std::max(0, capacity)),
+      _delta(delta) {}
 
 void CMemoryUndoBuffer::clear() {
   _items->clear();
@@ -100,7 +112,8 @@ void CMemoryUndoBuffer::snapshot() {
       TMemoryUndoStream stream(item);
       _source->saveState(stream);
     }
-    if (_delta && _current >= 0) *shown_delta.content = MakeDelta(*item.content, *_items->getItem(_current).content);
+    if (_delta && _current >= 0)
+      *shown_delta.content = MakeDelta(*item.content, *_items->getItem(_current).content);
     _items->reserve(_items->getCount() + 1);
   } catch (const std::bad_alloc&) {
     // The data changed and no kept state shows it.
@@ -131,8 +144,10 @@ bool CMemoryUndoBuffer::step(std::int32_t target) {
     TMemoryUndoItem wanted = _items->getItem(target);
     TMemoryUndoItem shown_delta;
     if (_delta) {
-      wanted.content = std::make_shared<std::vector<std::uint8_t>>(ApplyDelta(*shown.content, *wanted.content));
-      shown_delta.content = std::make_shared<std::vector<std::uint8_t>>(MakeDelta(*wanted.content, *shown.content));
+      wanted.content =
+          std::make_shared<std::vector<std::uint8_t>>(ApplyDelta(*shown.content, *wanted.content));
+      shown_delta.content =
+          std::make_shared<std::vector<std::uint8_t>>(MakeDelta(*wanted.content, *shown.content));
     }
     try {
       load(wanted);
@@ -166,6 +181,8 @@ IPtr<IUndoBuffer> CreateUndoBuffer(IUndoDataSource* source, std::int32_t capacit
   return make<CMemoryUndoBuffer>(source, capacity, delta);
 }
 
-IPtr<IUndoBuffer> CreateMockUndoBuffer() { return make<CMockUndoBuffer>(); }
+IPtr<IUndoBuffer> CreateMockUndoBuffer() {
+  return make<CMockUndoBuffer>();
+}
 
 }  // namespace quorix

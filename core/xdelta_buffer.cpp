@@ -16,7 +16,8 @@ constexpr std::size_t MaxDeltaSize = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
 
-std::vector<std::uint8_t> MakeDelta(std::span<const std::uint8_t> base, std::span<const std::uint8_t> target) {
+std::vector<std::uint8_t> MakeDelta(std::span<const std::uint8_t> base,
+                                    std::span<const std::uint8_t> target) {
   if (base.size() > MaxDeltaSize || target.size() > MaxDeltaSize) {
     throw EDeltaError("A delta cannot describe data of 2 GB or more");
   }
@@ -48,7 +49,8 @@ std::vector<std::uint8_t> MakeDelta(std::span<const std::uint8_t> base, std::spa
   return writer.close();
 }
 
-std::vector<std::uint8_t> ApplyDelta(std::span<const std::uint8_t> base, std::span<const std::uint8_t> delta) {
+std::vector<std::uint8_t> ApplyDelta(std::span<const std::uint8_t> base,
+                                     std::span<const std::uint8_t> delta) {
   // The first pass checks every command and sums the target's length, the second copies.
   const auto walk = [&](auto&& command) {
     for (std::size_t at = 0; at < delta.size();) {

@@ -12,9 +12,11 @@ void CDiffWriter::flush() {
       _buf.writeInteger(static_cast<std::int32_t>(_offset));
       break;
     case TDiffState::diff_literal:
-      _buf.patchInteger(_literal_start + 1, static_cast<std::int32_t>(_buf.getPosition() - _literal_start - 5));
+      _buf.patchInteger(_literal_start + 1,
+                        static_cast<std::int32_t>(_buf.getPosition() - _literal_start - 5));
       break;
-    case TDiffState::diff_unasigned: break;
+    case TDiffState::diff_unasigned:
+      break;
   }
   _state = TDiffState::diff_unasigned;
 }

@@ -35,13 +35,15 @@ struct TSlide {
       sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
       const __m128i low = _mm_unpacklo_epi8(bytes, zero);
       const __m128i high = _mm_unpackhi_epi8(bytes, zero);
-      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(low, _mm_load_si128(reinterpret_cast<const __m128i*>(weights + i))));
-      weighted = _mm_add_epi32(weighted,
-                               _mm_madd_epi16(high, _mm_load_si128(reinterpret_cast<const __m128i*>(weights + i + 8))));
+      weighted = _mm_add_epi32(
+          weighted, _mm_madd_epi16(low, _mm_load_si128(reinterpret_cast<const __m128i*>(weights + i))));
+      weighted = _mm_add_epi32(
+          weighted, _mm_madd_epi16(high, _mm_load_si128(reinterpret_cast<const __m128i*>(weights + i + 8))));
     }
     weighted = _mm_add_epi32(weighted, _mm_shuffle_epi32(weighted, 0x4E));
     weighted = _mm_add_epi32(weighted, _mm_shuffle_epi32(weighted, 0xB1));
-    const auto r1 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    const auto r1 =
+        static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     const auto r2 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(weighted));
 #else
     std::uint32_t r1 = 0;
@@ -62,7 +64,9 @@ struct TSlide {
     _r2 = (_r2 - static_cast<std::uint32_t>(DeltaBlockSize) * leaving + _r1) & 0xFFFF;
   }
 
-  std::uint32_t digest() const noexcept { return _r1 + (_r2 << 16); }
+  std::uint32_t digest() const noexcept {
+    return _r1 + (_r2 << 16);
+  }
 };
 
 // The hash bucket of a digest: (r1 + r2) mod 65536.

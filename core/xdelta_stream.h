@@ -20,7 +20,9 @@ class TByteStream {
     _buf.resize(at + 4);
     patchInteger(at, value);
   }
-  void writeBytes(const std::uint8_t* bytes, std::size_t count) { _buf.insert(_buf.end(), bytes, bytes + count); }
+  void writeBytes(const std::uint8_t* bytes, std::size_t count) {
+    _buf.insert(_buf.end(), bytes, bytes + count);
+  }
   // Overwrites the integer written at position at.
   void patchInteger(std::size_t at, std::int32_t value) noexcept {
     const auto v = static_cast<std::uint32_t>(value);

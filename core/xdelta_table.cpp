@@ -8,7 +8,9 @@ namespace quorix {
 
 namespace {
 
-bool SameBlock(const std::uint8_t* a, const std::uint8_t* b) noexcept { return std::memcmp(a, b, DeltaBlockSize) == 0; }
+bool SameBlock(const std::uint8_t* a, const std::uint8_t* b) noexcept {
+  return std::memcmp(a, b, DeltaBlockSize) == 0;
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ CHashTable::CHashTable(std::span<const std::uint8_t> base)
   std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
   std::vector<TBlock> sorted(count);
   for (std::size_t i = 0; i < count; ++i) {
-    sorted[next[bucketOf(_digests[i])]++] = TBlock{_digests[i], static_cast<std::uint32_t>(i * DeltaBlockSize)};
+    sorted[next[bucketOf(_digests[i])]++] =
+        TBlock{_digests[i], static_cast<std::uint32_t>(i * DeltaBlockSize)};
   }
   // Keep the first block of every content in each bucket.
   _first.resize(buckets + 1);
@@ -61,9 +64,12 @@ CHashTable::CHashTable(std::span<const std::uint8_t> base)
   _first[buckets] = static_cast<std::uint32_t>(_blocks.size());
 }
 
-std::uint32_t CHashTable::bucketOf(std::uint32_t digest) const noexcept { return DigestBucket(digest) & _bucket_mask; }
+std::uint32_t CHashTable::bucketOf(std::uint32_t digest) const noexcept {
+  return DigestBucket(digest) & _bucket_mask;
+}
 
-std::optional<std::uint32_t> CHashTable::findBlock(std::uint32_t digest, const std::uint8_t* window) const noexcept {
+std::optional<std::uint32_t> CHashTable::findBlock(std::uint32_t digest,
+                                                   const std::uint8_t* window) const noexcept {
   if (!mayHold(digest)) return std::nullopt;
   const std::uint32_t bucket = bucketOf(digest);
   for (std::uint32_t i = _first[bucket], end = _first[bucket + 1]; i < end; ++i) {
@@ -73,10 +79,11 @@ std::optional<std::uint32_t> CHashTable::findBlock(std::uint32_t digest, const s
   return std::nullopt;
 }
 
-bool CHashTable::isBlock(std::uint32_t offset, std::uint32_t digest, const std::uint8_t* window) const noexcept {
+bool CHashTable::isBlock(std::uint32_t offset, std::uint32_t digest,
+                         const std::uint8_t* window) const noexcept {
   const std::size_t index = offset / DeltaBlockSize;
-  return offset % DeltaBlockSize == 0 && index < _digests.size() && _digests[index] == digest && _listed[index] &&
-         SameBlock(_base.data() + offset, window);
+  return offset % DeltaBlockSize == 0 && index < _digests.size() && _digests[index] == digest &&
+         _listed[index] && SameBlock(_base.data() + offset, window);
 }
 
 }  // namespace quorix

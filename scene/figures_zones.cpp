@@ -7,9 +7,13 @@ namespace quorix {
 
 CZoneList::CZoneList() : _zones(make<CList<TZone>>()) {}
 
-CZoneList::~CZoneList() { _zones->clear(); }
+CZoneList::~CZoneList() {
+  _zones->clear();
+}
 
-void CZoneList::clear() { _zones->clear(); }
+void CZoneList::clear() {
+  _zones->clear();
+}
 
 void CZoneList::add(double a, double b) {
   double new_min = std::min(a, b);

@@ -12,7 +12,9 @@ struct TZone {
   double _max;  // _min <= _max
 };
 
-inline double ZoneLength(const TZone& zone) { return zone._max - zone._min; }
+inline double ZoneLength(const TZone& zone) {
+  return zone._max - zone._min;
+}
 inline void SetZone(TZone& zone, double min, double max) {
   zone._min = min;
   zone._max = max;
@@ -40,7 +42,8 @@ class CZoneList {
   // value lies outside the range. The result is rounded to whole model units, halves to even,
   // except a value inside a zone or in a gap before one, which maps without rounding.
   // The zones must lie between start and stop.
-  void scale_value(double& newValue, double& fixedSize, double start, double stop, double scale, double value);
+  void scale_value(double& newValue, double& fixedSize, double start, double stop, double scale,
+                   double value);
 
   const IPtr<IList<TZone>>& getZones() const noexcept { return _zones; }
 

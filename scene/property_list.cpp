@@ -57,7 +57,9 @@ std::int32_t ComparePropertyKeys(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-bool IsHiddenPropertyKey(std::string_view key) { return key.starts_with("__"); }
+bool IsHiddenPropertyKey(std::string_view key) {
+  return key.starts_with("__");
+}
 
 std::string EscapePropertyText(std::string_view text) {
   return ReplaceAll(ReplaceAll(text, "=", "@EQ;"), CRLF, "@BR;");
@@ -69,7 +71,8 @@ std::string UnescapePropertyText(std::string_view text) {
 
 CPropertySet::CPropertySet(IInterface* controller) : Implements(controller) {}
 
-CPropertySet::CPropertySet(std::vector<TPropertyRec> entries) : Implements(nullptr), _properties(std::move(entries)) {}
+CPropertySet::CPropertySet(std::vector<TPropertyRec> entries)
+    : Implements(nullptr), _properties(std::move(entries)) {}
 
 void CPropertySet::read(IClassReader& reader) {
   const Version100& version = StreamVersion(reader);
@@ -97,8 +100,11 @@ void CPropertySet::read(IClassReader& reader) {
 void CPropertySet::write(IClassWriter& writer) {
   const Version100& version = StreamVersion(writer);
   const bool all = (writer.getFlags() & 1) != 0;  // undo snapshots keep the hidden keys
-  const auto written = [all](const TPropertyRec& entry) { return all || !IsHiddenPropertyKey(entry.propertyKey); };
-  writer.writeInteger(static_cast<std::int32_t>(std::count_if(_properties.begin(), _properties.end(), written)));
+  const auto written = [all](const TPropertyRec& entry) {
+    return all || !IsHiddenPropertyKey(entry.propertyKey);
+  };
+  writer.writeInteger(
+      static_cast<std::int32_t>(std::count_if(_properties.begin(), _properties.end(), written)));
   for (const TPropertyRec& entry : _properties) {
     if (!written(entry)) continue;
     version.writeRawString(writer, TRawString::utf8(entry.propertyKey));
@@ -106,7 +112,9 @@ void CPropertySet::write(IClassWriter& writer) {
   }
 }
 
-std::string CPropertySet::getFactoryName() { return std::string(PropertySetFactoryName); }
+std::string CPropertySet::getFactoryName() {
+  return std::string(PropertySetFactoryName);
+}
 
 bool CPropertySet::findPropertyKey(std::string_view key, std::size_t& index) const {
   std::size_t lo = 0, hi = _properties.size();
@@ -159,12 +167,16 @@ std::string CPropertySet::getKey(std::int32_t index) {
   return _properties[static_cast<std::size_t>(index)].propertyKey;
 }
 
-std::int32_t CPropertySet::getCount() { return static_cast<std::int32_t>(_properties.size()); }
+std::int32_t CPropertySet::getCount() {
+  return static_cast<std::int32_t>(_properties.size());
+}
 
 std::string CPropertySet::getText() {
   std::string text;
   for (const TPropertyRec& entry : _properties) {
-    text.append(EscapePropertyText(entry.propertyKey)).append("=").append(EscapePropertyText(entry.propertyValue));
+    text.append(EscapePropertyText(entry.propertyKey))
+        .append("=")
+        .append(EscapePropertyText(entry.propertyValue));
     text.append(CRLF);
   }
   return text;
@@ -179,7 +191,8 @@ void CPropertySet::setText(std::string_view text) {
     at = end + CRLF.size();
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos || line.find('=', equals + 1) != std::string_view::npos) continue;
-    placeEntry(TPropertyRec{UnescapePropertyText(line.substr(0, equals)), UnescapePropertyText(line.substr(equals + 1))});
+    placeEntry(TPropertyRec{UnescapePropertyText(line.substr(0, equals)),
+                            UnescapePropertyText(line.substr(equals + 1))});
   }
 }
 
@@ -188,7 +201,9 @@ void CPropertySet::clear() {
   requestNotification();
 }
 
-void CPropertySet::beginUpdate() { _lock.lock(); }
+void CPropertySet::beginUpdate() {
+  _lock.lock();
+}
 
 void CPropertySet::endUpdate() {
   if (_lock.unlock() && _changed) {
@@ -197,18 +212,23 @@ void CPropertySet::endUpdate() {
   }
 }
 
-IPtr<IPropertySet> CPropertySet::clone() { return make<CPropertySet>(_properties); }
+IPtr<IPropertySet> CPropertySet::clone() {
+  return make<CPropertySet>(_properties);
+}
 
 long double CPropertySet::getFloat(std::string_view key, long double def) {
   // The first "." and the first "," both stand for the decimal point: a text holding two is no number.
   return StoredTextToFloat(getValue(key)).value_or(def);
 }
 
-void CPropertySet::setFloat(std::string_view key, long double value) { setValue(key, FloatToStr(value, '.')); }
+void CPropertySet::setFloat(std::string_view key, long double value) {
+  setValue(key, FloatToStr(value, '.'));
+}
 
 TSingleRGB CPropertySet::getColor(std::string_view key, const TSingleRGB& def) {
   const std::string k(key);
-  return TSingleRGB{static_cast<float>(getFloat(k + ".red", def.r)), static_cast<float>(getFloat(k + ".green", def.g)),
+  return TSingleRGB{static_cast<float>(getFloat(k + ".red", def.r)),
+                    static_cast<float>(getFloat(k + ".green", def.g)),
                     static_cast<float>(getFloat(k + ".blue", def.b))};
 }
 
@@ -238,7 +258,9 @@ IPtr<IInterface> CreatePropertySet(IInterface* controller) {
   return IPtr<IInterface>(query<IInnerIdentity>(set));
 }
 
-IPtr<IInterface> PropertySetFactory(IInterface* controller) { return CreatePropertySet(controller); }
+IPtr<IInterface> PropertySetFactory(IInterface* controller) {
+  return CreatePropertySet(controller);
+}
 
 namespace {
 // The unit's start-up registration.

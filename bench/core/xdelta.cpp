@@ -3,7 +3,6 @@
 // same pair of files. Wall-clock time throughout, so that the xdelta3 runs (child processes, about
 // a millisecond of start-up included) compare with ours.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdint>
@@ -42,7 +41,8 @@ const SnapshotPair& Pair() {
         case 0: {
           Bytes inserted(n);
           for (auto& b : inserted) b = static_cast<std::uint8_t>(random());
-          p.target.insert(p.target.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
+          p.target.insert(p.target.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(),
+                          inserted.end());
           break;
         }
         case 1:
@@ -102,13 +102,15 @@ class Xdelta3Files {
 
  private:
   static void write(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   std::filesystem::path _folder;
 };
 
-bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool Run(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
 
 // Times one xdelta3 command over the pair: encoding, or decoding the delta encoded first.
 void TimeXdelta3(benchmark::State& state, bool decode) {
@@ -117,9 +119,11 @@ void TimeXdelta3(benchmark::State& state, bool decode) {
     return;
   }
   const Xdelta3Files files;
-  const std::string encode = "xdelta3 -e -f -s '" + files.base() + "' '" + files.target() + "' '" + files.delta() + "'";
+  const std::string encode =
+      "xdelta3 -e -f -s '" + files.base() + "' '" + files.target() + "' '" + files.delta() + "'";
   const std::string command =
-      decode ? "xdelta3 -d -f -s '" + files.base() + "' '" + files.delta() + "' '" + files.rebuilt() + "'" : encode;
+      decode ? "xdelta3 -d -f -s '" + files.base() + "' '" + files.delta() + "' '" + files.rebuilt() + "'"
+             : encode;
   if (decode && !Run(encode)) {
     state.SkipWithError("xdelta3 failed");
     return;
@@ -134,10 +138,14 @@ void TimeXdelta3(benchmark::State& state, bool decode) {
   state.counters["delta_bytes"] = static_cast<double>(std::filesystem::file_size(files.delta()));
 }
 
-void BM_Xdelta3Encode(benchmark::State& state) { TimeXdelta3(state, false); }
+void BM_Xdelta3Encode(benchmark::State& state) {
+  TimeXdelta3(state, false);
+}
 BENCHMARK(BM_Xdelta3Encode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Xdelta3Decode(benchmark::State& state) { TimeXdelta3(state, true); }
+void BM_Xdelta3Decode(benchmark::State& state) {
+  TimeXdelta3(state, true);
+}
 BENCHMARK(BM_Xdelta3Decode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

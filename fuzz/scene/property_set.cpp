@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorix;
   if (size == 0) return 0;
-  std::vector<std::uint8_t> bytes = {'P', 'S', 'T', 'S', 10, 0, 0, 0, 'V', 'e', 'r', 's', 'i', 'o', 'n', '6', '1', '5'};
+  std::vector<std::uint8_t> bytes = {'P', 'S', 'T', 'S', 10,  0,   0,   0,   'V',
+                                     'e', 'r', 's', 'i', 'o', 'n', '6', '1', '5'};
   bytes.insert(bytes.end(), data + 1, data + size);
   try {
     TMemoryStream stream(std::move(bytes));

@@ -1,3 +1,5 @@
+#include "core/undo_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,8 +7,6 @@
 #include <optional>
 #include <random>
 #include <vector>
-
-#include "core/undo_buffer.h"
 
 namespace quorix {
 namespace {
@@ -59,7 +59,9 @@ struct Fixture {
   IPtr<IUndoBuffer> buffer;
 };
 
-Bytes State(std::uint8_t n) { return Bytes(100 + n, n); }
+Bytes State(std::uint8_t n) {
+  return Bytes(100 + n, n);
+}
 
 TEST(UndoBuffer, UndoAndRedoGiveBackExactlyTheSavedBytes) {
   for (const bool delta : {false, true}) {
@@ -85,9 +87,12 @@ TEST(UndoBuffer, UndoAndRedoGiveBackExactlyTheSavedBytes) {
       } else {
         state = kept[shown];
         // Scattered small edits, an insertion and a deletion now and then.
-        for (int edit = 0; edit < 3; ++edit) state[random() % state.size()] = static_cast<std::uint8_t>(random());
-        if (random() % 4 == 0) state.insert(state.begin() + random() % state.size(), 1 + random() % 200, 0x42);
-        if (random() % 4 == 0 && state.size() > 500) state.erase(state.begin(), state.begin() + random() % 300);
+        for (int edit = 0; edit < 3; ++edit)
+          state[random() % state.size()] = static_cast<std::uint8_t>(random());
+        if (random() % 4 == 0)
+          state.insert(state.begin() + random() % state.size(), 1 + random() % 200, 0x42);
+        if (random() % 4 == 0 && state.size() > 500)
+          state.erase(state.begin(), state.begin() + random() % 300);
         f.change(state);
         kept.resize(shown + 1);
         kept.push_back(state);

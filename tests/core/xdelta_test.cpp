@@ -25,7 +25,8 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 void AppendInteger(Bytes& out, std::int32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
+  for (int i = 0; i < 4; ++i)
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i)));
 }
 // The commands as the format lays them out.
 Bytes Reference(std::int32_t size, std::int32_t offset) {
@@ -65,7 +66,7 @@ TEST(Delta, TargetEqualToItsBaseIsOneReferenceAndTheTailAsLiteral) {
   std::mt19937 random(1);
   const Bytes base = RandomBytes(random, 200);
   Bytes expected = {0x01, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // reference 192 bytes at 0
-                    0x02, 0x08, 0x00, 0x00, 0x00};                          // literal of 8 bytes
+                    0x02, 0x08, 0x00, 0x00, 0x00};                         // literal of 8 bytes
   expected.insert(expected.end(), base.begin() + 192, base.end());
   const Bytes delta = MakeDelta(base, base);
   EXPECT_EQ(delta.size(), 9u + 5u + 8u);
@@ -90,13 +91,15 @@ TEST(Delta, CommandsOfTypicalTargets) {
       {"empty target is an empty delta", Join({a, b}), {}, {}},
       {"empty base gives literals only", {}, Join({a, b}), Literal(Join({a, b}))},
       // C D A B over A B C D: each pair of consecutive base blocks merges into one reference.
-      {"reordered blocks", Join({a, b, c, d}), Join({c, d, a, b}), Join({Reference(128, 128), Reference(128, 0)})},
+      {"reordered blocks", Join({a, b, c, d}), Join({c, d, a, b}),
+       Join({Reference(128, 128), Reference(128, 0)})},
       // A block found twice in the base is referred to at its first place; B A is not adjacent.
       {"repeated base block", Join({a, b, a}), Join({b, a}), Join({Reference(64, 64), Reference(64, 0)})},
       // Matches are found again after unmatched bytes, at any offset of the target.
       {"literals between matches", Join({a, b}), Join({x, a, y, b, y}),
        Join({Literal(x), Reference(64, 0), Literal(y), Reference(64, 64), Literal(y)})},
-      {"a tail shorter than a block is not indexed", Join({a, y}), Join({y, a}), Join({Literal(y), Reference(64, 0)})},
+      {"a tail shorter than a block is not indexed", Join({a, y}), Join({y, a}),
+       Join({Literal(y), Reference(64, 0)})},
   };
   for (const DeltaCase& test : cases) {
     SCOPED_TRACE(test.name);
@@ -125,7 +128,8 @@ TEST(Delta, RandomEditsRebuildTheirTargetExactly) {
                        target.begin() + static_cast<std::ptrdiff_t>(std::min(target.size(), at + n)));
           break;
         default:  // overwrite
-          for (std::size_t i = at; i < std::min(target.size(), at + n); ++i) target[i] = static_cast<std::uint8_t>(random());
+          for (std::size_t i = at; i < std::min(target.size(), at + n); ++i)
+            target[i] = static_cast<std::uint8_t>(random());
       }
     }
     const Bytes delta = MakeDelta(base, target);
@@ -136,11 +140,11 @@ TEST(Delta, RandomEditsRebuildTheirTargetExactly) {
 TEST(Delta, DamagedDeltasAreRejected) {
   const Bytes base(100, 7);
   const Bytes damaged[] = {
-      Reference(64, 40),               // beyond the base's end
-      Reference(-1, 0),                // negative size
-      {1, 64, 0, 0},                   // cut reference
-      {2, 10, 0, 0, 0, 1, 2},          // literal shorter than its length
-      {3, 0, 0, 0, 0},                 // unknown command
+      Reference(64, 40),       // beyond the base's end
+      Reference(-1, 0),        // negative size
+      {1, 64, 0, 0},           // cut reference
+      {2, 10, 0, 0, 0, 1, 2},  // literal shorter than its length
+      {3, 0, 0, 0, 0},         // unknown command
   };
   for (const Bytes& delta : damaged) {
     EXPECT_THROW(ApplyDelta(base, delta), EDeltaError);

@@ -1,8 +1,8 @@
+#include "scene/figures_zones.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "scene/figures_zones.h"
 
 namespace quorix {
 namespace {
@@ -47,8 +47,8 @@ TEST(Zones, ScaleValueMovesZonesUnstretchedAndStretchesTheGaps) {
       {0, 100, 2, 50, 90, 0},
       {0, 100, 2, 80, 140, 20},
       {0, 100, 2, 100, 180, 20},
-      {0, 100, 2, 40, 80, 0},   // the lower end belongs to the zone
-      {0, 100, 2, 60, 100, 20}, // the upper end to the following gap
+      {0, 100, 2, 40, 80, 0},    // the lower end belongs to the zone
+      {0, 100, 2, 60, 100, 20},  // the upper end to the following gap
       // Downwards from 100: the zone moves from 60..40 to 20..0.
       {100, 0, 2, 80, 60, 0},
       {100, 0, 2, 50, 10, 0},

@@ -1,3 +1,5 @@
+#include "scene/property_list.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "core/class_stream_helpers.h"
 #include "core/sys_utils.h"
 #include "core/versions.h"
-#include "scene/property_list.h"
 
 namespace quorix {
 namespace {
@@ -44,9 +45,9 @@ TEST(PropertySet, KeysCompareIgnoringTheCaseOfAsciiLetters) {
   const Case cases[] = {
       {".Entity.Hidden", ".entity.hidden", 0},
       {"a", "B", -1},
-      {"ab", "a", 1},                 // a prefix comes first
-      {"_", "a", 1},                  // "_" sorts after the letters, folded to upper case
-      {"Я", "я", -1},                 // only ASCII letters fold
+      {"ab", "a", 1},                            // a prefix comes first
+      {"_", "a", 1},                             // "_" sorts after the letters, folded to upper case
+      {"Я", "я", -1},                            // only ASCII letters fold
       {"\xF0\x9F\x98\x80", "\xEF\xBC\xA1", -1},  // U+1F600 before U+FF21, as in UTF-16
       {"\xEF\xBC\xA1", "\xF0\x9F\x98\x80", 1},
   };
@@ -141,7 +142,6 @@ TEST(PropertySet, TextFormEscapesEqualSignsAndLineBreaks) {
   EXPECT_EQ(UnescapePropertyText(EscapePropertyText("@EQ;")), "=");
 }
 
-
 TEST(PropertySet, FloatsAreWrittenWithAPointWhateverTheDecimalSeparator) {
   const char separator = DecimalSeparator();
   SetDecimalSeparator(',');
@@ -159,7 +159,7 @@ TEST(PropertySet, FloatsAreWrittenWithAPointWhateverTheDecimalSeparator) {
     long double expected;
   };
   const Case cases[] = {{"1.5", 1.5L}, {"1,5", 1.5L}, {"-2", -2}, {"1E-6", 1e-6L},
-                        {"1.5.0", 7},  {"1,5.0", 7},  {"x", 7},  {"", 7}};
+                        {"1.5.0", 7},  {"1,5.0", 7},  {"x", 7},   {"", 7}};
   for (const Case& test : cases) {
     set->setText(std::string("v=") + test.text);
     EXPECT_EQ(set->getFloat("v", 7), test.expected) << test.text;
@@ -199,10 +199,23 @@ TEST(PropertySet, HiddenKeysAreStoredOnlyInUndoSnapshots) {
   s.set->setValue(".a", "1");
   const TBytes header = Bytes({"PSTS", {10, 0, 0, 0}, "Version615", {12, 0, 0, 0}, "8D3556197C43"});
   // Raw strings of the newest version: length, bytes, 1 for UTF-8.
-  EXPECT_EQ(StoredSet(s.set.get(), 0), Bytes({header, {1, 0, 0, 0}, {2, 0, 0, 0}, ".a", {1}, {1, 0, 0, 0}, "1", {1}}));
+  EXPECT_EQ(StoredSet(s.set.get(), 0),
+            Bytes({header, {1, 0, 0, 0}, {2, 0, 0, 0}, ".a", {1}, {1, 0, 0, 0}, "1", {1}}));
   const TBytes snapshot = StoredSet(s.set.get(), 1);
-  EXPECT_EQ(snapshot, Bytes({header, {2, 0, 0, 0}, {2, 0, 0, 0}, ".a", {1}, {1, 0, 0, 0}, "1", {1},  //
-                             {3, 0, 0, 0}, "__h", {1}, {1, 0, 0, 0}, "x", {1}}));
+  EXPECT_EQ(snapshot, Bytes({header,
+                             {2, 0, 0, 0},
+                             {2, 0, 0, 0},
+                             ".a",
+                             {1},
+                             {1, 0, 0, 0},
+                             "1",
+                             {1},  //
+                             {3, 0, 0, 0},
+                             "__h",
+                             {1},
+                             {1, 0, 0, 0},
+                             "x",
+                             {1}}));
 
   // Read back through the factory into a new owner, which is not told.
   OwnedSet other;
@@ -220,9 +233,10 @@ TEST(PropertySet, HiddenKeysAreStoredOnlyInUndoSnapshots) {
 TEST(PropertySet, StoredEntriesOutOfOrderArePutInOrder) {
   const TBytes header = Bytes({"PSTS", {10, 0, 0, 0}, "Version615"});
   // Keys "b", "a", "B" as ANSI raw strings: the later "B" replaces "b".
-  const TBytes data = Bytes({header, {3, 0, 0, 0}, {1, 0, 0, 0}, "b", {0}, {1, 0, 0, 0}, "1", {0},  //
-                             {1, 0, 0, 0}, "a", {0}, {1, 0, 0, 0}, "2", {0},                        //
-                             {1, 0, 0, 0}, "B", {0}, {2, 0, 0, 0}, {0xC0, 0xFF}, {0}});
+  const TBytes data =
+      Bytes({header,       {3, 0, 0, 0}, {1, 0, 0, 0}, "b",          {0},          {1, 0, 0, 0}, "1", {0},  //
+             {1, 0, 0, 0}, "a",          {0},          {1, 0, 0, 0}, "2",          {0},                     //
+             {1, 0, 0, 0}, "B",          {0},          {2, 0, 0, 0}, {0xC0, 0xFF}, {0}});
   TMemoryStream stream(data);
   const IPtr<IClassReader> reader = CreateClassReader(stream, &Version100::classInfo, ProjectSignature);
   reader->readHeader();
