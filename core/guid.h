@@ -73,6 +73,8 @@ constexpr std::optional<TGUID> TGUID::parse(std::string_view text) {
 std::string GUIDToString(const TGUID& guid);
 // Raises EConvertError when the text is not in the registry text form.
 TGUID StringToGUID(std::string_view text);
+// A new identifier, random (RFC 4122 version 4), different from every other one made anywhere.
+TGUID CreateGUID();
 
 inline namespace literals {
 // "{...}"_guid: an identifier written in its registry text form, checked at compile time.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,17 @@ TEST(GuidTest, RegistryTextFormRoundTrips) {
                           "{86BEDCE1+70C5-4D46-99B6-A5B65BC507D5}", "{86BEDCE1-70C5-4D46-99B6-A5B65BC507DG}"}) {
     EXPECT_THROW(StringToGUID(bad), EConvertError) << bad;
   }
+}
+
+TEST(GuidTest, NewIdentifiersAreRandomVersionFourAndDistinct) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 1000; ++i) {
+    const TGUID g = CreateGUID();
+    EXPECT_EQ(g.D3 >> 12, 4);
+    EXPECT_EQ(g.D4[0] & 0xC0, 0x80);
+    seen.insert(GUIDToString(g));
+  }
+  EXPECT_EQ(seen.size(), 1000u);
 }
 
 TEST_F(InterfacedObjects, ConstructorHandingOutSelfDoesNotDestroyAndEndsAtZero) {

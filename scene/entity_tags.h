@@ -1,0 +1,20 @@
+// Tags in the free text of entities ("{GroupLength}", "{LengthBind:100;2}"): the text routines that
+// the size rules of groups and parts and both renderers share. Tags compare ignoring the case of
+// ASCII letters, and "HEIGHT" counts as "LENGTH".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorix {
+
+// The text upper-cased (ASCII letters), every "HEIGHT" replaced by "LENGTH".
+std::string NormalizeSizeTagText(std::string_view text);
+// Whether the tag occurs in the text, both upper-cased.
+bool TextHasTag(std::string_view tag, std::string_view text);
+// The pair of numbers written after the key in the normalised text, up to the next "}": a and b
+// separated by ";" or ":", each with "." or "," as its decimal separator. False when the key, the
+// "}", the separator or either number is missing.
+bool ParseTagPair(std::string_view key, std::string_view text, long double& a, long double& b);
+
+}  // namespace quorix
