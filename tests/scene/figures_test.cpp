@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -434,6 +435,54 @@ TEST(EntityCollisions, GroupsAreTestedMemberByMember) {
     d = 3000;
     EXPECT_FALSE(CanMoveAlongAxis(moving, d, xAxis));
     EXPECT_EQ(d, 1000);
+  }
+}
+
+// The look-up of a collision scope gives the answers of the walk over every top-level entity.
+TEST(EntityCollisions, AScopeGivesTheSameAnswersAsTheFullWalk) {
+  TProjectHolder project;
+  std::mt19937 random(7);
+  const auto coordinate = [&](double range) { return std::uniform_real_distribution<double>(0, range)(random); };
+  const auto randomBox = [&](double size) {
+    const double x = coordinate(60000), y = coordinate(20000), z = coordinate(60000);
+    return Box(x, y, z, x + coordinate(size), y + coordinate(size), z + coordinate(size));
+  };
+  std::vector<TEntity*> entities;
+  for (int i = 0; i < 300; ++i) {
+    if (i % 4 == 3) {
+      TGroup* group = project->add(make<TGroup>());
+      for (int k = 0; k < 3; ++k) make<TBlock>(randomBox(4000))->setParent(group);
+      entities.push_back(group);
+    } else {
+      // Now and then one that spans most of the floor.
+      entities.push_back(project->add(make<TBlock>(randomBox(i % 50 == 0 ? 50000 : 6000))));
+    }
+    if (i % 10 == 0) entities.back()->setSelected(true);
+  }
+  struct Answer {
+    bool allowed;
+    double dx, dy, dz;
+    std::vector<TEntity*> collisions;
+  };
+  const auto ask = [&](TEntity* mover, double dx, double dy, double dz) {
+    Answer answer{mover->canMoveBy(dx, dy, dz), dx, dy, dz, {}};
+    project->forEachChildNear(mover->getBox(), [&](TEntity* other) {
+      if (mover->collidesWith(other)) answer.collisions.push_back(other);
+    });
+    return answer;
+  };
+  for (int round = 0; round < 200; ++round) {
+    TEntity* mover = entities[random() % entities.size()];
+    const double dx = coordinate(20000) - 10000, dy = round % 3 ? 0 : coordinate(8000) - 4000,
+                 dz = round % 2 ? 0 : coordinate(20000) - 10000;
+    const Answer walked = ask(mover, dx, dy, dz);
+    const TCollisionScope scope(*project.project);
+    const Answer looked = ask(mover, dx, dy, dz);
+    EXPECT_EQ(looked.allowed, walked.allowed) << round;
+    EXPECT_EQ(looked.dx, walked.dx) << round;
+    EXPECT_EQ(looked.dy, walked.dy) << round;
+    EXPECT_EQ(looked.dz, walked.dz) << round;
+    EXPECT_EQ(looked.collisions, walked.collisions) << round;
   }
 }
 
