@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 #include "core/exceptions.h"
@@ -23,8 +22,8 @@ TGUID StringToGUID(std::string_view text) {
 }
 
 TGUID CreateGUID() {
-  // Seeded once per thread from the system's entropy; 256 bits of seed keep two processes from
-  // ever drawing the same sequence.
+  // Seeded once per thread with 256 bits of the system's entropy, so that no two processes draw
+  // the same sequence in practice.
   thread_local std::mt19937_64 generator = [] {
     std::random_device device;
     std::array<std::uint32_t, 8> seed;
@@ -32,16 +31,14 @@ TGUID CreateGUID() {
     std::seed_seq sequence(seed.begin(), seed.end());
     return std::mt19937_64(sequence);
   }();
-  std::uint64_t words[2] = {generator(), generator()};
-  std::uint8_t bytes[16];
-  std::memcpy(bytes, words, sizeof bytes);
-  bytes[7] = static_cast<std::uint8_t>((bytes[7] & 0x0F) | 0x40);  // version 4 (high nibble of D3)
-  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+  const std::uint64_t high = generator();
+  const std::uint64_t low = generator();
   TGUID guid;
-  std::memcpy(&guid.D1, bytes, 4);
-  std::memcpy(&guid.D2, bytes + 4, 2);
-  std::memcpy(&guid.D3, bytes + 6, 2);
-  std::memcpy(guid.D4, bytes + 8, 8);
+  guid.D1 = static_cast<std::uint32_t>(high);
+  guid.D2 = static_cast<std::uint16_t>(high >> 32);
+  guid.D3 = static_cast<std::uint16_t>(((high >> 48) & 0x0FFF) | 0x4000);  // version 4
+  for (int i = 0; i < 8; ++i) guid.D4[i] = static_cast<std::uint8_t>(low >> (8 * i));
+  guid.D4[0] = static_cast<std::uint8_t>((guid.D4[0] & 0x3F) | 0x80);  // the RFC 4122 variant
   return guid;
 }
 

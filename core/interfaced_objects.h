@@ -34,6 +34,19 @@ struct IInnerIdentity : virtual IInterface {
 
 class TSafeBaseObject;
 
+// One row of an interface table written out by hand (for faces held apart from the object, or
+// interfaces that are virtual bases): answers iid when it is I's, storing the face with a
+// reference taken through it (none for obj == nullptr).
+template <Interface I>
+bool AnswerFace(I* face, const TGUID& iid, void** obj) {
+  if (iid != I::iid) return false;
+  if (obj) {
+    face->_AddRef();
+    *obj = face;
+  }
+  return true;
+}
+
 // Asked of QueryInterface, hands out the implementing object itself, uncounted.
 inline constexpr TGUID ObjCastGUID = "{708074AD-DD1B-48EA-B5C3-85C9F1ADEA67}"_guid;
 

@@ -296,15 +296,7 @@ std::int32_t TEntity::_Release() {
 }
 
 bool TEntity::getInterface(const TGUID& iid, void** obj) {
-  if (iid == INEntity::iid) {
-    if (obj) {
-      INEntity* face = getNEntity();
-      face->_AddRef();
-      *obj = face;
-    }
-    return true;
-  }
-  return Implements::getInterface(iid, obj);
+  return AnswerFace(getNEntity(), iid, obj) || Implements::getInterface(iid, obj);
 }
 
 INEntity* TEntity::getNEntity() noexcept {
@@ -892,14 +884,7 @@ TGroup::TGroup() : _children(make<CEntityList>()) {}
 TGroup::~TGroup() = default;
 
 bool TGroup::getInterface(const TGUID& iid, void** obj) {
-  if (iid == INGroup::iid) {
-    if (obj) {
-      _ngroup._AddRef();
-      *obj = static_cast<INGroup*>(&_ngroup);
-    }
-    return true;
-  }
-  return TEntity::getInterface(iid, obj);
+  return AnswerFace<INGroup>(&_ngroup, iid, obj) || TEntity::getInterface(iid, obj);
 }
 
 INEntity* TGroup::getNEntity() noexcept {

@@ -86,8 +86,8 @@ class EInvalidParent : public Exception {
 };
 
 // The face through which plug-ins see an entity: I is INEntity or one of its descendants. Its
-// counting and queries are the entity's. Its operations take metres where the entity's own take
-// model units, so it is an object of its own beside the entity.
+// counting and queries are the entity's. The plug-in view speaks metres where the entity speaks
+// model units, under the same names, so it is an object of its own beside the entity.
 template <class I>
 class TEntityFace final : public I {
  public:
@@ -308,7 +308,6 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   // The owner's collide_hidden, off without owner.
   bool collideHidden();
 
-  TEntityFace<INEntity> _nentity{*this};
   std::atomic<std::int32_t> _references{0};
   TEntityIncarnation _pending = ei_normal;
   TRawString _origin_name;
@@ -337,6 +336,7 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   IPtr<IInterface> _linkSet;
   IPropertySet* _properties = nullptr;
   IEntityLinks* _links = nullptr;
+  TEntityFace<INEntity> _nentity{*this};
 };
 
 template <class I>
@@ -418,9 +418,9 @@ class TGroup : public Streamable<TGroup, TEntity, "TGroup"> {
   bool getInterface(const TGUID& iid, void** obj) override;
 
  private:
-  TEntityFace<INGroup> _ngroup{*this};
   IPtr<CEntityList> _children;
   TGroupBecameEmptyEvent _onBecameEmpty;
+  TEntityFace<INGroup> _ngroup{*this};
 };
 
 // The project as the entities of its tree see it: the root group, with the services entities call
@@ -449,8 +449,6 @@ class TEntityOwner : public TGroup {
 
  private:
   friend class TCollisionScope;
-
-  friend class TCollisionIndex;
 
   // Changes seen since the project was made; a collision index is good while it stays the same.
   std::uint64_t _changes = 0;

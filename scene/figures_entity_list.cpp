@@ -4,26 +4,12 @@
 
 namespace quorix {
 
-namespace {
-
-template <Interface I>
-bool Answer(I* face, const TGUID& iid, void** obj) {
-  if (iid != I::iid) return false;
-  if (obj) {
-    face->_AddRef();
-    *obj = face;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool CEntityList::getInterface(const TGUID& iid, void** obj) {
-  return Answer<IEntityList>(this, iid, obj) || CClassList<TEntity>::getInterface(iid, obj);
+  return AnswerFace<IEntityList>(this, iid, obj) || CClassList<TEntity>::getInterface(iid, obj);
 }
 
 bool CSelectedEntityList::getInterface(const TGUID& iid, void** obj) {
-  return Answer<ISelectedEntityList>(this, iid, obj) || CEntityList::getInterface(iid, obj);
+  return AnswerFace<ISelectedEntityList>(this, iid, obj) || CEntityList::getInterface(iid, obj);
 }
 
 std::int32_t CEntityList::indexOf(TEntity* const& entity) {

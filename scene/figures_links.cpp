@@ -34,14 +34,7 @@ CEntityLinks::CEntityLinks(IInterface* controller, TEntity* entity)
     : Implements(controller), _entity(entity), _links(make<CDictionary<TEntity*>>(true)) {}
 
 bool CEntityLinks::getInterface(const TGUID& iid, void** obj) {
-  if (iid == INEntityLinks::iid) {
-    if (obj) {
-      _plugin._AddRef();
-      *obj = static_cast<INEntityLinks*>(&_plugin);
-    }
-    return true;
-  }
-  return Implements::getInterface(iid, obj);
+  return AnswerFace<INEntityLinks>(&_plugin, iid, obj) || Implements::getInterface(iid, obj);
 }
 
 void CEntityLinks::beforeDestruction() {

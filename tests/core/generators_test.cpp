@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/log_capture.h"
+#include "core/test_plugin_host.h"
 
 namespace quorix {
 
@@ -120,21 +121,6 @@ class TPluginAB : public Implements<TPluginA, IHookB> {
 };
 class TPluginB : public Implements<TSafeInterfacedObject, IHookB> {};
 
-class THost : public Implements<TSafeInterfacedObject, IPluginHost> {
- public:
-  void add(IInterface* plugin) override { _plugins->add(plugin); }
-  void addAll(IIterable<IInterface>* plugins) override {
-    for (const IPtr<IInterface>& plugin : *plugins) add(plugin.get());
-  }
-  void removeAll() override { _plugins->clear(); }
-  IPtr<IIterator<IInterface>> getPlugins() override {
-    return make<CListIterator<IInterface>>(IPtr<IIterable<IInterface>>(_plugins));
-  }
-
- private:
-  IPtr<IList<IInterface>> _plugins = make<CInterfaceList<IInterface>>();
-};
-
 std::vector<std::string> Names(const IPtr<IIterator<IHookA>>& hooks) {
   std::vector<std::string> names;
   for (const IPtr<IHookA>& hook : hooks) names.push_back(hook->name());
@@ -145,8 +131,8 @@ TEST(Plugins, EnumeratesTheHostsPluginsThatAnswerInRegistrationOrder) {
   EXPECT_TRUE(Names(CPlugins<IHookA>::plugins()).empty());
   EXPECT_FALSE(CPlugins<IHookA>::getPlugin());
 
-  IPtr<IPluginHost> host = make<THost>();
-  SetPluginHost(host.get());
+  test::THostInstalled installed;
+  IPtr<IPluginHost> host = installed.host;
   host->add(IPtr<IHookB>(make<TPluginB>()).get());
   host->add(IPtr<IHookA>(make<TPluginA>("first")).get());
   host->add(IPtr<IHookA>(make<TPluginAB>("second")).get());

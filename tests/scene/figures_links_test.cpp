@@ -8,6 +8,7 @@
 
 #include "core/byte_stream.h"
 #include "core/class_stream_helpers.h"
+#include "core/test_plugin_host.h"
 #include "core/versions.h"
 #include "scene/figures.h"
 #include "scene/scene_doubles.h"
@@ -17,7 +18,7 @@ namespace {
 
 using classio_test::Bytes;
 using classio_test::TBytes;
-using scene_test::THostInstalled;
+using test::THostInstalled;
 using scene_test::TBlock;
 using scene_test::TProjectHolder;
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/class_io.h"
-#include "core/plugin_host_intf.h"
 #include "core/undo_buffer.h"
 #include "core/versions.h"
 #include "scene/figures.h"
@@ -158,28 +157,6 @@ struct TProjectHolder {
   TProject* project = make<TProject>();
   ~TProjectHolder() { project->free(); }
   TProject* operator->() const { return project; }
-};
-
-// A host holding the plug-ins of one test; it is the process-wide host while it lives.
-class TTestHost final : public Implements<TSafeInterfacedObject, IPluginHost> {
- public:
-  void add(IInterface* plugin) override { _plugins->add(plugin); }
-  void addAll(IIterable<IInterface>* plugins) override {
-    for (const IPtr<IInterface>& plugin : *plugins) add(plugin.get());
-  }
-  void removeAll() override { _plugins->clear(); }
-  IPtr<IIterator<IInterface>> getPlugins() override {
-    return make<CListIterator<IInterface>>(IPtr<IIterable<IInterface>>(_plugins));
-  }
-
- private:
-  IPtr<IList<IInterface>> _plugins = make<CInterfaceList<IInterface>>();
-};
-
-struct THostInstalled {
-  IPtr<IPluginHost> host = make<TTestHost>();
-  THostInstalled() { SetPluginHost(host.get()); }
-  ~THostInstalled() { SetPluginHost(nullptr); }
 };
 
 inline TBox Box(double x0, double y0, double z0, double x1, double y1, double z1) {
