@@ -94,6 +94,23 @@ IPtr<IInterface> NewPart(IInterface*) {
   return IPtr<IStreamableEx>(make<CPart>());
 }
 
+// A part aggregated in the object that reads it.
+class CAggregatedPart : public Implements<TSafeAggregatedObject, IStreamable, IStreamableEx> {
+ public:
+  explicit CAggregatedPart(IInterface* controller) : Implements(controller) { ++live; }
+  ~CAggregatedPart() override { --live; }
+  static inline int live = 0;
+
+  std::int32_t value = 0;
+  void read(IClassReader& reader) override { value = reader.readInteger(); }
+  void write(IClassWriter& writer) override { writer.writeInteger(value); }
+  std::string getFactoryName() override { return "test.aggregated"; }
+};
+
+IPtr<IInterface> NewAggregatedPart(IInterface* controller) {
+  return IPtr<IStreamable>(make<CAggregatedPart>(controller));
+}
+
 // An interface that can only be stored inline in its owner's data.
 class CInlineOnly : public Implements<TSafeInterfacedObject, IStreamable> {
  public:
@@ -105,6 +122,7 @@ const bool Registered = [] {
   GetStreamableRegistry().registerClass(&TNode::classInfo);
   GetStreamableRegistry().registerClass(&TOldNode::classInfo);
   GetClassFactoryRegistry().registerFactory(NewPart, "test.part");
+  GetClassFactoryRegistry().registerFactory(NewAggregatedPart, "test.aggregated");
   return true;
 }();
 
@@ -531,6 +549,26 @@ TEST(ClassStream, AFailedObjectReadLeavesNoHalfObject) {
     EXPECT_EQ(TNode::live, nodesBefore) << "cut at " << cut;
     EXPECT_EQ(CPart::live, partsBefore) << "cut at " << cut;
   }
+}
+
+// The part is counted by its controller only once the controller takes it: a part whose read
+// fails is destroyed by the reader.
+TEST(ClassStream, AFailedAggregatedPartIsDestroyed) {
+  TNode owner;
+  const IInterface* controller = static_cast<IInterface*>(&owner);
+  const TBytes whole = Bytes({{15, 0, 0, 0}, "test.aggregated", {7, 0, 0, 0}});
+  {
+    TMemoryStream stream(whole);
+    IPtr<IInterface> part = ReaderOver(stream)->readNewInterface(&owner);
+    EXPECT_EQ(GetOuterIdentity(part.get()).get(), controller);
+    const IPtr<IInterface> own = GetInnerIdentity(part.get());  // the controller keeps it alive
+    part = nullptr;
+    EXPECT_EQ(CAggregatedPart::live, 1);
+  }
+  EXPECT_EQ(CAggregatedPart::live, 0);
+  TMemoryStream cut(TBytes(whole.begin(), whole.end() - 1));
+  EXPECT_THROW(ReaderOver(cut)->readNewInterface(&owner), EReadError);
+  EXPECT_EQ(CAggregatedPart::live, 0);
 }
 
 TEST(ClassStream, ReadObjectDestroysWhatTheVariableHeld) {
