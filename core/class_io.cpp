@@ -193,7 +193,7 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   void readHeader() override {
     const auto signature = takeValue<TSignature>();
     if (signature != _signature) {
-      throw EWrongSignature(AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(&signature), 4)));
+      throw EWrongSignature(SignatureText(signature));
     }
     const TMarks marks = mark();
     const TStreamableClass* cls = nullptr;
@@ -491,6 +491,12 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
 };
 
 }  // namespace
+
+std::string SignatureText(TSignature signature) {
+  const char bytes[4] = {static_cast<char>(signature & 0xFF), static_cast<char>(signature >> 8 & 0xFF),
+                         static_cast<char>(signature >> 16 & 0xFF), static_cast<char>(signature >> 24 & 0xFF)};
+  return AnsiToUtf8(std::string_view(bytes, 4));
+}
 
 IPtr<IClassReader> CreateClassReader(TStream& stream, const TVersionInfoClass* expected, TSignature signature,
                                      IYield* yield) {

@@ -73,6 +73,9 @@ consteval TSignature MakeSignature(const char (&letters)[5]) {
          static_cast<TSignature>(static_cast<unsigned char>(letters[3])) << 24;
 }
 
+// The four bytes in file order, read as text in the ANSI code page (the message of EWrongSignature).
+std::string SignatureText(TSignature signature);
+
 inline constexpr TSignature ProjectSignature = MakeSignature("PSTS");    // projects, undo snapshots
 inline constexpr TSignature SelectionSignature = MakeSignature("PSTO");  // elements, selections, clipboard
 inline constexpr TSignature ShapeSignature = MakeSignature("PSTC");      // 2-D shape files
