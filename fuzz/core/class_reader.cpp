@@ -11,6 +11,7 @@
 
 #include "core/byte_stream.h"
 #include "core/class_io.h"
+#include "core/micro_threads.h"
 #include "core/versions.h"
 
 namespace quorix {
@@ -114,7 +115,7 @@ class CStoppingYield : public Implements<TSafeInterfacedObject, IYield> {
  public:
   explicit CStoppingYield(int stopAt) : _stopAt(stopAt) {}
   bool yield(IYieldFrame*) override {
-    if (++_count == _stopAt) throw EAbort();
+    if (++_count == _stopAt) throw EStopMicroThread();
     return false;
   }
 
