@@ -44,6 +44,24 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// Floating-point errors. Floating-point exceptions stay masked, so a division by zero gives an
+// infinite value; code that must fail checks the result and raises these itself.
+class EZeroDivide : public Exception {
+ public:
+  EZeroDivide() : Exception("Floating point division by zero") {}
+};
+
+class EInvalidOp : public Exception {
+ public:
+  EInvalidOp() : Exception("Invalid floating point operation") {}
+};
+
+// An index outside the range of what it indexes.
+class ERangeError : public Exception {
+ public:
+  ERangeError() : Exception("Range check error") {}
+};
+
 // True for exceptions that must never reach the user or the log.
 inline bool IsSilentException(const std::exception& e) noexcept {
   return dynamic_cast<const EAbort*>(&e) != nullptr;
