@@ -44,7 +44,7 @@ void TVersionClass::writeFloat(IClassWriter& writer, double value) const {
   writer.writeSingle(static_cast<float>(value));
 }
 
-void TVersionClass::writeFloatPoint(IClassWriter& writer, const TFloatPoint& point) const {
+void TVersionClass::writeFloatPoint(IClassWriter& writer, const float2& point) const {
   writeFloat(writer, point.x);
   writeFloat(writer, point.y);
 }
@@ -57,8 +57,8 @@ double TVersionClass::readFloat(IClassReader& reader) const {
   return reader.readSingle();
 }
 
-TFloatPoint TVersionClass::readFloatPoint(IClassReader& reader) const {
-  TFloatPoint point;
+float2 TVersionClass::readFloatPoint(IClassReader& reader) const {
+  float2 point;
   point.x = readFloat(reader);
   point.y = readFloat(reader);
   return point;
