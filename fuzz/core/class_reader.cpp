@@ -25,6 +25,7 @@ class CFuzzPart : public Implements<TSafeInterfacedObject, IStreamable, IStreama
   static inline std::set<CFuzzPart*> Live;
 
   std::int32_t value = 0;
+  bool fixed = false;
   IPtr<IInterface> inner;
 
   void read(IClassReader& reader) override {
@@ -33,7 +34,7 @@ class CFuzzPart : public Implements<TSafeInterfacedObject, IStreamable, IStreama
   }
   void write(IClassWriter&) override {}
   std::string getFactoryName() override { return "fuzz.part"; }
-  void afterRead(IClassReader&) override { ++value; }
+  void afterRead(IClassReader&) override { fixed = true; }
   void afterWrite(IClassWriter&) override {}
 
   // Drops every reference between parts, so that cycles read from the stream do not outlive it.
