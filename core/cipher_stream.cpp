@@ -1,5 +1,8 @@
 #include "core/cipher_stream.h"
 
+#include "core/ini_files.h"
+#include "platform/program_files.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -111,10 +114,22 @@ std::unique_ptr<TStream> OpenCipherLayer(const std::string& fileName, bool forWr
 
 // --- Key material ---
 
+// The key material ships in the program's configuration file, in section [streams]. The copy
+// beside the program comes first: a user's copy holds the settings written back at exit, which
+// never include the keys.
+std::optional<std::string> ReadShippedCipherKey(const std::string& name) {
+  const std::string fileName = platform::ProgramName() + ".ini";
+  for (const std::string& path : {platform::ProgramFolder() + fileName, platform::UserFilesFolder() + fileName}) {
+    TMemIniFile ini(path);
+    if (std::string value = ini.readString("streams", name, ""); !value.empty()) return value;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 TCipherKeyReader& KeyReader() {
-  static TCipherKeyReader reader;
+  static TCipherKeyReader reader = ReadShippedCipherKey;
   return reader;
 }
 

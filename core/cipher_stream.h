@@ -78,9 +78,12 @@ std::unique_ptr<TStream> OpenCipherLayer(const std::string& fileName, bool forWr
 // --- Key material ---
 
 // The settings that hold the layers' key material, read by name (never written back, never logged).
-// Until a reader is set, no enciphered layer can open or create a file.
+// By default they come from section [streams] of the configuration file shipped beside the program;
+// without a reader (nullptr) no enciphered layer can open or create a file.
 using TCipherKeyReader = std::function<std::optional<std::string>(const std::string& name)>;
 void SetCipherKeyReader(TCipherKeyReader reader);
+// The default reader, for putting it back.
+std::optional<std::string> ReadShippedCipherKey(const std::string& name);
 // The setting's text; EStreamError when no reader is set or the setting is missing.
 std::string ReadCipherKey(const std::string& name);
 

@@ -56,6 +56,15 @@ void PutUtf8(char*& out, char32_t c) {
   }
 }
 
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t c) {
+  char bytes[4];
+  char* end = bytes;
+  PutUtf8(end, c);
+  out.append(bytes, end);
+}
+
 // Decodes the character at pos and advances past it. A malformed sequence (a stray continuation
 // byte, an overlong form, a surrogate, a value beyond U+10FFFF, a cut-off sequence) gives U+FFFD
 // and advances by one byte.
@@ -84,8 +93,6 @@ char32_t NextUtf8(std::string_view text, std::size_t& pos) {
   pos += length;
   return c;
 }
-
-}  // namespace
 
 // The conversions size their output for the longest result, write through a pointer and cut the
 // output to what was written: texts are converted for every string of every stream.

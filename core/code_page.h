@@ -22,6 +22,12 @@ std::string AnsiToUtf8(std::string_view ansi);
 // UTF-8 to Windows-1251. Characters the code page lacks, and malformed UTF-8, become '?'.
 std::string Utf8ToAnsi(std::string_view utf8);
 
+// The character at pos of UTF-8 text, advancing pos past it. A malformed sequence gives U+FFFD
+// and advances by one byte.
+char32_t NextUtf8(std::string_view text, std::size_t& pos);
+// Appends the character in UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
 // UTF-8 to UTF-16 code units; malformed UTF-8 becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 // The same into out, whose storage is reused.

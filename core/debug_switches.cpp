@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "core/exception_log.h"
+#include "core/registry.h"
 
 #if !defined(__x86_64__) && !defined(__i386__)
 #error "the floating-point control word is set for x86 processors only"
@@ -16,7 +17,7 @@ namespace quorix {
 namespace {
 
 IPtr<IDebugValueReader>& Reader() {
-  static IPtr<IDebugValueReader> reader;
+  static IPtr<IDebugValueReader> reader = CreateRegistryDebugValueReader();
   return reader;
 }
 

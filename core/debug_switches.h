@@ -1,7 +1,7 @@
 // Debug switches: 32-bit values under the key "Software\Orvek\Debug", looked up in the user's store
 // first and then in the system's, read once at start-up before anything else of the system runs.
-// The stores are read through a reader that the configuration layer installs; without one every
-// switch keeps its default.
+// The stores are read through a reader: the settings store's (core/registry.h) unless another is
+// installed; without one every switch keeps its default.
 #pragma once
 
 #include <cstdint>

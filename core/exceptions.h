@@ -44,6 +44,12 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// An integer division by zero, which the run time of the original raised and C++ leaves undefined.
+class EDivByZero : public Exception {
+ public:
+  EDivByZero() : Exception("Division by zero") {}
+};
+
 // Floating-point errors. Floating-point exceptions stay masked, so a division by zero gives an
 // infinite value; code that must fail checks the result and raises these itself.
 class EZeroDivide : public Exception {

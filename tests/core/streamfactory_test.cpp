@@ -1,4 +1,5 @@
 #include "core/streamfactory.h"
+#include "platform/program_files.h"
 
 #include <sys/resource.h>
 
@@ -187,24 +188,15 @@ TEST_F(StreamFactories, MissingFilesKindsWithoutFactoriesAndNoFactoryLeft) {
   }
 }
 
-// The shipped key material: well formed, and our files round-trip through it.
+// The shipped key material is read from the configuration file beside the program: well formed,
+// and our files round-trip through it.
 TEST_F(StreamFactories, ShippedKeyMaterialRoundTrips) {
   const auto root = std::filesystem::path(QUORIX_TEST_DATA).parent_path().parent_path().parent_path();
-  std::ifstream ini(root / "resources" / "quorix.ini");
-  ASSERT_TRUE(ini);
-  std::map<std::string, std::string> keys;
-  std::string section;
-  for (std::string line; std::getline(ini, line);) {
-    if (line.starts_with('[')) section = line;
-    const auto eq = line.find('=');
-    if (section == "[streams]" && eq != std::string::npos && !line.starts_with(';')) {
-      keys[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-  }
-  SetCipherKeyReader([&](const std::string& name) -> std::optional<std::string> {
-    if (keys.contains(name)) return keys[name];
-    return std::nullopt;
-  });
+  const std::filesystem::path program = folder / "program";
+  std::filesystem::create_directories(program);
+  std::filesystem::copy_file(root / "resources" / "quorix.ini", program / (platform::ProgramName() + ".ini"));
+  platform::SetProgramFolder(program.string());
+  SetCipherKeyReader(ReadShippedCipherKey);
   const TBytes data = SampleData(5000);
   for (const CStreamFactoryClass writer : {DesA, DesB, BlowfishA}) {
     const std::string file = folder / "shipped.sto";
@@ -215,6 +207,7 @@ TEST_F(StreamFactories, ShippedKeyMaterialRoundTrips) {
     stream.reset();
     EXPECT_EQ(Load(file), data);
   }
+  platform::SetProgramFolder("");
 }
 
 }  // namespace
