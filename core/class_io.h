@@ -137,7 +137,7 @@ class TStreamable : public TSafeBaseObject {
   TStreamable() = default;
 
   // The owner's destruction: at once, or when the last interface reference goes.
-  void free() noexcept;
+  void free() noexcept override;
 
   std::int32_t _AddRef() override;
   std::int32_t _Release() override;
