@@ -44,6 +44,9 @@ struct IClassFactoryRegistry : virtual IInterface {
 // A sorted dictionary of names (ordinal, case-sensitive) to factory functions.
 class CClassFactoryRegistry : public Implements<CNameRegistry<TClassFactoryFunc>, IClassFactoryRegistry> {
  public:
+  // The dictionary's own search by name stays visible beside the search by value.
+  using CNameRegistry::contains;
+
   void registerFactory(TClassFactoryFunc factory, std::string_view name) override;
   void unregister(TClassFactoryFunc factory) override;
   bool contains(TClassFactoryFunc factory) override;

@@ -125,8 +125,7 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
 
   TStreamablePtr<TStreamable> createObject(TObjectCheck check) override {
     const TMarks marks = mark();
-    const TStreamableClass& cls = StreamableClass(readString().toUtf8());
-    return readObjectRecord(cls, check, marks);
+    return readObjectRecord(readClass(), check, marks);
   }
 
   IPtr<IInterface> readInterface() override {
@@ -155,18 +154,14 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
     const std::int32_t length = readInteger();
     if (length <= 0) return {};
     if (2 * static_cast<std::int64_t>(length) > _stream.remaining()) throw EReadError();
-    std::u16string units(static_cast<std::size_t>(length), u'\0');
-    take(units.data(), 2 * static_cast<std::int64_t>(length));
-    return Utf16ToUtf8(units);
+    _units.resize(static_cast<std::size_t>(length));
+    take(_units.data(), 2 * static_cast<std::int64_t>(length));
+    return Utf16ToUtf8(_units);
   }
 
   TRawString readString() override {
-    const std::int32_t length = readInteger();
     TRawString text;
-    if (length <= 0) return text;
-    if (length > _stream.remaining()) throw EReadError();
-    text.bytes.resize(static_cast<std::size_t>(length));
-    take(text.bytes.data(), length);
+    readAnsi(text.bytes);
     return text;
   }
 
@@ -203,7 +198,7 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
     const TMarks marks = mark();
     const TStreamableClass* cls = nullptr;
     try {
-      cls = &StreamableClass(readString().toUtf8());
+      cls = &readClass();
     } catch (const EClassNotFound&) {
       throw EWrongVersion("");
     }
@@ -264,6 +259,24 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
     return value;
   }
 
+  void readAnsi(std::string& bytes) {
+    const std::int32_t length = readInteger();
+    bytes.clear();
+    if (length <= 0) return;
+    if (length > _stream.remaining()) throw EReadError();
+    bytes.resize(static_cast<std::size_t>(length));
+    take(bytes.data(), length);
+  }
+
+  // The class named by an object record. Every record names one, so the classes found are kept.
+  const TStreamableClass& readClass() {
+    readAnsi(_name);
+    if (const auto found = _classes.find(_name); found != _classes.end()) return *found->second;
+    const TStreamableClass& cls = StreamableClass(AnsiToUtf8(_name));
+    _classes.emplace(_name, &cls);
+    return cls;
+  }
+
   // A table index below count, or -1 for none; anything else is a damaged stream.
   std::int32_t readReference(std::int32_t count) {
     const std::int32_t index = readInteger();
@@ -318,6 +331,12 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
       if (_yield) _yield->yield(nullptr);
     } catch (...) {
       rollback(marks);
+      if (intf) {
+        // A part aggregated in, or contained by, its controller is counted by nobody until the
+        // controller takes its own face; taking and dropping that face destroys the half-read part.
+        const IPtr<IInterface> own = GetInnerIdentity(intf.get());
+        intf = nullptr;
+      }
       throw;
     }
     addInterface(intf.get());
@@ -326,6 +345,9 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
 
   IPtr<IYield> _yield;
   int _nesting = 0;
+  std::string _name;      // the last class name read
+  std::u16string _units;  // the last wide string read
+  std::unordered_map<std::string, const TStreamableClass*> _classes;
 };
 
 class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
@@ -358,7 +380,7 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   }
 
   void writeVersionInfo(TStreamable* obj) override {
-    writeString(TRawString::utf8(GetStreamableRegistry().getName(&obj->getClass())));
+    writeAnsi(classNameOf(obj->getClass()));
     obj->write(*this);
     addObject(obj);
   }
@@ -383,9 +405,9 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   void writeObjectRef(TStreamable* obj) override { writeInteger(indexIn(_objectIndex, obj)); }
 
   void writeWideString(std::string_view text) override {
-    const std::u16string units = Utf8ToUtf16(text);
-    writeInteger(lengthOf(units.size()));
-    put(units.data(), 2 * static_cast<std::int64_t>(units.size()));
+    Utf8ToUtf16(text, _units);
+    writeInteger(lengthOf(_units.size()));
+    put(_units.data(), 2 * static_cast<std::int64_t>(_units.size()));
   }
 
   void writeString(const TRawString& text) override {
@@ -448,6 +470,13 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
     return static_cast<std::int32_t>(size);
   }
 
+  // The registered name of the class, in the code page of the stream. Every record names one, so
+  // the names found are kept.
+  const std::string& classNameOf(const TMetaClass& cls) {
+    if (const auto found = _classNames.find(&cls); found != _classNames.end()) return found->second;
+    return _classNames.emplace(&cls, Utf8ToAnsi(GetStreamableRegistry().getName(&cls))).first->second;
+  }
+
   void writeAnsi(std::string_view bytes) {
     writeInteger(lengthOf(bytes.size()));
     put(bytes.data(), static_cast<std::int64_t>(bytes.size()));
@@ -457,6 +486,8 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   TIndex _objectIndex;
   TIndex _interfaceIndex;
   TIndex _sharedIndex;
+  std::unordered_map<const TMetaClass*, std::string> _classNames;
+  std::u16string _units;  // the last wide string, converted
 };
 
 }  // namespace

@@ -136,9 +136,8 @@ class TStreamable : public TSafeBaseObject {
 
   TStreamable() = default;
 
-  // The owner's destruction: at once, or when the last interface reference goes. Classes that keep
-  // their own count of references (the entities of the scene) replace it.
-  virtual void free() noexcept;
+  // The owner's destruction: at once, or when the last interface reference goes.
+  void free() noexcept override;
 
   std::int32_t _AddRef() override;
   std::int32_t _Release() override;

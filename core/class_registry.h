@@ -115,6 +115,9 @@ struct IClassRegistry : virtual IInterface {
 // A sorted dictionary of names (ordinal, case-sensitive) to classes that descend from one base.
 class CClassRegistry : public Implements<CNameRegistry<TClass>, IClassRegistry> {
  public:
+  // The dictionary's own search by name stays visible beside the search by value.
+  using CNameRegistry::contains;
+
   // baseClass: the class every registered class must descend from, or nullptr for none.
   explicit CClassRegistry(TClass baseClass);
 

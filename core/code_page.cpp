@@ -37,24 +37,32 @@ unsigned char AnsiByte(char32_t c) {
   return static_cast<unsigned char>(0x80 + (found - kCp1251High.begin()));
 }
 
+// Writes the character at out and advances past it (at most four bytes).
+void PutUtf8(char*& out, char32_t c) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 }  // namespace
 
 void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  char bytes[4];
+  char* end = bytes;
+  PutUtf8(end, c);
+  out.append(bytes, end);
 }
 
 // Decodes the character at pos and advances past it. A malformed sequence (a stray continuation
@@ -86,42 +94,53 @@ char32_t NextUtf8(std::string_view text, std::size_t& pos) {
   return c;
 }
 
+// The conversions size their output for the longest result, write through a pointer and cut the
+// output to what was written: texts are converted for every string of every stream.
+
 std::string AnsiToUtf8(std::string_view ansi) {
-  std::string out;
-  out.reserve(ansi.size() * 2);
-  for (const char byte : ansi) AppendUtf8(out, AnsiChar(static_cast<unsigned char>(byte)));
+  std::string out(ansi.size() * 3, '\0');  // a character of the code page takes at most 3 bytes
+  char* end = out.data();
+  for (const char byte : ansi) PutUtf8(end, AnsiChar(static_cast<unsigned char>(byte)));
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+  std::string out(utf8.size(), '\0');
+  char* end = out.data();
   for (std::size_t pos = 0; pos < utf8.size();) {
     const char32_t c = NextUtf8(utf8, pos);
     const unsigned char byte = AnsiByte(c);
-    out += (byte != 0 || c == 0) ? static_cast<char>(byte) : '?';
+    *end++ = (byte != 0 || c == 0) ? static_cast<char>(byte) : '?';
   }
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
-  out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    const char32_t c = NextUtf8(utf8, pos);
-    if (c < 0x10000) {
-      out += static_cast<char16_t>(c);
-    } else {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-  }
+  Utf8ToUtf16(utf8, out);
   return out;
 }
 
+void Utf8ToUtf16(std::string_view utf8, std::u16string& out) {
+  out.resize(utf8.size());  // never more code units than bytes
+  char16_t* end = out.data();
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t c = NextUtf8(utf8, pos);
+    if (c < 0x10000) {
+      *end++ = static_cast<char16_t>(c);
+    } else {
+      *end++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      *end++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
 std::string Utf16ToUtf8(std::u16string_view utf16) {
-  std::string out;
-  out.reserve(utf16.size() * 2);
+  std::string out(utf16.size() * 3, '\0');  // 3 bytes a unit, 4 for a pair of two
+  char* end = out.data();
   for (std::size_t i = 0; i < utf16.size(); ++i) {
     char32_t c = utf16[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
@@ -130,8 +149,9 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = kReplacement;
     }
-    AppendUtf8(out, c);
+    PutUtf8(end, c);
   }
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
 }
 

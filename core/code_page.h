@@ -30,6 +30,8 @@ void AppendUtf8(std::string& out, char32_t c);
 
 // UTF-8 to UTF-16 code units; malformed UTF-8 becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
+// The same into out, whose storage is reused.
+void Utf8ToUtf16(std::string_view utf8, std::u16string& out);
 // UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 

@@ -66,8 +66,8 @@ class TSafeBaseObject : public virtual IInterface {
   // Runs after the most derived constructor (make<T> calls it).
   virtual void afterConstruction() {}
   // Destroys the object now. A counting object that is still referenced raises EInvalidPointer and
-  // stays alive.
-  void free();
+  // stays alive. Bases with another lifetime rule (streamable objects) override it.
+  virtual void free();
 
  protected:
   TSafeBaseObject() = default;

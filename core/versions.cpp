@@ -1,6 +1,7 @@
 #include "core/versions.h"
 
 #include <array>
+#include <atomic>
 
 namespace quorix {
 
@@ -36,14 +37,14 @@ double FixedValue(double value) {
 }  // namespace
 
 void TVersionClass::writeRawString(IClassWriter& writer, const TRawString& text) const {
-  writer.writeString(TRawString::ansi(text.toAnsi()));
+  writer.writeString(text);  // which converts text held as UTF-8 to the code page
 }
 
 void TVersionClass::writeFloat(IClassWriter& writer, double value) const {
   writer.writeSingle(static_cast<float>(value));
 }
 
-void TVersionClass::writeFloatPoint(IClassWriter& writer, const TFloatPoint& point) const {
+void TVersionClass::writeFloatPoint(IClassWriter& writer, const float2& point) const {
   writeFloat(writer, point.x);
   writeFloat(writer, point.y);
 }
@@ -56,8 +57,8 @@ double TVersionClass::readFloat(IClassReader& reader) const {
   return reader.readSingle();
 }
 
-TFloatPoint TVersionClass::readFloatPoint(IClassReader& reader) const {
-  TFloatPoint point;
+float2 TVersionClass::readFloatPoint(IClassReader& reader) const {
+  float2 point;
   point.x = readFloat(reader);
   point.y = readFloat(reader);
   return point;
@@ -116,7 +117,9 @@ int TVersion113Class::getFloatSize() const {
 }
 
 void TVersion500Class::writeRawString(IClassWriter& writer, const TRawString& text) const {
-  writer.writeString(TRawString::ansi(text.bytes));
+  // The bytes as they are held: an ANSI string, however they are tagged.
+  writer.writeInteger(static_cast<std::int32_t>(text.bytes.size()));
+  writer.writeBuffer(text.bytes.data(), static_cast<std::int64_t>(text.bytes.size()));
   // An empty text counts as UTF-8 only where the system code page is UTF-8, which ours is not.
   writer.writeByte(text.isUtf8() && !text.bytes.empty() ? 1 : 0);
 }
@@ -129,9 +132,15 @@ TRawString TVersion500Class::readRawString(IClassReader& reader) const {
 
 Version100* AsVersion(TStreamable* obj) {
   if (!obj) return nullptr;
-  auto* version = dynamic_cast<Version100*>(obj);
-  if (!version) throw EInvalidCast();
-  return version;
+  // Objects ask for every object they read or write, and the class chain is long: remember the
+  // last class found in it (the class references tell the chain as the C++ classes have it).
+  static std::atomic<const TMetaClass*> lastVersionClass{nullptr};
+  const TMetaClass* cls = &obj->getClass();
+  if (cls != lastVersionClass.load(std::memory_order_relaxed)) {
+    if (!cls->inheritsFrom(Version100::classInfo)) throw EInvalidCast();
+    lastVersionClass.store(cls, std::memory_order_relaxed);
+  }
+  return static_cast<Version100*>(obj);
 }
 
 constinit const TVersionClass* FileWriteVersion = &Version615::classInfo;

@@ -12,15 +12,9 @@
 
 #include "core/class_io.h"
 #include "core/code_page.h"
+#include "core/math_vector.h"
 
 namespace quorix {
-
-// A point of two doubles, stored as two floats.
-struct TFloatPoint {
-  double x = 0;
-  double y = 0;
-  friend bool operator==(const TFloatPoint&, const TFloatPoint&) = default;
-};
 
 // The class reference of Version100 and its descendants, with the encodings of the version.
 class TVersionClass : public TVersionInfoClass {
@@ -30,10 +24,10 @@ class TVersionClass : public TVersionInfoClass {
   // An 8-bit text in the version's form.
   virtual void writeRawString(IClassWriter& writer, const TRawString& text) const;
   virtual void writeFloat(IClassWriter& writer, double value) const;
-  virtual void writeFloatPoint(IClassWriter& writer, const TFloatPoint& point) const;
+  virtual void writeFloatPoint(IClassWriter& writer, const float2& point) const;
   virtual TRawString readRawString(IClassReader& reader) const;
   virtual double readFloat(IClassReader& reader) const;
-  virtual TFloatPoint readFloatPoint(IClassReader& reader) const;
+  virtual float2 readFloatPoint(IClassReader& reader) const;
   // The bytes a float takes in this version.
   virtual int getFloatSize() const;
   // "6.15" for Version615, "4.19.b" for Version419_b.
@@ -74,12 +68,12 @@ class Version100 : public Streamable<Version100, TVersionInfo, "Version100", TVe
     getClass().writeRawString(writer, text);
   }
   void writeFloat(IClassWriter& writer, double value) const { getClass().writeFloat(writer, value); }
-  void writeFloatPoint(IClassWriter& writer, const TFloatPoint& point) const {
+  void writeFloatPoint(IClassWriter& writer, const float2& point) const {
     getClass().writeFloatPoint(writer, point);
   }
   TRawString readRawString(IClassReader& reader) const { return getClass().readRawString(reader); }
   double readFloat(IClassReader& reader) const { return getClass().readFloat(reader); }
-  TFloatPoint readFloatPoint(IClassReader& reader) const { return getClass().readFloatPoint(reader); }
+  float2 readFloatPoint(IClassReader& reader) const { return getClass().readFloatPoint(reader); }
   int getFloatSize() const { return getClass().getFloatSize(); }
   std::string getVersionStr() const { return getClass().getVersionStr(); }
   void writeFixed(IClassWriter& writer, double value) const { getClass().writeFixed(writer, value); }

@@ -8,6 +8,7 @@
 
 #include "class_stream_helpers.h"
 #include "core/byte_stream.h"
+#include "core/micro_threads.h"
 #include "core/versions.h"
 
 namespace quorix {
@@ -94,6 +95,23 @@ IPtr<IInterface> NewPart(IInterface*) {
   return IPtr<IStreamableEx>(make<CPart>());
 }
 
+// A part aggregated in the object that reads it.
+class CAggregatedPart : public Implements<TSafeAggregatedObject, IStreamable, IStreamableEx> {
+ public:
+  explicit CAggregatedPart(IInterface* controller) : Implements(controller) { ++live; }
+  ~CAggregatedPart() override { --live; }
+  static inline int live = 0;
+
+  std::int32_t value = 0;
+  void read(IClassReader& reader) override { value = reader.readInteger(); }
+  void write(IClassWriter& writer) override { writer.writeInteger(value); }
+  std::string getFactoryName() override { return "test.aggregated"; }
+};
+
+IPtr<IInterface> NewAggregatedPart(IInterface* controller) {
+  return IPtr<IStreamable>(make<CAggregatedPart>(controller));
+}
+
 // An interface that can only be stored inline in its owner's data.
 class CInlineOnly : public Implements<TSafeInterfacedObject, IStreamable> {
  public:
@@ -105,6 +123,7 @@ const bool Registered = [] {
   GetStreamableRegistry().registerClass(&TNode::classInfo);
   GetStreamableRegistry().registerClass(&TOldNode::classInfo);
   GetClassFactoryRegistry().registerFactory(NewPart, "test.part");
+  GetClassFactoryRegistry().registerFactory(NewAggregatedPart, "test.aggregated");
   return true;
 }();
 
@@ -139,11 +158,25 @@ class TStandInContainer : public TNode {
 class CCountingYield : public Implements<TSafeInterfacedObject, IYield> {
  public:
   int count = 0;
-  int failAt = -1;  // raises at this call, like a stop request
   bool yield(IYieldFrame*) override {
-    if (++count == failAt) throw EAbort();
+    ++count;
     return false;
   }
+};
+
+// Reads one object record inside a micro-thread, with the micro-thread's yield.
+class CReadWork : public Implements<TSafeInterfacedObject, IExecutable> {
+ public:
+  explicit CReadWork(TBytes bytes) : _stream(std::move(bytes)) {}
+  TStreamablePtr<TNode> result;
+  bool done = false;
+  void execute(IYield* yield) override {
+    result = CreateClassReader(_stream, nullptr, ProjectSignature, yield)->createObjectAs<TNode>();
+    done = true;
+  }
+
+ private:
+  TMemoryStream _stream;
 };
 
 TBytes Written(auto write) {
@@ -533,6 +566,26 @@ TEST(ClassStream, AFailedObjectReadLeavesNoHalfObject) {
   }
 }
 
+// The part is counted by its controller only once the controller takes it: a part whose read
+// fails is destroyed by the reader.
+TEST(ClassStream, AFailedAggregatedPartIsDestroyed) {
+  TNode owner;
+  const IInterface* controller = static_cast<IInterface*>(&owner);
+  const TBytes whole = Bytes({{15, 0, 0, 0}, "test.aggregated", {7, 0, 0, 0}});
+  {
+    TMemoryStream stream(whole);
+    IPtr<IInterface> part = ReaderOver(stream)->readNewInterface(&owner);
+    EXPECT_EQ(GetOuterIdentity(part.get()).get(), controller);
+    const IPtr<IInterface> own = GetInnerIdentity(part.get());  // the controller keeps it alive
+    part = nullptr;
+    EXPECT_EQ(CAggregatedPart::live, 1);
+  }
+  EXPECT_EQ(CAggregatedPart::live, 0);
+  TMemoryStream cut(TBytes(whole.begin(), whole.end() - 1));
+  EXPECT_THROW(ReaderOver(cut)->readNewInterface(&owner), EReadError);
+  EXPECT_EQ(CAggregatedPart::live, 0);
+}
+
 TEST(ClassStream, ReadObjectDestroysWhatTheVariableHeld) {
   TMemoryStream stream(Bytes({{6, 0, 0, 0}, "TGroup"}));
   const int before = TNode::live;
@@ -564,13 +617,35 @@ TEST(ClassStream, ReaderYieldsAfterEveryPrimitiveAndEveryItem) {
   }
   // Per node: the name's length and letters, the value, the count, and the completed node.
   EXPECT_EQ(yield->count, 2 * 5);
+}
 
-  // A stop request raised by a yield unwinds the read and leaves nothing behind.
+// A micro-thread whose budget is 0 switches at every yield; a stop request raises the stop
+// exception at its next yield, which unwinds the read and leaves nothing behind.
+TEST(ClassStream, ReadsInAMicroThreadAndStopsCleanly) {
+  TNode node(1);
+  node.add(2).add(3);
+  const TBytes bytes = Written([&](IClassWriter& writer) { writer.writeVersionInfo(&node); });
+  const IPtr<IMicroThreadQueue> queue = GetMicroThreadQueue();
+  {
+    const IPtr<CReadWork> work = make<CReadWork>(bytes);
+    const IPtr<IMicroThread> thread = CreateMicroThread(work.get(), "read", 0, false);
+    int steps = 0;
+    while (!work->done && steps < 100) {
+      queue->step();
+      ++steps;
+    }
+    ASSERT_TRUE(work->done);
+    EXPECT_GT(steps, 10);
+    EXPECT_EQ(work->result->children[0]->children[0]->value, 3);
+  }
   const int before = TNode::live;
-  yield->count = 0;
-  yield->failAt = 7;
-  TMemoryStream stream(bytes);
-  EXPECT_THROW(ReaderOver(stream, nullptr, yield.get())->createObject(), EAbort);
+  const IPtr<CReadWork> work = make<CReadWork>(bytes);
+  IPtr<IMicroThread> thread = CreateMicroThread(work.get(), "read", 0, false);
+  for (int step = 0; step < 8; ++step) queue->step();
+  EXPECT_GT(TNode::live, before);  // part-way through
+  thread = nullptr;
+  EXPECT_FALSE(work->done);
+  EXPECT_EQ(work->result, nullptr);
   EXPECT_EQ(TNode::live, before);
 }
 

@@ -121,7 +121,7 @@ TEST(Versions, FixedValuesPointsAndArraysAreFloats) {
 
   ReadAs("Version112", singles, [](Version100& version, IClassReader& reader) {
     EXPECT_EQ(version.readFixed(reader), 1.5);
-    EXPECT_EQ(version.readFloatPoint(reader), (TFloatPoint{2.0, -1.0}));
+    EXPECT_EQ(version.readFloatPoint(reader), (float2{2.0, -1.0}));
     std::array<double, 2> values{};
     version.readFloats(reader, values);
     EXPECT_EQ(values, (std::array<double, 2>{0.5, 4.0}));
