@@ -594,6 +594,27 @@ TEST(Groups, ResizingAsksTheProjectToSpreadTheChange) {
   loose->free();
 }
 
+TEST(Groups, ZonesAreTheExtentsOfTheLockedAxes) {
+  TGroup* group = make<TGroup>();
+  TBlock* locked = make<TBlock>(Box(100, 0, 0, 300, 10, 10));
+  TBlock* free = make<TBlock>(Box(500, 0, 0, 900, 10, 10));
+  TBlock* deep = make<TBlock>(Box(1000, 0, 0, 1200, 10, 10));
+  locked->setLocks({xAxis});
+  deep->setLocks({xAxis, yAxis});
+  for (TBlock* child : {locked, free, deep}) child->setParent(group);
+  CZoneList zones;
+  group->getZones(xAxis, zones);
+  EXPECT_EQ(zones.getFixedLength(), 400);
+  zones.clear();
+  group->setLocks({yAxis});
+  group->getZones(yAxis, zones);  // the group's own extent takes in the member's
+  EXPECT_EQ(zones.getFixedLength(), 10);
+  EXPECT_EQ(FacePlaneModifiers(TFace::Back), (float3{1, 1, 0}));
+  EXPECT_EQ(FacePlaneModifiers(TFace::Right), (float3{0, 1, 1}));
+  EXPECT_EQ(AllAxesModifiers(), (float3{1, 1, 1}));
+  group->free();
+}
+
 TEST(Groups, MirroringAGroupMirrorsEachChild) {
   TGroup* group = make<TGroup>();
   TBlock* child = make<TBlock>(Box(0, 0, 0, 10, 10, 10));
