@@ -18,7 +18,7 @@ constinit const TClassOf<TStreamable, TStreamableClass> TStreamable::classInfo{"
 
 void TStreamable::free() noexcept {
   const std::uint32_t before = _ref_count.fetch_or(kDestroyed, std::memory_order_acq_rel);
-  if ((before & ~kDestroyed) == 0) delete this;
+  if ((before & ~kDestroyed) == 0) destroy();
 }
 
 std::int32_t TStreamable::_AddRef() {
@@ -27,8 +27,14 @@ std::int32_t TStreamable::_AddRef() {
 }
 
 std::int32_t TStreamable::_Release() {
-  if (_ref_count.fetch_sub(1, std::memory_order_acq_rel) == (kDestroyed | 1)) delete this;
+  if (_ref_count.fetch_sub(1, std::memory_order_acq_rel) - 1 == kDestroyed) destroy();
   return -1;
+}
+
+void TStreamable::destroy() noexcept {
+  // References taken and dropped by the destructor must not start a second destruction.
+  _ref_count.fetch_or(kDeleting, std::memory_order_relaxed);
+  delete this;
 }
 
 void TStreamable::read(IClassReader&) {}

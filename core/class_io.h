@@ -157,6 +157,11 @@ class TStreamable : public TSafeBaseObject {
  private:
   // Interface references in the low bits; set when the owner destroyed the object.
   static constexpr std::uint32_t kDestroyed = 0x8000'0000u;
+  // Set while the object is being deleted.
+  static constexpr std::uint32_t kDeleting = 0x4000'0000u;
+
+  void destroy() noexcept;
+
   std::atomic<std::uint32_t> _ref_count{0};
 };
 

@@ -659,5 +659,24 @@ TEST(ClassStream, AnObjectDestroyedWhileReferencedLivesUntilTheLastReference) {
   EXPECT_EQ(TNode::live, before);
 }
 
+TEST(ClassStream, ReferencesTakenByADestructorDoNotDestroyTwice) {
+  static int destructions = 0;
+  class TSelfReferencing : public TStreamable {
+   public:
+    ~TSelfReferencing() override {
+      IPtr<IInterface> self(static_cast<IInterface*>(this));  // a listener taking and dropping one
+      ++destructions;
+    }
+  };
+  destructions = 0;
+  (new TSelfReferencing)->free();
+  EXPECT_EQ(destructions, 1);
+  auto* held = new TSelfReferencing;
+  IPtr<IInterface> reference(static_cast<IInterface*>(held));
+  held->free();
+  reference = nullptr;
+  EXPECT_EQ(destructions, 2);
+}
+
 }  // namespace
 }  // namespace quorix
