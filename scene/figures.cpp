@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/events.h"
+#include "core/exception_log.h"
 #include "core/generators.h"
 #include "core/paths.h"
 #include "core/rtl_math.h"
@@ -434,7 +435,14 @@ void TEntity::propertiesChanged(IPropertySet*) {
 // The tree.
 
 void TEntity::detach() {
-  for (const IPtr<IEntityEvents>& guard : EventTargets<IEntityEvents>(this)) guard->entityDetached(this);
+  // The entity leaves whatever its guards do: one that fails is logged and the others are told.
+  for (const IPtr<IEntityEvents>& guard : EventTargets<IEntityEvents>(this)) {
+    try {
+      guard->entityDetached(this);
+    } catch (...) {
+      HandleApplicationException(std::current_exception());
+    }
+  }
   setParent(nullptr);
   setOwner(nullptr);
   _links->clear();
@@ -1118,7 +1126,15 @@ void TGroup::removeChild(TEntity* entity) {
 bool TGroup::mayFreeWhenEmpty() {
   if (flags.contains(entityNoSepuku)) return false;
   bool canFree = true;
-  if (_onBecameEmpty) _onBecameEmpty(this, canFree);
+  if (_onBecameEmpty) {
+    // A handler that fails keeps the group: whoever installed it may still refer to it.
+    try {
+      _onBecameEmpty(this, canFree);
+    } catch (...) {
+      HandleApplicationException(std::current_exception());
+      canFree = false;
+    }
+  }
   return canFree;
 }
 

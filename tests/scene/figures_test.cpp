@@ -161,6 +161,29 @@ TEST_F(EntityLifetime, AnOwnedGroupFreesItselfWhenEmptiedUnlessKept) {
   child->free();
 }
 
+TEST_F(EntityLifetime, FailingGuardsAndHandlersDoNotStopAnEntityFromLeaving) {
+  class TFailingGuard final : public Implements<TSafeInterfacedObject, IEntityEvents> {
+   public:
+    void entityDetached(TEntity*) override { throw Exception("guard failed"); }
+  };
+  TProjectHolder project;
+  TGroup* group = project->add(make<TGroup>());
+  group->setOnBecameEmpty([](TGroup*, bool&) { throw Exception("handler failed"); });
+  TCountedBlock* block = make<TCountedBlock>();
+  block->setOwner(project.project);
+  block->setParent(group);
+  const IPtr<IEntityEvents> failing = make<TFailingGuard>();
+  const IPtr<IEntityEvents> guard = make<TGuard>();
+  block->add_guard(failing.get());
+  block->add_guard(guard.get());
+  block->free();
+  EXPECT_EQ(g_destroyed, 1);
+  EXPECT_EQ(static_cast<TGuard&>(*guard).detached, std::vector<TEntity*>{block});
+  // The failing handler kept the emptied group.
+  EXPECT_EQ(project->getChildCount(), 1);
+  EXPECT_EQ(group->getChildCount(), 0);
+}
+
 TEST(EntityTree, AGroupCannotBeMovedIntoItselfOrItsDescendants) {
   TProjectHolder project;
   TGroup* outer = project->add(make<TGroup>());
