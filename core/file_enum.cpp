@@ -1,8 +1,6 @@
 #include "core/file_enum.h"
 
-#include <locale.h>
 #include <sys/stat.h>
-#include <wctype.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/code_page.h"
+#include "core/sys_utils.h"
+
 namespace quorix {
 
 namespace fs = std::filesystem;
@@ -19,45 +20,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // File names compare as the original's file system did: letters of every script without regard
-// to case. The lower-case tables of C.UTF-8 serve without touching the process locale.
-char32_t Fold(char32_t c) {
-  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-  static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-  return utf8 ? static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), utf8)) : c;
-}
-
-// The length of the UTF-8 sequence that lead begins; 0 when it begins none.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
-}
-
-// The folded code points of a UTF-8 text; a byte that is not valid UTF-8 stands for itself
-// (as U+DC80..U+DCFF, which nothing folds onto).
+// to case. The folded text is taken as code points, so that "?" stands for one character.
 std::u32string Folded(std::string_view text) {
+  const std::string folded = AnsiFoldCase(text);
   std::u32string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = SequenceLength(lead);
-    bool valid = length != 0 && i + length <= text.size();
-    char32_t c = length == 1 ? lead : lead & (0x7Fu >> length);  // the lead byte's payload bits
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (valid) {
-      out += Fold(c);
-      i += length;
-    } else {
-      out += static_cast<char32_t>(0xDC00 + lead);
-      ++i;
-    }
-  }
+  out.reserve(folded.size());
+  for (std::size_t pos = 0; pos < folded.size();) out += NextUtf8(folded, pos);
   return out;
 }
 

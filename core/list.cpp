@@ -4,22 +4,6 @@ namespace quorix {
 
 namespace list_detail {
 
-namespace {
-
-constexpr char LowerASCII(char c) noexcept {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
-bool SameTextASCII(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerASCII(a[i]) != LowerASCII(b[i])) return false;
-  }
-  return true;
-}
-
 std::int32_t CompareOrdinal(const std::string& a, const std::string& b) noexcept {
   const int c = a.compare(b);
   return (c > 0) - (c < 0);
@@ -30,7 +14,7 @@ std::int32_t CompareOrdinal(const std::string& a, const std::string& b) noexcept
 std::int32_t CStringList::indexOf(const std::string& item) {
   for (std::int32_t i = 0, n = getCount(); i < n; ++i) {
     const std::string& text = at(i);
-    if (_case_sensitive ? text == item : list_detail::SameTextASCII(text, item)) return i;
+    if (_case_sensitive ? text == item : SameText(text, item)) return i;
   }
   return -1;
 }

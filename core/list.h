@@ -32,6 +32,7 @@
 #include "core/interfaced_objects.h"
 #include "core/interfaces.h"
 #include "core/named_object.h"
+#include "core/sys_utils.h"
 
 namespace quorix {
 
@@ -279,8 +280,6 @@ void ShiftDown(T* items, std::int32_t from, std::int32_t to) {
   }
 }
 
-// Equality of ASCII texts that ignores the case of the letters A-Z (other bytes compare as they are).
-bool SameTextASCII(std::string_view a, std::string_view b) noexcept;
 // Ordinal, case-sensitive comparison of two texts: -1, 0 or 1.
 std::int32_t CompareOrdinal(const std::string& a, const std::string& b) noexcept;
 
@@ -489,7 +488,7 @@ class CNamedObjectList : public CList<T>, public virtual INamedObjectList<T> {
   IPtr<T> findByName(std::string_view name) override {
     for (std::int32_t i = 0, n = this->getCount(); i < n; ++i) {
       const IPtr<T>& item = this->at(i);
-      if (list_detail::SameTextASCII(item->getName(), name)) return item;
+      if (SameText(item->getName(), name)) return item;
     }
     return nullptr;
   }
