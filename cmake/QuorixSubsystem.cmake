@@ -1,9 +1,10 @@
-# quorix_subsystem(<folder> [DEPENDS <subsystem>...] [MODEL])
-# One library target per source folder, named quorix_<folder with "/" as "_">, made of the .cpp
-# files directly in the folder (a sub-folder is a target of its own). A folder without sources yet
+# quorix_subsystem(<folder> [DEPENDS <folder>...] [MODEL])
+# One library target per area folder, named quorix_<folder with "/" as "_">, made of the .cpp
+# files directly in the folder (a sub-folder is an area of its own). A folder without sources yet
 # gets an interface target, so that the layers above can already name it. The folder's
 # libraries.cmake, when present, adds its outside libraries to ${target}. MODEL marks the targets
-# that must stay free of the user interface (no Qt Widgets, no OpenGL).
+# that must stay free of the user interface (no Qt Widgets, no OpenGL). DEPENDS names the areas
+# whose headers the folder's units may include; quorix_check_layering() holds every unit to it.
 set_property(GLOBAL PROPERTY QUORIX_MODEL_TARGETS "")
 set_property(GLOBAL PROPERTY QUORIX_SUBSYSTEMS "")
 
@@ -13,9 +14,13 @@ function(quorix_subsystem folder)
   set(target quorix_${name})
   file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.cpp")
   set_property(GLOBAL APPEND PROPERTY QUORIX_SUBSYSTEMS ${folder})
+  set_property(GLOBAL PROPERTY QUORIX_DEPENDS_${name} ${ARG_DEPENDS})
   set(deps "")
   foreach(dep IN LISTS ARG_DEPENDS)
     string(REPLACE "/" "_" dep_name "${dep}")
+    if(NOT TARGET quorix_${dep_name})
+      message(FATAL_ERROR "${folder} depends on ${dep}, which is not declared before it")
+    endif()
     list(APPEND deps quorix_${dep_name})
   endforeach()
   if(sources)
@@ -33,6 +38,61 @@ function(quorix_subsystem folder)
   endif()
   if(ARG_MODEL)
     set_property(GLOBAL APPEND PROPERTY QUORIX_MODEL_TARGETS ${target})
+  endif()
+endfunction()
+
+# The folders an area may include from: itself and everything it depends on, directly or not.
+function(_quorix_reachable folder out)
+  set(reached ${folder})
+  set(pending ${folder})
+  while(pending)
+    list(POP_FRONT pending current)
+    string(REPLACE "/" "_" name "${current}")
+    get_property(direct GLOBAL PROPERTY QUORIX_DEPENDS_${name})
+    foreach(dep IN LISTS direct)
+      if(NOT dep IN_LIST reached)
+        list(APPEND reached ${dep})
+        list(APPEND pending ${dep})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${reached} PARENT_SCOPE)
+endfunction()
+
+# Checks the quoted includes of every file in <dir> against the folders in <allowed>; an include
+# of a header that lies in another area's folder is an error.
+function(_quorix_check_folder dir allowed label out_var)
+  set(found ${${out_var}})
+  get_property(subsystems GLOBAL PROPERTY QUORIX_SUBSYSTEMS)
+  file(GLOB files "${PROJECT_SOURCE_DIR}/${dir}/*.h" "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+      get_filename_component(header_dir "${header}" DIRECTORY)
+      if(header_dir IN_LIST subsystems AND NOT header_dir IN_LIST allowed)
+        file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${file}")
+        list(APPEND found "${rel} includes ${header}, but ${label} does not depend on ${header_dir}")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out_var} ${found} PARENT_SCOPE)
+endfunction()
+
+# Fails the configuration when a unit, or a test, benchmark or fuzz target of an area, includes a
+# header of an area that its own area does not depend on.
+function(quorix_check_layering)
+  get_property(subsystems GLOBAL PROPERTY QUORIX_SUBSYSTEMS)
+  set(errors "")
+  foreach(folder IN LISTS subsystems)
+    _quorix_reachable(${folder} allowed)
+    foreach(prefix "" "tests/" "bench/" "fuzz/")
+      _quorix_check_folder("${prefix}${folder}" "${allowed}" "${folder}" errors)
+    endforeach()
+  endforeach()
+  if(errors)
+    list(JOIN errors "\n  " text)
+    message(FATAL_ERROR "Layering broken:\n  ${text}")
   endif()
 endfunction()
 

@@ -1,0 +1,167 @@
+// Reading and writing a class stream of about 50 MB in memory: a project header, then small
+// objects of mixed fields (integers, floats of the version, texts of both kinds, a GUID, a
+// reference to the object before). Reading is measured with and without a yield object that
+// never switches, which is what a micro-thread's yield costs while its time budget lasts.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/base/byte_stream.h"
+#include "core/stream/class_io.h"
+#include "core/stream/versions.h"
+
+namespace quorix {
+namespace {
+
+constexpr std::int64_t kStreamBytes = 50 * 1000 * 1000;
+
+class TBenchItem : public Streamable<TBenchItem, TStreamable, "TBenchItem"> {
+ public:
+  std::int32_t id = 0;
+  std::uint8_t flags = 0;
+  float weight = 0;
+  double position[3] = {};
+  TGUID revision;
+  std::string name;
+  TRawString material;
+  TRawString notes;
+  TStreamable* previous = nullptr;
+
+  void read(IClassReader& reader) override {
+    const Version100& version = *AsVersion(reader.getVersionInfo());
+    id = reader.readInteger();
+    flags = reader.readByte();
+    weight = reader.readSingle();
+    version.readFloats(reader, position);
+    revision = reader.readGUID();
+    name = reader.readWideString();
+    material = reader.readString();
+    notes = version.readRawString(reader);
+    previous = reader.readObjectRef();
+  }
+  void write(IClassWriter& writer) override {
+    const Version100& version = *AsVersion(writer.getVersionInfo());
+    writer.writeInteger(id);
+    writer.writeByte(flags);
+    writer.writeSingle(weight);
+    version.writeFloats(writer, position);
+    writer.writeGUID(revision);
+    writer.writeWideString(name);
+    writer.writeString(material);
+    version.writeRawString(writer, notes);
+    writer.writeObjectRef(previous);
+  }
+};
+
+const bool Registered = (GetStreamableRegistry().registerClass(&TBenchItem::classInfo), true);
+
+using TItems = std::vector<TStreamablePtr<TStreamable>>;
+
+TItems MakeItems(std::int32_t count) {
+  TItems items;
+  items.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    auto* item = new TBenchItem();
+    item->id = i;
+    item->flags = static_cast<std::uint8_t>(i);
+    item->weight = static_cast<float>(i) * 0.5f;
+    item->position[0] = i * 0.1;
+    item->position[1] = -i * 0.2;
+    item->position[2] = 18.0;
+    item->revision = "{7CF88FA2-6CE2-4E4A-99C5-40959C3BA77C}"_guid;
+    item->name = "Панель " + std::to_string(i);
+    item->material = TRawString::ansi("Board 16 mm");
+    item->notes = TRawString::utf8("Кромка 2 мм");
+    item->previous = items.empty() ? nullptr : items.back().get();
+    items.emplace_back(item);
+  }
+  return items;
+}
+
+void WriteItems(TStream& stream, const TItems& items) {
+  const IPtr<IClassWriter> writer = CreateClassWriter(stream, &Version615::classInfo, ProjectSignature);
+  writer->writeHeader();
+  writer->writeInteger(static_cast<std::int32_t>(items.size()));
+  for (const auto& item : items) writer->writeVersionInfo(item.get());
+  writer->complete();
+}
+
+TItems ReadItems(TStream& stream, IYield* yield) {
+  const IPtr<IClassReader> reader =
+      CreateClassReader(stream, &Version100::classInfo, ProjectSignature, yield);
+  reader->readHeader();
+  TItems items;
+  const std::int32_t count = reader->readCount(4);
+  items.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) items.push_back(reader->createObject());
+  reader->complete();
+  return items;
+}
+
+// As many items as make a stream of about 50 MB.
+std::int32_t ItemCount() {
+  TMemoryStream probe;
+  WriteItems(probe, MakeItems(1000));
+  return static_cast<std::int32_t>(kStreamBytes * 1000 / probe.getSize());
+}
+
+class CNoSwitchYield : public Implements<TSafeInterfacedObject, IYield> {
+ public:
+  bool yield(IYieldFrame*) override { return false; }
+};
+
+// Into a stream that already has the memory (only the writer is measured), and into a new stream
+// each time, which grows as it is written.
+void BM_Write(benchmark::State& state) {
+  const TItems items = MakeItems(ItemCount());
+  TMemoryStream stream;
+  WriteItems(stream, items);
+  for (auto _ : state) {
+    stream.setPosition(0);
+    WriteItems(stream, items);
+  }
+  state.SetBytesProcessed(stream.getSize() * static_cast<std::int64_t>(state.iterations()));
+}
+
+void BM_WriteNewStream(benchmark::State& state) {
+  const TItems items = MakeItems(ItemCount());
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    TMemoryStream stream;
+    WriteItems(stream, items);
+    bytes += stream.getSize();
+  }
+  state.SetBytesProcessed(bytes);
+}
+
+void Read(benchmark::State& state, IYield* yield) {
+  TMemoryStream stream;
+  WriteItems(stream, MakeItems(ItemCount()));
+  for (auto _ : state) {
+    stream.setPosition(0);
+    TItems items = ReadItems(stream, yield);
+    state.PauseTiming();
+    items.clear();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(stream.getSize() * static_cast<std::int64_t>(state.iterations()));
+}
+
+void BM_Read(benchmark::State& state) {
+  Read(state, nullptr);
+}
+
+void BM_ReadWithYield(benchmark::State& state) {
+  const IPtr<IYield> yield = make<CNoSwitchYield>();
+  Read(state, yield.get());
+}
+
+BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WriteNewStream)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadWithYield)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace quorix

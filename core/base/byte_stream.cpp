@@ -1,0 +1,157 @@
+#include "core/base/byte_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace quorix {
+
+std::int64_t TStream::getSize() {
+  const std::int64_t position = getPosition();
+  const std::int64_t size = seek(0, TSeekOrigin::soEnd);
+  setPosition(position);
+  return size;
+}
+
+void TStream::setSize(std::int64_t) { throw EStreamError("Stream size cannot be changed"); }
+
+std::int64_t TStream::remaining() { return std::max<std::int64_t>(0, getSize() - getPosition()); }
+
+void TStream::readBuffer(void* buffer, std::int64_t count) {
+  if (count > 0 && read(buffer, count) != count) throw EReadError();
+}
+
+void TStream::writeBuffer(const void* buffer, std::int64_t count) {
+  if (count > 0 && write(buffer, count) != count) throw EWriteError();
+}
+
+std::int64_t TStream::copyFrom(TStream& source, std::int64_t count) {
+  if (count == 0) {
+    source.setPosition(0);
+    count = source.getSize();
+  }
+  constexpr std::int64_t chunk = 64 * 1024;
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(count, chunk)));
+  for (std::int64_t left = count; left > 0;) {
+    const std::int64_t n = std::min(left, chunk);
+    source.readBuffer(buffer.data(), n);
+    writeBuffer(buffer.data(), n);
+    left -= n;
+  }
+  return count;
+}
+
+std::int64_t TMemoryStream::read(void* buffer, std::int64_t count) {
+  const auto size = static_cast<std::int64_t>(_bytes.size());
+  if (count <= 0 || _position >= size) return 0;
+  const std::int64_t n = std::min(count, size - _position);
+  std::memcpy(buffer, _bytes.data() + _position, static_cast<std::size_t>(n));
+  _position += n;
+  return n;
+}
+
+std::int64_t TMemoryStream::write(const void* buffer, std::int64_t count) {
+  if (count <= 0) return 0;
+  const std::int64_t end = _position + count;
+  if (end > static_cast<std::int64_t>(_bytes.size())) _bytes.resize(static_cast<std::size_t>(end));
+  std::memcpy(_bytes.data() + _position, buffer, static_cast<std::size_t>(count));
+  _position = end;
+  return count;
+}
+
+std::int64_t TMemoryStream::seek(std::int64_t offset, TSeekOrigin origin) {
+  switch (origin) {
+    case TSeekOrigin::soBeginning: _position = offset; break;
+    case TSeekOrigin::soCurrent: _position += offset; break;
+    case TSeekOrigin::soEnd: _position = static_cast<std::int64_t>(_bytes.size()) + offset; break;
+  }
+  _position = std::max<std::int64_t>(0, _position);
+  return _position;
+}
+
+void TMemoryStream::setSize(std::int64_t size) {
+  _bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, size)));
+  _position = std::min(_position, static_cast<std::int64_t>(_bytes.size()));
+}
+
+std::vector<std::uint8_t> TMemoryStream::takeBytes() noexcept {
+  _position = 0;
+  return std::exchange(_bytes, {});
+}
+
+void TMemoryStream::clear() noexcept {
+  _bytes.clear();
+  _position = 0;
+}
+
+std::string SystemErrorText(int error) {
+  char text[256];
+  // The GNU variant returns the text, which may or may not be the buffer.
+  return strerror_r(error, text, sizeof text);
+}
+
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : _fileName(fileName) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case TFileMode::fmCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case TFileMode::fmOpenRead: flags |= O_RDONLY; break;
+    case TFileMode::fmOpenWrite: flags |= O_WRONLY; break;
+    case TFileMode::fmOpenReadWrite: flags |= O_RDWR; break;
+  }
+  do {
+    _fd = ::open(fileName.c_str(), flags, 0666);
+  } while (_fd < 0 && errno == EINTR);
+  if (_fd < 0) {
+    const std::string reason = SystemErrorText(errno);
+    if (mode == TFileMode::fmCreate) throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
+    throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (_fd >= 0) ::close(_fd);
+}
+
+std::int64_t TFileStream::read(void* buffer, std::int64_t count) {
+  std::int64_t done = 0;
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::read(_fd, bytes + done, static_cast<std::size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+std::int64_t TFileStream::write(const void* buffer, std::int64_t count) {
+  std::int64_t done = 0;
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  while (done < count) {
+    const ssize_t n = ::write(_fd, bytes + done, static_cast<std::size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+std::int64_t TFileStream::seek(std::int64_t offset, TSeekOrigin origin) {
+  const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                                                                        : SEEK_END;
+  const off_t position = ::lseek(_fd, offset, whence);
+  if (position < 0) throw EStreamError("Cannot seek in file \"" + _fileName + "\". " + SystemErrorText(errno));
+  return position;
+}
+
+void TFileStream::setSize(std::int64_t size) {
+  if (::ftruncate(_fd, size) != 0) throw EWriteError();
+  if (getPosition() > size) setPosition(size);
+}
+
+}  // namespace quorix

@@ -1,0 +1,128 @@
+// Byte streams: the positioned, sized sequence of bytes that the class stream, the file layers and
+// the undo buffer read and write. A stream belongs to whoever made or received it; layers that wrap
+// another stream own it unless they say otherwise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/base/exceptions.h"
+
+namespace quorix {
+
+class EStreamError : public Exception {
+ public:
+  using Exception::Exception;
+};
+// A read that could not deliver every byte asked for.
+class EReadError : public EStreamError {
+ public:
+  EReadError() : EStreamError("Stream read error") {}
+  using EStreamError::EStreamError;
+};
+// A write that could not store every byte given (a full disk, a failing layer).
+class EWriteError : public EStreamError {
+ public:
+  EWriteError() : EStreamError("Stream write error") {}
+  using EStreamError::EStreamError;
+};
+// A file that could not be opened or created; the message names the full path and the system's
+// reason: Cannot open file "%s". %s
+class EFOpenError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+ public:
+  TStream() = default;
+  TStream(const TStream&) = delete;
+  TStream& operator=(const TStream&) = delete;
+  virtual ~TStream() = default;
+
+  // Reads up to count bytes; returns how many were read (fewer only at the end of the data).
+  virtual std::int64_t read(void* buffer, std::int64_t count) = 0;
+  // Writes up to count bytes; returns how many were written (fewer only when the stream is full).
+  virtual std::int64_t write(const void* buffer, std::int64_t count) = 0;
+  // Moves the position and returns the new one.
+  virtual std::int64_t seek(std::int64_t offset, TSeekOrigin origin) = 0;
+
+  virtual std::int64_t getSize();
+  // Streams that cannot change their size raise EStreamError.
+  virtual void setSize(std::int64_t size);
+
+  std::int64_t getPosition() { return seek(0, TSeekOrigin::soCurrent); }
+  void setPosition(std::int64_t position) { seek(position, TSeekOrigin::soBeginning); }
+  // Bytes left between the position and the end.
+  std::int64_t remaining();
+
+  // Reads exactly count bytes or raises EReadError.
+  void readBuffer(void* buffer, std::int64_t count);
+  // Writes exactly count bytes or raises EWriteError.
+  void writeBuffer(const void* buffer, std::int64_t count);
+  // Copies count bytes from source (all of it from its start when count is 0); returns the count.
+  std::int64_t copyFrom(TStream& source, std::int64_t count);
+};
+
+// A stream over bytes in memory, growing as it is written.
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<std::uint8_t> bytes) : _bytes(std::move(bytes)) {}
+
+  std::int64_t read(void* buffer, std::int64_t count) override;
+  std::int64_t write(const void* buffer, std::int64_t count) override;
+  std::int64_t seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t getSize() override { return static_cast<std::int64_t>(_bytes.size()); }
+  void setSize(std::int64_t size) override;
+
+  const std::vector<std::uint8_t>& getBytes() const noexcept { return _bytes; }
+  std::uint8_t* getMemory() noexcept { return _bytes.data(); }
+  // Hands the bytes over and leaves the stream empty.
+  std::vector<std::uint8_t> takeBytes() noexcept;
+  void clear() noexcept;
+
+ private:
+  std::vector<std::uint8_t> _bytes;
+  std::int64_t _position = 0;
+};
+
+// Open modes of file streams.
+enum class TFileMode {
+  fmCreate,         // create or truncate, read and write
+  fmOpenRead,       // existing file, read only
+  fmOpenWrite,      // existing file, write only
+  fmOpenReadWrite,  // existing file, read and write
+};
+
+// A stream over a file on disk.
+class TFileStream : public TStream {
+ public:
+  // Raises EFOpenError (or EFCreateError for fmCreate) with the path and the system's reason.
+  TFileStream(const std::string& fileName, TFileMode mode);
+  ~TFileStream() override;
+
+  std::int64_t read(void* buffer, std::int64_t count) override;
+  std::int64_t write(const void* buffer, std::int64_t count) override;
+  std::int64_t seek(std::int64_t offset, TSeekOrigin origin) override;
+  void setSize(std::int64_t size) override;
+
+  const std::string& getFileName() const noexcept { return _fileName; }
+
+ private:
+  std::string _fileName;
+  int _fd = -1;
+};
+
+// The system's text for an error number, for messages such as Cannot open file "%s". %s
+std::string SystemErrorText(int error);
+
+}  // namespace quorix

@@ -1,0 +1,66 @@
+// Where the program and its libraries live, and stored paths that survive a move of the
+// installation: a path inside a known folder is stored with a placeholder ("%Furniture%chair")
+// in place of the folder, and unfolded into a real path when read. Stored paths may use "\" or
+// "/" between names (files written on Windows use "\"); unfolded paths use "/".
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/config/config_intf.h"
+
+namespace quorix {
+
+// The known folders, each an absolute path ending with "/" once init_default_folders ran.
+extern std::string FurnitureFolder;
+extern std::string ElementsFolder;
+extern std::string MaterialsFolder;
+extern std::string VariaFolder;  // the clipboard and other files
+extern std::string ProjectsFolder;
+extern std::string TemplatesFolder;
+extern std::string ShapesFolder;
+extern std::string PricesFolder;
+extern std::string ShapeTemplatesFolder;
+extern std::string MaterialTemplatesFolder;
+extern std::string PluginsFolder;
+extern std::string EnvironmentsFolder;
+
+struct TKnownFolder {
+  std::string_view placeholder;    // empty for a folder that has none
+  std::string_view defaultFolder;  // below the program folder
+  std::string_view settingKey;     // its key in the section "directories"
+  std::string* folder;
+};
+
+// The known folders in the order folding and unfolding use.
+std::span<const TKnownFolder> KnownFolders();
+
+// The running program file, and its folder ending with "/".
+std::string program_file_name();
+std::string program_folder();
+
+// The program folder in path replaced by "%Program%/", then a trailing delimiter removed: the
+// stored form of a folder setting.
+std::string collapse_program_folder(const std::string& path);
+// "%Program%" unfolded into the program folder; the result names a folder and ends with "/".
+std::string expand_program_folder(const std::string& path);
+
+// The converter through which the configuration stores the folder settings (std::string
+// variables): collapse_program_folder when writing, expand_program_folder when reading.
+IPtr<IVariableConverter> CreateFolderConverter();
+
+// Folds the known folders (then the program folder) into their placeholders.
+std::string collapse_path_variables(const std::string& path);
+// Unfolds the placeholders (also the older "%Material%" and "%Element%") into real paths.
+std::string expand_path_variables(const std::string& path);
+
+// Sets every known folder to its default below the program folder.
+void init_default_folders();
+
+// Adds to the INI file target the keys of the INI file source that target lacks, stores target
+// and deletes source. Nothing happens without a source. A target the user made read only is not
+// made writable: writing it then fails, and the source stays. A read-only source stays too.
+void merge_ini_file(const std::string& source, const std::string& target);
+
+}  // namespace quorix

@@ -1,0 +1,113 @@
+// Records and helpers of the plug-in API's view of the scene structure that the model, the editor
+// and the plug-ins share.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/interfaces.h"
+#include "core/base/types.h"
+
+namespace quorix {
+
+// What a change touched, as flags.
+using TNUpdateFlags = std::uint32_t;
+inline constexpr TNUpdateFlags ufPulse = 1;
+inline constexpr TNUpdateFlags ufView = 2;  // what is drawn changed
+inline constexpr TNUpdateFlags ufData = 4;  // what is stored changed
+
+// The kind of a view; every kind but voCustom is a parallel projection.
+enum TNViewOrientation : std::uint8_t { voCustom, voAxonometry, voPlan, voN, voW, voS, voE };
+
+enum TTextureAlignment : std::uint8_t { ta_min, ta_center, ta_max };
+
+struct TTextureAlignments {
+  TTextureAlignment _u = ta_min;
+  TTextureAlignment _v = ta_min;
+
+  friend constexpr bool operator==(const TTextureAlignments&, const TTextureAlignments&) = default;
+};
+
+inline TTextureAlignments MakeTextureAlignments(TTextureAlignment u, TTextureAlignment v) {
+  return {u, v};
+}
+
+// The update bracket of the scene-structure objects (the project container, camera views and
+// cameras, dimension objects, the selection): changes inside the bracket are gathered and sent once,
+// when the outermost bracket closes.
+struct IStructureUpdate : virtual IInterface {
+  static constexpr TGUID iid = "{7FBB1FB8-A200-4FB2-A3D0-D5C9216F6011}"_guid;
+  virtual void beginUpdate() = 0;
+  virtual void endUpdate() = 0;
+  virtual void changed(TNUpdateFlags flags) = 0;
+};
+
+// The per-entity state that the model, the renderers, the editor and plug-ins share; never stored.
+enum TNEntityFlag : std::uint8_t {
+  entitySelected,  // part of the plug-ins' flag set; nothing in the system sets it
+  entityClipped,   // the entity reaches out of the view volume of the last frame
+  entityVisible,   // the entity was drawn in the last frame
+  entityCollides,  // a top-level entity that collides with the selection
+  entityThrown,    // kept while the walls of the view hide what lies behind them
+  entitySnap,      // drawn as the target of a snap
+  entityNoSepuku,  // a group that an entity is being moved into: it must not free itself for being empty
+};
+using TNEntityFlags = TEnumSet<TNEntityFlag>;
+
+// Every entity of a project as plug-ins see it. Its operations come with the plug-in view of
+// entities; what exists so far is the identity through which links and visits hand entities over.
+struct INEntity : virtual IInterface {
+  static constexpr TGUID iid = "{D6287635-5C8F-40B6-AC32-D68DDFDD28C7}"_guid;
+};
+
+// A group of entities; asked to tell groups from parts.
+struct INGroup : virtual INEntity {
+  static constexpr TGUID iid = "{690FAB47-B4EC-4B6C-B564-BF35CDC43723}"_guid;
+};
+
+// The project, which is the root group of its entities.
+struct INProject : virtual INEntity {
+  static constexpr TGUID iid = "{BC365953-4349-4DED-99F2-F8B8CB233510}"_guid;
+};
+
+// Walks an entity tree: each kind of entity calls the operations of its kind. A visit that answers
+// false skips the members of the group.
+struct INVisitor : virtual IInterface {
+  static constexpr TGUID iid = "{DD581046-ABA6-4742-9706-F879356C6100}"_guid;
+  virtual bool visitGroup(INGroup* group) = 0;
+  // Also when visiting a member failed.
+  virtual void leaveGroup(INGroup* group) = 0;
+};
+
+// Plug-in hooks told after a link of an entity went away or was made or re-pointed (the name is
+// the link's). The first of each pair receives the entity's automation object.
+struct IDeleteLinkHook : virtual IInterface {
+  static constexpr TGUID iid = "{FD28D566-476D-4413-AFB1-ACA2F2C6EE8F}"_guid;
+  virtual void execute(IInterface* entity, std::string_view name) = 0;
+};
+struct INHook_after_link_deleted : virtual IInterface {
+  static constexpr TGUID iid = "{87CD4E14-9A68-4C0D-BB10-5D932F8AD923}"_guid;
+  virtual void execute(INEntity* entity, std::string_view name) = 0;
+};
+struct IChangeLinkHook : virtual IInterface {
+  static constexpr TGUID iid = "{3AA0B19C-8FC0-4ECE-B1EF-ABFC905E0C20}"_guid;
+  virtual void execute(IInterface* entity, std::string_view name) = 0;
+};
+struct INHook_after_link_changed : virtual IInterface {
+  static constexpr TGUID iid = "{BA3C5E2A-B675-4B1C-B4FC-6320C01A15B7}"_guid;
+  virtual void execute(INEntity* entity, std::string_view name) = 0;
+};
+
+// Open and close an update bracket on any interface; nothing happens when it has none.
+void BeginStructureUpdate(IInterface* intf);
+void EndStructureUpdate(IInterface* intf);
+
+// The vertex that takes the place of vertex i (0..2) when a triangle's winding is reversed;
+// ERangeError for any other i.
+int FlipTriangleVertex(int i);
+
+// The strength curve of reflection and environment intensities, value and strength in 0..1:
+// strength 0.5 keeps the value, 0 flattens the curve, 1 steepens it.
+double ApplyStrength(double value, double strength);
+
+}  // namespace quorix

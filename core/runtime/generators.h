@@ -1,0 +1,142 @@
+// Generators: a routine that produces values one by one, run on a fiber of its own and read as an
+// IIterator<T>. Each moveNext switches into the routine until it hands over its next value (or
+// ends); releasing the iterator early stops the routine at its pending hand-over, so that its
+// clean-up runs.
+//
+//   class CSquares : public CGenerator<int> {
+//     void generate() override { for (int i = 1; i <= 3; ++i) yieldValue(i * i); }
+//   };
+//
+// CPlugins<T> enumerates the registered plug-ins that implement T, in registration order.
+#pragma once
+
+#include "core/runtime/fibers.h"
+#include "core/base/interfaced_objects.h"
+#include "core/base/list.h"
+#include "core/runtime/plugin_host_intf.h"
+
+namespace quorix {
+
+// Raised in a generator's routine at its pending hand-over when the generator is released.
+class EStopGenerator : public EStopFiber {
+ public:
+  EStopGenerator() = default;
+};
+
+template <class T = void>
+class CGenerator;
+
+// The untyped base: the routine's fiber and the switching between it and its consumer.
+template <>
+class CGenerator<void> : public TSafeInterfacedObject {
+ protected:
+  // Nothing runs yet.
+  CGenerator()
+      : _consumer(CurrentFiber()), _fiber(CreateFiber([this] {
+          try {
+            // A generator released before its first step runs nothing of its routine.
+            if (!_stop) generate();
+          } catch (...) {
+            _done = true;
+            throw;
+          }
+          _done = true;
+        })) {}
+
+  // The producing routine; hands its values over with the typed generator's yieldValue.
+  virtual void generate() = 0;
+
+  // Runs the routine up to its next hand-over; false once it has ended.
+  bool step() {
+    _consumer = CurrentFiber();
+    SwitchFiber(_fiber.get());
+    return !_done;
+  }
+
+  // Returns to the consumer; raises EStopGenerator when the generator is being released.
+  void handOver() {
+    if (_stop) throw EStopGenerator();
+    SwitchFiber(_consumer);
+    if (_stop) throw EStopGenerator();
+  }
+
+  // Stops a routine that has not ended while the object is still whole.
+  void beforeDestruction() override {
+    TSafeInterfacedObject::beforeDestruction();
+    if (!_done) {
+      _stop = true;
+      step();
+    }
+  }
+
+ private:
+  // The fiber that asked for the current step: values go to it.
+  TFiber* _consumer;
+  TFiberPtr _fiber;
+  bool _done = false;
+  bool _stop = false;
+};
+
+template <class T>
+class CGenerator : public Implements<CGenerator<void>, IIterator<T>> {
+ public:
+  using Item = ListItem<T>;
+
+  IPtr<IIterator<T>> getEnumerator() override { return this; }
+  Item getCurrent() override { return _current; }
+  bool moveNext() override { return this->step(); }
+
+ protected:
+  // Hands a value to the consumer and waits for the next step.
+  void yieldValue(Item value) {
+    _current = std::move(value);
+    this->handOver();
+  }
+
+ private:
+  Item _current{};
+};
+
+// The registered plug-ins that answer an interface identifier, as T, in registration order.
+template <Interface T>
+class CPlugins : public CGenerator<T> {
+ public:
+  CPlugins(IPtr<IIterator<IInterface>> plugins, const TGUID& iid)
+      : _plugins(std::move(plugins)), _guid(iid) {}
+
+  // Walks the host's list as the caller advances; nothing while there is no host.
+  static IPtr<IIterator<T>> plugins(const TGUID& iid = T::iid) {
+    if (const IPtr<IPluginHost> host = GetPluginHost()) return make<CPlugins>(host->getPlugins(), iid);
+    return make<CArrayIterator<T>>(nullptr);
+  }
+
+  // The first registered plug-in that answers iid, or nullptr.
+  static IPtr<T> getPlugin(const TGUID& iid = T::iid) {
+    const IPtr<IPluginHost> host = GetPluginHost();
+    if (!host) return nullptr;
+    for (const IPtr<IInterface>& plugin : host->getPlugins()) {
+      if (IPtr<T> face = answer(plugin.get(), iid)) return face;
+    }
+    return nullptr;
+  }
+
+ protected:
+  void generate() override {
+    for (const IPtr<IInterface>& plugin : _plugins) {
+      if (IPtr<T> face = answer(plugin.get(), _guid)) this->yieldValue(std::move(face));
+    }
+  }
+
+ private:
+  // The plug-in as T when it answers iid.
+  static IPtr<T> answer(IInterface* plugin, const TGUID& iid) {
+    IPtr<T> face = query<T>(plugin);
+    if (face && iid != T::iid && !Supports(plugin, iid)) return nullptr;
+    return face;
+  }
+
+  IPtr<IIterator<IInterface>> _plugins;
+  TGUID _guid;
+};
+
+}  // namespace quorix

@@ -1,0 +1,31 @@
+// The plug-in host as the rest of the system sees it: one process-wide host, made at start-up and
+// released at shutdown, whose list of registered plug-ins every hook call site walks.
+#pragma once
+
+#include "core/base/interfaces.h"
+#include "core/base/list.h"
+
+namespace quorix {
+
+struct IPluginHost : virtual IInterface {
+  static constexpr TGUID iid = "{737961DB-6FDA-4FC2-8790-F9FFEA615F2E}"_guid;
+  virtual void add(IInterface* plugin) = 0;
+  virtual void addAll(IIterable<IInterface>* plugins) = 0;
+  virtual void removeAll() = 0;
+  // A new iterator over the registered plug-ins in order of registration.
+  virtual IPtr<IIterator<IInterface>> getPlugins() = 0;
+};
+
+namespace detail {
+inline IPtr<IPluginHost> pluginHost;
+}
+
+// The host, or nullptr before start-up has made it and after shutdown has released it.
+inline IPtr<IPluginHost> GetPluginHost() {
+  return detail::pluginHost;
+}
+inline void SetPluginHost(IPluginHost* host) {
+  detail::pluginHost = host;
+}
+
+}  // namespace quorix

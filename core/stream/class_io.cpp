@@ -1,0 +1,517 @@
+#include "core/stream/class_io.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "core/base/list.h"
+
+namespace quorix {
+
+// Values are copied to and from the stream as they lie in memory.
+static_assert(std::endian::native == std::endian::little, "the stream format is little-endian");
+static_assert(std::numeric_limits<long double>::digits == 64 && sizeof(long double) >= 10,
+              "extended values are x87 80-bit values");
+
+constinit const TClassOf<TStreamable, TStreamableClass> TStreamable::classInfo{"TStreamable", nullptr};
+
+void TStreamable::free() noexcept {
+  const std::uint32_t before = _ref_count.fetch_or(kDestroyed, std::memory_order_acq_rel);
+  if ((before & ~kDestroyed) == 0) destroy();
+}
+
+std::int32_t TStreamable::_AddRef() {
+  _ref_count.fetch_add(1, std::memory_order_relaxed);
+  return -1;
+}
+
+std::int32_t TStreamable::_Release() {
+  if (_ref_count.fetch_sub(1, std::memory_order_acq_rel) - 1 == kDestroyed) destroy();
+  return -1;
+}
+
+void TStreamable::destroy() noexcept {
+  // References taken and dropped by the destructor must not start a second destruction.
+  _ref_count.fetch_or(kDeleting, std::memory_order_relaxed);
+  delete this;
+}
+
+void TStreamable::read(IClassReader&) {}
+void TStreamable::write(IClassWriter&) {}
+void TStreamable::readTrailer(IClassReader&) {}
+void TStreamable::writeTrailer(IClassWriter&) {}
+TStreamable* TStreamable::getReplacement() {
+  return this;
+}
+
+IClassRegistry& GetStreamableRegistry() {
+  static const IPtr<IClassRegistry> registry = make<CClassRegistry>(&TStreamable::classInfo);
+  return *registry;
+}
+
+IClassFactoryRegistry& GetClassFactoryRegistry() {
+  static const IPtr<IClassFactoryRegistry> registry = make<CClassFactoryRegistry>();
+  return *registry;
+}
+
+namespace {
+
+// Objects and interface records nest no deeper than this, so that a damaged or hostile stream
+// cannot exhaust the stack (of a micro-thread's fiber in particular).
+constexpr int kMaxNesting = 128;
+
+// The tables and settings both sides share; the reader and the writer answer their own interfaces.
+class CClassFiler : public TSafeInterfacedObject, public virtual IClassFiler {
+ public:
+  CClassFiler(TStream& stream, const TVersionInfoClass* version, TSignature signature)
+      : _stream(stream), _version(version), _signature(signature) {}
+
+  TVersionInfo* getVersionInfo() override { return _versionInfo.get(); }
+  TStreamable* getRoot() override { return _root; }
+  std::uint32_t getFlags() override { return _flags; }
+  void setRoot(TStreamable* root) override { _root = root; }
+  void setFlags(std::uint32_t flags) override { _flags = flags; }
+  std::int32_t addObject(TStreamable* obj) override { return _objectRefList.add(obj); }
+  std::int32_t addInterface(IInterface* intf) override { return _interfaceRefList.add(intf); }
+  std::int32_t addFixable(IFixable* intf) override { return _fixableList.add(intf); }
+
+ protected:
+  // The final pass over the tables as they stand when it starts.
+  template <class Filer>
+  void completeWith(Filer& filer, void (TStreamable::*trailer)(Filer&), void (IFixable::*fixUp)(Filer&)) {
+    for (std::int32_t i = 0, n = _objectRefList.getCount(); i < n; ++i)
+      (_objectRefList.getItem(i)->*trailer)(filer);
+    for (std::int32_t i = 0, n = _interfaceRefList.getCount(); i < n; ++i) {
+      if (const IPtr<IFixable> fixable = query<IFixable>(_interfaceRefList.getItem(i).get()))
+        (fixable.get()->*fixUp)(filer);
+    }
+    for (std::int32_t i = 0, n = _fixableList.getCount(); i < n; ++i)
+      (_fixableList.getItem(i).get()->*fixUp)(filer);
+  }
+
+  TStream& _stream;
+  const TVersionInfoClass* _version;
+  TSignature _signature;
+  TStreamablePtr<TVersionInfo> _versionInfo;
+  CClassList<TStreamable> _objectRefList;
+  CInterfaceList<IInterface> _interfaceRefList;
+  CInterfaceList<IInterface> _sharedInterfaces;
+  CInterfaceList<IFixable> _fixableList;
+  TStreamable* _root = nullptr;
+  std::uint32_t _flags = 0;
+};
+
+// The streamable class registered under the name; EClassNotFound when there is none.
+const TStreamableClass& StreamableClass(const std::string& name) {
+  const auto* cls = dynamic_cast<const TStreamableClass*>(GetStreamableRegistry().getClass(name));
+  if (!cls) throw EClassNotFound(name);
+  return *cls;
+}
+
+bool IsVersionInfo(TStreamable& obj) {
+  return dynamic_cast<TVersionInfo*>(&obj) != nullptr;
+}
+
+class CClassReader final : public Implements<CClassFiler, IClassReader> {
+ public:
+  CClassReader(TStream& stream, const TVersionInfoClass* expected, TSignature signature, IYield* yield)
+      : Implements(stream, expected, signature), _yield(yield) {}
+
+  void readBuffer(void* buffer, std::int64_t count) override { take(buffer, count); }
+
+  IPtr<IInterface> readNewInterface(IInterface* controller) override {
+    return readInterfaceRecord(controller, mark(), -1);
+  }
+
+  void readObject(TStreamablePtr<TStreamable>& obj) override {
+    obj.reset();
+    obj = createObject(nullptr);
+  }
+
+  TStreamablePtr<TStreamable> createObject(TObjectCheck check) override {
+    const TMarks marks = mark();
+    return readObjectRecord(readClass(), check, marks);
+  }
+
+  IPtr<IInterface> readInterface() override {
+    const std::int32_t index = readInteger();
+    const std::int32_t count = _sharedInterfaces.getCount();
+    if (index >= 0 && index < count) return _sharedInterfaces.getItem(index);
+    if (index != count) throw EWrongVersion("");
+    // The writer numbers a shared interface before its data; so does the reader, so that shared
+    // interfaces met inside that data get the same positions on both sides.
+    const TMarks marks = mark();
+    _sharedInterfaces.add(nullptr);
+    return readInterfaceRecord(nullptr, marks, index);
+  }
+
+  IPtr<IInterface> readInterfaceRef() override {
+    const std::int32_t index = readReference(_interfaceRefList.getCount());
+    return index < 0 ? nullptr : _interfaceRefList.getItem(index);
+  }
+
+  TStreamable* readObjectRef() override {
+    const std::int32_t index = readReference(_objectRefList.getCount());
+    return index < 0 ? nullptr : _objectRefList.getItem(index);
+  }
+
+  std::string readWideString() override {
+    const std::int32_t length = readInteger();
+    if (length <= 0) return {};
+    if (2 * static_cast<std::int64_t>(length) > _stream.remaining()) throw EReadError();
+    _units.resize(static_cast<std::size_t>(length));
+    take(_units.data(), 2 * static_cast<std::int64_t>(length));
+    return Utf16ToUtf8(_units);
+  }
+
+  TRawString readString() override {
+    TRawString text;
+    readAnsi(text.bytes);
+    return text;
+  }
+
+  std::int32_t readInteger() override { return takeValue<std::int32_t>(); }
+  std::uint8_t readByte() override { return takeValue<std::uint8_t>(); }
+  float readSingle() override { return takeValue<float>(); }
+  double readDouble() override { return takeValue<double>(); }
+  double readDateTime() override { return takeValue<double>(); }
+
+  long double readExtended() override {
+    unsigned char bytes[sizeof(long double)] = {};
+    take(bytes, 10);
+    long double value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  }
+
+  TGUID readGUID() override {
+    unsigned char bytes[16];
+    take(bytes, sizeof bytes);
+    TGUID guid;
+    std::memcpy(&guid.D1, bytes, 4);
+    std::memcpy(&guid.D2, bytes + 4, 2);
+    std::memcpy(&guid.D3, bytes + 6, 2);
+    std::memcpy(guid.D4, bytes + 8, 8);
+    return guid;
+  }
+
+  void readHeader() override {
+    const auto signature = takeValue<TSignature>();
+    if (signature != _signature) {
+      throw EWrongSignature(SignatureText(signature));
+    }
+    const TMarks marks = mark();
+    const TStreamableClass* cls = nullptr;
+    try {
+      cls = &readClass();
+    } catch (const EClassNotFound&) {
+      throw EWrongVersion("");
+    }
+    if (!cls->inheritsFrom(TVersionInfo::classInfo))
+      throw EWrongVersion(GetStreamableRegistry().getName(cls));
+    _versionInfo.reset();
+    _versionInfo.reset(static_cast<TVersionInfo*>(readObjectRecord(*cls, IsVersionInfo, marks).release()));
+    if (_version && !_versionInfo->getClass().inheritsFrom(*_version)) {
+      throw EWrongVersion(GetStreamableRegistry().getName(&_versionInfo->getClass()));
+    }
+  }
+
+  std::int32_t readCount(std::int64_t itemSize) override {
+    const std::int32_t count = readInteger();
+    if (count < 0 || count > _stream.remaining() / std::max<std::int64_t>(itemSize, 1)) throw EReadError();
+    return count;
+  }
+
+  void complete() override {
+    completeWith<IClassReader>(*this, &TStreamable::readTrailer, &IFixable::afterRead);
+  }
+
+ private:
+  // The table sizes before an item, restored when the item fails: nothing of a failed item stays.
+  struct TMarks {
+    std::int32_t objects;
+    std::int32_t interfaces;
+    std::int32_t shared;
+    std::int32_t fixables;
+  };
+
+  // One more level of nested records.
+  class TNesting {
+   public:
+    explicit TNesting(int& depth) : _depth(depth) {
+      if (++_depth > kMaxNesting) {
+        --_depth;
+        throw EReadError();
+      }
+    }
+    ~TNesting() { --_depth; }
+    TNesting(const TNesting&) = delete;
+    TNesting& operator=(const TNesting&) = delete;
+
+   private:
+    int& _depth;
+  };
+
+  void take(void* buffer, std::int64_t count) {
+    _stream.readBuffer(buffer, count);
+    if (_yield) _yield->yield(nullptr);
+  }
+
+  template <class T>
+  T takeValue() {
+    T value;
+    take(&value, sizeof value);
+    return value;
+  }
+
+  void readAnsi(std::string& bytes) {
+    const std::int32_t length = readInteger();
+    bytes.clear();
+    if (length <= 0) return;
+    if (length > _stream.remaining()) throw EReadError();
+    bytes.resize(static_cast<std::size_t>(length));
+    take(bytes.data(), length);
+  }
+
+  // The class named by an object record. Every record names one, so the classes found are kept.
+  const TStreamableClass& readClass() {
+    readAnsi(_name);
+    if (const auto found = _classes.find(_name); found != _classes.end()) return *found->second;
+    const TStreamableClass& cls = StreamableClass(AnsiToUtf8(_name));
+    _classes.emplace(_name, &cls);
+    return cls;
+  }
+
+  // A table index below count, or -1 for none; anything else is a damaged stream.
+  std::int32_t readReference(std::int32_t count) {
+    const std::int32_t index = readInteger();
+    if (index < -1 || index >= count) throw EReadError();
+    return index;
+  }
+
+  TMarks mark() {
+    return {_objectRefList.getCount(), _interfaceRefList.getCount(), _sharedInterfaces.getCount(),
+            _fixableList.getCount()};
+  }
+
+  template <class List>
+  static void TruncateTo(List& list, std::int32_t count) {
+    while (list.getCount() > count) list.deleteAt(list.getCount() - 1);
+  }
+
+  void rollback(const TMarks& marks) {
+    TruncateTo(_objectRefList, marks.objects);
+    TruncateTo(_interfaceRefList, marks.interfaces);
+    TruncateTo(_sharedInterfaces, marks.shared);
+    TruncateTo(_fixableList, marks.fixables);
+  }
+
+  TStreamablePtr<TStreamable> readObjectRecord(const TStreamableClass& cls, TObjectCheck check,
+                                               const TMarks& marks) {
+    const TNesting nesting(_nesting);
+    TStreamablePtr<TStreamable> obj;
+    try {
+      obj.reset(cls.getInstanceClass().create());
+      obj->read(*this);
+      if (TStreamable* replacement = obj->getReplacement(); replacement != obj.get()) obj.reset(replacement);
+      if (check && !check(*obj)) throw EInvalidCast();
+      if (_yield) _yield->yield(nullptr);
+    } catch (...) {
+      rollback(marks);
+      throw;
+    }
+    addObject(obj.get());
+    return obj;
+  }
+
+  // sharedSlot: the position reserved in the shared table, or -1.
+  IPtr<IInterface> readInterfaceRecord(IInterface* controller, const TMarks& marks, std::int32_t sharedSlot) {
+    IPtr<IInterface> intf;
+    try {
+      const TClassFactoryFunc factory = GetClassFactoryRegistry().getFactory(readString().toUtf8());
+      const TNesting nesting(_nesting);
+      intf = factory(controller);
+      if (sharedSlot >= 0) _sharedInterfaces.setItem(sharedSlot, intf);
+      if (const IPtr<IStreamable> streamable = query<IStreamable>(intf.get())) streamable->read(*this);
+      if (_yield) _yield->yield(nullptr);
+    } catch (...) {
+      rollback(marks);
+      if (intf) {
+        // A part aggregated in, or contained by, its controller is counted by nobody until the
+        // controller takes its own face; taking and dropping that face destroys the half-read part.
+        const IPtr<IInterface> own = GetInnerIdentity(intf.get());
+        intf = nullptr;
+      }
+      throw;
+    }
+    addInterface(intf.get());
+    return intf;
+  }
+
+  IPtr<IYield> _yield;
+  int _nesting = 0;
+  std::string _name;      // the last class name read
+  std::u16string _units;  // the last wide string read
+  std::unordered_map<std::string, const TStreamableClass*> _classes;
+};
+
+class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
+ public:
+  CClassWriter(TStream& stream, const TVersionInfoClass* version, TSignature signature)
+      : Implements(stream, version, signature) {}
+
+  std::int32_t addObject(TStreamable* obj) override {
+    const std::int32_t index = CClassFiler::addObject(obj);
+    _objectIndex.try_emplace(obj, index);
+    return index;
+  }
+
+  std::int32_t addInterface(IInterface* intf) override {
+    const std::int32_t index = CClassFiler::addInterface(intf);
+    _interfaceIndex.try_emplace(intf, index);
+    return index;
+  }
+
+  void writeBuffer(const void* buffer, std::int64_t count) override { _stream.writeBuffer(buffer, count); }
+
+  void writeNewInterface(IInterface* intf) override {
+    const IPtr<IStreamable> streamable = query<IStreamable>(intf);
+    if (!streamable) return;
+    const IPtr<IStreamableEx> record = query<IStreamableEx>(intf);
+    if (!record) throw EClassIO("Interface without a factory name cannot be stored");
+    writeString(TRawString::utf8(record->getFactoryName()));
+    streamable->write(*this);
+    addInterface(intf);
+  }
+
+  void writeVersionInfo(TStreamable* obj) override {
+    writeAnsi(classNameOf(obj->getClass()));
+    obj->write(*this);
+    addObject(obj);
+  }
+
+  void writeInterface(IInterface* intf) override {
+    if (const auto found = _sharedIndex.find(intf); found != _sharedIndex.end()) {
+      writeInteger(found->second);
+      return;
+    }
+    // A new index is always followed by a record on reading: an interface that cannot write one
+    // would make the stream unreadable.
+    if (!Supports(intf, IStreamable::iid) || !Supports(intf, IStreamableEx::iid)) {
+      throw EClassIO("Interface without a factory name cannot be stored");
+    }
+    const std::int32_t index = _sharedInterfaces.add(intf);
+    _sharedIndex.emplace(intf, index);
+    writeInteger(index);
+    writeNewInterface(intf);
+  }
+
+  void writeInterfaceRef(IInterface* intf) override { writeInteger(indexIn(_interfaceIndex, intf)); }
+  void writeObjectRef(TStreamable* obj) override { writeInteger(indexIn(_objectIndex, obj)); }
+
+  void writeWideString(std::string_view text) override {
+    Utf8ToUtf16(text, _units);
+    writeInteger(lengthOf(_units.size()));
+    put(_units.data(), 2 * static_cast<std::int64_t>(_units.size()));
+  }
+
+  void writeString(const TRawString& text) override {
+    if (text.isUtf8()) {
+      writeAnsi(Utf8ToAnsi(text.bytes));
+    } else {
+      writeAnsi(text.bytes);
+    }
+  }
+
+  void writeInteger(std::int32_t value) override { put(&value, sizeof value); }
+  void writeByte(std::uint8_t value) override { put(&value, sizeof value); }
+  void writeSingle(float value) override { put(&value, sizeof value); }
+  void writeDouble(double value) override { put(&value, sizeof value); }
+  void writeDateTime(double value) override { put(&value, sizeof value); }
+
+  void writeExtended(long double value) override {
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &value, sizeof value);
+    put(bytes, 10);
+  }
+
+  void writeGUID(const TGUID& value) override {
+    unsigned char bytes[16];
+    std::memcpy(bytes, &value.D1, 4);
+    std::memcpy(bytes + 4, &value.D2, 2);
+    std::memcpy(bytes + 6, &value.D3, 2);
+    std::memcpy(bytes + 8, value.D4, 8);
+    put(bytes, sizeof bytes);
+  }
+
+  void writeHeader() override {
+    put(&_signature, sizeof _signature);
+    if (!_version || !GetStreamableRegistry().contains(_version)) throw EWrongVersion("");
+    TStreamablePtr<TStreamable> obj(_version->create());
+    auto* versionInfo = dynamic_cast<TVersionInfo*>(obj.get());
+    if (!versionInfo) throw EWrongVersion("");
+    obj.release();
+    _versionInfo.reset(versionInfo);
+    writeVersionInfo(versionInfo);
+  }
+
+  void complete() override {
+    completeWith<IClassWriter>(*this, &TStreamable::writeTrailer, &IFixable::afterWrite);
+  }
+
+ private:
+  using TIndex = std::unordered_map<const void*, std::int32_t>;
+
+  void put(const void* buffer, std::int64_t count) { _stream.writeBuffer(buffer, count); }
+
+  static std::int32_t indexIn(const TIndex& index, const void* item) {
+    const auto found = item ? index.find(item) : index.end();
+    return found == index.end() ? -1 : found->second;
+  }
+
+  // A length the format can hold.
+  static std::int32_t lengthOf(std::size_t size) {
+    if (size > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) throw EWriteError();
+    return static_cast<std::int32_t>(size);
+  }
+
+  // The registered name of the class, in the code page of the stream. Every record names one, so
+  // the names found are kept.
+  const std::string& classNameOf(const TMetaClass& cls) {
+    if (const auto found = _classNames.find(&cls); found != _classNames.end()) return found->second;
+    return _classNames.emplace(&cls, Utf8ToAnsi(GetStreamableRegistry().getName(&cls))).first->second;
+  }
+
+  void writeAnsi(std::string_view bytes) {
+    writeInteger(lengthOf(bytes.size()));
+    put(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  }
+
+  // Identity lookups of what has been written: the first position of each item.
+  TIndex _objectIndex;
+  TIndex _interfaceIndex;
+  TIndex _sharedIndex;
+  std::unordered_map<const TMetaClass*, std::string> _classNames;
+  std::u16string _units;  // the last wide string, converted
+};
+
+}  // namespace
+
+std::string SignatureText(TSignature signature) {
+  const char bytes[4] = {static_cast<char>(signature & 0xFF), static_cast<char>(signature >> 8 & 0xFF),
+                         static_cast<char>(signature >> 16 & 0xFF), static_cast<char>(signature >> 24 & 0xFF)};
+  return AnsiToUtf8(std::string_view(bytes, 4));
+}
+
+IPtr<IClassReader> CreateClassReader(TStream& stream, const TVersionInfoClass* expected, TSignature signature,
+                                     IYield* yield) {
+  return make<CClassReader>(stream, expected, signature, yield);
+}
+
+IPtr<IClassWriter> CreateClassWriter(TStream& stream, const TVersionInfoClass* version,
+                                     TSignature signature) {
+  return make<CClassWriter>(stream, version, signature);
+}
+
+}  // namespace quorix

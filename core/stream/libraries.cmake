@@ -1,0 +1,3 @@
+# The compressing layer runs on zlib.
+find_package(ZLIB REQUIRED)
+target_link_libraries(${target} PUBLIC ZLIB::ZLIB)

@@ -1,0 +1,77 @@
+#include "core/stream/streams.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <exception>
+
+namespace quorix {
+
+void WriteSignature(TStream& stream, TSignature signature) {
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(signature), static_cast<std::uint8_t>(signature >> 8),
+                                 static_cast<std::uint8_t>(signature >> 16),
+                                 static_cast<std::uint8_t>(signature >> 24)};
+  stream.writeBuffer(bytes, 4);
+}
+
+TSignature ReadSignature(TStream& stream) {
+  std::uint8_t bytes[4];
+  stream.readBuffer(bytes, 4);
+  return static_cast<TSignature>(bytes[0]) | static_cast<TSignature>(bytes[1]) << 8 |
+         static_cast<TSignature>(bytes[2]) << 16 | static_cast<TSignature>(bytes[3]) << 24;
+}
+
+// --- TBackupFileStream ---
+
+std::string TBackupFileStream::BackupName(const std::string& fileName) {
+  // The extension starts at the last dot of the name itself, not of its folders.
+  const std::size_t slash = fileName.rfind('/');
+  const std::size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return fileName + ".~";
+  if (dot + 1 == fileName.size()) return fileName + "~";
+  return fileName.substr(0, dot + 1) + "~" + fileName.substr(dot + 1);
+}
+
+std::string TBackupFileStream::MakeBackup(const std::string& fileName) {
+  struct stat info;
+  if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  // Renaming replaces an older backup in one step, so a failed move never costs the old backup.
+  std::string backupName = BackupName(fileName);
+  if (std::rename(fileName.c_str(), backupName.c_str()) != 0) return {};
+  return backupName;
+}
+
+TBackupFileStream::TBackupFileStream(const std::string& fileName, bool backup, TFileMode mode)
+    : TBackupFileStream(fileName, mode,
+                        backup && mode == TFileMode::fmCreate ? MakeBackup(fileName) : std::string()) {}
+
+TBackupFileStream::TBackupFileStream(const std::string& fileName, TFileMode mode, std::string backupName)
+    : TFileStream(fileName, mode), _backupName(std::move(backupName)) {}
+
+// --- TLayerStream ---
+
+TLayerStream::TLayerStream(std::unique_ptr<TStream> base)
+    : _base(std::move(base)), _uncaughtAtCreation(std::uncaught_exceptions()) {}
+
+TLayerStream::~TLayerStream() = default;
+
+void TLayerStream::finishOnDestruction() noexcept {
+  if (_finished || _failed || std::uncaught_exceptions() > _uncaughtAtCreation) return;
+  try {
+    finish();
+  } catch (...) {
+  }
+}
+
+std::int64_t TLayerStream::seek(std::int64_t offset, TSeekOrigin origin) {
+  // A layer runs strictly from front to back (its compression or chaining cannot jump); it only
+  // tells where it is.
+  if (offset == 0 && origin == TSeekOrigin::soCurrent) return getLayerPosition();
+  throw EStreamError("Invalid stream operation");
+}
+
+void FinishStream(TStream& stream) {
+  if (auto* layer = dynamic_cast<TLayerStream*>(&stream)) layer->finish();
+}
+
+}  // namespace quorix

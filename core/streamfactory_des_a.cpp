@@ -1,7 +1,0 @@
-#include "core/streamfactory_des_a.h"
-
-namespace quorix {
-
-std::string CStreamFactory_DES_A::getKey() const { return ReadPassPhrase("des.a"); }
-
-}  // namespace quorix

@@ -1,7 +1,0 @@
-#include "core/streamfactory_des_b.h"
-
-namespace quorix {
-
-std::string CStreamFactory_DES_B::getKey() const { return ReadPassPhrase("des.b"); }
-
-}  // namespace quorix

@@ -1,0 +1,188 @@
+#include "core/undo/undo_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "core/undo/xdelta_buffer.h"
+
+namespace quorix {
+
+namespace {
+
+// The growth step of the lists, applied to an item's storage.
+std::int64_t GrownLength(std::int64_t length) {
+  return length + (length > 64 ? length / 4 : length > 8 ? 16 : 4);
+}
+
+}  // namespace
+
+TMemoryUndoStream::TMemoryUndoStream(TMemoryUndoItem& item)
+    : _item(*item.content), _size(static_cast<std::int64_t>(_item.size())) {}
+
+TMemoryUndoStream::~TMemoryUndoStream() {
+  _item.resize(static_cast<std::size_t>(_size));
+}
+
+std::int64_t TMemoryUndoStream::read(void* buffer, std::int64_t count) {
+  if (_position < 0 || count <= 0 || _position >= _size) return 0;
+  const std::int64_t n = std::min(count, _size - _position);
+  std::memcpy(buffer, _item.data() + _position, static_cast<std::size_t>(n));
+  _position += n;
+  return n;
+}
+
+std::int64_t TMemoryUndoStream::write(const void* buffer, std::int64_t count) {
+  if (_position < 0 || count <= 0 || count > std::numeric_limits<std::int64_t>::max() - _position) return 0;
+  const std::int64_t end = _position + count;
+  if (end > static_cast<std::int64_t>(_item.size())) growTo(end);
+  _size = std::max(_size, end);
+  std::memcpy(_item.data() + _position, buffer, static_cast<std::size_t>(count));
+  _position = end;
+  return count;
+}
+
+std::int64_t TMemoryUndoStream::seek(std::int64_t offset, TSeekOrigin origin) {
+  switch (origin) {
+    case TSeekOrigin::soBeginning:
+      _position = offset;
+      break;
+    case TSeekOrigin::soCurrent:
+      _position += offset;
+      break;
+    case TSeekOrigin::soEnd:
+      _position = _size + offset;
+      break;
+  }
+  return _position;
+}
+
+void TMemoryUndoStream::setSize(std::int64_t size) {
+  size = std::max<std::int64_t>(0, size);
+  if (size > static_cast<std::int64_t>(_item.size())) growTo(size);
+  _size = size;
+  _position = std::min(_position, _size);
+}
+
+void TMemoryUndoStream::growTo(std::int64_t length) {
+  _item.resize(
+      static_cast<std::size_t>(std::max(length, GrownLength(static_cast<std::int64_t>(_item.size())))));
+}
+
+CMemoryUndoBuffer::CMemoryUndoBuffer(IUndoDataSource* source, std::int32_t capacity, bool delta)
+    : _items(make<CList<TMemoryUndoItem>>()),
+      _source(source),
+      _capacity(std::max(0, capacity)),
+      _delta(delta) {}
+
+void CMemoryUndoBuffer::clear() {
+  _items->clear();
+  _current = -1;
+  _persistent = -1;
+  _can_save = false;
+}
+
+void CMemoryUndoBuffer::endUpdate() {
+  if (--_update_count == 0 && _is_dirty) {
+    _is_dirty = false;
+    snapshot();
+  }
+}
+
+void CMemoryUndoBuffer::changed(std::int32_t) {
+  if (_update_count > 0) {
+    _is_dirty = true;
+  } else {
+    snapshot();
+  }
+}
+
+void CMemoryUndoBuffer::snapshot() {
+  if (_capacity == 0) {
+    // Nothing is kept, but the data no longer is what was saved.
+    _persistent = ModifiedMark;
+    return;
+  }
+  // Everything that may fail comes first, so that a failure leaves the kept states as they were.
+  TMemoryUndoItem item;
+  TMemoryUndoItem shown_delta;  // rebuilds the state shown until now from the new one
+  try {
+    {
+      TMemoryUndoStream stream(item);
+      _source->saveState(stream);
+    }
+    if (_delta && _current >= 0)
+      *shown_delta.content = MakeDelta(*item.content, *_items->getItem(_current).content);
+    _items->reserve(_items->getCount() + 1);
+  } catch (const std::bad_alloc&) {
+    // The data changed and no kept state shows it.
+    _persistent = ModifiedMark;
+    throw EUndoOutOfMemory();
+  } catch (...) {
+    _persistent = ModifiedMark;
+    throw;
+  }
+  std::int32_t current = _current + 1;
+  // The states that could have been redone.
+  for (std::int32_t i = _items->getCount() - 1; i >= current; --i) _items->deleteAt(i);
+  if (_persistent >= _items->getCount()) _persistent = -1;
+  if (_items->getCount() >= _capacity) {
+    _items->deleteAt(0);
+    --current;
+    if (_persistent >= 0) --_persistent;
+  }
+  _items->add(item);
+  _current = current;
+  if (_delta && current > 0) _items->setItem(current - 1, shown_delta);
+}
+
+bool CMemoryUndoBuffer::step(std::int32_t target) {
+  if (_current < 0 || target < 0 || target >= _items->getCount()) return false;
+  try {
+    const TMemoryUndoItem shown = _items->getItem(_current);
+    TMemoryUndoItem wanted = _items->getItem(target);
+    TMemoryUndoItem shown_delta;
+    if (_delta) {
+      wanted.content =
+          std::make_shared<std::vector<std::uint8_t>>(ApplyDelta(*shown.content, *wanted.content));
+      shown_delta.content =
+          std::make_shared<std::vector<std::uint8_t>>(MakeDelta(*wanted.content, *shown.content));
+    }
+    try {
+      load(wanted);
+    } catch (...) {
+      // The source may have read part of the state: give it back the state it showed, so that it
+      // and the buffer stay in step. Should that fail too, the saved flag is left as it was.
+      try {
+        load(shown);
+      } catch (...) {
+      }
+      return false;
+    }
+    if (_delta) {
+      _items->setItem(target, wanted);
+      _items->setItem(_current, shown_delta);
+    }
+    _current = target;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void CMemoryUndoBuffer::load(const TMemoryUndoItem& item) {
+  TMemoryUndoItem copy = item;
+  TMemoryUndoStream stream(copy);
+  _source->loadState(stream);
+}
+
+IPtr<IUndoBuffer> CreateUndoBuffer(IUndoDataSource* source, std::int32_t capacity, bool delta) {
+  return make<CMemoryUndoBuffer>(source, capacity, delta);
+}
+
+IPtr<IUndoBuffer> CreateMockUndoBuffer() {
+  return make<CMockUndoBuffer>();
+}
+
+}  // namespace quorix

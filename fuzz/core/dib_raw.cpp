@@ -1,7 +1,0 @@
-// Fuzzes the reader of the raw form.
-#include "fuzz/core/dib_fuzz.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  quorix::FuzzDIBReader(data, size, quorix::dfkRaw, true);
-  return 0;
-}

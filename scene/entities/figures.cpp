@@ -1,0 +1,1220 @@
+#include "scene/entities/figures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "core/base/events.h"
+#include "core/base/exception_log.h"
+#include "core/runtime/generators.h"
+#include "core/config/paths.h"
+#include "core/base/rtl_math.h"
+#include "core/stream/versions.h"
+#include "scene/entities/entity_tags.h"
+#include "scene/entities/figures_zones.h"
+
+namespace quorix {
+
+TEntityWrapperOf EntityWrapperFactory = nullptr;
+bool ExcludeSelectedFromGroupBoxes = false;
+
+namespace {
+
+// Calls every registered plug-in of the hook in turn, each in its own guard: an error of one is
+// dropped and the next one runs. Only a stop request goes on.
+template <Interface Hook, class Call>
+void CallHooks(const Call& call) {
+  for (const IPtr<Hook>& hook : CPlugins<Hook>::plugins()) {
+    try {
+      call(*hook);
+    } catch (const EStopFiber&) {
+      throw;
+    } catch (...) {
+    }
+  }
+}
+
+// The face I of an aggregate's part, held by the part's own identity: the pointer stays good as
+// long as that identity is held, and holding it counts nothing.
+template <Interface I>
+I* FaceOf(IInterface* part) {
+  return query<I>(part).get();
+}
+
+const Version100& VersionOf(IClassFiler& filer) {
+  const Version100* version = AsVersion(filer.getVersionInfo());
+  if (!version) throw EWrongVersion("");
+  return *version;
+}
+
+bool ReadBoolean(IClassReader& reader) {
+  return reader.readByte() != 0;
+}
+
+void WriteBoolean(IClassWriter& writer, bool value) {
+  writer.writeByte(value ? 1 : 0);
+}
+
+// The file name without folder and extension; stored names may separate folders with "\".
+std::string FileTitle(std::string_view path) {
+  const std::size_t folder = path.find_last_of("/\\:");
+  std::string_view name = folder == std::string_view::npos ? path : path.substr(folder + 1);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(0, dot);
+  return std::string(name);
+}
+
+// A stored angle that is no finite number is taken as no turn at all.
+double ReadAngle(const Version100& version, IClassReader& reader) {
+  const double angle = version.readFloat(reader);
+  return std::isfinite(angle) ? angle : 0;
+}
+
+TBox PointBox(const TVector_4& point) {
+  return TBox{point.x, point.y, point.z, point.x, point.y, point.z};
+}
+
+// The box swept by moving it by (dx, dy, dz): every box that can stop the move reaches into it.
+TBox SweptBox(TBox box, double dx, double dy, double dz) {
+  const double d[3] = {dx, dy, dz};
+  for (TAxis axis : {xAxis, yAxis, zAxis}) {
+    if (d[axis] > 0) {
+      box.maxima(axis) += d[axis];
+    } else {
+      box.minima(axis) += d[axis];
+    }
+  }
+  return box;
+}
+
+// Whether the boxes have a point in common, edges included.
+bool BoxesTouch(const TBox& a, const TBox& b) {
+  return a.xMin <= b.xMax && b.xMin <= a.xMax && a.yMin <= b.yMax && b.yMin <= a.yMax && a.zMin <= b.zMax &&
+         b.zMin <= a.zMax;
+}
+
+bool IsBoxFinite(const TBox& box) {
+  for (int i = 0; i < 6; ++i) {
+    if (!std::isfinite(box[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- The collision index ------------------------------------------------------------------------
+
+// The top-level entities of a project in a grid over the floor (x and z): a box is listed in every
+// cell it covers, unless it covers too many, in which case it is tested every time.
+class TCollisionIndex {
+ public:
+  TCollisionIndex(TEntityOwner& owner, std::uint64_t changes) { rebuild(owner, changes); }
+
+  std::uint64_t changes() const noexcept { return _changes; }
+
+  void rebuild(TEntityOwner& owner, std::uint64_t changes) {
+    _changes = changes;
+    _items.clear();
+    _large.clear();
+    const std::int32_t count = owner.getChildCount();
+    _items.reserve(static_cast<std::size_t>(count));
+    double xMin = std::numeric_limits<double>::infinity(), xMax = -xMin, zMin = xMin, zMax = -xMin;
+    for (std::int32_t i = 0; i < count; ++i) {
+      TEntity* entity = owner.getChild(i);
+      const TBox box = entity->getBox();
+      _items.push_back({entity, box, IsBoxFinite(box)});
+      if (!_items.back().finite) continue;
+      xMin = std::min(xMin, box.xMin);
+      xMax = std::max(xMax, box.xMax);
+      zMin = std::min(zMin, box.zMin);
+      zMax = std::max(zMax, box.zMax);
+    }
+    const auto side = static_cast<std::int32_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+    _columns = std::clamp(side, 1, kMaxSide);
+    _rows = _columns;
+    _x0 = std::isfinite(xMin) ? xMin : 0;
+    _z0 = std::isfinite(zMin) ? zMin : 0;
+    _cellX = std::isfinite(xMax) && xMax > xMin ? (xMax - xMin) / _columns : 1;
+    _cellZ = std::isfinite(zMax) && zMax > zMin ? (zMax - zMin) / _rows : 1;
+
+    // Count the listings per cell, then lay the lists out one after the other.
+    _cellStart.assign(static_cast<std::size_t>(_columns * _rows) + 1, 0);
+    std::vector<TCells> spans(_items.size());
+    for (std::size_t i = 0; i < _items.size(); ++i) {
+      if (!_items[i].finite || !cellsOf(_items[i].box, spans[i])) {
+        _large.push_back(static_cast<std::int32_t>(i));
+        spans[i] = {};
+        continue;
+      }
+      forCells(spans[i], [&](std::int32_t cell) { ++_cellStart[static_cast<std::size_t>(cell) + 1]; });
+    }
+    for (std::size_t c = 1; c < _cellStart.size(); ++c) _cellStart[c] += _cellStart[c - 1];
+    _cellItems.assign(static_cast<std::size_t>(_cellStart.back()), 0);
+    std::vector<std::int32_t> fill(_cellStart.begin(), _cellStart.end() - 1);
+    for (std::size_t i = 0; i < _items.size(); ++i) {
+      if (spans[i].empty()) continue;
+      forCells(spans[i], [&](std::int32_t cell) {
+        _cellItems[static_cast<std::size_t>(fill[static_cast<std::size_t>(cell)]++)] = static_cast<std::int32_t>(i);
+      });
+    }
+    _seen.assign(_items.size(), 0);
+    _query = 0;
+  }
+
+  // Visits, in child order, the entities whose boxes (as they were taken) touch the region.
+  template <class Visit>
+  void forEachNear(const TBox& region, Visit&& visit) {
+    std::vector<std::int32_t> found;
+    if (!IsBoxFinite(region)) {
+      for (std::size_t i = 0; i < _items.size(); ++i) found.push_back(static_cast<std::int32_t>(i));
+    } else {
+      if (++_query == 0) {  // the stamps wrapped around: none may look current
+        std::fill(_seen.begin(), _seen.end(), 0);
+        _query = 1;
+      }
+      TCells span;
+      clampedCellsOf(region, span);
+      forCells(span, [&](std::int32_t cell) {
+        for (std::int32_t k = _cellStart[static_cast<std::size_t>(cell)];
+             k < _cellStart[static_cast<std::size_t>(cell) + 1]; ++k) {
+          const std::int32_t i = _cellItems[static_cast<std::size_t>(k)];
+          if (_seen[static_cast<std::size_t>(i)] == _query) continue;
+          _seen[static_cast<std::size_t>(i)] = _query;
+          if (BoxesTouch(_items[static_cast<std::size_t>(i)].box, region)) found.push_back(i);
+        }
+      });
+      for (const std::int32_t i : _large) {
+        const TItem& item = _items[static_cast<std::size_t>(i)];
+        if (!item.finite || BoxesTouch(item.box, region)) found.push_back(i);
+      }
+      std::sort(found.begin(), found.end());
+    }
+    // The walk is over before anyone is told, so a visit may ask the index again.
+    for (const std::int32_t i : found) visit(_items[static_cast<std::size_t>(i)].entity);
+  }
+
+ private:
+  // Larger grids cost more to clear than they save.
+  static constexpr std::int32_t kMaxSide = 256;
+  // A box over more cells than this is tested on every query.
+  static constexpr std::int32_t kMaxCellsPerItem = 64;
+
+  struct TItem {
+    TEntity* entity;
+    TBox box;
+    bool finite;
+  };
+
+  struct TCells {
+    std::int32_t c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+    bool empty() const noexcept { return c1 < c0 || r1 < r0; }
+  };
+
+  std::int32_t column(double x) const {
+    return static_cast<std::int32_t>(std::clamp(std::floor((x - _x0) / _cellX), 0.0, double(_columns - 1)));
+  }
+  std::int32_t row(double z) const {
+    return static_cast<std::int32_t>(std::clamp(std::floor((z - _z0) / _cellZ), 0.0, double(_rows - 1)));
+  }
+
+  void clampedCellsOf(const TBox& box, TCells& span) const {
+    span = {column(box.xMin), column(box.xMax), row(box.zMin), row(box.zMax)};
+  }
+
+  // False when the box covers too many cells to be listed.
+  bool cellsOf(const TBox& box, TCells& span) const {
+    clampedCellsOf(box, span);
+    return static_cast<std::int64_t>(span.c1 - span.c0 + 1) * (span.r1 - span.r0 + 1) <= kMaxCellsPerItem;
+  }
+
+  template <class F>
+  void forCells(const TCells& span, F&& f) const {
+    for (std::int32_t r = span.r0; r <= span.r1; ++r) {
+      for (std::int32_t c = span.c0; c <= span.c1; ++c) f(r * _columns + c);
+    }
+  }
+
+  std::uint64_t _changes = 0;
+  std::vector<TItem> _items;
+  std::vector<std::int32_t> _large;
+  std::vector<std::int32_t> _cellStart;
+  std::vector<std::int32_t> _cellItems;
+  double _x0 = 0, _z0 = 0, _cellX = 1, _cellZ = 1;
+  std::int32_t _columns = 1, _rows = 1;
+  std::vector<std::uint32_t> _seen;
+  std::uint32_t _query = 0;
+};
+
+// ---- TEntity ------------------------------------------------------------------------------------
+
+TEntity::TEntity() : _uid(CreateGUID()) {
+  IInterface* controller = this;
+  _propertySet = CreatePropertySet(controller);
+  _properties = FaceOf<IPropertySet>(_propertySet.get());
+  _linkSet = newEntityLinks(controller, this);
+  _links = FaceOf<IEntityLinks>(_linkSet.get());
+}
+
+TEntity::~TEntity() {
+  // No event table may keep the address of an entity that is gone.
+  DisconnectEventSource(this);
+  _links = nullptr;
+  _linkSet = nullptr;
+  _properties = nullptr;
+  _propertySet = nullptr;
+}
+
+void TEntity::free() noexcept {
+  if (_pending != ei_normal) return;
+  if (_references.load(std::memory_order_acquire) <= 0) {
+    destroy();
+    return;
+  }
+  // Held while it leaves the tree: a reference let go meanwhile must not end it half way.
+  _AddRef();
+  detach();
+  _pending = ei_pending;
+  _Release();
+}
+
+void TEntity::destroy() noexcept {
+  _pending = ei_destroying;
+  // References taken and dropped while it is destroyed must not destroy it a second time.
+  _references.fetch_add(1, std::memory_order_relaxed);
+  detach();
+  _links->clear();
+  delete this;
+}
+
+std::int32_t TEntity::_AddRef() {
+  return _references.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::int32_t TEntity::_Release() {
+  const std::int32_t left = _references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0 && _pending == ei_pending) destroy();
+  return left;
+}
+
+bool TEntity::getInterface(const TGUID& iid, void** obj) {
+  return AnswerFace(getNEntity(), iid, obj) || Implements::getInterface(iid, obj);
+}
+
+INEntity* TEntity::getNEntity() noexcept {
+  return &_nentity;
+}
+
+// The stored form.
+
+void TEntity::read(IClassReader& reader) {
+  TStreamable* root = reader.getRoot();
+  auto* owner = dynamic_cast<TEntityOwner*>(root);
+  if (root && !owner) throw EInvalidCast();
+  setOwner(owner);
+
+  const Version100& version = VersionOf(reader);
+  _name = version.readRawString(reader);
+  std::uint8_t locks = 0;
+  reader.readBuffer(&locks, 1);
+  _locks = {};
+  for (TAxis axis : {xAxis, yAxis, zAxis}) {
+    if (locks & (1u << axis)) _locks.include(axis);
+  }
+  // The defaults of streams older than the fields.
+  if (!getName().empty() && static_cast<TEntity*>(_parent) == static_cast<TEntity*>(_owner)) _part_list = true;
+  _lock_position = false;
+
+  if (IsAtLeast<Version102>(reader)) _use_dimension = ReadBoolean(reader);
+  if (IsAtLeast<Version105>(reader)) _price_id = reader.readInteger();
+  if (IsAtLeast<Version106>(reader)) _part_list = ReadBoolean(reader);
+  if (IsAtLeast<Version110>(reader)) _locked = ReadBoolean(reader);
+  if (IsAtLeast<Version112>(reader)) {
+    double box[6];
+    version.readFixeds(reader, box);
+    _obsolete_minmax = TBox{box[0], box[1], box[2], box[3], box[4], box[5]};
+    if (IsAtLeast<Version430>(reader)) _obsolete_minmax = DefaultEntityBox;
+  }
+  if (IsAtLeast<Version326>(reader)) _extras = version.readRawString(reader);
+  if (IsAtLeast<Version370>(reader)) _origin_name = version.readRawString(reader);
+  if (IsAtLeast<Version419_c>(reader)) _lock_position = ReadBoolean(reader);
+  if (IsAtLeast<Version430>(reader)) {
+    _uid = reader.readGUID();
+    _revision = reader.readGUID();
+  }
+  if (IsAtLeast<Version433>(reader)) {
+    const double x = ReadAngle(version, reader);
+    const double y = ReadAngle(version, reader);
+    const double z = ReadAngle(version, reader);
+    _rotation = TVector_4{{x, y, z, 0}};
+    if (!IsAtLeast<Version435>(reader)) {
+      const double px = version.readFloat(reader);
+      const double py = version.readFloat(reader);
+      const double pz = version.readFloat(reader);
+      _obsolete_position = MakeVector(px, py, pz);
+    }
+  }
+  if (IsAtLeast<Version449>(reader)) {
+    IPtr<IInterface> set = reader.readNewInterface(this);
+    IPropertySet* properties = FaceOf<IPropertySet>(set.get());
+    if (!properties) throw EInvalidCast();
+    _propertySet = std::move(set);
+    _properties = properties;
+  }
+  if (IsAtLeast<Version600>(reader)) _mirrored = ReadBoolean(reader);
+  if (reader.getFlags() & 1) _tag = reader.readInteger();
+}
+
+void TEntity::write(IClassWriter& writer) {
+  const Version100& version = VersionOf(writer);
+  const bool nameless = !IsAtLeast<Version387>(writer) && _name.toUtf8() == InheritedName;
+  version.writeRawString(writer, nameless ? TRawString() : _name);
+  const auto locks = static_cast<std::uint8_t>(_locks.bits());
+  writer.writeBuffer(&locks, 1);
+  if (IsAtLeast<Version102>(writer)) WriteBoolean(writer, _use_dimension);
+  if (IsAtLeast<Version105>(writer)) writer.writeInteger(_price_id);
+  if (IsAtLeast<Version106>(writer)) WriteBoolean(writer, _part_list);
+  if (IsAtLeast<Version110>(writer)) WriteBoolean(writer, _locked);
+  if (IsAtLeast<Version112>(writer)) {
+    const TBox& b = _obsolete_minmax;
+    const double box[6] = {b.xMin, b.yMin, b.zMin, b.xMax, b.yMax, b.zMax};
+    version.writeFixeds(writer, box);
+  }
+  if (IsAtLeast<Version326>(writer)) version.writeRawString(writer, _extras);
+  if (IsAtLeast<Version370>(writer)) version.writeRawString(writer, _origin_name);
+  if (IsAtLeast<Version419_c>(writer)) WriteBoolean(writer, _lock_position);
+  if (IsAtLeast<Version430>(writer)) {
+    writer.writeGUID(_uid);
+    writer.writeGUID(_revision);
+  }
+  if (IsAtLeast<Version433>(writer)) {
+    version.writeFloat(writer, _rotation.x);
+    version.writeFloat(writer, _rotation.y);
+    version.writeFloat(writer, _rotation.z);
+    if (!IsAtLeast<Version435>(writer)) {
+      const TBox box = getBox();
+      version.writeFloat(writer, box.xMin);
+      version.writeFloat(writer, box.yMin);
+      version.writeFloat(writer, box.zMin);
+    }
+  }
+  if (IsAtLeast<Version449>(writer)) writer.writeNewInterface(_propertySet.get());
+  if (IsAtLeast<Version600>(writer)) WriteBoolean(writer, _mirrored);
+  if (writer.getFlags() & 1) writer.writeInteger(_tag);
+}
+
+void TEntity::readTrailer(IClassReader& reader) {
+  TStreamable::readTrailer(reader);
+  if (IsAtLeast<Version502>(reader)) query<IStreamable>(_linkSet.get())->read(reader);
+}
+
+void TEntity::writeTrailer(IClassWriter& writer) {
+  TStreamable::writeTrailer(writer);
+  if (IsAtLeast<Version502>(writer)) query<IStreamable>(_linkSet.get())->write(writer);
+}
+
+// Events of the parts.
+
+void TEntity::linkDeleted(IEntityLinks*, std::string_view name) {
+  if (EntityWrapperFactory) {
+    CallHooks<IDeleteLinkHook>([&](IDeleteLinkHook& hook) { hook.execute(EntityWrapperFactory(this).get(), name); });
+  }
+  CallHooks<INHook_after_link_deleted>([&](INHook_after_link_deleted& hook) { hook.execute(getNEntity(), name); });
+}
+
+void TEntity::linkChanged(IEntityLinks*, std::string_view name) {
+  if (EntityWrapperFactory) {
+    CallHooks<IChangeLinkHook>([&](IChangeLinkHook& hook) { hook.execute(EntityWrapperFactory(this).get(), name); });
+  }
+  CallHooks<INHook_after_link_changed>([&](INHook_after_link_changed& hook) { hook.execute(getNEntity(), name); });
+}
+
+void TEntity::propertiesChanged(IPropertySet*) {
+  changed(true, true);
+}
+
+// The tree.
+
+void TEntity::detach() {
+  // The entity leaves whatever its guards do: one that fails is logged and the others are told.
+  for (const IPtr<IEntityEvents>& guard : EventTargets<IEntityEvents>(this)) {
+    try {
+      guard->entityDetached(this);
+    } catch (...) {
+      HandleApplicationException(std::current_exception());
+    }
+  }
+  setParent(nullptr);
+  setOwner(nullptr);
+  _links->clear();
+}
+
+void TEntity::setOwner(TEntityOwner* owner) {
+  if (owner == _owner) return;
+  if (_owner) _owner->unregisterEntity(this);
+  _owner = owner;
+  if (_owner) _owner->registerEntity(this);
+}
+
+void TEntity::setParent(TGroup* group) {
+  if (group == _parent) return;
+  if (group && (group == this || IsDescendantOf(group, dynamic_cast<TGroup*>(this)))) {
+    throw EInvalidParent("A group cannot be put inside itself");
+  }
+  // The new parent must not free itself for being empty while the entity is on its way; a flag
+  // set by a move into it that is still under way stays set.
+  const bool guarded = group && !group->flags.contains(entityNoSepuku);
+  if (guarded) group->flags.include(entityNoSepuku);
+  try {
+    if (_parent) _parent->removeChild(this);  // may free the old parent
+    _parent = group;
+    if (group) group->addChild(this);
+  } catch (...) {
+    if (guarded) group->flags.exclude(entityNoSepuku);
+    throw;
+  }
+  if (guarded) group->flags.exclude(entityNoSepuku);
+  changed(true, true);
+}
+
+TBox TEntity::getDimensionBox() {
+  const TBox box = getBox();
+  return _use_dimension ? box : PointBox(BoxCenter(box));
+}
+
+void TEntity::fitToBox(const TBox&) {
+  changed(true, true);
+}
+
+bool TEntity::overlapsBoxOf(TEntity* other) {
+  if (other == this || getInsideSelection()) return false;
+  return BoxesIntersect(getBox(), other->getBox());
+}
+
+bool TEntity::collidesWith(TEntity* other) {
+  return other->overlapsBoxOf(this);
+}
+
+bool TEntity::limitMove(TEntity* mover, double& dx, double& dy, double& dz) {
+  if (flags.contains(entityCollides) || mover == this || getInsideSelection()) return false;
+  return ClipBoxMovement(mover->getBox(), getBox(), dx, dy, dz);
+}
+
+void TEntity::clear() {
+  _properties->clear();
+  _links->clear();
+}
+
+bool TEntity::canMoveBy(double& dx, double& dy, double& dz) {
+  if (_lock_position) {
+    dx = dy = dz = 0;
+    return false;
+  }
+  if (getUncollides() || !_owner) return true;
+  bool result = true;
+  const auto test = [&](TEntity* other) {
+    if (other->getUnselectable() || other->getUncollidable()) return;
+    if (other->limitMove(this, dx, dy, dz)) result = false;
+  };
+  if (TCollisionIndex* index = _owner->getCollisionIndex()) {
+    index->forEachNear(SweptBox(getBox(), dx, dy, dz), test);
+  } else {
+    for (std::int32_t i = 0; i < _owner->getChildCount(); ++i) test(_owner->getChild(i));
+  }
+  return result;
+}
+
+void TEntity::getZones(TAxis axis, CZoneList& zoneList) {
+  if (!_locks.contains(axis)) return;
+  const TBox box = getBox();
+  zoneList.add(box.minima(axis), box.maxima(axis));
+}
+
+void TEntity::changed(bool newRevision, bool update) {
+  if (newRevision) renewRevision(_revision);
+  if (_parent) _parent->changed(newRevision, update);
+}
+
+void TEntity::resourceChanged(IInterface*) {}
+
+void TEntity::rotateAround(double, double, double, double aX, double aY, double aZ) {
+  // The quaternions take the angles in the order y, x, z.
+  const TQuaternion stored = QuaternionFromEuler(_rotation.y, _rotation.x, _rotation.z);
+  const TQuaternion turn = QuaternionFromEuler(aY, aX, aZ);
+  double x = 0, y = 0, z = 0;
+  QuaternionToEuler(MultiplyQuaternions(stored, turn), y, x, z);
+  _rotation = TVector_4{{x, y, z, 0}};
+  changed(false, true);
+}
+
+void TEntity::getSizes(double& length, double& width, double& depth) {
+  computeSizes(length, width, depth);
+}
+
+void TEntity::computeSizes(double& length, double& width, double& depth) {
+  const TBox box = getBox();
+  length = BoxExtent(box, xAxis);
+  width = BoxExtent(box, yAxis);
+  depth = BoxExtent(box, zAxis);
+  if (length < width) std::swap(length, width);
+  if (length < depth) std::swap(length, depth);
+  if (width < depth) std::swap(width, depth);
+}
+
+void TEntity::renewRevision(TGUID& revision) {
+  if (_owner) _owner->newRevision(revision);
+}
+
+void TEntity::moveBy(double, double, double) {
+  changed(false, true);
+}
+
+void TEntity::mirror(const TBox&) {
+  _rotation.y = -_rotation.y;
+  _rotation.z = -_rotation.z;
+  _mirrored = !_mirrored;
+  changed(true, true);
+}
+
+double TEntity::getLODSize() {
+  return BoxDiagonal(getBox());
+}
+
+TVector_4 TEntity::getDimensions() {
+  const TBox box = getBox();
+  return MakeDirection(BoxExtent(box, xAxis), BoxExtent(box, yAxis), BoxExtent(box, zAxis));
+}
+
+void TEntity::setDimensions(const TVector_4& size) {
+  const TVector_4 r = _rotation;
+  rotate(r.x, r.y, r.z, false);
+  const TBox unrotated = getBox();
+  fitToBox(TBox{unrotated.xMin, unrotated.yMin, unrotated.zMin, unrotated.xMin + size.x, unrotated.yMin + size.y,
+                unrotated.zMin + size.z});
+  rotate(r.x, r.y, r.z, true);
+}
+
+TMatrix_4x4 TEntity::getUnrotatedMatrix() {
+  const TVector_4 c = BoxCenter(getBox());
+  TMatrix_4x4 m;
+  MakeIdentityMatrix(m);
+  TranslateMatrix(m, -c.x, -c.y, -c.z);
+  if (!IsZero(_rotation.z)) RotateMatrixZ(m, -_rotation.z);
+  if (!IsZero(_rotation.x)) RotateMatrixX(m, -_rotation.x);
+  if (!IsZero(_rotation.y)) RotateMatrixY(m, -_rotation.y);
+  TranslateMatrix(m, c.x, c.y, c.z);
+  return m;
+}
+
+TBox TEntity::get_unrotated_box() {
+  return getTransformedBox(MultiplyMatrices(getBoxMatrix(), getUnrotatedMatrix()));
+}
+
+TMatrix_4x4 TEntity::getBoxMatrix() {
+  TMatrix_4x4 m;
+  MakeIdentityMatrix(m);
+  return m;
+}
+
+void TEntity::rotateLocks(TAxis axis) {
+  // A quarter turn about one axis exchanges the other two.
+  const TAxis a = axis == xAxis ? yAxis : xAxis;
+  const TAxis b = axis == zAxis ? yAxis : zAxis;
+  const bool hasA = _locks.contains(a);
+  const bool hasB = _locks.contains(b);
+  hasB ? _locks.include(a) : _locks.exclude(a);
+  hasA ? _locks.include(b) : _locks.exclude(b);
+}
+
+IPtr<IIterator<TEntity*>> TEntity::getEnumerator() {
+  return make<CArrayIterator<TEntity*>>(nullptr);
+}
+
+bool TEntity::getHidden() {
+  return getFlagProperty(HiddenKey);
+}
+
+bool TEntity::getNonvisual() {
+  return false;
+}
+
+void TEntity::doAccept(INVisitor*) {}
+
+void TEntity::noteModified() {
+  if (!_owner) return;
+  if (IUndoBuffer* undo = _owner->getUndoBuffer()) undo->changed(1);
+}
+
+// Other operations.
+
+void TEntity::add_guard(IEntityEvents* guard) {
+  ConnectEvents(this, guard, "entity -> guard");
+}
+
+void TEntity::remove_guard(IEntityEvents* guard) {
+  DisconnectEvents(this, guard);
+}
+
+void TEntity::moveTo(double aX, double aY, double aZ) {
+  const TBox box = getBox();
+  moveBy(aX - box.xMin, aY - box.yMin, aZ - box.zMin);
+}
+
+void TEntity::rotate(double cX, double cY, double cZ, double dx, double dy, double dz, bool fwd) {
+  const auto turn = [&](double aX, double aY, double aZ) { rotateAround(cX, cY, cZ, aX, aY, aZ); };
+  if (fwd) {
+    if (!IsZero(dy)) turn(0, dy, 0);
+    if (!IsZero(dx)) turn(dx, 0, 0);
+    if (!IsZero(dz)) turn(0, 0, dz);
+  } else {
+    if (!IsZero(dz)) turn(0, 0, -dz);
+    if (!IsZero(dx)) turn(-dx, 0, 0);
+    if (!IsZero(dy)) turn(0, -dy, 0);
+  }
+}
+
+void TEntity::rotate(double dx, double dy, double dz, bool fwd) {
+  const TVector_4 c = BoxCenter(getBox());
+  rotate(c.x, c.y, c.z, dx, dy, dz, fwd);
+}
+
+void TEntity::rotateTo(double cX, double cY, double cZ, double aX, double aY, double aZ) {
+  const TVector_4 current = _rotation;
+  rotate(cX, cY, cZ, current.x, current.y, current.z, false);
+  rotate(cX, cY, cZ, aX, aY, aZ, true);
+}
+
+void TEntity::rotateTo(double aX, double aY, double aZ) {
+  const TVector_4 c = BoxCenter(getBox());
+  rotateTo(c.x, c.y, c.z, aX, aY, aZ);
+}
+
+void TEntity::unhideAll() {
+  setHidden(false);
+  for (TEntity* child : getEnumerator()) child->unhideAll();
+}
+
+void TEntity::hide() {
+  unhideAll();
+  setHidden(true);
+}
+
+void TEntity::unhide() {
+  unhideAll();
+  // Shows the way up: where an ancestor is hidden, its other children are hidden one by one instead.
+  for (TEntity* entity = this; TGroup* parent = entity->_parent; entity = parent) {
+    if (parent->getInsideHidden()) {
+      for (TEntity* child : parent->getEnumerator()) child->setHidden(child != entity);
+    } else {
+      entity->setHidden(false);
+    }
+  }
+}
+
+void TEntity::accept(INVisitor* visitor) {
+  doAccept(visitor);
+}
+
+// Properties.
+
+std::string TEntity::getName() {
+  std::string name = _name.toUtf8();
+  if (name == InheritedName) return FileTitle(_origin_name.toUtf8());
+  return name;
+}
+
+void TEntity::setName(std::string_view name) {
+  if (WriteUtf8Field(_name, name)) changed(true, true);
+}
+
+std::string TEntity::getExtras() {
+  return _extras.toUtf8();
+}
+
+void TEntity::setExtras(std::string_view extras) {
+  if (WriteUtf8Field(_extras, extras)) changed(true, true);
+}
+
+std::string TEntity::getOriginName() {
+  return collapse_path_variables(_origin_name.toUtf8());
+}
+
+void TEntity::setOriginName(std::string_view originName) {
+  _origin_name = TRawString::utf8(expand_path_variables(std::string(originName)));
+}
+
+TBox TEntity::getCorrectedDimensionBox() {
+  const TBox box = getDimensionBox();
+  return IsBoxFlat(box) ? getBox() : box;
+}
+
+void TEntity::setPartList(bool value) {
+  if (value == _part_list) return;
+  _part_list = value;
+  changed(true, false);
+}
+
+double TEntity::getLength() {
+  double length = 0, width = 0, depth = 0;
+  getSizes(length, width, depth);
+  return static_cast<double>(_properties->getFloat(LengthKey, length * 0.0001));
+}
+
+double TEntity::getWidth() {
+  double length = 0, width = 0, depth = 0;
+  getSizes(length, width, depth);
+  return static_cast<double>(_properties->getFloat(WidthKey, width * 0.0001));
+}
+
+double TEntity::getDepth() {
+  double length = 0, width = 0, depth = 0;
+  getSizes(length, width, depth);
+  return static_cast<double>(_properties->getFloat(DepthKey, depth * 0.0001));
+}
+
+double TEntity::getArea() {
+  return getLength() * getWidth();
+}
+
+double TEntity::getVolume() {
+  return getLength() * getWidth() * getDepth();
+}
+
+TVector_4 TEntity::getPosition() {
+  const TBox box = getBox();
+  return MakeVector(box.xMin, box.yMin, box.zMin);
+}
+
+void TEntity::setPosition(const TVector_4& position) {
+  moveTo(position.x, position.y, position.z);
+}
+
+void TEntity::setRotation(const TVector_4& rotation) {
+  rotateTo(rotation.x, rotation.y, rotation.z);
+}
+
+TVector_4 TEntity::getReference() {
+  const TVector_4 c = BoxCenter(getBox());
+  const TBox unrotated = getUnrotatedBox(c.x, c.y, c.z, _rotation.x, _rotation.y, _rotation.z);
+  const TVector_4 d = MakeDirection(c.x - unrotated.xMin, c.y - unrotated.yMin, c.z - unrotated.zMin);
+  const TVector_4 turned = TransformVector(RotationMatrix(_rotation), d);
+  return MakeVector(c.x - turned.x, c.y - turned.y, c.z - turned.z);
+}
+
+std::int32_t TEntity::getChildIndex() {
+  return _parent ? _parent->getChildren()->indexOf(this) : -1;
+}
+
+void TEntity::setChildIndex(std::int32_t index) {
+  if (!_parent) return;
+  IEntityList* children = _parent->getChildren();
+  const std::int32_t count = children->getCount();
+  if (index >= count) {
+    throw EChildIndex("Child index out of bounds (" + std::to_string(index) + "): the group has " +
+                      std::to_string(count) + " children");
+  }
+  children->move(children->indexOf(this), index < 0 ? count - 1 : index);
+}
+
+bool TEntity::getInsideSelection() {
+  for (const TEntity* entity = this; entity; entity = entity->_parent) {
+    if (entity->_selected) return true;
+  }
+  return false;
+}
+
+bool TEntity::getFlagProperty(std::string_view key) {
+  return !_properties->getValue(key).empty();
+}
+
+void TEntity::setFlagProperty(std::string_view key, bool value) {
+  _properties->setValue(key, value ? "1" : "");
+}
+
+bool TEntity::getMute() {
+  return getFlagProperty(MutedKey);
+}
+void TEntity::setMute(bool value) {
+  setFlagProperty(MutedKey, value);
+}
+bool TEntity::getVolatile() {
+  return getFlagProperty(VolatileKey);
+}
+void TEntity::setVolatile(bool value) {
+  setFlagProperty(VolatileKey, value);
+}
+bool TEntity::getUncollidable() {
+  return getFlagProperty(NoCollisionsPassiveKey);
+}
+void TEntity::setUncollidable(bool value) {
+  setFlagProperty(NoCollisionsPassiveKey, value);
+}
+bool TEntity::getUncollides() {
+  return getFlagProperty(NoCollisionsActiveKey);
+}
+void TEntity::setUncollides(bool value) {
+  setFlagProperty(NoCollisionsActiveKey, value);
+}
+void TEntity::setHidden(bool value) {
+  setFlagProperty(HiddenKey, value);
+}
+
+bool TEntity::collideHidden() {
+  return _owner && _owner->getCollideHidden();
+}
+
+bool TEntity::getUnselectable() {
+  return getMute() || (getHidden() && !collideHidden());
+}
+
+bool TEntity::getInsideHidden() {
+  for (TEntity* entity = this; entity; entity = entity->_parent) {
+    if (entity->getHidden()) return true;
+  }
+  return false;
+}
+
+bool TEntity::getSnappable() {
+  return !getInsideHidden() || collideHidden();
+}
+
+bool TEntity::getSomethingHidden() {
+  if (getHidden()) return true;
+  for (TEntity* child : getEnumerator()) {
+    if (child->getSomethingHidden()) return true;
+  }
+  return false;
+}
+
+// ---- TGroup -------------------------------------------------------------------------------------
+
+TGroup::TGroup() : _children(make<CEntityList>()) {}
+
+TGroup::~TGroup() = default;
+
+bool TGroup::getInterface(const TGUID& iid, void** obj) {
+  return AnswerFace<INGroup>(&_ngroup, iid, obj) || TEntity::getInterface(iid, obj);
+}
+
+INEntity* TGroup::getNEntity() noexcept {
+  return &_ngroup;
+}
+
+void TGroup::read(IClassReader& reader) {
+  TEntity::read(reader);
+  const std::int32_t count = reader.readCount(4);
+  for (std::int32_t i = 0; i < count; ++i) ReadEntityInto(reader, this);
+  if (IsAtLeast<Version107>(reader) && !IsAtLeast<Version110>(reader)) setLocked(ReadBoolean(reader));
+}
+
+void TGroup::write(IClassWriter& writer) {
+  TEntity::write(writer);
+  std::vector<TEntity*> stored;
+  for (std::int32_t i = 0; i < getChildCount(); ++i) {
+    if (!getChild(i)->getVolatile()) stored.push_back(getChild(i));
+  }
+  writer.writeInteger(static_cast<std::int32_t>(stored.size()));
+  for (TEntity* child : stored) writer.writeVersionInfo(child);
+  if (IsAtLeast<Version107>(writer) && !IsAtLeast<Version110>(writer)) WriteBoolean(writer, getLocked());
+}
+
+void TGroup::detach() {
+  clear();
+  TEntity::detach();
+}
+
+void TGroup::setOwner(TEntityOwner* owner) {
+  TEntity::setOwner(owner);
+  for (std::int32_t i = 0; i < getChildCount(); ++i) getChild(i)->setOwner(owner);
+}
+
+TBox TGroup::getTransformedBox(const TMatrix_4x4& matrix) {
+  TBox result;
+  for (std::int32_t i = 0; i < getChildCount(); ++i) {
+    TEntity* child = getChild(i);
+    if (ExcludeSelectedFromGroupBoxes && child->getSelected()) continue;
+    UnionBox(result, child->getTransformedBox(MultiplyMatrices(child->getBoxMatrix(), matrix)));
+  }
+  return result;
+}
+
+TBox TGroup::getBox() {
+  TBox result;
+  for (std::int32_t i = 0; i < getChildCount(); ++i) {
+    TEntity* child = getChild(i);
+    if (ExcludeSelectedFromGroupBoxes && child->getSelected()) continue;
+    UnionBox(result, child->getBox());
+  }
+  return result;
+}
+
+TBox TGroup::getDimensionBox() {
+  TBox result = PointBox(BoxCenter(getBox()));
+  if (!getUseDimension()) return result;
+  for (std::int32_t i = 0; i < getChildCount(); ++i) {
+    TEntity* child = getChild(i);
+    if (ExcludeSelectedFromGroupBoxes && child->getSelected()) continue;
+    UnionBox(result, child->getDimensionBox());
+  }
+  return result;
+}
+
+void TGroup::fitToBox(const TBox& box) {
+  TEntityOwner* owner = getOwner();
+  if (!owner) return;
+  const TBox current = getBox();
+  double change[3];
+  for (TAxis axis : {xAxis, yAxis, zAxis})
+    change[axis] = (BoxExtent(box, axis) * 0.0001 - BoxExtent(current, axis) * 0.0001) * 10000;
+  owner->scaleGroupBy(this, change[0], change[1], change[2]);
+}
+
+bool TGroup::overlapsBoxOf(TEntity* other) {
+  if (!TEntity::overlapsBoxOf(other)) return false;
+  for (std::int32_t i = 0; i < getChildCount(); ++i) {
+    if (getChild(i)->overlapsBoxOf(other)) return true;
+  }
+  return false;
+}
+
+bool TGroup::collidesWith(TEntity* other) {
+  if (!TEntity::collidesWith(other)) return false;
+  for (std::int32_t i = 0; i < getChildCount(); ++i) {
+    if (getChild(i)->collidesWith(other)) return true;
+  }
+  return false;
+}
+
+bool TGroup::limitMove(TEntity* mover, double& dx, double& dy, double& dz) {
+  double x = dx, y = dy, z = dz;
+  if (!TEntity::limitMove(mover, x, y, z)) return false;
+  bool cut = false;
+  for (std::int32_t i = 0; i < getChildCount(); ++i) {
+    if (getChild(i)->limitMove(mover, dx, dy, dz)) cut = true;
+  }
+  return cut;
+}
+
+void TGroup::clear() {
+  TEntity::clear();
+  // The list is emptied before the children go, so that nothing they tell on their way out finds
+  // children that are already gone.
+  std::vector<TEntity*> children;
+  children.reserve(static_cast<std::size_t>(getChildCount()));
+  for (std::int32_t i = 0; i < getChildCount(); ++i) children.push_back(getChild(i));
+  _children->clear();
+  for (TEntity* child : children) {
+    child->_parent = nullptr;
+    child->free();
+  }
+}
+
+bool TGroup::canMoveBy(double& dx, double& dy, double& dz) {
+  if (getLockPosition()) {
+    dx = dy = dz = 0;
+    return false;
+  }
+  double x = dx, y = dy, z = dz;
+  if (TEntity::canMoveBy(x, y, z)) return true;
+  // Something touches the group's box: only its members' own boxes may stop the move.
+  bool result = true;
+  for (std::int32_t i = 0; i < getChildCount(); ++i) result = getChild(i)->canMoveBy(dx, dy, dz) && result;
+  return result;
+}
+
+void TGroup::getZones(TAxis axis, CZoneList& zoneList) {
+  TEntity::getZones(axis, zoneList);
+  for (std::int32_t i = 0; i < getChildCount(); ++i) getChild(i)->getZones(axis, zoneList);
+}
+
+void TGroup::rotateAround(double cX, double cY, double cZ, double aX, double aY, double aZ) {
+  TEntity::rotateAround(cX, cY, cZ, aX, aY, aZ);
+  for (std::int32_t i = 0; i < getChildCount(); ++i) getChild(i)->rotateAround(cX, cY, cZ, aX, aY, aZ);
+}
+
+TBox TGroup::getUnrotatedBox(double cX, double cY, double cZ, double aX, double aY, double aZ) {
+  TBox result;
+  for (std::int32_t i = 0; i < getChildCount(); ++i)
+    UnionBox(result, getChild(i)->getUnrotatedBox(cX, cY, cZ, aX, aY, aZ));
+  return result;
+}
+
+void TGroup::computeSizes(double& length, double& width, double& depth) {
+  TEntity::computeSizes(length, width, depth);
+  bool haveLength = false, haveWidth = false, haveDepth = false;
+  for (std::int32_t i = 0; i < getChildCount() && !(haveLength && haveWidth && haveDepth); ++i) {
+    TEntity* child = getChild(i);
+    const std::string text = NormalizeSizeTagText(child->getExtras());
+    const auto largestOf = [child] {
+      double l = 0, w = 0, d = 0;
+      child->computeSizes(l, w, d);
+      return std::max({l, w, d});
+    };
+    if (!haveLength && TextHasTag("{GroupLength}", text)) {
+      length = largestOf();
+      haveLength = true;
+    }
+    if (!haveWidth && TextHasTag("{GroupWidth}", text)) {
+      width = largestOf();
+      haveWidth = true;
+    }
+    if (!haveDepth && TextHasTag("{GroupDepth}", text)) {
+      depth = largestOf();
+      haveDepth = true;
+    }
+  }
+}
+
+void TGroup::moveBy(double dx, double dy, double dz) {
+  TEntity::moveBy(dx, dy, dz);
+  for (std::int32_t i = 0; i < getChildCount(); ++i) getChild(i)->moveBy(dx, dy, dz);
+}
+
+void TGroup::mirror(const TBox& MBox) {
+  TEntity::mirror(MBox);
+  for (std::int32_t i = 0; i < getChildCount(); ++i) getChild(i)->mirror(MBox);
+}
+
+void TGroup::rotateLocks(TAxis axis) {
+  TEntity::rotateLocks(axis);
+  for (std::int32_t i = 0; i < getChildCount(); ++i) getChild(i)->rotateLocks(axis);
+}
+
+IPtr<IIterator<TEntity*>> TGroup::getEnumerator() {
+  return _children->getEnumerator();
+}
+
+bool TGroup::getHidden() {
+  if (getFlagProperty(HiddenKey)) return true;
+  for (std::int32_t i = 0; i < getChildCount(); ++i) {
+    if (!getChild(i)->getHidden()) return false;
+  }
+  return true;
+}
+
+bool TGroup::getNonvisual() {
+  for (std::int32_t i = 0; i < getChildCount(); ++i) {
+    if (!getChild(i)->getNonvisual()) return false;
+  }
+  return true;
+}
+
+void TGroup::doAccept(INVisitor* visitor) {
+  if (!visitor->visitGroup(getNGroup())) return;
+  try {
+    for (std::int32_t i = 0; i < getChildCount(); ++i) getChild(i)->accept(visitor);
+  } catch (...) {
+    visitor->leaveGroup(getNGroup());
+    throw;
+  }
+  visitor->leaveGroup(getNGroup());
+}
+
+void TGroup::addChild(TEntity* entity) {
+  _children->add(entity);
+  changed(true, true);
+}
+
+void TGroup::removeChild(TEntity* entity) {
+  _children->remove(entity);
+  if (getOwner() && getChildCount() == 0 && mayFreeWhenEmpty()) {
+    free();  // nothing of the group may be touched after this
+    return;
+  }
+  changed(true, true);
+}
+
+bool TGroup::mayFreeWhenEmpty() {
+  if (flags.contains(entityNoSepuku)) return false;
+  bool canFree = true;
+  if (_onBecameEmpty) {
+    // A handler that fails keeps the group: whoever installed it may still refer to it.
+    try {
+      _onBecameEmpty(this, canFree);
+    } catch (...) {
+      HandleApplicationException(std::current_exception());
+      canFree = false;
+    }
+  }
+  return canFree;
+}
+
+// ---- TEntityOwner -------------------------------------------------------------------------------
+
+void TEntityOwner::changed(bool newRevision, bool update) {
+  ++_changes;
+  TGroup::changed(newRevision, update);
+}
+
+TCollisionIndex* TEntityOwner::getCollisionIndex() {
+  if (_collisionIndex && _collisionIndex->changes() != _changes) _collisionIndex->rebuild(*this, _changes);
+  return _collisionIndex;
+}
+
+void TEntityOwner::forEachChildNear(const TBox& region, const std::function<void(TEntity*)>& visit) {
+  if (TCollisionIndex* index = getCollisionIndex()) {
+    index->forEachNear(region, visit);
+  } else {
+    for (std::int32_t i = 0; i < getChildCount(); ++i) visit(getChild(i));
+  }
+}
+
+TCollisionScope::TCollisionScope(TEntityOwner& owner)
+    : _owner(owner),
+      _previous(owner._collisionIndex),
+      _index(std::make_unique<TCollisionIndex>(owner, owner._changes)) {
+  _owner._collisionIndex = _index.get();
+}
+
+TCollisionScope::~TCollisionScope() {
+  _owner._collisionIndex = _previous;
+}
+
+// ---- Small operations ---------------------------------------------------------------------------
+
+float3 AllAxesModifiers() {
+  return {1, 1, 1};
+}
+
+float3 FacePlaneModifiers(TFace face) {
+  float3 modifiers = AllAxesModifiers();
+  modifiers[int(face) % 3] = 0;
+  return modifiers;
+}
+
+bool IsDescendantOf(const TEntity* entity, const TGroup* group) {
+  if (!entity || !group) return false;
+  for (const TGroup* parent = entity->getParent(); parent; parent = parent->getParent()) {
+    if (parent == group) return true;
+  }
+  return false;
+}
+
+TEntity* ReadEntityInto(IClassReader& reader, TGroup* group) {
+  TStreamablePtr<TEntity> entity = reader.createObjectAs<TEntity>();
+  entity->setParent(group);
+  return entity.release();
+}
+
+bool CanMoveAlongAxis(TEntity* entity, double& d, TAxis axis) {
+  double move[3] = {0, 0, 0};
+  move[axis] = d;
+  const bool result = entity->canMoveBy(move[0], move[1], move[2]);
+  d = move[axis];
+  return result;
+}
+
+TMatrix_4x4 RotationMatrix(const TVector_4& angles) {
+  TMatrix_4x4 m;
+  MakeIdentityMatrix(m);
+  RotateMatrixY(m, angles.y);
+  RotateMatrixX(m, angles.x);
+  RotateMatrixZ(m, angles.z);
+  return m;
+}
+
+namespace {
+// The unit's start-up registration of the classes that groups are stored as.
+const bool kGroupClassRegistered = (GetStreamableRegistry().registerClass(&TGroup::classInfo), true);
+}  // namespace
+
+}  // namespace quorix

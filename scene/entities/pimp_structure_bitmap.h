@@ -1,0 +1,38 @@
+// The pictures handed to plug-ins when they ask the scene's renderer for an image. The handle of
+// a picture is the memory of its bitmap section (TDIBSection: the header and the pixel rows), which
+// the plug-in may take over.
+#pragma once
+
+#include <memory>
+
+#include "core/raster/graphics_dibs.h"
+#include "core/base/interfaced_objects.h"
+
+namespace quorix {
+
+struct INBitmap : virtual IInterface {
+  static constexpr TGUID iid = "{9AEF5060-9841-4BBA-9A1E-D747226C549C}"_guid;
+  // The section, taken out of the bitmap, which keeps none afterwards: the caller owns it. Nullptr
+  // for a bitmap without image.
+  virtual std::unique_ptr<TDIBSection> detachHandle() = 0;
+  // The section, which stays with the bitmap; nullptr for a bitmap without image.
+  virtual TDIBSection* getHandle() = 0;
+};
+
+class CBitmap final : public Implements<TSafeInterfacedObject, INBitmap> {
+ public:
+  // Takes the bitmap over (nil for none).
+  explicit CBitmap(PDIB dib) : _dib(dib) {}
+  ~CBitmap() override;
+
+  std::unique_ptr<TDIBSection> detachHandle() override;
+  TDIBSection* getHandle() override;
+
+ private:
+  PDIB _dib;
+};
+
+// A bitmap holding a copy of the image made as a section; nil gives a bitmap without image.
+IPtr<INBitmap> CreateNBitmap(const TDIB* dib);
+
+}  // namespace quorix

@@ -1,0 +1,214 @@
+#include "core/stream/streamfactory.h"
+#include "platform/program_files.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <map>
+
+#include "support/stream_test_support.h"
+#include "core/stream/streamfactory_attic.h"
+#include "core/stream/streamfactory_blowfish_a.h"
+#include "core/stream/streamfactory_des_a.h"
+#include "core/stream/streamfactory_des_b.h"
+#include "core/stream/streamfactory_presentation.h"
+#include "core/stream/streams.h"
+
+namespace quorix {
+namespace {
+
+using namespace quorix::testing;
+
+const CStreamFactoryClass Attic = StreamFactoryClass<CStreamFactory_Attic>();
+const CStreamFactoryClass Zlib = StreamFactoryClass<CStreamFactory_Presentation>();
+const CStreamFactoryClass DesA = StreamFactoryClass<CStreamFactory_DES_A>();
+const CStreamFactoryClass DesB = StreamFactoryClass<CStreamFactory_DES_B>();
+const CStreamFactoryClass BlowfishA = StreamFactoryClass<CStreamFactory_BlowFish_A>();
+
+// The registrations of the start-up, undone afterwards so that every test starts alike.
+class StreamFactories : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseTestCipherKeys();
+    RegisterStreamFactories();
+  }
+  void TearDown() override {
+    for (const CStreamFactoryClass f : {Attic, Zlib, DesA, DesB, BlowfishA}) CStreamFactory::unregister(f);
+  }
+
+  // Writes a whole file through create_stream.
+  static void Save(const std::string& file, const TBytes& data, bool backup = true) {
+    auto stream = CStreamFactory::create_stream(file, TStreamKind::skGeometry, backup);
+    stream->writeBuffer(data.data(), static_cast<std::int64_t>(data.size()));
+    FinishStream(*stream);
+  }
+  static TBytes Head(const std::string& file) {
+    const TBytes bytes = ReadFileBytes(file);
+    return TBytes(bytes.begin(), bytes.begin() + std::min<std::size_t>(4, bytes.size()));
+  }
+  static TBytes Load(const std::string& file) {
+    auto stream = CStreamFactory::open_stream(file, TStreamKind::skGeometry);
+    return ReadAll(*stream);
+  }
+
+  TScratchFolder folder;
+};
+
+TEST_F(StreamFactories, StartUpOrderAndReRegistration) {
+  const std::vector<CStreamFactoryClass> startUp = {BlowfishA, DesB, DesA, Zlib, Attic};
+  for (const auto kind : {TStreamKind::skGeometry, TStreamKind::skShapes, TStreamKind::skPrices}) {
+    EXPECT_EQ(CStreamFactory::getFactories(kind), startUp);
+  }
+  for (const auto kind : {TStreamKind::skUndo, TStreamKind::skClipboard, TStreamKind::skTextures}) {
+    EXPECT_EQ(CStreamFactory::getFactories(kind), std::nullopt);
+  }
+  CStreamFactory::register_(DesA, {TStreamKind::skShapes});
+  EXPECT_EQ(CStreamFactory::getFactories(TStreamKind::skShapes),
+            (std::vector<CStreamFactoryClass>{DesA, BlowfishA, DesB, Zlib, Attic}));
+  EXPECT_EQ(CStreamFactory::getFactories(TStreamKind::skGeometry), startUp);
+  UnregisterStreamFactories();
+  EXPECT_EQ(CStreamFactory::getFactories(TStreamKind::skGeometry), std::vector<CStreamFactoryClass>{Zlib});
+}
+
+TEST_F(StreamFactories, EachLayerOpensOnlyItsOwnFilesAndOpenStreamPeelsAnyOfThem) {
+  const TBytes data = SampleData(9000);
+  const std::vector<CStreamFactoryClass> writers = {Zlib, DesA, DesB, BlowfishA};
+  for (const CStreamFactoryClass writer : writers) {
+    const std::string file = folder / "file.sto";
+    {
+      auto stream = writer->newStream(file, true, false);
+      ASSERT_NE(stream, nullptr);
+      stream->writeBuffer(data.data(), static_cast<std::int64_t>(data.size()));
+      FinishStream(*stream);
+    }
+    for (const CStreamFactoryClass reader : writers) {
+      EXPECT_EQ(reader->newStream(file, false, false) != nullptr, reader == writer);
+    }
+    EXPECT_EQ(Load(file), data);
+  }
+  const std::string plain = folder / "plain.sto";
+  WriteFileBytes(plain, data);
+  for (const CStreamFactoryClass reader : writers) EXPECT_EQ(reader->newStream(plain, false, false), nullptr);
+  EXPECT_EQ(Load(plain), data);  // the plain factory, tried last, takes it unchanged
+  EXPECT_EQ(Attic->newStream(plain, true, false), nullptr);  // and never writes
+}
+
+TEST_F(StreamFactories, NewFilesAreWrittenInTheFrontLayer) {
+  const std::string file = folder / "a.sto";
+  Save(file, Bytes("PSTS"));
+  EXPECT_EQ(Head(file), (TBytes{0x4D, 0x4B, 0x23, 0x2D}));
+  CStreamFactory::register_(Zlib, {TStreamKind::skGeometry});
+  Save(file, Bytes("PSTS"));
+  EXPECT_EQ(Head(file), Bytes("PSTZ"));
+}
+
+TEST(BackupFileStream, BackupNames) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a.sto", "a.~sto"},   {"/p/project.sto", "/p/project.~sto"}, {"readme", "readme.~"},
+      {"readme.", "readme.~"}, {"/p/x.d/readme", "/p/x.d/readme.~"},  {"a.b.meb", "a.b.~meb"},
+  };
+  for (const auto& [name, backup] : cases) EXPECT_EQ(TBackupFileStream::BackupName(name), backup) << name;
+}
+
+TEST_F(StreamFactories, SavingWithBackupKeepsThePreviousVersionAndReplacesAnOlderBackup) {
+  const std::string file = folder / "a.sto", backup = folder / "a.~sto";
+  Save(file, Bytes("first"));
+  EXPECT_FALSE(std::filesystem::exists(backup));  // nothing to keep yet
+  const TBytes firstOnDisk = ReadFileBytes(file);
+  WriteFileBytes(backup, Bytes("an older backup"));
+  Save(file, Bytes("second"));
+  EXPECT_EQ(Load(file), Bytes("second"));
+  EXPECT_EQ(ReadFileBytes(backup), firstOnDisk);
+  EXPECT_EQ(Load(backup), Bytes("first"));
+  Save(file, Bytes("third"), false);  // without backup the file is overwritten, the backup kept
+  EXPECT_EQ(Load(file), Bytes("third"));
+  EXPECT_EQ(Load(backup), Bytes("first"));
+}
+
+TEST_F(StreamFactories, ABackupThatCannotBeMadeDoesNotStopTheSave) {
+  const std::string file = folder / "a.sto", backup = folder / "a.~sto";
+  Save(file, Bytes("first"));
+  std::filesystem::create_directory(backup);  // a folder in the way of the backup
+  WriteFileBytes(backup + "/inside", Bytes("x"));
+  Save(file, Bytes("second"));
+  EXPECT_EQ(Load(file), Bytes("second"));
+  EXPECT_TRUE(std::filesystem::is_directory(backup));
+}
+
+TEST_F(StreamFactories, ASaveThatFailsHalfWayLeavesThePreviousVersionInTheBackupAndIsReported) {
+  const std::string file = folder / "a.sto", backup = folder / "a.~sto";
+  const TBytes previous = SampleData(5000), next = SampleData(200000);
+  Save(file, previous);
+  // The disk is full after 20000 bytes of any file.
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit oldLimit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+  rlimit limit = oldLimit;
+  limit.rlim_cur = 20000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  bool saved = false, failed = false;
+  try {
+    Save(file, next);
+    saved = true;
+  } catch (const EWriteError&) {
+    failed = true;
+  }
+  setrlimit(RLIMIT_FSIZE, &oldLimit);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(saved);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(Load(backup), previous);
+  // The cut file ends early, so its class stream fails with a read error.
+  EXPECT_LT(Load(file).size(), next.size());
+}
+
+TEST_F(StreamFactories, MissingFilesKindsWithoutFactoriesAndNoFactoryLeft) {
+  const std::string missing = folder / "missing.sto";
+  for (const auto kind : {TStreamKind::skGeometry, TStreamKind::skUndo}) {
+    try {
+      CStreamFactory::open_stream(missing, kind);
+      FAIL();
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.getMessage(), "Cannot open file \"" + missing + "\". No such file or directory");
+    }
+  }
+  const std::string undo = folder / "undo.tmp";
+  WriteFileBytes(undo, Bytes("PSTZ"));  // plain, whatever it starts with
+  EXPECT_NE(dynamic_cast<TFileStream*>(CStreamFactory::open_stream(undo, TStreamKind::skUndo).get()), nullptr);
+  auto clip = CStreamFactory::create_stream(folder / "clip.tmp", TStreamKind::skClipboard, true);
+  EXPECT_NE(dynamic_cast<TFileStream*>(clip.get()), nullptr);
+
+  TearDown();  // every factory gone: the lists remain, empty
+  WriteFileBytes(folder / "a.sto", Bytes("PSTS"));
+  try {
+    CStreamFactory::open_stream(folder / "a.sto", TStreamKind::skGeometry);
+    FAIL();
+  } catch (const EInvalidStreamFactory& e) {
+    EXPECT_EQ(e.getMessage(), "");
+  }
+}
+
+// The shipped key material is read from the configuration file beside the program: well formed,
+// and our files round-trip through it.
+TEST_F(StreamFactories, ShippedKeyMaterialRoundTrips) {
+  const std::filesystem::path root = QUORIX_SOURCE_DIR;
+  const std::filesystem::path program = folder / "program";
+  std::filesystem::create_directories(program);
+  std::filesystem::copy_file(root / "resources" / "quorix.ini", program / (platform::ProgramName() + ".ini"));
+  platform::SetProgramFolder(program.string());
+  SetCipherKeyReader(ReadShippedCipherKey);
+  const TBytes data = SampleData(5000);
+  for (const CStreamFactoryClass writer : {DesA, DesB, BlowfishA}) {
+    const std::string file = folder / "shipped.sto";
+    auto stream = writer->newStream(file, true, false);
+    ASSERT_NE(stream, nullptr);
+    stream->writeBuffer(data.data(), static_cast<std::int64_t>(data.size()));
+    FinishStream(*stream);
+    stream.reset();
+    EXPECT_EQ(Load(file), data);
+  }
+  platform::SetProgramFolder("");
+}
+
+}  // namespace
+}  // namespace quorix

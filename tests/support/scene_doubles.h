@@ -1,0 +1,166 @@
+// Stand-ins for what the entity tree meets but does not hold: a part with a plain box, the project
+// it belongs to, an undo buffer that counts its steps, and a plug-in host.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/stream/class_io.h"
+#include "core/undo/undo_buffer.h"
+#include "core/stream/versions.h"
+#include "scene/entities/figures.h"
+
+namespace quorix::scene_test {
+
+// The box of a box turned by the rotation matrix of the angles about a centre (undone when back).
+inline TBox TurnedBox(const TBox& box, const TVector_4& c, const TVector_4& angles, bool back) {
+  TMatrix_4x4 m;
+  MakeIdentityMatrix(m);
+  TranslateMatrix(m, -c.x, -c.y, -c.z);
+  if (back) {
+    RotateMatrixZ(m, -angles.z);
+    RotateMatrixX(m, -angles.x);
+    RotateMatrixY(m, -angles.y);
+  } else {
+    RotateMatrixY(m, angles.y);
+    RotateMatrixX(m, angles.x);
+    RotateMatrixZ(m, angles.z);
+  }
+  TranslateMatrix(m, c.x, c.y, c.z);
+  std::array<TVector_4, 8> corners = GetBoxCorners(box, 1);
+  TransformVectors(m, corners);
+  TBox result{corners[0].x, corners[0].y, corners[0].z, corners[0].x, corners[0].y, corners[0].z};
+  ExtendBoxByPoints(result, corners);
+  return result;
+}
+
+// A part that is nothing but its box (model units). Stored after the entity part as six doubles.
+class TBlock : public Streamable<TBlock, TEntity, "TTestBlock"> {
+ public:
+  TBlock() = default;
+  explicit TBlock(const TBox& box) : _box(box) {}
+
+  void read(IClassReader& reader) override {
+    TEntity::read(reader);
+    for (int i = 0; i < 6; ++i) _box[i] = reader.readDouble();
+  }
+  void write(IClassWriter& writer) override {
+    TEntity::write(writer);
+    for (int i = 0; i < 6; ++i) writer.writeDouble(_box[i]);
+  }
+
+  TBox getTransformedBox(const TMatrix_4x4& matrix) override {
+    std::array<TVector_4, 8> corners = GetBoxCorners(_box, 1);
+    TransformVectors(matrix, corners);
+    TBox result{corners[0].x, corners[0].y, corners[0].z, corners[0].x, corners[0].y, corners[0].z};
+    ExtendBoxByPoints(result, corners);
+    return result;
+  }
+  TBox getBox() override { return _box; }
+  void fitToBox(const TBox& box) override {
+    _box = box;
+    TEntity::fitToBox(box);
+  }
+  void moveBy(double dx, double dy, double dz) override {
+    OffsetBox(_box, dx, dy, dz);
+    TEntity::moveBy(dx, dy, dz);
+  }
+  void rotateAround(double cX, double cY, double cZ, double aX, double aY, double aZ) override {
+    _box = TurnedBox(_box, MakeVector(cX, cY, cZ), MakeDirection(aX, aY, aZ), false);
+    TEntity::rotateAround(cX, cY, cZ, aX, aY, aZ);
+  }
+  TBox getUnrotatedBox(double cX, double cY, double cZ, double aX, double aY, double aZ) override {
+    return TurnedBox(_box, MakeVector(cX, cY, cZ), MakeDirection(aX, aY, aZ), true);
+  }
+
+ private:
+  TBox _box;
+};
+
+// Counts the steps it is asked for.
+class TCountingUndo final : public Implements<TSafeInterfacedObject, IUndoBuffer> {
+ public:
+  bool getModified() override { return false; }
+  bool canUndo() override { return false; }
+  bool canRedo() override { return false; }
+  bool getCanSave() override { return false; }
+  void setModified(bool) override {}
+  void setCanSave(bool) override {}
+  void clear() override {}
+  bool undo() override { return false; }
+  bool redo() override { return false; }
+  std::int32_t beginUpdate() override { return 0; }
+  void endUpdate() override {}
+  void changed(std::int32_t reason) override { steps.push_back(reason); }
+
+  std::vector<std::int32_t> steps;
+};
+
+// The project: it records who joins and leaves and what it is asked for.
+class TProject final : public TEntityOwner {
+ public:
+  TProject() { _undo = make<TCountingUndo>(); }
+
+  void registerEntity(TEntity* entity) override { registered.push_back(entity); }
+  void unregisterEntity(TEntity* entity) override {
+    std::erase(registered, entity);
+    ++unregistered;
+  }
+  void newRevision(TGUID& revision) override {
+    if (revisionLock == 0) revision = CreateGUID();
+  }
+  void scaleGroupBy(TGroup* group, double dx, double dy, double dz) override {
+    scaled.push_back({group, {dx, dy, dz}});
+  }
+  bool getCollideHidden() override { return collideHidden; }
+  IUndoBuffer* getUndoBuffer() override { return _undo.get(); }
+
+  // A project has no owner.
+  void setOwner(TEntityOwner*) override {}
+  void changed(bool newRevision, bool update) override {
+    TEntityOwner::changed(newRevision, update);
+    needsUpdate = update;
+    ++changes;
+  }
+
+  // Adds the entity at the top level, as the project's add does.
+  template <class T>
+  T* add(T* entity) {
+    entity->setOwner(this);
+    entity->setParent(this);
+    return entity;
+  }
+
+  TCountingUndo& undo() { return static_cast<TCountingUndo&>(*_undo); }
+
+  struct TScale {
+    TGroup* group;
+    float3 change;
+  };
+  std::vector<TEntity*> registered;
+  int unregistered = 0;
+  int revisionLock = 0;
+  std::vector<TScale> scaled;
+  bool collideHidden = false;
+  bool needsUpdate = false;
+  int changes = 0;
+
+ private:
+  IPtr<IUndoBuffer> _undo;
+};
+
+// A project that goes at the end of the test.
+struct TProjectHolder {
+  TProject* project = make<TProject>();
+  ~TProjectHolder() { project->free(); }
+  TProject* operator->() const { return project; }
+};
+
+inline TBox Box(double x0, double y0, double z0, double x1, double y1, double z1) {
+  return TBox{x0, y0, z0, x1, y1, z1};
+}
+
+}  // namespace quorix::scene_test
