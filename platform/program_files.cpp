@@ -27,7 +27,9 @@ std::string withSlash(std::string folder) {
   return folder;
 }
 
-bool writable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+bool writable(const std::string& path) {
+  return ::access(path.c_str(), W_OK) == 0;
+}
 
 }  // namespace
 
@@ -42,7 +44,9 @@ std::string ProgramFolder() {
   return withSlash(fs::path(ExecutablePath()).parent_path().string());
 }
 
-std::string ProgramName() { return fs::path(ExecutablePath()).stem().string(); }
+std::string ProgramName() {
+  return fs::path(ExecutablePath()).stem().string();
+}
 
 std::string UserFilesFolder() {
   if (!userFolderOverride().empty()) return userFolderOverride();
@@ -57,9 +61,13 @@ std::string UserFilesFolder() {
   return withSlash(root) + "Orvek/QUORIX/";
 }
 
-void SetUserFilesFolder(const std::string& folder) { userFolderOverride() = withSlash(folder); }
+void SetUserFilesFolder(const std::string& folder) {
+  userFolderOverride() = withSlash(folder);
+}
 
-void SetProgramFolder(const std::string& folder) { programFolderOverride() = withSlash(folder); }
+void SetProgramFolder(const std::string& folder) {
+  programFolderOverride() = withSlash(folder);
+}
 
 std::string BesideProgramForReading(const std::string& name) {
   const std::string user = UserFilesFolder() + name;
@@ -73,7 +81,8 @@ std::string BesideProgramForWriting(const std::string& name) {
   std::error_code ec;
   const bool exists = fs::exists(beside, ec);
   // A user's copy, once made, stays the one that is read and written.
-  if (!fs::exists(UserFilesFolder() + name, ec) && writable(ProgramFolder()) && (!exists || writable(beside))) {
+  if (!fs::exists(UserFilesFolder() + name, ec) && writable(ProgramFolder()) &&
+      (!exists || writable(beside))) {
     return beside;
   }
   fs::create_directories(UserFilesFolder(), ec);

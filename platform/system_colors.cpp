@@ -5,7 +5,9 @@
 namespace quorix::platform {
 namespace {
 
-constexpr std::uint32_t RGB(std::uint32_t r, std::uint32_t g, std::uint32_t b) { return r | (g << 8) | (b << 16); }
+constexpr std::uint32_t RGB(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+  return r | (g << 8) | (b << 16);
+}
 
 // The Windows default scheme; entry 25 has no element.
 std::array<std::uint32_t, 31> colors = {

@@ -18,9 +18,13 @@ std::int64_t TStream::getSize() {
   return size;
 }
 
-void TStream::setSize(std::int64_t) { throw EStreamError("Stream size cannot be changed"); }
+void TStream::setSize(std::int64_t) {
+  throw EStreamError("Stream size cannot be changed");
+}
 
-std::int64_t TStream::remaining() { return std::max<std::int64_t>(0, getSize() - getPosition()); }
+std::int64_t TStream::remaining() {
+  return std::max<std::int64_t>(0, getSize() - getPosition());
+}
 
 void TStream::readBuffer(void* buffer, std::int64_t count) {
   if (count > 0 && read(buffer, count) != count) throw EReadError();
@@ -66,9 +70,15 @@ std::int64_t TMemoryStream::write(const void* buffer, std::int64_t count) {
 
 std::int64_t TMemoryStream::seek(std::int64_t offset, TSeekOrigin origin) {
   switch (origin) {
-    case TSeekOrigin::soBeginning: _position = offset; break;
-    case TSeekOrigin::soCurrent: _position += offset; break;
-    case TSeekOrigin::soEnd: _position = static_cast<std::int64_t>(_bytes.size()) + offset; break;
+    case TSeekOrigin::soBeginning:
+      _position = offset;
+      break;
+    case TSeekOrigin::soCurrent:
+      _position += offset;
+      break;
+    case TSeekOrigin::soEnd:
+      _position = static_cast<std::int64_t>(_bytes.size()) + offset;
+      break;
   }
   _position = std::max<std::int64_t>(0, _position);
   return _position;
@@ -98,17 +108,26 @@ std::string SystemErrorText(int error) {
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : _fileName(fileName) {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case TFileMode::fmCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case TFileMode::fmOpenRead: flags |= O_RDONLY; break;
-    case TFileMode::fmOpenWrite: flags |= O_WRONLY; break;
-    case TFileMode::fmOpenReadWrite: flags |= O_RDWR; break;
+    case TFileMode::fmCreate:
+      flags |= O_RDWR | O_CREAT | O_TRUNC;
+      break;
+    case TFileMode::fmOpenRead:
+      flags |= O_RDONLY;
+      break;
+    case TFileMode::fmOpenWrite:
+      flags |= O_WRONLY;
+      break;
+    case TFileMode::fmOpenReadWrite:
+      flags |= O_RDWR;
+      break;
   }
   do {
     _fd = ::open(fileName.c_str(), flags, 0666);
   } while (_fd < 0 && errno == EINTR);
   if (_fd < 0) {
     const std::string reason = SystemErrorText(errno);
-    if (mode == TFileMode::fmCreate) throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
+    if (mode == TFileMode::fmCreate)
+      throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
     throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
   }
 }
@@ -142,10 +161,12 @@ std::int64_t TFileStream::write(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TFileStream::seek(std::int64_t offset, TSeekOrigin origin) {
-  const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                                                                        : SEEK_END;
+  const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                     : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                        : SEEK_END;
   const off_t position = ::lseek(_fd, offset, whence);
-  if (position < 0) throw EStreamError("Cannot seek in file \"" + _fileName + "\". " + SystemErrorText(errno));
+  if (position < 0)
+    throw EStreamError("Cannot seek in file \"" + _fileName + "\". " + SystemErrorText(errno));
   return position;
 }
 

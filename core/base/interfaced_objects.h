@@ -141,8 +141,7 @@ class Implements : public Base, public implements_detail::FacesOf<Intfs...> {
 
 // Creates an object of one of the safe bases and completes its construction.
 template <class T, class... Args>
-  requires std::is_base_of_v<TSafeBaseObject, T>
-T* make(Args&&... args) {
+requires std::is_base_of_v<TSafeBaseObject, T> T* make(Args&&... args) {
   T* obj = new T(std::forward<Args>(args)...);
   obj->afterConstruction();
   return obj;

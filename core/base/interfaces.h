@@ -42,7 +42,8 @@ struct IInterface {
 template <class T>
 concept Interface = requires {
   { T::iid } -> std::convertible_to<TGUID>;
-} && std::is_base_of_v<IInterface, T>;
+}
+&&std::is_base_of_v<IInterface, T>;
 
 // A counted reference. Taking a pointer adds a reference, dropping it releases one.
 template <class T>
@@ -56,11 +57,11 @@ class IPtr {
   IPtr(const IPtr& other) noexcept : IPtr(other._p) {}
   IPtr(IPtr&& other) noexcept : _p(std::exchange(other._p, nullptr)) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  IPtr(const IPtr<U>& other) noexcept : IPtr(other.get()) {}
+  requires std::is_convertible_v<U*, T*> IPtr(const IPtr<U>& other)
+  noexcept : IPtr(other.get()) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  IPtr(IPtr<U>&& other) noexcept : _p(other.detach()) {}
+  requires std::is_convertible_v<U*, T*> IPtr(IPtr<U>&& other)
+  noexcept : _p(other.detach()) {}
 
   ~IPtr() {
     if (_p) _p->_Release();

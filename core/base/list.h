@@ -46,8 +46,7 @@ struct Item {
 };
 
 template <class T>
-  requires(std::is_base_of_v<IInterface, T> && !std::is_base_of_v<TSafeBaseObject, T>)
-struct Item<T> {
+requires(std::is_base_of_v<IInterface, T> && !std::is_base_of_v<TSafeBaseObject, T>) struct Item<T> {
   using type = IPtr<T>;
 };
 
@@ -192,12 +191,16 @@ TForEnd end(IIterator<T>&) {
 }
 // An empty reference walks nothing.
 template <class X>
-  requires requires(X& x) { begin(x); }
+requires requires(X& x) {
+  begin(x);
+}
 auto begin(const IPtr<X>& items) {
   return items ? begin(*items) : decltype(begin(*items))();
 }
 template <class X>
-  requires requires(X& x) { end(x); }
+requires requires(X& x) {
+  end(x);
+}
 TForEnd end(const IPtr<X>&) {
   return {};
 }
@@ -522,7 +525,7 @@ struct TDictionaryEntry {
 
 template <class K, class V>
 inline constexpr bool IsBlockMovable<TDictionaryEntry<K, V>> =
-    IsBlockMovable<ListItem<K>> && IsBlockMovable<ListItem<V>>;
+    IsBlockMovable<ListItem<K>>&& IsBlockMovable<ListItem<V>>;
 
 class EDictionary : public Exception {
  public:

@@ -38,8 +38,8 @@ TDecimal Decompose(long double value) {
   d.negative = std::signbit(value);
   if (value == 0) return d;
   char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, kExactDigits - 1);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                    std::chars_format::scientific, kExactDigits - 1);
   const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
   // d.ddddde[+-]xx
   const std::size_t e = text.find('e');
@@ -87,7 +87,9 @@ std::string NonFiniteText(long double value) {
   return value < 0 ? "-INF" : "INF";
 }
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
 
 // A character of UTF-8 text with its span of bytes.
 struct TCodePoint {
@@ -131,8 +133,8 @@ char32_t SimpleFold(char32_t c) {
       InPairBlock(c, 0x4C1, 0x4CE, true) || InPairBlock(c, 0x4D0, 0x52F, false)) {
     return c + 1;
   }
-  if (c == 0x212A) return 'k';     // Kelvin sign
-  if (c == 0x212B) return 0xE5;    // Angstrom sign
+  if (c == 0x212A) return 'k';   // Kelvin sign
+  if (c == 0x212B) return 0xE5;  // Angstrom sign
   return c;
 }
 
@@ -159,9 +161,13 @@ char LocaleDecimalSeparator() {
   return separator;
 }
 
-char DecimalSeparator() { return separatorSetting().load(std::memory_order_relaxed); }
+char DecimalSeparator() {
+  return separatorSetting().load(std::memory_order_relaxed);
+}
 
-void SetDecimalSeparator(char separator) { separatorSetting().store(separator, std::memory_order_relaxed); }
+void SetDecimalSeparator(char separator) {
+  separatorSetting().store(separator, std::memory_order_relaxed);
+}
 
 std::string FloatToStr(long double value, char separator) {
   if (!std::isfinite(value)) return NonFiniteText(value);
@@ -353,8 +359,9 @@ std::string AnsiReplaceText(std::string_view text, std::string_view what, std::s
   out.reserve(text.size());
   std::size_t copied = 0;  // bytes of text already handled
   for (std::size_t i = 0; i + needle.size() <= haystack.size();) {
-    const bool match = std::equal(needle.begin(), needle.end(), haystack.begin() + static_cast<std::ptrdiff_t>(i),
-                                  [](const TCodePoint& n, const TCodePoint& h) { return n.value == h.value; });
+    const bool match =
+        std::equal(needle.begin(), needle.end(), haystack.begin() + static_cast<std::ptrdiff_t>(i),
+                   [](const TCodePoint& n, const TCodePoint& h) { return n.value == h.value; });
     if (!match) {
       ++i;
       continue;

@@ -4,8 +4,8 @@
 
 namespace quorix {
 
-bool CConfiguration::bind(void* variable, const std::string& section, const std::string& key, TVariableKind kind,
-                          IVariableConverter* converter) {
+bool CConfiguration::bind(void* variable, const std::string& section, const std::string& key,
+                          TVariableKind kind, IVariableConverter* converter) {
   TSection& s = _sections.try_emplace(AnsiFoldCase(section), TSection{section, {}}).first->second;
   TVariableEntry entry{kind, variable, converter, nullptr};
   if (kind == TVariableKind::varSettings) entry.veInstance = static_cast<IInterface*>(variable);
@@ -16,7 +16,8 @@ void CConfiguration::process(IConfigurationVisitor* visitor) {
   for (auto& [folded, section] : _sections) {
     for (auto& [foldedKey, key] : section.keys) {
       try {
-        visitor->visit(key.entry.veVariable, section.name, key.name, key.entry.veKind, key.entry.veConverter.get());
+        visitor->visit(key.entry.veVariable, section.name, key.name, key.entry.veKind,
+                       key.entry.veConverter.get());
       } catch (const std::exception&) {
         // One entry that cannot be read or written does not stop the others.
       }
@@ -24,6 +25,8 @@ void CConfiguration::process(IConfigurationVisitor* visitor) {
   }
 }
 
-IPtr<IConfiguration> CreateConfiguration() { return make<CConfiguration>(); }
+IPtr<IConfiguration> CreateConfiguration() {
+  return make<CConfiguration>();
+}
 
 }  // namespace quorix

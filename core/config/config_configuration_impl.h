@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "core/config/config_intf.h"
 #include "core/base/interfaced_objects.h"
+#include "core/config/config_intf.h"
 
 namespace quorix {
 

@@ -39,7 +39,8 @@ double CCustomINI::readFloat(const std::string& section, const std::string& key,
   return _iniFile->readFloat(section, key, def);
 }
 
-std::string CCustomINI::readString(const std::string& section, const std::string& key, const std::string& def) {
+std::string CCustomINI::readString(const std::string& section, const std::string& key,
+                                   const std::string& def) {
   return _iniFile->readString(section, key, def);
 }
 
@@ -55,11 +56,17 @@ std::vector<std::string> CCustomINI::readSectionValues(const std::string& sectio
   return _iniFile->readSectionValues(section);
 }
 
-std::vector<std::string> CCustomINI::readSections() { return _iniFile->readSections(); }
+std::vector<std::string> CCustomINI::readSections() {
+  return _iniFile->readSections();
+}
 
-void CCustomINI::eraseSection(const std::string& section) { _iniFile->eraseSection(section); }
+void CCustomINI::eraseSection(const std::string& section) {
+  _iniFile->eraseSection(section);
+}
 
-void CCustomINI::updateFile() { _iniFile->updateFile(); }
+void CCustomINI::updateFile() {
+  _iniFile->updateFile();
+}
 
 IPtr<IINI> CreateFileINI(const std::string& fileName) {
   return make<CCustomINI>(std::make_unique<TMemIniFile>(fileName));

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/config/config_intf.h"
 #include "core/base/interfaced_objects.h"
+#include "core/config/config_intf.h"
 #include "core/config/registry.h"
 
 namespace quorix {

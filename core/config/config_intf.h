@@ -12,8 +12,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/config/ini_files.h"
 #include "core/base/interfaces.h"
+#include "core/config/ini_files.h"
 
 namespace quorix {
 
@@ -65,7 +65,8 @@ struct IINI : virtual IInterface {
   virtual std::int32_t readInteger(const std::string& section, const std::string& key, std::int32_t def) = 0;
   virtual bool readBool(const std::string& section, const std::string& key, bool def) = 0;
   virtual double readFloat(const std::string& section, const std::string& key, double def) = 0;
-  virtual std::string readString(const std::string& section, const std::string& key, const std::string& def) = 0;
+  virtual std::string readString(const std::string& section, const std::string& key,
+                                 const std::string& def) = 0;
   virtual TDateTime readDateTime(const std::string& section, const std::string& key, TDateTime def) = 0;
   // The key names of a section.
   virtual std::vector<std::string> readSection(const std::string& section) = 0;
@@ -153,18 +154,17 @@ constexpr TPropertyInfo PublishedProperty(std::string_view name) {
   using C = typename G::Class;
   using V = typename G::Value;
   using S = published_detail::Stored<V>;
-  return TPropertyInfo{
-      name, published_detail::KindOf<V>(),
-      [](TPublished& object, void* value) {
-        *static_cast<S*>(value) = static_cast<S>((static_cast<C&>(object).*Get)());
-      },
-      [](TPublished& object, const void* value) {
-        if constexpr (std::is_same_v<V, bool>) {
-          (static_cast<C&>(object).*Set)(*static_cast<const S*>(value) != 0);
-        } else {
-          (static_cast<C&>(object).*Set)(static_cast<V>(*static_cast<const S*>(value)));
-        }
-      }};
+  return TPropertyInfo{name, published_detail::KindOf<V>(),
+                       [](TPublished& object, void* value) {
+                         *static_cast<S*>(value) = static_cast<S>((static_cast<C&>(object).*Get)());
+                       },
+                       [](TPublished& object, const void* value) {
+                         if constexpr (std::is_same_v<V, bool>) {
+                           (static_cast<C&>(object).*Set)(*static_cast<const S*>(value) != 0);
+                         } else {
+                           (static_cast<C&>(object).*Set)(static_cast<V>(*static_cast<const S*>(value)));
+                         }
+                       }};
 }
 
 }  // namespace quorix

@@ -49,7 +49,8 @@ void CINIProcessor::visitProperties(TPublished& object, const std::string& secti
           pass(value);
           break;
         }
-        default: break;  // other kinds of properties are not stored
+        default:
+          break;  // other kinds of properties are not stored
       }
     } catch (const std::exception&) {
       // A property that cannot be stored or set does not stop its siblings.
@@ -90,7 +91,9 @@ void CINIReader::visit(void* variable, const std::string& section, const std::st
     case TVariableKind::varExtended:
       ReadFloatText(_ini->readString(section, key, std::string()), *static_cast<long double*>(variable));
       break;
-    case TVariableKind::varClass: visitProperties(*static_cast<TPublished*>(variable), section, key, true); break;
+    case TVariableKind::varClass:
+      visitProperties(*static_cast<TPublished*>(variable), section, key, true);
+      break;
     case TVariableKind::varSettings: {
       const IPtr<ISettingsInstance> settings = query<ISettingsInstance>(static_cast<IInterface*>(variable));
       if (!settings) break;
@@ -131,10 +134,18 @@ void CINIWriter::visit(void* variable, const std::string& section, const std::st
                        IVariableConverter* converter) {
   switch (kind) {
     case TVariableKind::varByte:
-    case TVariableKind::varOrd: _ini->writeInteger(section, key, *static_cast<const std::uint8_t*>(variable)); break;
-    case TVariableKind::varBoolean: _ini->writeBool(section, key, *static_cast<const bool*>(variable)); break;
-    case TVariableKind::varInteger: _ini->writeInteger(section, key, *static_cast<const std::int32_t*>(variable)); break;
-    case TVariableKind::varString: _ini->writeString(section, key, *static_cast<const std::string*>(variable)); break;
+    case TVariableKind::varOrd:
+      _ini->writeInteger(section, key, *static_cast<const std::uint8_t*>(variable));
+      break;
+    case TVariableKind::varBoolean:
+      _ini->writeBool(section, key, *static_cast<const bool*>(variable));
+      break;
+    case TVariableKind::varInteger:
+      _ini->writeInteger(section, key, *static_cast<const std::int32_t*>(variable));
+      break;
+    case TVariableKind::varString:
+      _ini->writeString(section, key, *static_cast<const std::string*>(variable));
+      break;
     case TVariableKind::varSingle:
       _ini->writeString(section, key, FloatToStr(*static_cast<const float*>(variable)));
       break;
@@ -144,7 +155,9 @@ void CINIWriter::visit(void* variable, const std::string& section, const std::st
     case TVariableKind::varExtended:
       _ini->writeString(section, key, FloatToStr(*static_cast<const long double*>(variable)));
       break;
-    case TVariableKind::varClass: visitProperties(*static_cast<TPublished*>(variable), section, key, false); break;
+    case TVariableKind::varClass:
+      visitProperties(*static_cast<TPublished*>(variable), section, key, false);
+      break;
     case TVariableKind::varSettings: {
       const IPtr<ISettingsInstance> settings = query<ISettingsInstance>(static_cast<IInterface*>(variable));
       if (!settings) break;
@@ -157,8 +170,12 @@ void CINIWriter::visit(void* variable, const std::string& section, const std::st
   }
 }
 
-IPtr<CINIReader> CreateINIReader(IINI* ini) { return make<CINIReader>(ini); }
+IPtr<CINIReader> CreateINIReader(IINI* ini) {
+  return make<CINIReader>(ini);
+}
 
-IPtr<CINIWriter> CreateINIWriter(IINI* ini) { return make<CINIWriter>(ini); }
+IPtr<CINIWriter> CreateINIWriter(IINI* ini) {
+  return make<CINIWriter>(ini);
+}
 
 }  // namespace quorix

@@ -1,8 +1,8 @@
 // The visitors that move a configuration's variables to and from an IINI.
 #pragma once
 
-#include "core/config/config_intf.h"
 #include "core/base/interfaced_objects.h"
+#include "core/config/config_intf.h"
 
 namespace quorix {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <optional>
 
-#include "core/config/conversion_units.h"
 #include "core/base/events.h"
 #include "core/base/sys_utils.h"
+#include "core/config/conversion_units.h"
 
 namespace quorix {
 
@@ -246,9 +246,13 @@ std::span<const TPropertyInfo> CFormatSettings::getPublishedProperties() const {
   return kFormatSettingsProperties;
 }
 
-std::string CFormatSettings::getStyleName() { return _style ? _style->getName() : std::string(); }
+std::string CFormatSettings::getStyleName() {
+  return _style ? _style->getName() : std::string();
+}
 
-std::string CFormatSettings::getUnitsName() { return _units ? _units->getName() : std::string(); }
+std::string CFormatSettings::getUnitsName() {
+  return _units ? _units->getName() : std::string();
+}
 
 void CFormatSettings::setStyleName(const std::string& name) {
   if (const IPtr<IFormatStyle> style = GetConversionManager()->getStyleList()->findByName(name)) {
@@ -347,7 +351,8 @@ void CConversionManager::createDefaultSettings() {
   _defaultSettings->setStyleName("decimal");
 }
 
-IPtr<IFormatSettings> CConversionManager::createSettings(const std::string& name, const std::string& caption) {
+IPtr<IFormatSettings> CConversionManager::createSettings(const std::string& name,
+                                                         const std::string& caption) {
   const IPtr<IFormatSettings> settings = make<CFormatSettings>(name, caption);
   _settings->add(settings);
   return settings;

@@ -4,19 +4,21 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/interfaced_objects.h"
 #include "core/config/config_intf.h"
 #include "core/config/conversion_intf.h"
-#include "core/base/interfaced_objects.h"
 
 namespace quorix {
 
 // One purpose's number format. Its published properties (style, units, showUnits, truncate,
 // upround, precision) are what the configuration stores; every setter tells the connected
 // IFormatSettingsEvents targets.
-class CFormatSettings final : public Implements<TSafeInterfacedObject, ISettingsInstance, IFormatSettings, INamedObject>,
-                              public TPublished {
+class CFormatSettings final
+    : public Implements<TSafeInterfacedObject, ISettingsInstance, IFormatSettings, INamedObject>,
+      public TPublished {
  public:
-  CFormatSettings(std::string name, std::string caption) : _name(std::move(name)), _caption(std::move(caption)) {}
+  CFormatSettings(std::string name, std::string caption)
+      : _name(std::move(name)), _caption(std::move(caption)) {}
 
   std::string getName() override { return _name; }
   std::string getCaption() override { return _caption; }

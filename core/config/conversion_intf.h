@@ -89,7 +89,8 @@ struct IConversionManager : virtual IInterface {
   virtual IPtr<IFormatSettings> createSettings(const std::string& name, const std::string& caption) = 0;
   // The text parsed over the named units (over no units when the name is unknown), or def when
   // it does not parse or its value is infinite or not a number.
-  virtual long double parseWithUnits(const std::string& text, const std::string& unitName, long double def) = 0;
+  virtual long double parseWithUnits(const std::string& text, const std::string& unitName,
+                                     long double def) = 0;
 };
 
 // What formatValue shows for a value that is infinite or not a number.

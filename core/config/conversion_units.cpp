@@ -43,7 +43,9 @@ long double RoundHalfEven(long double value) {
 }
 
 // The power of two of the fractional style's denominator.
-int DenominatorBits(std::int32_t precision) { return static_cast<int>(precision & 31); }
+int DenominatorBits(std::int32_t precision) {
+  return static_cast<int>(precision & 31);
+}
 
 }  // namespace
 

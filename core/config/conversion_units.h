@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "core/config/conversion_intf.h"
 #include "core/base/interfaced_objects.h"
+#include "core/config/conversion_intf.h"
 
 namespace quorix {
 

@@ -41,7 +41,8 @@ void RegisterFormatSettings(IConfiguration* configuration, const std::string& se
   BindFormatSettings(ReportFormatSettings.get(), configuration, section);
 }
 
-void BindFormatSettings(IFormatSettings* settings, IConfiguration* configuration, const std::string& section) {
+void BindFormatSettings(IFormatSettings* settings, IConfiguration* configuration,
+                        const std::string& section) {
   // A varSettings entry is addressed by the settings' IInterface.
   IInterface* instance = settings;
   configuration->bind(instance, section, settings->getName(), TVariableKind::varSettings);

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------------------------
 // Typed forms
 
-std::int32_t TCustomIniFile::readInteger(const std::string& section, const std::string& key, std::int32_t def) {
+std::int32_t TCustomIniFile::readInteger(const std::string& section, const std::string& key,
+                                         std::int32_t def) {
   return TextToInt(readString(section, key, std::string())).value_or(def);
 }
 
@@ -81,8 +82,9 @@ TDateTime TCustomIniFile::readDateTime(const std::string& section, const std::st
   int y = 0;
   int m = 0;
   int d = 0;
-  if (!ReadDigits(text, pos, 4, y) || pos >= text.size() || text[pos++] != '-' || !ReadDigits(text, pos, 2, m) ||
-      pos >= text.size() || text[pos++] != '-' || !ReadDigits(text, pos, 2, d)) {
+  if (!ReadDigits(text, pos, 4, y) || pos >= text.size() || text[pos++] != '-' ||
+      !ReadDigits(text, pos, 2, m) || pos >= text.size() || text[pos++] != '-' ||
+      !ReadDigits(text, pos, 2, d)) {
     return def;
   }
   const year_month_day date{year(y), month(static_cast<unsigned>(m)), day(static_cast<unsigned>(d))};
@@ -119,9 +121,11 @@ void TCustomIniFile::writeDateTime(const std::string& section, const std::string
   const year_month_day date{kDateTimeEpoch + days(dayCount)};
   std::string text = std::to_string(static_cast<int>(date.year()));
   text.insert(0, 4 - std::min<std::size_t>(4, text.size()), '0');
-  text += '-' + TwoDigits(static_cast<unsigned>(date.month())) + '-' + TwoDigits(static_cast<unsigned>(date.day()));
+  text += '-' + TwoDigits(static_cast<unsigned>(date.month())) + '-' +
+          TwoDigits(static_cast<unsigned>(date.day()));
   text += ' ' + TwoDigits(static_cast<unsigned>(seconds / 3600)) + ':' +
-          TwoDigits(static_cast<unsigned>(seconds / 60 % 60)) + ':' + TwoDigits(static_cast<unsigned>(seconds % 60));
+          TwoDigits(static_cast<unsigned>(seconds / 60 % 60)) + ':' +
+          TwoDigits(static_cast<unsigned>(seconds % 60));
   writeString(section, key, text);
 }
 
@@ -162,8 +166,8 @@ bool StartsWith(std::span<const std::uint8_t> bytes, std::initializer_list<std::
 std::string DecodeIniText(std::span<const std::uint8_t> bytes) {
   if (StartsWith(bytes, {0xEF, 0xBB, 0xBF})) {
     // Valid UTF-8 after the mark goes through unchanged; broken sequences become U+FFFD.
-    return Utf16ToUtf8(Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()) + 3,
-                                                    bytes.size() - 3)));
+    return Utf16ToUtf8(
+        Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()) + 3, bytes.size() - 3)));
   }
   if (StartsWith(bytes, {0xFF, 0xFE})) return Utf16BytesToUtf8(bytes.subspan(2), false);
   if (StartsWith(bytes, {0xFE, 0xFF})) return Utf16BytesToUtf8(bytes.subspan(2), true);
@@ -297,9 +301,12 @@ void TMemIniFile::setValue(TSection& s, const std::string& key, const std::strin
   }
 }
 
-bool TMemIniFile::sectionExists(const std::string& section) const { return findSection(section) != nullptr; }
+bool TMemIniFile::sectionExists(const std::string& section) const {
+  return findSection(section) != nullptr;
+}
 
-std::string TMemIniFile::readString(const std::string& section, const std::string& key, const std::string& def) {
+std::string TMemIniFile::readString(const std::string& section, const std::string& key,
+                                    const std::string& def) {
   const TSection* s = findSection(section);
   if (!s) return def;
   const auto it = s->index.find(AnsiFoldCase(key));

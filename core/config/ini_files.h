@@ -27,7 +27,8 @@ class TCustomIniFile {
   TCustomIniFile& operator=(const TCustomIniFile&) = delete;
   virtual ~TCustomIniFile() = default;
 
-  virtual std::string readString(const std::string& section, const std::string& key, const std::string& def) = 0;
+  virtual std::string readString(const std::string& section, const std::string& key,
+                                 const std::string& def) = 0;
   virtual void writeString(const std::string& section, const std::string& key, const std::string& value) = 0;
   // The key names of a section, in their order.
   virtual std::vector<std::string> readSection(const std::string& section) = 0;

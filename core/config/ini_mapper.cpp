@@ -34,7 +34,8 @@ double CINIMapping::readFloat(const std::string& section, const std::string& key
   return _ini->readFloat(_mapper->mapSection(section, key), _mapper->mapKey(section, key), def);
 }
 
-std::string CINIMapping::readString(const std::string& section, const std::string& key, const std::string& def) {
+std::string CINIMapping::readString(const std::string& section, const std::string& key,
+                                    const std::string& def) {
   return _ini->readString(_mapper->mapSection(section, key), _mapper->mapKey(section, key), def);
 }
 
@@ -42,15 +43,23 @@ TDateTime CINIMapping::readDateTime(const std::string& section, const std::strin
   return _ini->readDateTime(_mapper->mapSection(section, key), _mapper->mapKey(section, key), def);
 }
 
-std::vector<std::string> CINIMapping::readSection(const std::string&) { return {}; }
+std::vector<std::string> CINIMapping::readSection(const std::string&) {
+  return {};
+}
 
-std::vector<std::string> CINIMapping::readSectionValues(const std::string&) { return {}; }
+std::vector<std::string> CINIMapping::readSectionValues(const std::string&) {
+  return {};
+}
 
-std::vector<std::string> CINIMapping::readSections() { return {}; }
+std::vector<std::string> CINIMapping::readSections() {
+  return {};
+}
 
 void CINIMapping::eraseSection(const std::string&) {}
 
-IPtr<IINI> CreateINIMapping(IINI* ini, IINIMapper* mapper) { return make<CINIMapping>(ini, mapper); }
+IPtr<IINI> CreateINIMapping(IINI* ini, IINIMapper* mapper) {
+  return make<CINIMapping>(ini, mapper);
+}
 
 IPtr<IINIMapper> CreateNestedSectionMapper(const std::string& masterSection) {
   return make<CNestedSectionMapper>(masterSection);

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "core/config/config_intf.h"
 #include "core/base/interfaced_objects.h"
+#include "core/config/config_intf.h"
 
 namespace quorix {
 
@@ -41,7 +41,9 @@ class CNestedSectionMapper final : public Implements<TSafeInterfacedObject, IINI
   explicit CNestedSectionMapper(std::string masterSection) : fMasterSection(std::move(masterSection)) {}
 
   std::string mapSection(const std::string&, const std::string&) override { return fMasterSection; }
-  std::string mapKey(const std::string& section, const std::string& key) override { return section + "." + key; }
+  std::string mapKey(const std::string& section, const std::string& key) override {
+    return section + "." + key;
+  }
 
  private:
   std::string fMasterSection;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/config/config_impl.h"
 #include "core/base/interfaced_objects.h"
 #include "core/base/sys_utils.h"
+#include "core/config/config_impl.h"
 #include "platform/program_files.h"
 
 namespace quorix {
@@ -42,7 +42,9 @@ const TKnownFolder kKnownFolders[] = {
     {"%Environments%", "environments", "environments", &EnvironmentsFolder},
 };
 
-bool IsDelimiter(char c) { return c == '/' || c == '\\'; }
+bool IsDelimiter(char c) {
+  return c == '/' || c == '\\';
+}
 
 std::string WithoutTrailingDelimiter(std::string path) {
   if (path.size() > 1 && IsDelimiter(path.back())) path.pop_back();
@@ -61,7 +63,8 @@ std::string NativeDelimiters(std::string path) {
 }
 
 // Every placeholder followed by a delimiter, then every bare one, becomes the folder.
-std::string ExpandPlaceholder(const std::string& path, std::string_view placeholder, const std::string& folder) {
+std::string ExpandPlaceholder(const std::string& path, std::string_view placeholder,
+                              const std::string& folder) {
   const std::string withDelimiter = WithTrailingDelimiter(folder);
   const std::string expanded = AnsiReplaceText(path, std::string(placeholder) + "/", withDelimiter);
   return AnsiReplaceText(expanded, placeholder, withDelimiter);
@@ -79,11 +82,17 @@ class CFolderConverter final : public Implements<TSafeInterfacedObject, IVariabl
 
 }  // namespace
 
-std::span<const TKnownFolder> KnownFolders() { return kKnownFolders; }
+std::span<const TKnownFolder> KnownFolders() {
+  return kKnownFolders;
+}
 
-std::string program_file_name() { return platform::ExecutablePath(); }
+std::string program_file_name() {
+  return platform::ExecutablePath();
+}
 
-std::string program_folder() { return platform::ProgramFolder(); }
+std::string program_folder() {
+  return platform::ProgramFolder();
+}
 
 std::string collapse_program_folder(const std::string& path) {
   return WithoutTrailingDelimiter(AnsiReplaceText(path, program_folder(), std::string(kProgram) + "/"));
@@ -93,13 +102,16 @@ std::string expand_program_folder(const std::string& path) {
   return WithTrailingDelimiter(ExpandPlaceholder(NativeDelimiters(path), kProgram, program_folder()));
 }
 
-IPtr<IVariableConverter> CreateFolderConverter() { return make<CFolderConverter>(); }
+IPtr<IVariableConverter> CreateFolderConverter() {
+  return make<CFolderConverter>();
+}
 
 std::string collapse_path_variables(const std::string& path) {
   std::string result = path;
   for (const TKnownFolder& known : kKnownFolders) {
     if (known.placeholder.empty() || known.folder->empty()) continue;
-    result = WithoutTrailingDelimiter(AnsiReplaceText(result, WithTrailingDelimiter(*known.folder), known.placeholder));
+    result = WithoutTrailingDelimiter(
+        AnsiReplaceText(result, WithTrailingDelimiter(*known.folder), known.placeholder));
   }
   return WithoutTrailingDelimiter(AnsiReplaceText(result, program_folder(), kProgram));
 }

@@ -94,8 +94,12 @@ void TRegistryIniFile::checkWritable(const std::string& key) const {
 
 void TRegistryIniFile::apply(TMemIniFile& ini, const TChange& change) {
   switch (change.kind) {
-    case TChange::write: ini.writeString(change.section, change.key, change.value); break;
-    case TChange::deleteKey: ini.deleteKey(change.section, change.key); break;
+    case TChange::write:
+      ini.writeString(change.section, change.key, change.value);
+      break;
+    case TChange::deleteKey:
+      ini.deleteKey(change.section, change.key);
+      break;
     case TChange::eraseKey: {
       const std::vector<std::string> erased = SplitKeyPath(change.section);
       for (const std::string& name : ini.readSections()) {
@@ -111,7 +115,8 @@ std::string TRegistryIniFile::readString(const std::string& section, const std::
   return _view->readString(fileSection(section), key, def);
 }
 
-void TRegistryIniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
+void TRegistryIniFile::writeString(const std::string& section, const std::string& key,
+                                   const std::string& value) {
   checkWritable(key);
   _changes.push_back(TChange{TChange::write, fileSection(section), key, value});
   apply(*_view, _changes.back());
@@ -194,10 +199,12 @@ namespace {
 
 class CRegistryDebugValueReader final : public Implements<TSafeInterfacedObject, IDebugValueReader> {
  public:
-  std::optional<std::uint32_t> readValue(TRootKey root, const std::string& key, const std::string& name) override {
+  std::optional<std::uint32_t> readValue(TRootKey root, const std::string& key,
+                                         const std::string& name) override {
     std::optional<std::string> text;
     try {
-      text = ReadRegistryValue(root == TRootKey::rkCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, key, name);
+      text = ReadRegistryValue(root == TRootKey::rkCurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, key,
+                               name);
     } catch (const std::exception&) {
       return std::nullopt;  // the switches are read at start-up, which nothing here may stop
     }
@@ -213,6 +220,8 @@ class CRegistryDebugValueReader final : public Implements<TSafeInterfacedObject,
 
 }  // namespace
 
-IPtr<IDebugValueReader> CreateRegistryDebugValueReader() { return make<CRegistryDebugValueReader>(); }
+IPtr<IDebugValueReader> CreateRegistryDebugValueReader() {
+  return make<CRegistryDebugValueReader>();
+}
 
 }  // namespace quorix

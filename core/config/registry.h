@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/config/debug_switches.h"
 #include "core/base/exceptions.h"
+#include "core/config/debug_switches.h"
 #include "core/config/ini_files.h"
 
 namespace quorix {

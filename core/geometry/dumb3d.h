@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/base/exceptions.h"
-#include "core/geometry/math_vector.h"
 #include "core/base/types.h"
+#include "core/geometry/math_vector.h"
 
 namespace quorix {
 

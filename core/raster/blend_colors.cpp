@@ -8,7 +8,9 @@
 namespace quorix {
 namespace {
 
-int Channel(TColor rgb, int index) { return (rgb >> (8 * index)) & 0xFF; }
+int Channel(TColor rgb, int index) {
+  return (rgb >> (8 * index)) & 0xFF;
+}
 
 // The nearest integer of a real channel, kept to its low 8 bits. A value past any integer (an
 // infinite or not-a-number quotient) gives 0, as the run time's rounding did with the
@@ -32,7 +34,8 @@ TColor BlendColors(TColor c1, TColor c2, int w1, int w2) {
   const std::int64_t sum = static_cast<std::int64_t>(w1) + w2;
   if (sum == 0) throw EDivByZero();
   return PerChannel(c1, c2, [&](int a, int b) {
-    return static_cast<std::uint32_t>((static_cast<std::int64_t>(w1) * a + static_cast<std::int64_t>(w2) * b) / sum);
+    return static_cast<std::uint32_t>(
+        (static_cast<std::int64_t>(w1) * a + static_cast<std::int64_t>(w2) * b) / sum);
   });
 }
 

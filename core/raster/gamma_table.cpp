@@ -27,11 +27,14 @@ namespace {
 TGammaTable table = GammaCurve;
 }  // namespace
 
-const TGammaTable& GammaTable() noexcept { return table; }
+const TGammaTable& GammaTable() noexcept {
+  return table;
+}
 
 void SetGammaPercent(int percent) noexcept {
   for (int i = 1; i < 256; ++i) {
-    const long long v = i + static_cast<long long>(percent) * (GammaCurve[static_cast<std::size_t>(i)] - i) / 100;
+    const long long v =
+        i + static_cast<long long>(percent) * (GammaCurve[static_cast<std::size_t>(i)] - i) / 100;
     // Percentages outside 0..100 would leave the byte range; the brightest or darkest pixel is meant.
     table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::clamp(v, 0LL, 255LL));
   }

@@ -25,28 +25,60 @@ TColor ColorToRGB(TColor color) noexcept {
   return color;
 }
 
-TRGBTriple MakeRGBTriple(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {b, g, r}; }
-TBGRA MakeBGRA(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) { return {b, g, r, a}; }
-TRGBA MakeRGBA(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) { return {r, g, b, a}; }
+TRGBTriple MakeRGBTriple(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return {b, g, r};
+}
+TBGRA MakeBGRA(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return {b, g, r, a};
+}
+TRGBA MakeRGBA(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  return {r, g, b, a};
+}
 
 TRGBA ColorToRGBA(TColor color) {
   return TRGBA::fromValue((static_cast<std::uint32_t>(ColorToRGB(color)) & 0x00FFFFFF) | 0xFF000000);
 }
-TBGRA ColorToBGRA(TColor color) { return RGBAToBGRA(ColorToRGBA(color)); }
-TColor RGBAToColor(TRGBA rgba) { return static_cast<TColor>(rgba.value() & 0x00FFFFFF); }
-TBGRA RGBAToBGRA(TRGBA rgba) { return {rgba.blue, rgba.green, rgba.red, rgba.alpha}; }
-TRGBA BGRAToRGBA(TBGRA bgra) { return {bgra.R_byte, bgra.G_byte, bgra.B_byte, bgra.A_byte}; }
-TRGBTriple RGBAToRGBTriple(TRGBA rgba) { return {rgba.blue, rgba.green, rgba.red}; }
-std::array<std::uint8_t, 3> RGBAToRGBBytes(TRGBA rgba) { return {rgba.red, rgba.green, rgba.blue}; }
+TBGRA ColorToBGRA(TColor color) {
+  return RGBAToBGRA(ColorToRGBA(color));
+}
+TColor RGBAToColor(TRGBA rgba) {
+  return static_cast<TColor>(rgba.value() & 0x00FFFFFF);
+}
+TBGRA RGBAToBGRA(TRGBA rgba) {
+  return {rgba.blue, rgba.green, rgba.red, rgba.alpha};
+}
+TRGBA BGRAToRGBA(TBGRA bgra) {
+  return {bgra.R_byte, bgra.G_byte, bgra.B_byte, bgra.A_byte};
+}
+TRGBTriple RGBAToRGBTriple(TRGBA rgba) {
+  return {rgba.blue, rgba.green, rgba.red};
+}
+std::array<std::uint8_t, 3> RGBAToRGBBytes(TRGBA rgba) {
+  return {rgba.red, rgba.green, rgba.blue};
+}
 
-TSingleRGB MakeSingleRGB(float r, float g, float b) { return {r, g, b}; }
-TSingleRGB FillSingleRGB(float v) { return {v, v, v}; }
-TSingleRGBA MakeSingleRGBA(float r, float g, float b, float a) { return {r, g, b, a}; }
-TSingleRGBA MakeSingleRGBAFromRGB(TSingleRGB rgb, float a) { return {rgb.r, rgb.g, rgb.b, a}; }
-TSingleRGBA SingleRGBToSingleRGBA(TSingleRGB rgb) { return {rgb.r, rgb.g, rgb.b, 1.0f}; }
-TSingleRGB SingleRGBAToSingleRGB(TSingleRGBA rgba) { return {rgba.r, rgba.g, rgba.b}; }
+TSingleRGB MakeSingleRGB(float r, float g, float b) {
+  return {r, g, b};
+}
+TSingleRGB FillSingleRGB(float v) {
+  return {v, v, v};
+}
+TSingleRGBA MakeSingleRGBA(float r, float g, float b, float a) {
+  return {r, g, b, a};
+}
+TSingleRGBA MakeSingleRGBAFromRGB(TSingleRGB rgb, float a) {
+  return {rgb.r, rgb.g, rgb.b, a};
+}
+TSingleRGBA SingleRGBToSingleRGBA(TSingleRGB rgb) {
+  return {rgb.r, rgb.g, rgb.b, 1.0f};
+}
+TSingleRGB SingleRGBAToSingleRGB(TSingleRGBA rgba) {
+  return {rgba.r, rgba.g, rgba.b};
+}
 
-TRGBA SingleRGBToRGBA(TSingleRGB rgb) { return {UnitToByte(rgb.r), UnitToByte(rgb.g), UnitToByte(rgb.b), 255}; }
+TRGBA SingleRGBToRGBA(TSingleRGB rgb) {
+  return {UnitToByte(rgb.r), UnitToByte(rgb.g), UnitToByte(rgb.b), 255};
+}
 TRGBA SingleRGBAToRGBA(TSingleRGBA rgba) {
   return {UnitToByte(rgba.r), UnitToByte(rgba.g), UnitToByte(rgba.b), UnitToByte(rgba.a)};
 }
@@ -55,12 +87,21 @@ TSingleRGB RGBAToSingleRGB(TRGBA rgba) {
   return {rgba.red * kByteToUnit, rgba.green * kByteToUnit, rgba.blue * kByteToUnit};
 }
 TSingleRGBA RGBAToSingleRGBA(TRGBA rgba) {
-  return {rgba.red * kByteToUnit, rgba.green * kByteToUnit, rgba.blue * kByteToUnit, rgba.alpha * kByteToUnit};
+  return {rgba.red * kByteToUnit, rgba.green * kByteToUnit, rgba.blue * kByteToUnit,
+          rgba.alpha * kByteToUnit};
 }
-TSingleRGB ColorToSingleRGB(TColor color) { return RGBAToSingleRGB(ColorToRGBA(color)); }
-TSingleRGBA ColorToSingleRGBA(TColor color) { return RGBAToSingleRGBA(ColorToRGBA(color)); }
-TColor SingleRGBToColor(TSingleRGB rgb) { return RGBAToColor(SingleRGBToRGBA(rgb)); }
-TRGBTriple SingleRGBToRGBTriple(TSingleRGB rgb) { return RGBAToRGBTriple(SingleRGBToRGBA(rgb)); }
+TSingleRGB ColorToSingleRGB(TColor color) {
+  return RGBAToSingleRGB(ColorToRGBA(color));
+}
+TSingleRGBA ColorToSingleRGBA(TColor color) {
+  return RGBAToSingleRGBA(ColorToRGBA(color));
+}
+TColor SingleRGBToColor(TSingleRGB rgb) {
+  return RGBAToColor(SingleRGBToRGBA(rgb));
+}
+TRGBTriple SingleRGBToRGBTriple(TSingleRGB rgb) {
+  return RGBAToRGBTriple(SingleRGBToRGBA(rgb));
+}
 
 TSingleRGB DivideSingleRGB(TSingleRGB rgb, float d) {
   const float inverse = 1.0f / d;
@@ -68,6 +109,8 @@ TSingleRGB DivideSingleRGB(TSingleRGB rgb, float d) {
   return {rgb.r * inverse, rgb.g * inverse, rgb.b * inverse};
 }
 
-TSingleHSV MakeSingleHSV(float h, float s, float v) { return {h, s, v}; }
+TSingleHSV MakeSingleHSV(float h, float s, float v) {
+  return {h, s, v};
+}
 
 }  // namespace quorix

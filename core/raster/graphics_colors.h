@@ -12,7 +12,9 @@ namespace quorix {
 
 using TColor = std::int32_t;
 
-constexpr TColor SystemColor(int index) { return static_cast<TColor>(0xFF000000u | static_cast<std::uint32_t>(index)); }
+constexpr TColor SystemColor(int index) {
+  return static_cast<TColor>(0xFF000000u | static_cast<std::uint32_t>(index));
+}
 
 // The standard colours.
 constexpr TColor clBlack = 0x000000;
@@ -82,8 +84,8 @@ struct TBGRA {
     return B_byte | (G_byte << 8) | (R_byte << 16) | (static_cast<std::uint32_t>(A_byte) << 24);
   }
   static constexpr TBGRA fromValue(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-            static_cast<std::uint8_t>(v >> 24)};
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
   }
   friend constexpr bool operator==(const TBGRA&, const TBGRA&) = default;
 };
@@ -96,8 +98,8 @@ struct TRGBA {
     return red | (green << 8) | (blue << 16) | (static_cast<std::uint32_t>(alpha) << 24);
   }
   static constexpr TRGBA fromValue(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-            static_cast<std::uint8_t>(v >> 24)};
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
   }
   friend constexpr bool operator==(const TRGBA&, const TRGBA&) = default;
 };

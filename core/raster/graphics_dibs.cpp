@@ -52,7 +52,8 @@ class TSampleRandom {
  public:
   std::int32_t next(std::int32_t range) {
     _seed = _seed * 134775813u + 1u;
-    return static_cast<std::int32_t>((static_cast<std::uint64_t>(_seed) * static_cast<std::uint32_t>(range)) >> 32);
+    return static_cast<std::int32_t>(
+        (static_cast<std::uint64_t>(_seed) * static_cast<std::uint32_t>(range)) >> 32);
   }
 
  private:
@@ -95,12 +96,15 @@ std::uint8_t ScaledWord(std::uint16_t word, std::int32_t numerator, std::int32_t
 // min(255, word * n div d) with 0 <= n and 0 < d < 2^16, eight words a step in 16-bit lanes:
 // word * n div d = word * (n div d) + word * (n mod d) div d, and the second term is the high half
 // of word * ceil(2^32 * (n mod d) / d), which is exact for words below 2^32 / d.
-void ResolveRow(std::uint8_t* bytes, const std::uint16_t* words, std::int32_t count, std::int32_t n, std::int32_t d) {
+void ResolveRow(std::uint8_t* bytes, const std::uint16_t* words, std::int32_t count, std::int32_t n,
+                std::int32_t d) {
   std::int32_t i = 0;
 #if defined(__SSE2__)
   if (n >= 0 && d > 0 && d < 65536) {
     const std::uint32_t whole = static_cast<std::uint32_t>(n / d), rest = static_cast<std::uint32_t>(n % d);
-    const auto scale = static_cast<std::uint32_t>(((static_cast<std::uint64_t>(rest) << 32) + static_cast<std::uint32_t>(d) - 1) / static_cast<std::uint32_t>(d));
+    const auto scale = static_cast<std::uint32_t>(
+        ((static_cast<std::uint64_t>(rest) << 32) + static_cast<std::uint32_t>(d) - 1) /
+        static_cast<std::uint32_t>(d));
     const __m128i scaleHigh = _mm_set1_epi16(static_cast<short>(scale >> 16));
     const __m128i scaleLow = _mm_set1_epi16(static_cast<short>(scale & 0xFFFF));
     // Any word of 256 or more times a whole part of 1 or more gives 255 anyway; the clamps keep
@@ -121,7 +125,8 @@ void ResolveRow(std::uint8_t* bytes, const std::uint16_t* words, std::int32_t co
       return _mm_subs_epu16(_mm_adds_epu16(q, toByte), toByte);  // at most 255
     };
     // The pixels are not read again soon: stored past the caches, from an aligned start.
-    for (; i < count && reinterpret_cast<std::uintptr_t>(bytes + i) % 16 != 0; ++i) bytes[i] = ScaledWord(words[i], n, d);
+    for (; i < count && reinterpret_cast<std::uintptr_t>(bytes + i) % 16 != 0; ++i)
+      bytes[i] = ScaledWord(words[i], n, d);
     for (; i + 16 <= count; i += 16) {
       const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i));
       const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i + 8));
@@ -191,13 +196,16 @@ PDIB ReadRaw(TStream& stream) {
 void WriteRaw(TStream& stream, const TDIB& dib) {
   std::uint8_t bytes[12];
   const std::int32_t header[3] = {dib.dibWidth, dib.dibHeight, dib.dibByteCount};
-  for (int i = 0; i < 12; ++i) bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(header[i / 4]) >> (8 * (i % 4)));
+  for (int i = 0; i < 12; ++i)
+    bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(header[i / 4]) >> (8 * (i % 4)));
   stream.writeBuffer(bytes, sizeof(bytes));
   stream.writeBuffer(dib.dibData, dib.dibSize);
 }
 
-bool StartsWith(const std::uint8_t* bytes, std::int64_t count, std::initializer_list<std::uint8_t> signature) {
-  return count >= static_cast<std::int64_t>(signature.size()) && std::equal(signature.begin(), signature.end(), bytes);
+bool StartsWith(const std::uint8_t* bytes, std::int64_t count,
+                std::initializer_list<std::uint8_t> signature) {
+  return count >= static_cast<std::int64_t>(signature.size()) &&
+         std::equal(signature.begin(), signature.end(), bytes);
 }
 
 // JPEG, else BMP, else PNG. When every reader fails, the error of the reader whose signature the
@@ -211,7 +219,8 @@ PDIB DetectAndRead(TStream& stream) {
   const bool looksBMP = StartsWith(head, got, {'B', 'M'});
 
   std::exception_ptr explained;
-  for (auto [reader, recognised] : {std::pair{&ReadJPEGImage, looksJPEG}, std::pair{&ReadBMPImage, looksBMP}}) {
+  for (auto [reader, recognised] :
+       {std::pair{&ReadJPEGImage, looksJPEG}, std::pair{&ReadBMPImage, looksBMP}}) {
     try {
       return reader(stream);
     } catch (const Exception&) {
@@ -227,16 +236,22 @@ PDIB DetectAndRead(TStream& stream) {
   }
 }
 
-bool IsStoredKind(int kind) { return kind >= dfkDetect && kind <= dfkPNG; }
+bool IsStoredKind(int kind) {
+  return kind >= dfkDetect && kind <= dfkPNG;
+}
 
 }  // namespace
 
 TDIBSection::TDIBSection(const TBitmapInfoHeader& header, std::size_t size)
     : _header(header), _bits(AllocatePixels(size)) {}
 
-TDIBSection::~TDIBSection() { ReleasePixels(_bits); }
+TDIBSection::~TDIBSection() {
+  ReleasePixels(_bits);
+}
 
-void TDIBDeleter::operator()(TDIB* dib) const noexcept { FreeDIB(dib); }
+void TDIBDeleter::operator()(TDIB* dib) const noexcept {
+  FreeDIB(dib);
+}
 
 std::int32_t DIBStride(std::int32_t width, std::int32_t bytesPerPixel) noexcept {
   return static_cast<std::int32_t>((static_cast<std::int64_t>(width) * bytesPerPixel + 3) & ~std::int64_t{3});
@@ -244,12 +259,14 @@ std::int32_t DIBStride(std::int32_t width, std::int32_t bytesPerPixel) noexcept 
 
 std::int32_t CheckDIBSize(std::int64_t width, std::int64_t height, std::int64_t bytesPerPixel) {
   if (!IsValidByteCount(bytesPerPixel))
-    throw EInvalidGraphic("Bitmaps of " + std::to_string(bytesPerPixel) + " bytes per pixel are not supported");
+    throw EInvalidGraphic("Bitmaps of " + std::to_string(bytesPerPixel) +
+                          " bytes per pixel are not supported");
   const bool inRange = width >= 0 && height >= 0 && width <= MaxDIBDimension && height <= MaxDIBDimension;
   // Sides in range keep the product far inside 64 bits.
   const std::int64_t size = inRange ? ((width * bytesPerPixel + 3) & ~std::int64_t{3}) * height : 0;
   if (!inRange || size > INT32_MAX)
-    throw EInvalidGraphic("Image size is out of range: " + std::to_string(width) + " x " + std::to_string(height));
+    throw EInvalidGraphic("Image size is out of range: " + std::to_string(width) + " x " +
+                          std::to_string(height));
   return static_cast<std::int32_t>(size);
 }
 
@@ -267,7 +284,8 @@ PDIB CreateDIB(std::int32_t width, std::int32_t height, std::int32_t bytesPerPix
   } else {
     dib->dibData = AllocatePixels(static_cast<std::size_t>(size));
   }
-  dib->dibBits = height > 0 ? dib->dibData + static_cast<std::ptrdiff_t>(dib->stride()) * (height - 1) : dib->dibData;
+  dib->dibBits =
+      height > 0 ? dib->dibData + static_cast<std::ptrdiff_t>(dib->stride()) * (height - 1) : dib->dibData;
   dib->dibTransparency = TDIBTransparency::transparency_unknown;
   return dib.release();
 }
@@ -311,8 +329,9 @@ PDIB CloneDIB(const TDIB& dib, bool asSection) {
 }
 
 void CopyDIBPixels(TDIB& dst, const TDIB& src) {
-  Require(dst.dibWidth == src.dibWidth && dst.dibHeight == src.dibHeight && dst.dibByteCount == src.dibByteCount,
-          "CopyDIBPixels");
+  Require(
+      dst.dibWidth == src.dibWidth && dst.dibHeight == src.dibHeight && dst.dibByteCount == src.dibByteCount,
+      "CopyDIBPixels");
   if (src.dibSize > 0) std::memcpy(dst.dibData, src.dibData, static_cast<std::size_t>(src.dibSize));
 }
 
@@ -340,7 +359,8 @@ bool HasTransparency(TDIB* dib) noexcept {
   if (dib->dibTransparency == TDIBTransparency::transparency_unknown) {
     dib->dibTransparency = TDIBTransparency::transparency_off;
     if (dib->dibByteCount == 4) {
-      for (std::int32_t y = 0; y < dib->dibHeight && dib->dibTransparency == TDIBTransparency::transparency_off; ++y) {
+      for (std::int32_t y = 0;
+           y < dib->dibHeight && dib->dibTransparency == TDIBTransparency::transparency_off; ++y) {
         const std::uint8_t* row = dib->scanLine(y);
         for (std::int32_t x = 0; x < dib->dibWidth; ++x) {
           if (row[4 * x + 3] != 255) {
@@ -360,7 +380,8 @@ void RotateDIBClockwise(TDIB& dib) {
   for (std::int32_t y = 0; y < dib.dibHeight; ++y) {
     const std::uint8_t* from = dib.scanLine(y);
     const std::size_t column = static_cast<std::size_t>(dib.dibHeight - 1 - y) * bpp;
-    for (std::int32_t x = 0; x < dib.dibWidth; ++x) std::memcpy(turned->scanLine(x) + column, from + x * bpp, bpp);
+    for (std::int32_t x = 0; x < dib.dibWidth; ++x)
+      std::memcpy(turned->scanLine(x) + column, from + x * bpp, bpp);
   }
   TakePixels(dib, std::move(turned));
 }
@@ -382,14 +403,16 @@ void TintDIB(TDIB& dst, const TDIB& src, TColor color, int weight) {
   const int channel[3] = {(color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF};  // blue, green, red
   const int k = channel[0] + channel[1] + channel[2];
   if (k == 0) throw EDivByZero();
-  const std::int32_t width = std::min(dst.dibWidth, src.dibWidth), height = std::min(dst.dibHeight, src.dibHeight);
+  const std::int32_t width = std::min(dst.dibWidth, src.dibWidth),
+                     height = std::min(dst.dibHeight, src.dibHeight);
   for (std::int32_t y = 0; y < height; ++y) {
     const std::uint8_t* from = src.scanLine(y);
     std::uint8_t* to = dst.scanLine(y);
     for (std::int32_t x = 0; x < width; ++x, from += src.dibByteCount, to += dst.dibByteCount) {
       const int s = from[0] + from[1] + from[2];
       for (int c = 0; c < 3; ++c)
-        to[c] = static_cast<std::uint8_t>(std::clamp(((255 - weight) * (channel[c] * s / k) + weight * to[c]) / 255, 0, 255));
+        to[c] = static_cast<std::uint8_t>(
+            std::clamp(((255 - weight) * (channel[c] * s / k) + weight * to[c]) / 255, 0, 255));
     }
   }
 }
@@ -397,7 +420,8 @@ void TintDIB(TDIB& dst, const TDIB& src, TColor color, int weight) {
 void TileDIB(TDIB& dst, const TDIB& src) {
   if (dst.isEmpty() || src.isEmpty()) return;
   Require(dst.dibByteCount == src.dibByteCount, "TileDIB");
-  const std::size_t pattern = static_cast<std::size_t>(src.dibWidth) * static_cast<std::size_t>(src.dibByteCount);
+  const std::size_t pattern =
+      static_cast<std::size_t>(src.dibWidth) * static_cast<std::size_t>(src.dibByteCount);
   const std::size_t length = static_cast<std::size_t>(dst.stride());
   for (std::int32_t y = 0; y < dst.dibHeight; ++y) {
     std::uint8_t* row = dst.scanLine(y);
@@ -414,7 +438,8 @@ void TileDIB(TDIB& dst, const TDIB& src) {
 void StretchDIBInto(TDIB& dst, const TDIB& src) {
   if (dst.isEmpty() || src.isEmpty()) return;
   const bool opaqueToAlpha = src.dibByteCount == 3 && dst.dibByteCount == 4;
-  Require(src.dibByteCount == dst.dibByteCount || opaqueToAlpha || (src.dibByteCount == 4 && dst.dibByteCount == 3),
+  Require(src.dibByteCount == dst.dibByteCount || opaqueToAlpha ||
+              (src.dibByteCount == 4 && dst.dibByteCount == 3),
           "StretchDIBInto");
   const int channels = std::min(src.dibByteCount, dst.dibByteCount);
   const auto columns = AreaTaps(src.dibWidth, dst.dibWidth);
@@ -431,7 +456,8 @@ void StretchDIBInto(TDIB& dst, const TDIB& src) {
         const auto& column = columns[static_cast<std::size_t>(x)];
         float* out = &line[static_cast<std::size_t>(x) * static_cast<std::size_t>(channels)];
         for (std::size_t c = 0; c < column.weights.size(); ++c) {
-          const std::uint8_t* pixel = from + (column.first + static_cast<std::ptrdiff_t>(c)) * src.dibByteCount;
+          const std::uint8_t* pixel =
+              from + (column.first + static_cast<std::ptrdiff_t>(c)) * src.dibByteCount;
           for (int k = 0; k < channels; ++k) out[k] += column.weights[c] * pixel[k];
         }
       }
@@ -441,7 +467,10 @@ void StretchDIBInto(TDIB& dst, const TDIB& src) {
     for (std::int32_t x = 0; x < dst.dibWidth; ++x, to += dst.dibByteCount) {
       for (int k = 0; k < channels; ++k)
         to[k] = static_cast<std::uint8_t>(
-            std::clamp(sum[static_cast<std::size_t>(x) * static_cast<std::size_t>(channels) + static_cast<std::size_t>(k)] + 0.5f, 0.0f, 255.0f));
+            std::clamp(sum[static_cast<std::size_t>(x) * static_cast<std::size_t>(channels) +
+                           static_cast<std::size_t>(k)] +
+                           0.5f,
+                       0.0f, 255.0f));
       if (opaqueToAlpha) to[3] = 255;
     }
   }
@@ -458,7 +487,8 @@ void ScatterDIB(TDIB& dst, const TDIB& src, std::int32_t x, std::int32_t y) {
     std::uint8_t* to = dst.scanLine(static_cast<std::int32_t>(ty));
     for (std::int32_t i = 0; i < src.dibWidth; ++i) {
       const std::int64_t tx = x + static_cast<std::int64_t>(i) * sx;
-      if (tx >= 0 && tx < dst.dibWidth) std::memcpy(to + tx * dst.dibByteCount, from + i * src.dibByteCount, 3);
+      if (tx >= 0 && tx < dst.dibWidth)
+        std::memcpy(to + tx * dst.dibByteCount, from + i * src.dibByteCount, 3);
     }
   }
 }

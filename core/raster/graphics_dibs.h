@@ -66,8 +66,8 @@ class TDIBSection {
 struct TDIB {
   std::int32_t dibWidth = 0;
   std::int32_t dibHeight = 0;
-  std::int32_t dibByteCount = 0;  // bytes per pixel: 1, 2, 3, 4, or 6 for accumulation buffers
-  std::int32_t dibDeltaScan = 0;  // minus the stride
+  std::int32_t dibByteCount = 0;     // bytes per pixel: 1, 2, 3, 4, or 6 for accumulation buffers
+  std::int32_t dibDeltaScan = 0;     // minus the stride
   TDIBSection* dibHandle = nullptr;  // the section, or none for plain memory
   std::int32_t dibSize = 0;          // stride * height
   std::uint8_t* dibData = nullptr;   // the bottom row

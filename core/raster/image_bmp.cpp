@@ -13,12 +13,17 @@ constexpr std::uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3;
 constexpr std::int64_t kFileHeaderSize = 14;
 
 [[noreturn]] void Invalid(const std::string& reason = {}) {
-  throw EInvalidGraphic(reason.empty() ? "Bitmap image is not valid" : "Bitmap image is not valid: " + reason);
+  throw EInvalidGraphic(reason.empty() ? "Bitmap image is not valid"
+                                       : "Bitmap image is not valid: " + reason);
 }
 
-[[noreturn]] void Truncated() { throw EInvalidGraphic("Image data is shorter than its header claims"); }
+[[noreturn]] void Truncated() {
+  throw EInvalidGraphic("Image data is shorter than its header claims");
+}
 
-std::uint16_t LE16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t LE16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t LE32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
@@ -62,7 +67,7 @@ struct TBMPLayout {
   std::int64_t width = 0, height = 0;
   bool topDown = false;
   std::uint32_t bitCount = 0, compression = BI_RGB;
-  std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+  std::uint32_t masks[4] = {0, 0, 0, 0};        // red, green, blue, alpha
   std::array<std::uint8_t, 256 * 3> palette{};  // blue, green, red
 };
 
@@ -107,11 +112,15 @@ TBMPLayout ReadLayout(TStream& stream) {
 
   const std::uint32_t bits = layout.bitCount;
   const std::uint32_t compression = layout.compression;
-  const bool known = (compression == BI_RGB && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+  const bool known = (compression == BI_RGB &&
+                      (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
                      (compression == BI_RLE8 && bits == 8) || (compression == BI_RLE4 && bits == 4) ||
                      (compression == BI_BITFIELDS && (bits == 16 || bits == 32));
-  if (!known) Invalid("unsupported form: " + std::to_string(bits) + " bits, compression " + std::to_string(compression));
-  if (layout.topDown && compression != BI_RGB && compression != BI_BITFIELDS) Invalid("run-length data must be bottom-up");
+  if (!known)
+    Invalid("unsupported form: " + std::to_string(bits) + " bits, compression " +
+            std::to_string(compression));
+  if (layout.topDown && compression != BI_RGB && compression != BI_BITFIELDS)
+    Invalid("run-length data must be bottom-up");
   if (layout.width <= 0 || layout.height <= 0) Invalid("empty size");
   CheckDIBSize(layout.width, layout.height, bits == 32 ? 4 : 3);
 
@@ -199,7 +208,8 @@ void ReadRunLength(TStream& stream, const TBMPLayout& layout, TDIB& dib) {
   ReadExactly(stream, codes.data(), size);
 
   for (std::int32_t y = 0; y < dib.dibHeight; ++y)
-    for (std::int32_t x = 0; x < dib.dibWidth; ++x) std::memcpy(dib.scanLine(y) + 3 * x, &layout.palette[0], 3);
+    for (std::int32_t x = 0; x < dib.dibWidth; ++x)
+      std::memcpy(dib.scanLine(y) + 3 * x, &layout.palette[0], 3);
 
   const bool four = layout.compression == BI_RLE4;
   std::size_t at = 0;
@@ -210,7 +220,8 @@ void ReadRunLength(TStream& stream, const TBMPLayout& layout, TDIB& dib) {
   };
   auto put = [&](std::uint32_t index) {
     if (x < dib.dibWidth && y < dib.dibHeight)
-      std::memcpy(dib.scanLine(dib.dibHeight - 1 - static_cast<std::int32_t>(y)) + 3 * x, &layout.palette[3 * index], 3);
+      std::memcpy(dib.scanLine(dib.dibHeight - 1 - static_cast<std::int32_t>(y)) + 3 * x,
+                  &layout.palette[3 * index], 3);
     ++x;
   };
   while (y < dib.dibHeight) {
@@ -272,7 +283,8 @@ PDIB ReadBMPImage(TStream& stream) {
 
 void WriteBMPImage(TStream& stream, const TDIB& dib) {
   if (dib.dibByteCount < 1 || dib.dibByteCount > 4)
-    throw EInvalidGraphic("Bitmaps of " + std::to_string(dib.dibByteCount) + " bytes per pixel have no file form");
+    throw EInvalidGraphic("Bitmaps of " + std::to_string(dib.dibByteCount) +
+                          " bytes per pixel have no file form");
   const std::uint32_t tableSize = dib.dibByteCount == 1 ? 256 * 4 : 0;
   const std::uint32_t offBits = static_cast<std::uint32_t>(kFileHeaderSize) + 40 + tableSize;
   std::vector<std::uint8_t> head(offBits);

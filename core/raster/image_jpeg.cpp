@@ -1,6 +1,9 @@
 #include "core/raster/image_jpeg.h"
 
 // jpeglib.h needs stdio's declarations first.
+#include <jerror.h>
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -8,9 +11,6 @@
 #include <exception>
 #include <memory>
 #include <vector>
-
-#include <jerror.h>
-#include <jpeglib.h>
 
 namespace quorix {
 namespace {
@@ -73,7 +73,9 @@ struct TJPEGReader {
   ~TJPEGReader() { jpeg_destroy_decompress(&cinfo); }
 };
 
-TJPEGReader& ReaderOf(j_decompress_ptr cinfo) { return *static_cast<TJPEGReader*>(cinfo->client_data); }
+TJPEGReader& ReaderOf(j_decompress_ptr cinfo) {
+  return *static_cast<TJPEGReader*>(cinfo->client_data);
+}
 
 void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
@@ -133,11 +135,15 @@ void CheckDataCovers(const TJPEGReader& reader) {
   }
   std::int64_t blocks = 0;
   for (int i = 0; i < c.num_components; ++i) {
-    const std::int64_t across = (static_cast<std::int64_t>(c.image_width) * c.comp_info[i].h_samp_factor + 8 * maxH - 1) / (8 * maxH);
-    const std::int64_t down = (static_cast<std::int64_t>(c.image_height) * c.comp_info[i].v_samp_factor + 8 * maxV - 1) / (8 * maxV);
+    const std::int64_t across =
+        (static_cast<std::int64_t>(c.image_width) * c.comp_info[i].h_samp_factor + 8 * maxH - 1) / (8 * maxH);
+    const std::int64_t down =
+        (static_cast<std::int64_t>(c.image_height) * c.comp_info[i].v_samp_factor + 8 * maxV - 1) /
+        (8 * maxV);
     blocks += across * down;
   }
-  const std::int64_t available = static_cast<std::int64_t>(reader.source.bytes_in_buffer) + reader.stream->remaining();
+  const std::int64_t available =
+      static_cast<std::int64_t>(reader.source.bytes_in_buffer) + reader.stream->remaining();
   if ((blocks + 7) / 8 > available) throw EJPEG("Image data is shorter than its header claims");
 }
 
@@ -162,7 +168,9 @@ struct TJPEGWriter {
   ~TJPEGWriter() { jpeg_destroy_compress(&cinfo); }
 };
 
-TJPEGWriter& WriterOf(j_compress_ptr cinfo) { return *static_cast<TJPEGWriter*>(cinfo->client_data); }
+TJPEGWriter& WriterOf(j_compress_ptr cinfo) {
+  return *static_cast<TJPEGWriter*>(cinfo->client_data);
+}
 
 void InitDestination(j_compress_ptr cinfo) {
   TJPEGWriter& writer = WriterOf(cinfo);
@@ -224,7 +232,8 @@ PDIB ReadJPEGImage(TStream& stream) {
 
   if (!Guarded(reader.errors, [&] { jpeg_start_decompress(&cinfo); })) RaiseFailure(reader.errors);
 
-  TDIBHolder dib(CreateDIB(static_cast<std::int32_t>(cinfo.output_width), static_cast<std::int32_t>(cinfo.output_height), 3));
+  TDIBHolder dib(CreateDIB(static_cast<std::int32_t>(cinfo.output_width),
+                           static_cast<std::int32_t>(cinfo.output_height), 3));
   std::vector<JSAMPLE> inks(cmyk ? static_cast<std::size_t>(cinfo.output_width) * 4 : 0);
   const bool inverted = cinfo.saw_Adobe_marker != 0;
   const bool done = Guarded(reader.errors, [&] {

@@ -1,13 +1,13 @@
 #include "core/raster/image_png.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <vector>
-
-#include <png.h>
 
 namespace quorix {
 namespace {
@@ -144,7 +144,8 @@ PDIB ReadPNGImage(TStream& stream) {
   const bool transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   const int bytesPerPixel = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || transparent ? 4 : 3;
   CheckDIBSize(width, height, bytesPerPixel);
-  const std::int64_t storedBytes = static_cast<std::int64_t>(width) * height * png_get_channels(png, info) * depth / 8;
+  const std::int64_t storedBytes =
+      static_cast<std::int64_t>(width) * height * png_get_channels(png, info) * depth / 8;
   const auto available = stream.remaining() + static_cast<std::int64_t>(reader.state.end - reader.state.next);
   if (storedBytes > kMaxDeflateRatio * (available + 1))
     throw EPNGError("Image data is shorter than its header claims");
@@ -165,7 +166,8 @@ PDIB ReadPNGImage(TStream& stream) {
   if (rowBytes != static_cast<png_size_t>(width) * static_cast<png_size_t>(bytesPerPixel))
     throw EPNGError("PNG error: unexpected pixel layout");
 
-  TDIBHolder dib(CreateDIB(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), bytesPerPixel));
+  TDIBHolder dib(
+      CreateDIB(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), bytesPerPixel));
   std::vector<png_bytep> rows;
   if (interlace != PNG_INTERLACE_NONE) {
     rows.resize(height);
@@ -175,7 +177,8 @@ PDIB ReadPNGImage(TStream& stream) {
     if (!rows.empty())
       png_read_image(png, rows.data());
     else
-      for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, dib->scanLine(static_cast<std::int32_t>(y)), nullptr);
+      for (png_uint_32 y = 0; y < height; ++y)
+        png_read_row(png, dib->scanLine(static_cast<std::int32_t>(y)), nullptr);
     png_read_end(png, nullptr);
   });
   if (!done) RaiseFailure(reader.state);
@@ -195,8 +198,8 @@ void WritePNGImage(TStream& stream, const TDIB& dib) {
   png_infop info = writer.info;
   const bool done = Guarded(png, [&] {
     png_set_write_fn(png, &writer.state, WriteData, FlushData);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(dib.dibWidth), static_cast<png_uint_32>(dib.dibHeight), 8,
-                 kColorTypes[dib.dibByteCount - 1], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(dib.dibWidth), static_cast<png_uint_32>(dib.dibHeight),
+                 8, kColorTypes[dib.dibByteCount - 1], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     if (dib.dibByteCount >= 3) png_set_bgr(png);

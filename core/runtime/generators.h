@@ -10,9 +10,9 @@
 // CPlugins<T> enumerates the registered plug-ins that implement T, in registration order.
 #pragma once
 
-#include "core/runtime/fibers.h"
 #include "core/base/interfaced_objects.h"
 #include "core/base/list.h"
+#include "core/runtime/fibers.h"
 #include "core/runtime/plugin_host_intf.h"
 
 namespace quorix {

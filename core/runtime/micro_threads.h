@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/runtime/fibers.h"
 #include "core/base/interfaces.h"
+#include "core/runtime/fibers.h"
 #include "core/runtime/wait_ui_intf.h"
 
 namespace quorix {

@@ -1,10 +1,10 @@
 #include "core/stream/cipher_stream.h"
 
-#include "core/config/ini_files.h"
-#include "platform/program_files.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "core/config/ini_files.h"
+#include "platform/program_files.h"
 
 namespace quorix {
 
@@ -12,7 +12,9 @@ TCipherStream::TCipherStream(TSignature signature, std::unique_ptr<TStream> base
                              std::unique_ptr<platform::TCipher> cipher)
     : TLayerStream(std::move(base)), _signature(signature), _cipher(std::move(cipher)), _buffer(ChunkSize) {}
 
-TCipherStream::~TCipherStream() { std::fill(_buffer.begin(), _buffer.end(), 0); }
+TCipherStream::~TCipherStream() {
+  std::fill(_buffer.begin(), _buffer.end(), 0);
+}
 
 // --- TEncodingStream ---
 
@@ -22,9 +24,13 @@ TEncodingStream::TEncodingStream(TSignature signature, std::unique_ptr<TStream> 
   WriteSignature(*_base, _signature);
 }
 
-TEncodingStream::~TEncodingStream() { finishOnDestruction(); }
+TEncodingStream::~TEncodingStream() {
+  finishOnDestruction();
+}
 
-std::int64_t TEncodingStream::read(void*, std::int64_t) { return 0; }
+std::int64_t TEncodingStream::read(void*, std::int64_t) {
+  return 0;
+}
 
 std::int64_t TEncodingStream::write(const void* buffer, std::int64_t count) {
   if (_failed || _finished) throw EWriteError();
@@ -96,9 +102,13 @@ std::int64_t TDecodingStream::read(void* buffer, std::int64_t count) {
   return done;
 }
 
-std::int64_t TDecodingStream::write(const void*, std::int64_t) { return 0; }
+std::int64_t TDecodingStream::write(const void*, std::int64_t) {
+  return 0;
+}
 
-std::int64_t TDecodingStream::getSize() { return std::max<std::int64_t>(0, _base->getSize() - 4); }
+std::int64_t TDecodingStream::getSize() {
+  return std::max<std::int64_t>(0, _base->getSize() - 4);
+}
 
 // --- Opening ---
 
@@ -106,10 +116,11 @@ std::unique_ptr<TStream> OpenCipherLayer(const std::string& fileName, bool forWr
                                          TSignature signature, std::unique_ptr<platform::TCipher> cipher) {
   if (forWriting) {
     return std::make_unique<TEncodingStream>(
-        signature, std::make_unique<TBackupFileStream>(fileName, backup, TFileMode::fmCreate), std::move(cipher));
+        signature, std::make_unique<TBackupFileStream>(fileName, backup, TFileMode::fmCreate),
+        std::move(cipher));
   }
-  return std::make_unique<TDecodingStream>(signature, std::make_unique<TFileStream>(fileName, TFileMode::fmOpenRead),
-                                           std::move(cipher));
+  return std::make_unique<TDecodingStream>(
+      signature, std::make_unique<TFileStream>(fileName, TFileMode::fmOpenRead), std::move(cipher));
 }
 
 // --- Key material ---
@@ -119,7 +130,8 @@ std::unique_ptr<TStream> OpenCipherLayer(const std::string& fileName, bool forWr
 // never include the keys.
 std::optional<std::string> ReadShippedCipherKey(const std::string& name) {
   const std::string fileName = platform::ProgramName() + ".ini";
-  for (const std::string& path : {platform::ProgramFolder() + fileName, platform::UserFilesFolder() + fileName}) {
+  for (const std::string& path :
+       {platform::ProgramFolder() + fileName, platform::UserFilesFolder() + fileName}) {
     TMemIniFile ini(path);
     if (std::string value = ini.readString("streams", name, ""); !value.empty()) return value;
   }
@@ -135,7 +147,9 @@ TCipherKeyReader& KeyReader() {
 
 }  // namespace
 
-void SetCipherKeyReader(TCipherKeyReader reader) { KeyReader() = std::move(reader); }
+void SetCipherKeyReader(TCipherKeyReader reader) {
+  KeyReader() = std::move(reader);
+}
 
 std::string ReadCipherKey(const std::string& name) {
   std::optional<std::string> value;

@@ -24,7 +24,8 @@ class TCipherStream : public TLayerStream {
   ~TCipherStream() override;
 
  protected:
-  TCipherStream(TSignature signature, std::unique_ptr<TStream> base, std::unique_ptr<platform::TCipher> cipher);
+  TCipherStream(TSignature signature, std::unique_ptr<TStream> base,
+                std::unique_ptr<platform::TCipher> cipher);
 
   std::int64_t getLayerPosition() const override { return _position; }
 
@@ -39,7 +40,8 @@ class TCipherStream : public TLayerStream {
 class TEncodingStream : public TCipherStream {
  public:
   // Writes the signature at once.
-  TEncodingStream(TSignature signature, std::unique_ptr<TStream> base, std::unique_ptr<platform::TCipher> cipher);
+  TEncodingStream(TSignature signature, std::unique_ptr<TStream> base,
+                  std::unique_ptr<platform::TCipher> cipher);
   ~TEncodingStream() override;
 
   std::int64_t read(void* buffer, std::int64_t count) override;
@@ -58,7 +60,8 @@ class TEncodingStream : public TCipherStream {
 class TDecodingStream : public TCipherStream {
  public:
   // Reads the signature; EWrongSignature, before anything is deciphered, when it is another one.
-  TDecodingStream(TSignature signature, std::unique_ptr<TStream> base, std::unique_ptr<platform::TCipher> cipher);
+  TDecodingStream(TSignature signature, std::unique_ptr<TStream> base,
+                  std::unique_ptr<platform::TCipher> cipher);
 
   // Delivers fewer bytes than asked only at the end of the file.
   std::int64_t read(void* buffer, std::int64_t count) override;

@@ -500,7 +500,8 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
 
 std::string SignatureText(TSignature signature) {
   const char bytes[4] = {static_cast<char>(signature & 0xFF), static_cast<char>(signature >> 8 & 0xFF),
-                         static_cast<char>(signature >> 16 & 0xFF), static_cast<char>(signature >> 24 & 0xFF)};
+                         static_cast<char>(signature >> 16 & 0xFF),
+                         static_cast<char>(signature >> 24 & 0xFF)};
   return AnsiToUtf8(std::string_view(bytes, 4));
 }
 

@@ -29,7 +29,9 @@ TFactoryLists& FactoryLists() {
   return lists;
 }
 
-IPtr<TFactoryList>& ListOf(TStreamKind kind) { return FactoryLists()[static_cast<std::size_t>(kind)]; }
+IPtr<TFactoryList>& ListOf(TStreamKind kind) {
+  return FactoryLists()[static_cast<std::size_t>(kind)];
+}
 
 [[noreturn]] void RaiseOpenError(const std::string& fileName, int error) {
   std::error_code ignored;
@@ -78,7 +80,8 @@ std::unique_ptr<TStream> CStreamFactory::open_stream(const std::string& fileName
   throw EInvalidStreamFactory();
 }
 
-std::unique_ptr<TStream> CStreamFactory::create_stream(const std::string& fileName, TStreamKind kind, bool backup) {
+std::unique_ptr<TStream> CStreamFactory::create_stream(const std::string& fileName, TStreamKind kind,
+                                                       bool backup) {
   const auto& list = ListOf(kind);
   if (!list) return std::make_unique<TFileStream>(fileName, TFileMode::fmCreate);
   // The backup is made once, here: were each factory to make it, a factory failing after it had

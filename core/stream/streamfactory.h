@@ -43,7 +43,8 @@ class CStreamFactory {
   virtual ~CStreamFactory() = default;
 
   // A new stream owned by the caller, or nullptr when this factory does not handle the file.
-  virtual std::unique_ptr<TStream> newStream(const std::string& fileName, bool forWriting, bool backup) const = 0;
+  virtual std::unique_ptr<TStream> newStream(const std::string& fileName, bool forWriting,
+                                             bool backup) const = 0;
 
   // For each kind, moves the factory to the front of the kind's list (adding it when it is not
   // there), so the factory registered last is tried first. ("register" is a C++ keyword.)

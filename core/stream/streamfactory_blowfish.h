@@ -13,7 +13,8 @@ namespace quorix {
 class CStreamFactory_BlowFish : public CStreamFactory {
  public:
   // The file under a Blowfish layer keyed from the pass phrase of getKey(); nullptr on any failure.
-  std::unique_ptr<TStream> newStream(const std::string& fileName, bool forWriting, bool backup) const override;
+  std::unique_ptr<TStream> newStream(const std::string& fileName, bool forWriting,
+                                     bool backup) const override;
   // The identifier the pass phrase is built from.
   virtual TGUID getKey() const = 0;
   virtual TSignature getSignature() const = 0;

@@ -2,6 +2,8 @@
 
 namespace quorix {
 
-TGUID CStreamFactory_BlowFish_A::getKey() const { return ReadIdentifier("blowfish.a"); }
+TGUID CStreamFactory_BlowFish_A::getKey() const {
+  return ReadIdentifier("blowfish.a");
+}
 
 }  // namespace quorix

@@ -18,7 +18,9 @@ std::unique_ptr<TStream> CStreamFactory_DES::newStream(const std::string& fileNa
 
 std::string CStreamFactory_DES::ReadPassPhrase(const std::string& setting) {
   const std::string text = ReadCipherKey(setting);
-  const auto invalid = [&] { return EConvertError("The key setting \"" + setting + "\" is not 64 hexadecimal digits"); };
+  const auto invalid = [&] {
+    return EConvertError("The key setting \"" + setting + "\" is not 64 hexadecimal digits");
+  };
   const auto digit = [&](char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

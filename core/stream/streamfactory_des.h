@@ -11,7 +11,8 @@ namespace quorix {
 class CStreamFactory_DES : public CStreamFactory {
  public:
   // The file under a NewDES layer keyed from getKey(); nullptr on any failure.
-  std::unique_ptr<TStream> newStream(const std::string& fileName, bool forWriting, bool backup) const override;
+  std::unique_ptr<TStream> newStream(const std::string& fileName, bool forWriting,
+                                     bool backup) const override;
   // The pass phrase: 32 arbitrary bytes.
   virtual std::string getKey() const = 0;
   virtual TSignature getSignature() const = 0;

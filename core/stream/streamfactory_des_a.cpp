@@ -2,6 +2,8 @@
 
 namespace quorix {
 
-std::string CStreamFactory_DES_A::getKey() const { return ReadPassPhrase("des.a"); }
+std::string CStreamFactory_DES_A::getKey() const {
+  return ReadPassPhrase("des.a");
+}
 
 }  // namespace quorix

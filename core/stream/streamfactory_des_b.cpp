@@ -2,6 +2,8 @@
 
 namespace quorix {
 
-std::string CStreamFactory_DES_B::getKey() const { return ReadPassPhrase("des.b"); }
+std::string CStreamFactory_DES_B::getKey() const {
+  return ReadPassPhrase("des.b");
+}
 
 }  // namespace quorix

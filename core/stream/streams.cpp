@@ -8,9 +8,9 @@
 namespace quorix {
 
 void WriteSignature(TStream& stream, TSignature signature) {
-  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(signature), static_cast<std::uint8_t>(signature >> 8),
-                                 static_cast<std::uint8_t>(signature >> 16),
-                                 static_cast<std::uint8_t>(signature >> 24)};
+  const std::uint8_t bytes[4] = {
+      static_cast<std::uint8_t>(signature), static_cast<std::uint8_t>(signature >> 8),
+      static_cast<std::uint8_t>(signature >> 16), static_cast<std::uint8_t>(signature >> 24)};
   stream.writeBuffer(bytes, 4);
 }
 

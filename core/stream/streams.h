@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/base/byte_stream.h"
-#include "core/stream/class_io.h"
 #include "core/base/exceptions.h"
+#include "core/stream/class_io.h"
 
 namespace quorix {
 

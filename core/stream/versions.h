@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/stream/class_io.h"
 #include "core/base/code_page.h"
 #include "core/geometry/math_vector.h"
+#include "core/stream/class_io.h"
 
 namespace quorix {
 

@@ -46,9 +46,13 @@ TEncompressionStream::TEncompressionStream(TSignature signature, std::unique_ptr
   _state->started = true;
 }
 
-TEncompressionStream::~TEncompressionStream() { finishOnDestruction(); }
+TEncompressionStream::~TEncompressionStream() {
+  finishOnDestruction();
+}
 
-std::int64_t TEncompressionStream::read(void*, std::int64_t) { return 0; }
+std::int64_t TEncompressionStream::read(void*, std::int64_t) {
+  return 0;
+}
 
 std::int64_t TEncompressionStream::write(const void* buffer, std::int64_t count) {
   if (_failed || _finished) throw EWriteError();
@@ -92,7 +96,9 @@ void TEncompressionStream::finish() {
   _finished = true;
 }
 
-std::int64_t TEncompressionStream::getLayerPosition() const { return _state->written; }
+std::int64_t TEncompressionStream::getLayerPosition() const {
+  return _state->written;
+}
 
 // --- TDecompressionStream ---
 
@@ -177,7 +183,9 @@ std::int64_t TDecompressionStream::read(void* buffer, std::int64_t count) {
   return done;
 }
 
-std::int64_t TDecompressionStream::write(const void*, std::int64_t) { return 0; }
+std::int64_t TDecompressionStream::write(const void*, std::int64_t) {
+  return 0;
+}
 
 std::int64_t TDecompressionStream::getSize() {
   if (_failed) throw EZlibError("data error");
@@ -202,6 +210,8 @@ std::int64_t TDecompressionStream::getSize() {
   return state.delivered + static_cast<std::int64_t>(state.outEnd - state.outPos);
 }
 
-std::int64_t TDecompressionStream::getLayerPosition() const { return _state->delivered; }
+std::int64_t TDecompressionStream::getLayerPosition() const {
+  return _state->delivered;
+}
 
 }  // namespace quorix

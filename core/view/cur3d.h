@@ -2,8 +2,8 @@
 // and always lies on a grid of 10 model units starting at the minimum of its box.
 #pragma once
 
-#include "core/geometry/dumb3d.h"
 #include "core/base/types.h"
+#include "core/geometry/dumb3d.h"
 
 namespace quorix {
 

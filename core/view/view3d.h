@@ -15,10 +15,10 @@
 #include <functional>
 #include <string_view>
 
-#include "core/stream/class_io.h"
+#include "core/base/types.h"
 #include "core/geometry/dumb3d.h"
 #include "core/geometry/papi_structure.h"
-#include "core/base/types.h"
+#include "core/stream/class_io.h"
 
 namespace quorix {
 

@@ -25,7 +25,9 @@ inline void XorBlock(std::uint8_t* dst, const std::uint8_t* src) {
 
 }  // namespace
 
-TCipher::~TCipher() { CryptoPP::SecureWipeBuffer(_feedback.data(), _feedback.size()); }
+TCipher::~TCipher() {
+  CryptoPP::SecureWipeBuffer(_feedback.data(), _feedback.size());
+}
 
 void TCipher::initKey(std::string_view passPhrase) {
   if (passPhrase.empty()) throw std::invalid_argument("empty pass phrase");
@@ -111,9 +113,13 @@ void TCipher_Blowfish::setupKey(const std::uint8_t* key, std::size_t size) {
   CryptoPP::SecureWipeBuffer(bytes.data(), bytes.size());
 }
 
-void TCipher_Blowfish::encode(std::uint8_t* block) { _schedule->encryption.ProcessBlock(block); }
+void TCipher_Blowfish::encode(std::uint8_t* block) {
+  _schedule->encryption.ProcessBlock(block);
+}
 
-void TCipher_Blowfish::decode(std::uint8_t* block) { _schedule->decryption.ProcessBlock(block); }
+void TCipher_Blowfish::decode(std::uint8_t* block) {
+  _schedule->decryption.ProcessBlock(block);
+}
 
 // --- NewDES ---
 
@@ -193,8 +199,12 @@ void TCipher_NewDES::setupKey(const std::uint8_t* key, std::size_t size) {
   CryptoPP::SecureWipeBuffer(k, sizeof k);
 }
 
-void TCipher_NewDES::encode(std::uint8_t* block) { NewDESRounds(block, _encodeKey.data()); }
+void TCipher_NewDES::encode(std::uint8_t* block) {
+  NewDESRounds(block, _encodeKey.data());
+}
 
-void TCipher_NewDES::decode(std::uint8_t* block) { NewDESRounds(block, _decodeKey.data()); }
+void TCipher_NewDES::decode(std::uint8_t* block) {
+  NewDESRounds(block, _decodeKey.data());
+}
 
 }  // namespace quorix::platform

@@ -22,7 +22,8 @@ std::string NormalizeSizeTagText(std::string_view text) {
   std::string normal = UpperCaseASCII(text);
   constexpr std::string_view height = "HEIGHT";
   constexpr std::string_view length = "LENGTH";
-  for (std::size_t at = normal.find(height); at != std::string::npos; at = normal.find(height, at + length.size()))
+  for (std::size_t at = normal.find(height); at != std::string::npos;
+       at = normal.find(height, at + length.size()))
     normal.replace(at, height.size(), length);
   return normal;
 }
@@ -50,8 +51,10 @@ bool ParseTagPair(std::string_view key, std::string_view text, long double& a, l
   }
   const std::size_t split = pair.find(';');
   if (split == std::string::npos) return false;
-  const std::optional<long double> first_value = TextToFloat(std::string_view(pair).substr(0, split), separator);
-  const std::optional<long double> second_value = TextToFloat(std::string_view(pair).substr(split + 1), separator);
+  const std::optional<long double> first_value =
+      TextToFloat(std::string_view(pair).substr(0, split), separator);
+  const std::optional<long double> second_value =
+      TextToFloat(std::string_view(pair).substr(split + 1), separator);
   if (!first_value || !second_value) return false;
   a = *first_value;
   b = *second_value;

@@ -7,9 +7,9 @@
 
 #include "core/base/events.h"
 #include "core/base/exception_log.h"
-#include "core/runtime/generators.h"
-#include "core/config/paths.h"
 #include "core/base/rtl_math.h"
+#include "core/config/paths.h"
+#include "core/runtime/generators.h"
 #include "core/stream/versions.h"
 #include "scene/entities/entity_tags.h"
 #include "scene/entities/figures_zones.h"
@@ -154,7 +154,8 @@ class TCollisionIndex {
     for (std::size_t i = 0; i < _items.size(); ++i) {
       if (spans[i].empty()) continue;
       forCells(spans[i], [&](std::int32_t cell) {
-        _cellItems[static_cast<std::size_t>(fill[static_cast<std::size_t>(cell)]++)] = static_cast<std::int32_t>(i);
+        _cellItems[static_cast<std::size_t>(fill[static_cast<std::size_t>(cell)]++)] =
+            static_cast<std::int32_t>(i);
       });
     }
     _seen.assign(_items.size(), 0);
@@ -321,7 +322,8 @@ void TEntity::read(IClassReader& reader) {
     if (locks & (1u << axis)) _locks.include(axis);
   }
   // The defaults of streams older than the fields.
-  if (!getName().empty() && static_cast<TEntity*>(_parent) == static_cast<TEntity*>(_owner)) _part_list = true;
+  if (!getName().empty() && static_cast<TEntity*>(_parent) == static_cast<TEntity*>(_owner))
+    _part_list = true;
   _lock_position = false;
 
   if (IsAtLeast<Version102>(reader)) _use_dimension = ReadBoolean(reader);
@@ -416,16 +418,20 @@ void TEntity::writeTrailer(IClassWriter& writer) {
 
 void TEntity::linkDeleted(IEntityLinks*, std::string_view name) {
   if (EntityWrapperFactory) {
-    CallHooks<IDeleteLinkHook>([&](IDeleteLinkHook& hook) { hook.execute(EntityWrapperFactory(this).get(), name); });
+    CallHooks<IDeleteLinkHook>(
+        [&](IDeleteLinkHook& hook) { hook.execute(EntityWrapperFactory(this).get(), name); });
   }
-  CallHooks<INHook_after_link_deleted>([&](INHook_after_link_deleted& hook) { hook.execute(getNEntity(), name); });
+  CallHooks<INHook_after_link_deleted>(
+      [&](INHook_after_link_deleted& hook) { hook.execute(getNEntity(), name); });
 }
 
 void TEntity::linkChanged(IEntityLinks*, std::string_view name) {
   if (EntityWrapperFactory) {
-    CallHooks<IChangeLinkHook>([&](IChangeLinkHook& hook) { hook.execute(EntityWrapperFactory(this).get(), name); });
+    CallHooks<IChangeLinkHook>(
+        [&](IChangeLinkHook& hook) { hook.execute(EntityWrapperFactory(this).get(), name); });
   }
-  CallHooks<INHook_after_link_changed>([&](INHook_after_link_changed& hook) { hook.execute(getNEntity(), name); });
+  CallHooks<INHook_after_link_changed>(
+      [&](INHook_after_link_changed& hook) { hook.execute(getNEntity(), name); });
 }
 
 void TEntity::propertiesChanged(IPropertySet*) {
@@ -588,8 +594,8 @@ void TEntity::setDimensions(const TVector_4& size) {
   const TVector_4 r = _rotation;
   rotate(r.x, r.y, r.z, false);
   const TBox unrotated = getBox();
-  fitToBox(TBox{unrotated.xMin, unrotated.yMin, unrotated.zMin, unrotated.xMin + size.x, unrotated.yMin + size.y,
-                unrotated.zMin + size.z});
+  fitToBox(TBox{unrotated.xMin, unrotated.yMin, unrotated.zMin, unrotated.xMin + size.x,
+                unrotated.yMin + size.y, unrotated.zMin + size.z});
   rotate(r.x, r.y, r.z, true);
 }
 

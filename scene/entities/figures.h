@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/stream/class_io.h"
-#include "core/geometry/dumb3d.h"
 #include "core/base/guid.h"
 #include "core/base/list.h"
+#include "core/geometry/dumb3d.h"
 #include "core/geometry/papi_structure.h"
+#include "core/stream/class_io.h"
 #include "core/undo/undo_buffer.h"
 #include "scene/entities/figures_entity_list.h"
 #include "scene/entities/figures_links.h"

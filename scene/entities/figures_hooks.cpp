@@ -39,7 +39,8 @@ bool TSnapDimensionHook::findEnding(INProject* project, IInterface* ignoredLine,
   if (!dimensions) return false;
   found = {};
   return dimensions->findDimensionEnd(project, ignoredLine, ignoredDimension, forcedEnd,
-                                      Scaled(cursor, ViewUnitsPerModelUnit), imodifiers, emodifiers, radius, found);
+                                      Scaled(cursor, ViewUnitsPerModelUnit), imodifiers, emodifiers, radius,
+                                      found);
 }
 
 void TFakeSnapDimensionHook::visualize(INProject* project, INEntity* entity, const float3& modifiers,

@@ -42,7 +42,8 @@ struct ISnapHook : virtual IInterface {
 // Snaps moves and resizes of elements.
 struct IElementSnapHook : virtual ISnapHook {
   static constexpr TGUID iid = "{22E6B07E-F2C5-4B2F-BB04-0E81746EDB45}"_guid;
-  virtual float3 snapDelta(INProject* project, const float3& vector, const float3& modifiers, double radius) = 0;
+  virtual float3 snapDelta(INProject* project, const float3& vector, const float3& modifiers,
+                           double radius) = 0;
 };
 
 // Finds the end of a dimension being drawn near the cursor. The line, the dimension and the forced

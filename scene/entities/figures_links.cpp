@@ -70,7 +70,8 @@ void CEntityLinks::write(IClassWriter& writer) {
 void CEntityLinks::addBackLink(TEntity* entity) {
   if (_backLinks._lock) return;
   auto found = FindBackLink(_backLinks._items, entity);
-  if (found == _backLinks._items.end() || found->_entity != entity) found = _backLinks._items.insert(found, {entity, 0});
+  if (found == _backLinks._items.end() || found->_entity != entity)
+    found = _backLinks._items.insert(found, {entity, 0});
   ++found->_references;
 }
 
@@ -154,11 +155,13 @@ void CEntityLinks::clear() {
 }
 
 void CEntityLinks::tellDeleted(std::string_view name) {
-  if (const IPtr<ILinkEvents> events = query<ILinkEvents>(getController().get())) events->linkDeleted(this, name);
+  if (const IPtr<ILinkEvents> events = query<ILinkEvents>(getController().get()))
+    events->linkDeleted(this, name);
 }
 
 void CEntityLinks::tellChanged(std::string_view name) {
-  if (const IPtr<ILinkEvents> events = query<ILinkEvents>(getController().get())) events->linkChanged(this, name);
+  if (const IPtr<ILinkEvents> events = query<ILinkEvents>(getController().get()))
+    events->linkChanged(this, name);
 }
 
 // The plug-in face.

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/stream/class_io.h"
 #include "core/base/interfaced_objects.h"
 #include "core/base/list.h"
 #include "core/geometry/papi_structure.h"
+#include "core/stream/class_io.h"
 
 namespace quorix {
 
@@ -69,12 +69,12 @@ class ELinkIndex : public Exception {
 };
 
 struct TBackLink {
-  TEntity* _entity;         // links to the owner; not counted
+  TEntity* _entity;          // links to the owner; not counted
   std::int32_t _references;  // under how many of its names
 };
 
 struct TBackLinkArray {
-  bool _lock = false;  // set while the linking entities are told that the owner goes away
+  bool _lock = false;             // set while the linking entities are told that the owner goes away
   std::vector<TBackLink> _items;  // ordered by the linking entity's address, each entity once
 };
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "core/raster/graphics_dibs.h"
 #include "core/base/interfaced_objects.h"
+#include "core/raster/graphics_dibs.h"
 
 namespace quorix {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/stream/class_io.h"
-#include "core/raster/graphics_colors.h"
 #include "core/base/interfaced_objects.h"
 #include "core/base/update.h"
+#include "core/raster/graphics_colors.h"
+#include "core/stream/class_io.h"
 
 namespace quorix {
 

@@ -1,12 +1,11 @@
 #include "platform/program_files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace quorix::platform {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/stream/class_io.h"
-#include "core/undo/undo_buffer.h"
 #include "core/stream/versions.h"
+#include "core/undo/undo_buffer.h"
 #include "scene/entities/figures.h"
 
 namespace quorix::scene_test {

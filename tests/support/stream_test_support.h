@@ -2,6 +2,7 @@
 // a stream that fails after a given number of bytes, as a full disk does.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,8 +10,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/base/byte_stream.h"
 #include "core/stream/cipher_stream.h"
@@ -29,7 +28,9 @@ inline void WriteFileBytes(const std::filesystem::path& path, const TBytes& byte
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline TBytes Bytes(std::string_view text) { return TBytes(text.begin(), text.end()); }
+inline TBytes Bytes(std::string_view text) {
+  return TBytes(text.begin(), text.end());
+}
 
 // Varied, partly repetitive bytes, as a class stream's are.
 inline TBytes SampleData(std::size_t size) {
@@ -46,7 +47,8 @@ inline TBytes SampleData(std::size_t size) {
 inline TBytes ReadAll(TStream& stream) {
   TBytes bytes;
   std::uint8_t chunk[1000];
-  for (std::int64_t n; (n = stream.read(chunk, sizeof chunk)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+  for (std::int64_t n; (n = stream.read(chunk, sizeof chunk)) > 0;)
+    bytes.insert(bytes.end(), chunk, chunk + n);
   return bytes;
 }
 
@@ -55,8 +57,8 @@ class TScratchFolder {
  public:
   TScratchFolder() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    _path = std::filesystem::temp_directory_path() /
-            ("quorix-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" + std::to_string(::getpid()));
+    _path = std::filesystem::temp_directory_path() / ("quorix-" + std::string(test->test_suite_name()) + "-" +
+                                                      test->name() + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(_path);
     std::filesystem::create_directories(_path);
   }

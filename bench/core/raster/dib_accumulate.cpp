@@ -14,7 +14,8 @@ struct TFrames {
   TDIBHolder target{CreateDIB(kWidth, kHeight, 3)};
   TDIBHolder acc{CreateDIB(kWidth, kHeight, 6)};
   TFrames() {
-    for (std::int32_t i = 0; i < frame->dibSize; ++i) frame->dibData[i] = static_cast<std::uint8_t>(i * 31 + (i >> 9));
+    for (std::int32_t i = 0; i < frame->dibSize; ++i)
+      frame->dibData[i] = static_cast<std::uint8_t>(i * 31 + (i >> 9));
     LoadAccumulator(*acc, *frame);
     for (int i = 0; i < 7; ++i) AccumulateDIB(*acc, *frame);
   }

@@ -1,15 +1,14 @@
 // Decoding JPEG and PNG files through our loader against libjpeg-turbo and libpng called directly
 // on the same files, into the same 3-byte bottom-up rows.
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
-#include <png.h>
 
 #include "core/raster/graphics_dibs.h"
 #include "core/raster/image_jpeg.h"

@@ -23,7 +23,8 @@ constexpr std::size_t Request = 4096;
 // class name, 32 bytes each.
 const std::vector<std::uint8_t>& Data() {
   static const std::vector<std::uint8_t> data = [] {
-    static const char* const names[] = {"TFlatShape", "TMeshedShape", "TGroup", "TRoom", "TViewInfo", "TObserver"};
+    static const char* const names[] = {"TFlatShape", "TMeshedShape", "TGroup",
+                                        "TRoom",      "TViewInfo",    "TObserver"};
     std::vector<std::uint8_t> bytes(DataSize);
     std::uint32_t x = 1;
     for (std::size_t at = 0; at < bytes.size(); at += 32) {
@@ -163,7 +164,8 @@ template <class TCipherClass>
 void CipherLayerWrite(benchmark::State& state) {
   std::vector<std::uint8_t> out(DataSize + 4);
   for (auto _ : state) {
-    TEncodingStream layer(0x2D234B4D, std::make_unique<TSinkStream>(out), std::make_unique<TCipherClass>("bench"));
+    TEncodingStream layer(0x2D234B4D, std::make_unique<TSinkStream>(out),
+                          std::make_unique<TCipherClass>("bench"));
     WriteInRequests(layer);
     layer.finish();
   }
@@ -174,7 +176,8 @@ template <class TCipherClass>
 void CipherLayerRead(benchmark::State& state) {
   std::vector<std::uint8_t> file(DataSize + 4);
   {
-    TEncodingStream layer(0x2D234B4D, std::make_unique<TSinkStream>(file), std::make_unique<TCipherClass>("bench"));
+    TEncodingStream layer(0x2D234B4D, std::make_unique<TSinkStream>(file),
+                          std::make_unique<TCipherClass>("bench"));
     WriteInRequests(layer);
     layer.finish();
   }
@@ -194,10 +197,22 @@ BENCHMARK(RawZlibUncompress)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(ZlibLayerRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BareBlowfish)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BareBlowfishChained)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(CipherLayerWrite<platform::TCipher_Blowfish>)->Name("BlowfishLayerWrite")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(CipherLayerRead<platform::TCipher_Blowfish>)->Name("BlowfishLayerRead")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(CipherLayerWrite<platform::TCipher_NewDES>)->Name("NewDESLayerWrite")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(CipherLayerRead<platform::TCipher_NewDES>)->Name("NewDESLayerRead")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(CipherLayerWrite<platform::TCipher_Blowfish>)
+    ->Name("BlowfishLayerWrite")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(CipherLayerRead<platform::TCipher_Blowfish>)
+    ->Name("BlowfishLayerRead")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(CipherLayerWrite<platform::TCipher_NewDES>)
+    ->Name("NewDESLayerWrite")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(CipherLayerRead<platform::TCipher_NewDES>)
+    ->Name("NewDESLayerRead")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace quorix

@@ -93,7 +93,8 @@ struct TScene {
 
   // The collision flags: every selected entity against every top-level one.
   int updateCollisionFlags() {
-    for (std::int32_t i = 0; i < project->getChildCount(); ++i) project->getChild(i)->flags.exclude(entityCollides);
+    for (std::int32_t i = 0; i < project->getChildCount(); ++i)
+      project->getChild(i)->flags.exclude(entityCollides);
     int colliding = 0;
     for (TEntity* selected : selection) {
       project->forEachChildNear(selected->getBox(), [&](TEntity* other) {

@@ -17,8 +17,8 @@ enum class TRasterOperation { roSrcCopy, roSrcPaint, roSrcAnd, roSrcInvert, roNo
 
 // Draws the whole bitmap into the rectangle (x, y, width, height); a negative width or height
 // mirrors it. Nil or an empty bitmap draws nothing. The alpha byte of 4-byte bitmaps is ignored.
-void DrawDIB(QPainter& painter, int x, int y, TStretchMode stretchMode, TRasterOperation operation, const TDIB* dib,
-             int height, int width);
+void DrawDIB(QPainter& painter, int x, int y, TStretchMode stretchMode, TRasterOperation operation,
+             const TDIB* dib, int height, int width);
 
 // Paints onto the bitmap's own memory, coordinates running from the top left as on screen: what
 // a memory device context with the bitmap selected into it was. 3- and 4-byte bitmaps only.

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const TSignature signature = choice & 1 ? 0x2D234B4D : 0x46262551;
   try {
-    TDecodingStream layer(signature, std::make_unique<TMemoryStream>(std::vector<std::uint8_t>(data + 1, data + size)),
+    TDecodingStream layer(signature,
+                          std::make_unique<TMemoryStream>(std::vector<std::uint8_t>(data + 1, data + size)),
                           std::move(cipher));
     std::vector<std::uint8_t> chunk(1 + choice % 5000);
     while (layer.read(chunk.data(), static_cast<std::int64_t>(chunk.size())) > 0) {

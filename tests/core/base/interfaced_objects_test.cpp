@@ -49,8 +49,9 @@ TEST(GuidTest, RegistryTextFormRoundTrips) {
   static_assert(g.D4[0] == 0x99 && g.D4[1] == 0xB6 && g.D4[7] == 0xD5);
   EXPECT_EQ(GUIDToString(g), "{86BEDCE1-70C5-4D46-99B6-A5B65BC507D5}");
   EXPECT_EQ(StringToGUID("{86bedce1-70c5-4d46-99b6-a5b65bc507d5}"), g);
-  for (const char* bad : {"", "86BEDCE1-70C5-4D46-99B6-A5B65BC507D5", "{86BEDCE1-70C5-4D46-99B6-A5B65BC507D}",
-                          "{86BEDCE1+70C5-4D46-99B6-A5B65BC507D5}", "{86BEDCE1-70C5-4D46-99B6-A5B65BC507DG}"}) {
+  for (const char* bad :
+       {"", "86BEDCE1-70C5-4D46-99B6-A5B65BC507D5", "{86BEDCE1-70C5-4D46-99B6-A5B65BC507D}",
+        "{86BEDCE1+70C5-4D46-99B6-A5B65BC507D5}", "{86BEDCE1-70C5-4D46-99B6-A5B65BC507DG}"}) {
     EXPECT_THROW(StringToGUID(bad), EConvertError) << bad;
   }
 }

@@ -107,20 +107,24 @@ TEST(Configuration, WritesEveryKindInItsTextForm) {
             (std::vector<std::string>{"boolean=1", "byte=200", "custom=40", "double=1E-6", "extended=1.5",
                                       "integer=-5", "ord=2", "single=0.100000001490116", "string=текст"}));
   EXPECT_EQ(file.readSectionValues("general"),
-            (std::vector<std::string>{"piece.count=3", "piece.size=0.8", "piece.name=доска", "piece.stretch=0",
-                                      "piece.startup=2"}));
+            (std::vector<std::string>{"piece.count=3", "piece.size=0.8", "piece.name=доска",
+                                      "piece.stretch=0", "piece.startup=2"}));
 }
 
 TEST(Configuration, ReadsEveryKindAndKeepsWhatDoesNotConvert) {
   TAllKinds kinds;
   const IPtr<IINI> ini = CreateFileINI("");
   const std::pair<const char*, const char*> stored[] = {
-      {"byte", "0x10"},   {"ord", "1"},      {"boolean", "0"},     {"integer", "twelve"}, {"string", "другой"},
-      {"single", "1,5"},  {"double", "1,2,3"}, {"extended", "-2.5e3"}, {"custom", "abc"},
+      {"byte", "0x10"},      {"ord", "1"},           {"boolean", "0"},
+      {"integer", "twelve"}, {"string", "другой"},   {"single", "1,5"},
+      {"double", "1,2,3"},   {"extended", "-2.5e3"}, {"custom", "abc"},
   };
   for (const auto& [key, value] : stored) ini->writeString("kinds", key, value);
-  for (const auto& [key, value] : {std::pair{"piece.count", "x"}, {"piece.size", "0,018"}, {"piece.name", ""},
-                                   {"piece.stretch", "1"}, {"piece.startup", "0"}}) {
+  for (const auto& [key, value] : {std::pair{"piece.count", "x"},
+                                   {"piece.size", "0,018"},
+                                   {"piece.name", ""},
+                                   {"piece.stretch", "1"},
+                                   {"piece.startup", "0"}}) {
     ini->writeString("general", key, value);
   }
   kinds.bind()->process(CreateINIReader(ini.get()).get());

@@ -7,22 +7,44 @@
 namespace quorix {
 namespace {
 
-IPtr<IFormatUnits> Units(const char* name) { return GetConversionManager()->getUnitList()->findByName(name); }
+IPtr<IFormatUnits> Units(const char* name) {
+  return GetConversionManager()->getUnitList()->findByName(name);
+}
 
 TEST(ConversionParser, ReadsTypedLengthsInMetres) {
   const struct {
     const char* text;
     long double metres;
   } cases[] = {
-      {"1200", 1.2L},          {"1200 mm", 1.2L},         {"1200mm", 1.2L},       {"120 cm", 1.2L},
-      {"1,2 m", 1.2L},         {"1.2 M", 1.2L},           {"1 1/2", 0.0015L},     {"3 1/2 in", 0.0889L},
-      {"5'", 1.524L},          {"2*600-18", 1.182L},      {"(800-2*16)/3", 0.256L}, {"", 0},
-      {"   ", 0},              {"1e3", 1},                {"1E-3 m", 0.001L},     {"1e", 0.001L},
-      {"3 xyz", 0.003L},       {"12\r00", 1.2L},          {"2 ft 0 in", 0.6096L},
+      {"1200", 1.2L},
+      {"1200 mm", 1.2L},
+      {"1200mm", 1.2L},
+      {"120 cm", 1.2L},
+      {"1,2 m", 1.2L},
+      {"1.2 M", 1.2L},
+      {"1 1/2", 0.0015L},
+      {"3 1/2 in", 0.0889L},
+      {"5'", 1.524L},
+      {"2*600-18", 1.182L},
+      {"(800-2*16)/3", 0.256L},
+      {"", 0},
+      {"   ", 0},
+      {"1e3", 1},
+      {"1E-3 m", 0.001L},
+      {"1e", 0.001L},
+      {"3 xyz", 0.003L},
+      {"12\r00", 1.2L},
+      {"2 ft 0 in", 0.6096L},
       // Several quantities add up.
-      {"5 ft 3 in", 1.6002L},  {"5' 3\"", 1.6002L},       {"5'3\"", 1.6002L},     {"1 m 5", 1.005L},
+      {"5 ft 3 in", 1.6002L},
+      {"5' 3\"", 1.6002L},
+      {"5'3\"", 1.6002L},
+      {"1 m 5", 1.005L},
       // Lengths typed back as they are shown, with the captions of the units.
-      {"12 мм", 0.012L},       {"1,5 м", 1.5L},           {"2,5 М", 2.5L},        {"1 м 5 см", 1.05L},
+      {"12 мм", 0.012L},
+      {"1,5 м", 1.5L},
+      {"2,5 М", 2.5L},
+      {"1 м 5 см", 1.05L},
       {"3 дм", 0.3L},
   };
   const IPtr<IFormatUnits> mm = Units("mm");
@@ -38,9 +60,9 @@ TEST(ConversionParser, MixedNumbersAndSigns) {
     const char* text;
     long double value;
   } cases[] = {
-      {"3 1/2", 3.5L},  {"-1 1/2", -1.5L}, {"10 - 1 1/2", 8.5L}, {"2 * 1 1/2", 3},  {"3 / 1 1/2", 2},
-      {"1 1/2 * 2", 2}, {"2 * 3 4 + 5", 24}, {"2 - -2", 4},      {"- - 2", 2},     {"2*-3", -6},
-      {"-1 -1/4", -1.25L}, {"2 (3)", 5},    {"12 in", 12},        {"(1 1/2)*2", 3},
+      {"3 1/2", 3.5L},     {"-1 1/2", -1.5L},   {"10 - 1 1/2", 8.5L}, {"2 * 1 1/2", 3}, {"3 / 1 1/2", 2},
+      {"1 1/2 * 2", 2},    {"2 * 3 4 + 5", 24}, {"2 - -2", 4},        {"- - 2", 2},     {"2*-3", -6},
+      {"-1 -1/4", -1.25L}, {"2 (3)", 5},        {"12 in", 12},        {"(1 1/2)*2", 3},
   };
   for (const auto& c : cases) {
     long double value = -1;
@@ -51,8 +73,8 @@ TEST(ConversionParser, MixedNumbersAndSigns) {
 
 TEST(ConversionParser, RefusesWhatIsNoLength) {
   const IPtr<IFormatUnits> mm = Units("mm");
-  for (const char* text : {"mm", ".5", "5.", "1 +", "(1", "1)", "10 cm + 5", "1\tmm", "м", "+1",
-                           "1e99999", "1\n", "2 * * 3", "1..2", "1,2,3"}) {
+  for (const char* text : {"mm", ".5", "5.", "1 +", "(1", "1)", "10 cm + 5", "1\tmm", "м", "+1", "1e99999",
+                           "1\n", "2 * * 3", "1..2", "1,2,3"}) {
     long double value = 7;
     EXPECT_FALSE(CConversionParser(mm.get()).parse(text, value)) << text;
     EXPECT_EQ(value, 7) << text;  // left alone

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <mutex>
 
+#include "core/base/events.h"
+#include "core/base/sys_utils.h"
 #include "core/config/config_configuration_impl.h"
 #include "core/config/config_impl.h"
 #include "core/config/config_processor_impl.h"
 #include "core/config/conversion_impl.h"
 #include "core/config/conversion_units.h"
-#include "core/base/events.h"
 #include "core/config/format_settings.h"
-#include "core/base/sys_utils.h"
 
 namespace quorix {
 namespace {
@@ -57,10 +57,10 @@ TEST_F(FormatSettings, FormatsLengthsAsTheDefaultsSay) {
     long double metres;
     const char* text;
   } cases[] = {
-      {InputFormatSettings.get(), 0.0123L, "12"}, {InputFormatSettings.get(), 0.0125L, "13"},
-      {InputFormatSettings.get(), 1, "1000"},     {InputFormatSettings.get(), 0, "0"},
-      {ReportFormatSettings.get(), 0.001L, "0 м"}, {ReportFormatSettings.get(), 1.5L, "1.5 м"},
-      {ReportFormatSettings.get(), 2, "2 м"},     {ReportFormatSettings.get(), 12.4999999999L, "12.5 м"},
+      {InputFormatSettings.get(), 0.0123L, "12"},   {InputFormatSettings.get(), 0.0125L, "13"},
+      {InputFormatSettings.get(), 1, "1000"},       {InputFormatSettings.get(), 0, "0"},
+      {ReportFormatSettings.get(), 0.001L, "0 м"},  {ReportFormatSettings.get(), 1.5L, "1.5 м"},
+      {ReportFormatSettings.get(), 2, "2 м"},       {ReportFormatSettings.get(), 12.4999999999L, "12.5 м"},
       {ReportFormatSettings.get(), -0.004L, "0 м"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.settings->formatValue(1, c.metres), c.text) << c.text;
@@ -76,17 +76,25 @@ TEST_F(FormatSettings, FractionalStyleCarriesReducesAndKeepsTheSign) {
     long double value;
     const char* text;
   } cases[] = {
-      {0, 0, 2.5L, "3"},           {0, 0, -2.5L, "-3"},
-      {1, 0, 0.25L, "0/2"},        {1, ffTruncate, 0.25L, "0"},  // 0.5 rounds to the even 0
-      {1, 0, 0.75L, "1 0/2"},      {1, ffTruncate, 0.75L, "1"},  // 1.5 rounds to 2 and carries
-      {4, ffUpround, 1.3L, "1 5/16"}, {4, ffUpround, 0.5L, "1/2"},
-      {4, ffUpround | ffTruncate, 2, "2"}, {4, ffUpround, 2, "2 0/16"},
-      {2, ffUpround, -1.25L, "-1 -1/4"},   {2, 0, -0.25L, "-1/4"},
-      {3, ffUpround, 0.25L, "1/4"},    {3, 0, 0.25L, "2/8"},
+      {0, 0, 2.5L, "3"},
+      {0, 0, -2.5L, "-3"},
+      {1, 0, 0.25L, "0/2"},
+      {1, ffTruncate, 0.25L, "0"},  // 0.5 rounds to the even 0
+      {1, 0, 0.75L, "1 0/2"},
+      {1, ffTruncate, 0.75L, "1"},  // 1.5 rounds to 2 and carries
+      {4, ffUpround, 1.3L, "1 5/16"},
+      {4, ffUpround, 0.5L, "1/2"},
+      {4, ffUpround | ffTruncate, 2, "2"},
+      {4, ffUpround, 2, "2 0/16"},
+      {2, ffUpround, -1.25L, "-1 -1/4"},
+      {2, 0, -0.25L, "-1/4"},
+      {3, ffUpround, 0.25L, "1/4"},
+      {3, 0, 0.25L, "2/8"},
   };
   const IPtr<IFormatStyle> fractional = Style("fractional");
   for (const auto& c : cases) {
-    EXPECT_EQ(fractional->formatValue(c.flags, c.precision, c.value), c.text) << c.value << " " << c.precision;
+    EXPECT_EQ(fractional->formatValue(c.flags, c.precision, c.value), c.text)
+        << c.value << " " << c.precision;
   }
   // What it writes reads back.
   EXPECT_EQ(GetConversionManager()->parseWithUnits("-1 -1/4", "", 0), -1.25L);

@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 
 using TBytes = std::vector<std::uint8_t>;
 
-TBytes Bytes(std::string_view text) { return TBytes(text.begin(), text.end()); }
+TBytes Bytes(std::string_view text) {
+  return TBytes(text.begin(), text.end());
+}
 
 TBytes Utf16(std::u16string_view text, bool bigEndian) {
   TBytes bytes = bigEndian ? TBytes{0xFE, 0xFF} : TBytes{0xFF, 0xFE};
@@ -43,8 +45,8 @@ TEST(IniEncoding, ReadsEveryEncodingTheFileMayHave) {
       {"UTF-16LE with mark", Utf16(u"[Раздел]\r\nКлюч=Значение\r\n", false)},
       {"UTF-16BE with mark", Utf16(u"[Раздел]\nКлюч=Значение", true)},
       // Windows-1251 without a mark: Р а з д е л, К л ю ч, З н а ч е н и е.
-      {"ANSI code page", TBytes{'[', 0xD0, 0xE0, 0xE7, 0xE4, 0xE5, 0xEB, ']', '\r', '\n', 0xCA, 0xEB, 0xFE, 0xF7,
-                                '=', 0xC7, 0xED, 0xE0, 0xF7, 0xE5, 0xED, 0xE8, 0xE5, '\r', '\n'}},
+      {"ANSI code page", TBytes{'[',  0xD0, 0xE0, 0xE7, 0xE4, 0xE5, 0xEB, ']',  '\r', '\n', 0xCA, 0xEB, 0xFE,
+                                0xF7, '=',  0xC7, 0xED, 0xE0, 0xF7, 0xE5, 0xED, 0xE8, 0xE5, '\r', '\n'}},
       {"UTF-8 without mark", Bytes("[Раздел]\nКлюч=Значение\n")},
   };
   for (const auto& c : cases) {
@@ -78,9 +80,10 @@ TEST(IniTextForms, TypedValuesUseTheFixedForms) {
   ini.writeFloat("s", "f", 0.5);
   ini.writeFloat("s", "tiny", 1e-6);
   ini.writeDateTime("s", "when", 45000.75);  // 2023-03-15 18:00
-  EXPECT_EQ(ini.readSectionValues("s"),
-            (std::vector<std::string>{"on=1", "off=0", "n=-12", "f=0.5", "tiny=1E-6", "when=2023-03-15 18:00:00"}));
-  ini.setBytes(Bytes("[s]\nhex=0x1F\nbad=12abc\nbool=7\nzero=0\nf=2,5\nwhen=1899-12-30 06:00\nnot=yesterday\n"));
+  EXPECT_EQ(ini.readSectionValues("s"), (std::vector<std::string>{"on=1", "off=0", "n=-12", "f=0.5",
+                                                                  "tiny=1E-6", "when=2023-03-15 18:00:00"}));
+  ini.setBytes(
+      Bytes("[s]\nhex=0x1F\nbad=12abc\nbool=7\nzero=0\nf=2,5\nwhen=1899-12-30 06:00\nnot=yesterday\n"));
   EXPECT_EQ(ini.readInteger("s", "hex", 0), 31);
   EXPECT_EQ(ini.readInteger("s", "bad", 5), 5);
   EXPECT_EQ(ini.readInteger("s", "missing", 6), 6);
@@ -94,8 +97,9 @@ TEST(IniTextForms, TypedValuesUseTheFixedForms) {
 
 TEST(IniDamage, ADamagedFileStillGivesWhatCanBeRead) {
   TMemIniFile ini("");
-  ini.setBytes(Bytes(std::string("orphan=1\n[a]\r\nx = 1 \r\n\x01\xFF\xFEgarbage\r\n=novalue\n; y=comment\n"
-                                  "noequals\n[b\ny=2\n[a]\nx=3\nz=4\n[]\n")));
+  ini.setBytes(
+      Bytes(std::string("orphan=1\n[a]\r\nx = 1 \r\n\x01\xFF\xFEgarbage\r\n=novalue\n; y=comment\n"
+                        "noequals\n[b\ny=2\n[a]\nx=3\nz=4\n[]\n")));
   EXPECT_EQ(ini.readSections(), (std::vector<std::string>{"a", ""}));
   EXPECT_EQ(ini.readSection("a"), (std::vector<std::string>{"x", "y", "z"}));
   EXPECT_EQ(ini.readString("a", "x", ""), "1");  // the first value wins
@@ -118,7 +122,8 @@ TEST_F(IniFile, AProtectedFileIsNotOverwritten) {
     EXPECT_EQ(e.getMessage(), "Cannot create file \"" + path + "\". Permission denied");
   }
   EXPECT_EQ(content(path), Bytes("[a]\nk=old\n"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);  // no leftovers
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()),
+            1);  // no leftovers
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ TEST_F(Paths, AFolderChangedInTheSettingsChangesBothDirections) {
 
 TEST(MergeIniFile, AddsWhatTheTargetLacksAndDeletesTheSource) {
   testing::TTempFolder folder;
-  const std::string source = folder.write("textures.default.ini", "[oak.jpg]\nxmm=300\nymm=300\n[pine.jpg]\nxmm=1\n");
+  const std::string source =
+      folder.write("textures.default.ini", "[oak.jpg]\nxmm=300\nymm=300\n[pine.jpg]\nxmm=1\n");
   const std::string target = folder.write("textures.ini", "[OAK.jpg]\nXMM=500\n");
   merge_ini_file(source, target);
   EXPECT_FALSE(std::filesystem::exists(source));

@@ -68,7 +68,8 @@ TEST_F(SettingsStore, KeysAreSectionsAndTwoWritersKeepEachOthersWork) {
   EXPECT_EQ(again.readString("desktop\\toolbars", "count", ""), "9");
   again.eraseSection("Desktop");
   again.updateFile();
-  EXPECT_EQ(TMemIniFile(folder.file("home/Orvek/quorix.ini")).readSections(), std::vector<std::string>{"general"});
+  EXPECT_EQ(TMemIniFile(folder.file("home/Orvek/quorix.ini")).readSections(),
+            std::vector<std::string>{"general"});
 }
 
 TEST_F(SettingsStore, AKeysOwnValuesAndTheUsersScopeFirst) {
@@ -95,8 +96,8 @@ TEST_F(SettingsStore, TheDebugSwitchesReadTheStore) {
 }
 
 TEST_F(SettingsStore, KeyPathsCannotLeaveTheStore) {
-  for (const char* path : {"Software\\Orvek", "Software\\Orvek\\..\\x", "Software\\Orvek\\a/b", "System\\Orvek\\x",
-                           "Software\\..\\quorix"}) {
+  for (const char* path : {"Software\\Orvek", "Software\\Orvek\\..\\x", "Software\\Orvek\\a/b",
+                           "System\\Orvek\\x", "Software\\..\\quorix"}) {
     EXPECT_THROW(TRegistryIniFile(HKEY_CURRENT_USER, path), ERegistryException) << path;
   }
   EXPECT_EQ(GetConfigurationKey("quorix"), "Software\\Orvek\\quorix");

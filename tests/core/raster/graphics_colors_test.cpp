@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/raster/blend_colors.h"
 #include "core/base/exceptions.h"
+#include "core/raster/blend_colors.h"
 #include "core/raster/gamma_table.h"
 #include "platform/system_colors.h"
 
@@ -19,8 +19,14 @@ TEST(Colors, UnitChannelsRoundHalvesToEvenAndClamp) {
     std::uint8_t out;
   };
   const Case cases[] = {
-      {1.2f, 255}, {-0.1f, 0},   {0.5f, 128},  // 127.5 goes to the even neighbour
-      {0.0f, 0},   {1.0f, 255},  {0.498f, 127}, {0.002f, 1}, {std::numeric_limits<float>::quiet_NaN(), 0},
+      {1.2f, 255},
+      {-0.1f, 0},
+      {0.5f, 128},  // 127.5 goes to the even neighbour
+      {0.0f, 0},
+      {1.0f, 255},
+      {0.498f, 127},
+      {0.002f, 1},
+      {std::numeric_limits<float>::quiet_NaN(), 0},
       {std::numeric_limits<float>::infinity(), 255},
   };
   for (const Case& c : cases) {
@@ -80,11 +86,11 @@ TEST(Colors, BlendingMixesChannelByChannel) {
   EXPECT_EQ(BlendColors(clRed, clBlue, 1, 1), 0x7F007F);
   EXPECT_EQ(BlendColors(clBtnFace, clBtnFace, 4, 1), ColorToRGB(clBtnFace));
   EXPECT_THROW(BlendColors(clWhite, clBlack, 1, -1), EDivByZero);
-  EXPECT_EQ(BlendColorsF(clWhite, clBlack, 1, 1), 0x808080);  // 127.5 to even
+  EXPECT_EQ(BlendColorsF(clWhite, clBlack, 1, 1), 0x808080);   // 127.5 to even
   EXPECT_EQ(BlendColorsF(0x000003, clBlack, 1, 1), 0x000002);  // 1.5 to even
-  EXPECT_EQ(BlendColorsF(clWhite, clBlack, 0, 0), 0);  // not a number keeps nothing
-  EXPECT_EQ(MixColors(clWhite, clBlack, 0.25), 0x404040);  // 63.75
-  EXPECT_EQ(MixColors(clWhite, clBlack, 2.0), 0xFEFEFE);  // 510 kept to its low byte
+  EXPECT_EQ(BlendColorsF(clWhite, clBlack, 0, 0), 0);          // not a number keeps nothing
+  EXPECT_EQ(MixColors(clWhite, clBlack, 0.25), 0x404040);      // 63.75
+  EXPECT_EQ(MixColors(clWhite, clBlack, 2.0), 0xFEFEFE);       // 510 kept to its low byte
 }
 
 TEST(GammaTable, PercentBlendsCurveWithIdentity) {

@@ -17,7 +17,9 @@ TDIBHolder Make(std::int32_t width, std::int32_t height, std::int32_t bytesPerPi
   return dib;
 }
 
-std::uint8_t* Pixel(const TDIB& dib, std::int32_t x, std::int32_t y) { return dib.scanLine(y) + x * dib.dibByteCount; }
+std::uint8_t* Pixel(const TDIB& dib, std::int32_t x, std::int32_t y) {
+  return dib.scanLine(y) + x * dib.dibByteCount;
+}
 
 void SetPixel(const TDIB& dib, std::int32_t x, std::int32_t y, std::initializer_list<std::uint8_t> bytes) {
   std::copy(bytes.begin(), bytes.end(), Pixel(dib, x, y));
@@ -76,9 +78,11 @@ TEST(DIB, SizesOutsideTheLimitsAreRefused) {
   struct Case {
     std::int32_t width, height, bytesPerPixel;
   };
-  const Case cases[] = {{-1, 2, 3}, {2, -1, 3}, {MaxDIBDimension + 1, 1, 3}, {30000, 30000, 3}, {2, 2, 5}, {2, 2, 0}};
+  const Case cases[] = {{-1, 2, 3},        {2, -1, 3}, {MaxDIBDimension + 1, 1, 3},
+                        {30000, 30000, 3}, {2, 2, 5},  {2, 2, 0}};
   for (const Case& c : cases)
-    EXPECT_THROW(CreateDIB(c.width, c.height, c.bytesPerPixel), EInvalidGraphic) << c.width << " " << c.height;
+    EXPECT_THROW(CreateDIB(c.width, c.height, c.bytesPerPixel), EInvalidGraphic)
+        << c.width << " " << c.height;
   TDIBHolder empty(CreateDIB(0, 0, 3));
   EXPECT_EQ(empty->dibSize, 0);
   EXPECT_EQ(empty->dibBits, empty->dibData);
@@ -103,7 +107,8 @@ TEST(DIB, RotateAndMirrorMoveWholePixelsAndKeepAlpha) {
   TDIBHolder dib = Make(3, 2, 4);
   for (std::uint8_t y = 0; y < 2; ++y)
     for (std::uint8_t x = 0; x < 3; ++x)
-      SetPixel(*dib, x, y, {x, y, static_cast<std::uint8_t>(10 * y + x), static_cast<std::uint8_t>(100 + 10 * y + x)});
+      SetPixel(*dib, x, y,
+               {x, y, static_cast<std::uint8_t>(10 * y + x), static_cast<std::uint8_t>(100 + 10 * y + x)});
   HasTransparency(dib.get());
   TDIB* const identity = dib.get();
 
@@ -113,7 +118,8 @@ TEST(DIB, RotateAndMirrorMoveWholePixelsAndKeepAlpha) {
   for (std::uint8_t y = 0; y < 2; ++y)
     for (std::uint8_t x = 0; x < 3; ++x)
       EXPECT_EQ(PixelBytes(*dib, 2 - x, y),
-                (std::vector<std::uint8_t>{x, y, static_cast<std::uint8_t>(10 * y + x), static_cast<std::uint8_t>(100 + 10 * y + x)}));
+                (std::vector<std::uint8_t>{x, y, static_cast<std::uint8_t>(10 * y + x),
+                                           static_cast<std::uint8_t>(100 + 10 * y + x)}));
   MirrorDIB(*dib);
 
   RotateDIBClockwise(*dib);
@@ -123,7 +129,8 @@ TEST(DIB, RotateAndMirrorMoveWholePixelsAndKeepAlpha) {
   for (std::uint8_t y = 0; y < 2; ++y)
     for (std::uint8_t x = 0; x < 3; ++x)
       EXPECT_EQ(PixelBytes(*dib, 1 - y, x),
-                (std::vector<std::uint8_t>{x, y, static_cast<std::uint8_t>(10 * y + x), static_cast<std::uint8_t>(100 + 10 * y + x)}));
+                (std::vector<std::uint8_t>{x, y, static_cast<std::uint8_t>(10 * y + x),
+                                           static_cast<std::uint8_t>(100 + 10 * y + x)}));
 
   // Padded rows: 3 bytes per pixel.
   TDIBHolder rgb = Make(3, 2, 3);
@@ -176,9 +183,7 @@ TEST(DIB, TintRecoloursBrightnessAndMixesByWeight) {
   };
   // Source (10, 20, 30): brightness 60, recoloured red: (0, 0, 60). Destination (200, 200, 200).
   const Case cases[] = {
-      {0, {0, 0, 60}},
-      {255, {200, 200, 200}},
-      {128, {100, 100, 130}},  // (127 * C + 128 * 200) div 255
+      {0, {0, 0, 60}}, {255, {200, 200, 200}}, {128, {100, 100, 130}},  // (127 * C + 128 * 200) div 255
   };
   for (const Case& c : cases) {
     TDIBHolder src = Make(1, 1, 3), dst = Make(2, 2, 3);
@@ -202,7 +207,8 @@ TEST(DIB, TintRecoloursBrightnessAndMixesByWeight) {
 TEST(DIB, StretchAveragesCoveredAreas) {
   TDIBHolder src = Make(4, 2, 3);
   for (std::int32_t y = 0; y < 2; ++y)
-    for (std::int32_t x = 0; x < 4; ++x) SetPixel(*src, x, y, {static_cast<std::uint8_t>(40 * x + 10 * y), 0, 255});
+    for (std::int32_t x = 0; x < 4; ++x)
+      SetPixel(*src, x, y, {static_cast<std::uint8_t>(40 * x + 10 * y), 0, 255});
   TDIBHolder small = Make(2, 1, 3);
   StretchDIBInto(*small, *src);
   EXPECT_EQ(PixelBytes(*small, 0, 0), (std::vector<std::uint8_t>{25, 0, 255}));   // (0, 40, 10, 50) / 4
@@ -212,7 +218,9 @@ TEST(DIB, StretchAveragesCoveredAreas) {
   StretchDIBInto(*big, *src);
   for (std::int32_t y = 0; y < 4; ++y)
     for (std::int32_t x = 0; x < 8; ++x)
-      EXPECT_EQ(PixelBytes(*big, x, y), (std::vector<std::uint8_t>{static_cast<std::uint8_t>(40 * (x / 2) + 10 * (y / 2)), 0, 255, 255}));
+      EXPECT_EQ(
+          PixelBytes(*big, x, y),
+          (std::vector<std::uint8_t>{static_cast<std::uint8_t>(40 * (x / 2) + 10 * (y / 2)), 0, 255, 255}));
 
   TDIBHolder grey = Make(2, 2, 1);
   EXPECT_THROW(StretchDIBInto(*grey, *src), EInvalidGraphic);
@@ -266,13 +274,15 @@ TEST(DIB, ResolveDividesEveryWordExactly) {
   struct Case {
     std::int32_t numerator, denominator;
   };
-  const Case cases[] = {{1, 1}, {1, 2}, {3, 7}, {1, 255}, {255, 65535}, {32767, 1}, {1, 65535}, {7, 65536}, {40000, 3}, {-1, 3}};
+  const Case cases[] = {{1, 1},     {1, 2},     {3, 7},     {1, 255},   {255, 65535},
+                        {32767, 1}, {1, 65535}, {7, 65536}, {40000, 3}, {-1, 3}};
   for (const Case& c : cases) {
     ResolveAccumulator(*dst, *acc, c.numerator, c.denominator);
     int wrong = 0;
     for (std::int32_t y = 0; y < 86; ++y)
       for (std::int32_t i = 0; i < 768; ++i) {
-        const std::int64_t expected = std::clamp<std::int64_t>(std::int64_t{*Word(*acc, i, y)} * c.numerator / c.denominator, 0, 255);
+        const std::int64_t expected =
+            std::clamp<std::int64_t>(std::int64_t{*Word(*acc, i, y)} * c.numerator / c.denominator, 0, 255);
         wrong += dst->scanLine(y)[i] != expected;
       }
     EXPECT_EQ(wrong, 0) << c.numerator << "/" << c.denominator;
@@ -290,7 +300,8 @@ TEST(DIB, ResolveByMaxScalesThroughGamma) {
   ResolveAccumulatorByMax(*dst, *acc, *src);
   // Largest word 510: t = word * 255 div 510; dst = 200 * gamma[t] div 255.
   EXPECT_EQ(PixelBytes(*dst, 0, 0), (std::vector<std::uint8_t>{200, 141, 0}));  // gamma 255, 180, 1
-  EXPECT_EQ(PixelBytes(*dst, 1, 0), (std::vector<std::uint8_t>{7, 174, 181}));  // kept; gamma[127] 223, gamma[150] 231
+  EXPECT_EQ(PixelBytes(*dst, 1, 0),
+            (std::vector<std::uint8_t>{7, 174, 181}));  // kept; gamma[127] 223, gamma[150] 231
 }
 
 TEST(DIB, SampleAverageColorRepeats) {
@@ -320,9 +331,9 @@ TEST(DIB, RawFormRoundTripsByteExact) {
   TMemoryStream stream;
   SaveDIBToStream(stream, dfkRaw, *dib);
   const std::vector<std::uint8_t> expected = {
-      2, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,        // width, height, bytes per pixel
-      7, 8, 9, 10, 11, 12, 0, 0,                 // bottom row first
-      1, 2, 3, 4, 5, 6, 0xAA, 0,                 // top row
+      2, 0, 0, 0,  2,  0,  0,    0, 3, 0, 0, 0,  // width, height, bytes per pixel
+      7, 8, 9, 10, 11, 12, 0,    0,              // bottom row first
+      1, 2, 3, 4,  5,  6,  0xAA, 0,              // top row
   };
   EXPECT_EQ(stream.getBytes(), expected);
   stream.setPosition(0);

@@ -1,14 +1,13 @@
 // Loading and saving bitmaps: our own BMP form against bytes written out by hand, JPEG and PNG
 // against files made with libjpeg and libpng themselves, and data that lies about its size.
 #include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <jpeglib.h>
-#include <png.h>
-#include <zlib.h>
 
 #include "core/raster/graphics_dibs.h"
 #include "core/raster/image_bmp.h"
@@ -36,7 +35,8 @@ void Put32(Bytes& b, std::uint32_t v) {
 
 // A bitmap file from its parts, with a 40-byte (or longer, for masks) info header.
 Bytes BMPFile(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t compression,
-              const Bytes& palette, const Bytes& pixels, std::uint32_t headerSize = 40, const Bytes& extra = {}) {
+              const Bytes& palette, const Bytes& pixels, std::uint32_t headerSize = 40,
+              const Bytes& extra = {}) {
   Bytes b = {'B', 'M'};
   // Masks sit inside a longer header, or follow a 40-byte one.
   const std::size_t headerBytes = headerSize > 40 ? headerSize : 40 + extra.size();
@@ -92,12 +92,14 @@ Bytes EncodeJPEG(int width, int height, int components, J_COLOR_SPACE space, con
   cinfo.in_color_space = space;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 100, TRUE);
-  for (int i = 0; i < cinfo.num_components; ++i) cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+  for (int i = 0; i < cinfo.num_components; ++i)
+    cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
   if (progressive) jpeg_simple_progression(&cinfo);
   cinfo.arith_code = arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&pixels[cinfo.next_scanline * static_cast<std::size_t>(width * components)]);
+    JSAMPROW row =
+        const_cast<JSAMPROW>(&pixels[cinfo.next_scanline * static_cast<std::size_t>(width * components)]);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -120,14 +122,16 @@ Bytes EncodePNG(int width, int height, int depth, int colorType, const Bytes& ro
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, AppendToVector, nullptr);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth, colorType,
-               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   if (!transparency.empty())
     png_set_tRNS(png, info, transparency.data(), static_cast<int>(transparency.size()), nullptr);
   png_write_info(png, info);
   const std::size_t rowBytes = rows.size() / static_cast<std::size_t>(height);
   std::vector<png_bytep> pointers;
-  for (int y = 0; y < height; ++y) pointers.push_back(const_cast<png_bytep>(&rows[static_cast<std::size_t>(y) * rowBytes]));
+  for (int y = 0; y < height; ++y)
+    pointers.push_back(const_cast<png_bytep>(&rows[static_cast<std::size_t>(y) * rowBytes]));
   png_write_image(png, pointers.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
@@ -178,12 +182,13 @@ TEST(BMP, WritesFileHeaderInfoHeaderAndRowsAsHeld) {
   TMemoryStream stream;
   SaveDIBToStream(stream, dfkBMP, *dib);
   const Bytes expected = {
-      'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file size 70, pixels at 54
-      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0,              // header size, width, height
-      1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,             // planes, bits, BI_RGB, image size
-      72, 0, 0, 0, 72, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 72 pixels per metre, no colour table entries
-      7, 8, 9, 10, 11, 12, 0, 0,                        // bottom row first
-      1, 2, 3, 4, 5, 6, 0, 0,
+      'B', 'M', 70, 0,  0,  0,  0, 0, 0,  0, 54, 0, 0, 0,  // file size 70, pixels at 54
+      40,  0,   0,  0,  2,  0,  0, 0, 2,  0, 0,  0,        // header size, width, height
+      1,   0,   24, 0,  0,  0,  0, 0, 16, 0, 0,  0,        // planes, bits, BI_RGB, image size
+      72,  0,   0,  0,  72, 0,  0, 0, 0,  0, 0,  0, 0, 0,
+      0,   0,                          // 72 pixels per metre, no colour table entries
+      7,   8,   9,  10, 11, 12, 0, 0,  // bottom row first
+      1,   2,   3,  4,  5,  6,  0, 0,
   };
   EXPECT_EQ(stream.getBytes(), expected);
   TMemoryStream detected;
@@ -198,7 +203,8 @@ TEST(BMP, WritesFileHeaderInfoHeaderAndRowsAsHeld) {
   ASSERT_EQ(g.size(), 14u + 40 + 1024 + 4);
   EXPECT_EQ(Bytes(g.begin() + 10, g.begin() + 14), (Bytes{0x36, 0x04, 0, 0}));  // pixels at 1078
   EXPECT_EQ(Bytes(g.begin() + 28, g.begin() + 30), (Bytes{8, 0}));
-  EXPECT_EQ(Bytes(g.begin() + 54 + 4 * 200, g.begin() + 58 + 4 * 200), (Bytes{200, 200, 200, 0}));  // grey entry 200
+  EXPECT_EQ(Bytes(g.begin() + 54 + 4 * 200, g.begin() + 58 + 4 * 200),
+            (Bytes{200, 200, 200, 0}));  // grey entry 200
   TDIBHolder back = Load(g, dfkBMP);
   EXPECT_EQ(PixelBytes(*back, 3, 0), (Bytes{200, 200, 200}));
 }
@@ -221,22 +227,34 @@ TEST(BMP, ReadsEveryPixelForm) {
   Put32(masksRGBA, 0x00FF0000);
   Put32(masksRGBA, 0xFF000000);
   // 12-byte header of a 1 x 1 bitmap of 1 bit, two 3-byte colour table entries, index 1.
-  const Bytes core = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0, 12, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0,
-                      9, 8, 7, 6, 5, 4, 0x80, 0, 0, 0};
+  const Bytes core = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0, 12,   0, 0, 0,
+                      1,   0,   1, 0, 1, 0, 1, 0, 9, 8, 7,  6, 5, 4, 0x80, 0, 0, 0};
 
   const Case cases[] = {
       {"8 bits, bottom-up", BMPFile(2, 2, 8, 0, palette, {1, 0, 0, 0, 0, 1, 0, 0}), {{p0, p1}, {p1, p0}}},
-      {"4 bits, top-down", BMPFile(3, -2, 4, 0, palette, {0x01, 0x00, 0, 0, 0x10, 0x10, 0, 0}), {{p0, p1, p0}, {p1, p0, p1}}},
-      {"1 bit across bytes", BMPFile(9, 1, 1, 0, palette, {0xAA, 0x80, 0, 0}), {{p1, p0, p1, p0, p1, p0, p1, p0, p1}}},
+      {"4 bits, top-down",
+       BMPFile(3, -2, 4, 0, palette, {0x01, 0x00, 0, 0, 0x10, 0x10, 0, 0}),
+       {{p0, p1, p0}, {p1, p0, p1}}},
+      {"1 bit across bytes",
+       BMPFile(9, 1, 1, 0, palette, {0xAA, 0x80, 0, 0}),
+       {{p1, p0, p1, p0, p1, p0, p1, p0, p1}}},
       {"16 bits 5-5-5", BMPFile(2, 1, 16, 0, {}, {0x00, 0x7C, 0x10, 0x42}), {{{0, 0, 255}, {132, 132, 132}}}},
-      {"16 bits 5-6-5 masks", BMPFile(2, 1, 16, 3, {}, {0xE0, 0x07, 0x1F, 0x00}, 40, masks565), {{{0, 255, 0}, {255, 0, 0}}}},
+      {"16 bits 5-6-5 masks",
+       BMPFile(2, 1, 16, 3, {}, {0xE0, 0x07, 0x1F, 0x00}, 40, masks565),
+       {{{0, 255, 0}, {255, 0, 0}}}},
       {"24 bits", BMPFile(1, 2, 24, 0, {}, {1, 2, 3, 0, 4, 5, 6, 0}), {{p1}, {p0}}},
       {"32 bits keep the fourth byte", BMPFile(1, 1, 32, 0, {}, {1, 2, 3, 4}), {{{1, 2, 3, 4}}}},
-      {"32 bits other masks", BMPFile(1, 1, 32, 3, {}, {10, 20, 30, 40}, 124, masksRGBA), {{{30, 20, 10, 40}}}},
+      {"32 bits other masks",
+       BMPFile(1, 1, 32, 3, {}, {10, 20, 30, 40}, 124, masksRGBA),
+       {{{30, 20, 10, 40}}}},
       // Run of 3 of index 1, end of line; absolute run 0,1,0 (padded), end of bitmap.
-      {"run-length 8", BMPFile(4, 2, 8, 1, palette, {3, 1, 0, 0, 0, 3, 0, 1, 0, 0, 0, 1}), {{p0, p1, p0, p0}, {p1, p1, p1, p0}}},
+      {"run-length 8",
+       BMPFile(4, 2, 8, 1, palette, {3, 1, 0, 0, 0, 3, 0, 1, 0, 0, 0, 1}),
+       {{p0, p1, p0, p0}, {p1, p1, p1, p0}}},
       // Delta two right, one up, then a run of 2 alternating nibbles.
-      {"run-length 4", BMPFile(4, 2, 4, 2, palette, {0, 2, 2, 1, 2, 0x10, 0, 1}), {{p0, p0, p1, p0}, {p0, p0, p0, p0}}},
+      {"run-length 4",
+       BMPFile(4, 2, 4, 2, palette, {0, 2, 2, 1, 2, 0x10, 0, 1}),
+       {{p0, p0, p1, p0}, {p0, p0, p0, p0}}},
       {"core header", core, {{{6, 5, 4}}}},
   };
   for (const Case& c : cases) {
@@ -244,7 +262,8 @@ TEST(BMP, ReadsEveryPixelForm) {
     ASSERT_EQ(dib->dibHeight, static_cast<std::int32_t>(c.expected.size())) << c.name;
     for (std::size_t y = 0; y < c.expected.size(); ++y)
       for (std::size_t x = 0; x < c.expected[y].size(); ++x)
-        EXPECT_EQ(PixelBytes(*dib, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)), c.expected[y][x])
+        EXPECT_EQ(PixelBytes(*dib, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)),
+                  c.expected[y][x])
             << c.name << " at " << x << "," << y;
   }
 }
@@ -264,9 +283,12 @@ TEST(BMP, LyingOrDamagedFilesAreRefused) {
       {BMPFile(2, INT32_MIN, 24, 0, {}, Bytes(16)), "Image size is out of range: 2 x 2147483648"},
       {BMPFile(4, 4, 24, 0, {}, Bytes(10)), "Image data is shorter than its header claims"},
       {BMPFile(1000, 1000, 8, 1, Bytes(8), {0, 1, 0, 1}), "Image data is shorter than its header claims"},
-      {BMPFile(2, 2, 8, 0, Bytes(300 * 4), Bytes(8)), "Bitmap image is not valid: colour table of 300 entries"},
-      {BMPFile(2, 2, 24, 4, {}, Bytes(16)), "Bitmap image is not valid: unsupported form: 24 bits, compression 4"},
-      {BMPFile(2, -2, 8, 1, Bytes(8), Bytes(8)), "Bitmap image is not valid: run-length data must be bottom-up"},
+      {BMPFile(2, 2, 8, 0, Bytes(300 * 4), Bytes(8)),
+       "Bitmap image is not valid: colour table of 300 entries"},
+      {BMPFile(2, 2, 24, 4, {}, Bytes(16)),
+       "Bitmap image is not valid: unsupported form: 24 bits, compression 4"},
+      {BMPFile(2, -2, 8, 1, Bytes(8), Bytes(8)),
+       "Bitmap image is not valid: run-length data must be bottom-up"},
       {BMPFile(0, 2, 24, 0, {}, {}), "Bitmap image is not valid: empty size"},
       {twenty, "Bitmap image is not valid: unknown header size 20"},
       {shortHeader, "Image data is shorter than its header claims"},
@@ -284,7 +306,9 @@ Bytes Pattern(int width, int height, int components, std::uint8_t (*value)(int x
   return pixels;
 }
 
-std::uint8_t Gradient(int x, int y, int c) { return static_cast<std::uint8_t>(c == 0 ? 16 * x : c == 1 ? 32 * y : 128); }
+std::uint8_t Gradient(int x, int y, int c) {
+  return static_cast<std::uint8_t>(c == 0 ? 16 * x : c == 1 ? 32 * y : 128);
+}
 
 bool Near(const Bytes& got, const Bytes& want, int tolerance) {
   for (std::size_t i = 0; i < want.size(); ++i)
@@ -325,14 +349,25 @@ TEST(JPEG, DecodesColourGreyProgressiveAndCMYKToThreeBytes) {
     Bytes (*expected)(int x, int y);  // blue, green, red
   };
   const Case cases[] = {
-      {"colour", EncodeJPEG(16, 8, 3, JCS_RGB, rgb), [](int x, int y) { return Bytes{128, Gradient(x, y, 1), Gradient(x, y, 0)}; }},
+      {"colour", EncodeJPEG(16, 8, 3, JCS_RGB, rgb),
+       [](int x, int y) {
+         return Bytes{128, Gradient(x, y, 1), Gradient(x, y, 0)};
+       }},
       {"progressive", EncodeJPEG(16, 8, 3, JCS_RGB, rgb, true),
-       [](int x, int y) { return Bytes{128, Gradient(x, y, 1), Gradient(x, y, 0)}; }},
+       [](int x, int y) {
+         return Bytes{128, Gradient(x, y, 1), Gradient(x, y, 0)};
+       }},
       {"grey", EncodeJPEG(16, 8, 1, JCS_GRAYSCALE, Pattern(16, 8, 1, Gradient)),
-       [](int x, int y) { return Bytes{Gradient(x, y, 0), Gradient(x, y, 0), Gradient(x, y, 0)}; }},
+       [](int x, int y) {
+         return Bytes{Gradient(x, y, 0), Gradient(x, y, 0), Gradient(x, y, 0)};
+       }},
       // Inks stored inverted, as Adobe's files do (255 is no ink): magenta alone.
-      {"CMYK", EncodeJPEG(16, 8, 4, JCS_CMYK, Pattern(16, 8, 4, [](int, int, int c) -> std::uint8_t { return c == 1 ? 0 : 255; })),
-       [](int, int) { return Bytes{255, 0, 255}; }},
+      {"CMYK",
+       EncodeJPEG(16, 8, 4, JCS_CMYK,
+                  Pattern(16, 8, 4, [](int, int, int c) -> std::uint8_t { return c == 1 ? 0 : 255; })),
+       [](int, int) {
+         return Bytes{255, 0, 255};
+       }},
   };
   for (const Case& c : cases) {
     TDIBHolder dib = Load(c.file, dfkJPEG);
@@ -340,7 +375,8 @@ TEST(JPEG, DecodesColourGreyProgressiveAndCMYKToThreeBytes) {
     ASSERT_EQ(dib->dibHeight, 8) << c.name;
     ASSERT_EQ(dib->dibByteCount, 3) << c.name;
     for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 16; ++x) EXPECT_TRUE(Near(PixelBytes(*dib, x, y), c.expected(x, y), 4)) << c.name << " " << x << "," << y;
+      for (int x = 0; x < 16; ++x)
+        EXPECT_TRUE(Near(PixelBytes(*dib, x, y), c.expected(x, y), 4)) << c.name << " " << x << "," << y;
   }
 }
 
@@ -348,7 +384,8 @@ TEST(JPEG, WritesWhatItReads) {
   for (const int bytesPerPixel : {1, 3, 4}) {
     TDIBHolder dib(CreateDIB(24, 10, bytesPerPixel));
     for (int y = 0; y < 10; ++y)
-      for (int x = 0; x < 24 * bytesPerPixel; ++x) dib->scanLine(y)[x] = static_cast<std::uint8_t>(x % bytesPerPixel == 0 ? 200 : 60);
+      for (int x = 0; x < 24 * bytesPerPixel; ++x)
+        dib->scanLine(y)[x] = static_cast<std::uint8_t>(x % bytesPerPixel == 0 ? 200 : 60);
     TMemoryStream stream;
     SaveDIBToStream(stream, dfkJPEG, *dib);
     stream.setPosition(0);
@@ -373,7 +410,8 @@ TEST(JPEG, LyingTruncatedOrFailingDataIsRefused) {
       {WithFrameSize(good, 20000, 20000), "Image data is shorter than its header claims"},
       {WithFrameSize(good, 40000, 8), "Image size is out of range: 40000 x 8"},
       {notJPEG, "JPEG error: Not a JPEG file: starts with 0x00 0x01"},
-      {EncodeJPEG(16, 8, 3, JCS_RGB, Pattern(16, 8, 3, Gradient), false, true), "JPEG error: arithmetic coding is not supported"},
+      {EncodeJPEG(16, 8, 3, JCS_RGB, Pattern(16, 8, 3, Gradient), false, true),
+       "JPEG error: arithmetic coding is not supported"},
   };
   for (const Case& c : cases) EXPECT_EQ(LoadError(c.file, dfkJPEG), c.message);
 
@@ -389,11 +427,26 @@ TEST(PNG, DecodesEveryFormToBlueGreenRedAndAlpha) {
     Bytes pixels;  // top-down, blue first
   };
   const Case cases[] = {
-      {"RGBA", EncodePNG(2, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, {1, 2, 3, 4, 5, 6, 7, 8}), 2, 4, {3, 2, 1, 4, 7, 6, 5, 8}},
-      {"palette with transparency", EncodePNG(3, 1, 2, PNG_COLOR_TYPE_PALETTE, {0x18}, false, palette, {255, 128}), 3, 4,
+      {"RGBA",
+       EncodePNG(2, 1, 8, PNG_COLOR_TYPE_RGB_ALPHA, {1, 2, 3, 4, 5, 6, 7, 8}),
+       2,
+       4,
+       {3, 2, 1, 4, 7, 6, 5, 8}},
+      {"palette with transparency",
+       EncodePNG(3, 1, 2, PNG_COLOR_TYPE_PALETTE, {0x18}, false, palette, {255, 128}),
+       3,
+       4,
        {0, 0, 255, 255, 0, 255, 0, 128, 255, 0, 0, 255}},
-      {"grey 16 bits", EncodePNG(2, 1, 16, PNG_COLOR_TYPE_GRAY, {0x80, 0x80, 0x12, 0x12}), 2, 3, {128, 128, 128, 18, 18, 18}},
-      {"grey 1 bit", EncodePNG(3, 1, 1, PNG_COLOR_TYPE_GRAY, {0xA0}), 3, 3, {255, 255, 255, 0, 0, 0, 255, 255, 255}},
+      {"grey 16 bits",
+       EncodePNG(2, 1, 16, PNG_COLOR_TYPE_GRAY, {0x80, 0x80, 0x12, 0x12}),
+       2,
+       3,
+       {128, 128, 128, 18, 18, 18}},
+      {"grey 1 bit",
+       EncodePNG(3, 1, 1, PNG_COLOR_TYPE_GRAY, {0xA0}),
+       3,
+       3,
+       {255, 255, 255, 0, 0, 0, 255, 255, 255}},
       {"grey with alpha", EncodePNG(1, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, {90, 30}), 1, 4, {90, 90, 90, 30}},
   };
   for (const Case& c : cases) {
@@ -403,7 +456,8 @@ TEST(PNG, DecodesEveryFormToBlueGreenRedAndAlpha) {
     EXPECT_EQ(Bytes(dib->scanLine(0), dib->scanLine(0) + c.pixels.size()), c.pixels) << c.name;
   }
 
-  const Bytes rgb = Pattern(9, 9, 3, [](int x, int y, int c) { return static_cast<std::uint8_t>(x * 20 + y * 3 + c); });
+  const Bytes rgb =
+      Pattern(9, 9, 3, [](int x, int y, int c) { return static_cast<std::uint8_t>(x * 20 + y * 3 + c); });
   TDIBHolder interlaced = Load(EncodePNG(9, 9, 8, PNG_COLOR_TYPE_RGB, rgb, true), dfkPNG);
   for (int y = 0; y < 9; ++y)
     for (int x = 0; x < 9; ++x) {
@@ -436,7 +490,8 @@ TEST(PNG, LyingTruncatedOrFailingDataIsRefused) {
   const Bytes good = EncodePNG(9, 9, 8, PNG_COLOR_TYPE_RGB, Pattern(9, 9, 3, Gradient));
   const Bytes cut(good.begin(), good.end() - 20);
   EXPECT_EQ(LoadError(cut, dfkPNG), "PNG error: unexpected end of data");
-  EXPECT_EQ(LoadError(WithHeaderSize(good, 20000, 20000), dfkPNG), "Image data is shorter than its header claims");
+  EXPECT_EQ(LoadError(WithHeaderSize(good, 20000, 20000), dfkPNG),
+            "Image data is shorter than its header claims");
   EXPECT_EQ(LoadError(WithHeaderSize(good, 40000, 1), dfkPNG), "PNG error: Invalid IHDR data");
   EXPECT_EQ(LoadError({1, 2, 3, 4, 5, 6, 7, 8, 9}, dfkPNG), "PNG error: Not a PNG file");
   ExpectStreamErrorsPassAndImageEndIsKept(good, dfkPNG);
@@ -456,8 +511,10 @@ TEST(Detection, TriesJPEGThenBMPThenPNG) {
   // reader's own.
   EXPECT_EQ(LoadError({'n', 'o', 'n', 'e', 0, 0, 0, 0, 0, 0, 0, 0}, dfkDetect), "PNG error: Not a PNG file");
   const Bytes jpeg = EncodeJPEG(16, 8, 3, JCS_RGB, Pattern(16, 8, 3, Gradient));
-  EXPECT_EQ(LoadError(Bytes(jpeg.begin(), jpeg.begin() + 200), dfkDetect), "JPEG error: Premature end of input file");
-  EXPECT_EQ(LoadError(BMPFile(4, 4, 24, 0, {}, Bytes(10)), dfkDetect), "Image data is shorter than its header claims");
+  EXPECT_EQ(LoadError(Bytes(jpeg.begin(), jpeg.begin() + 200), dfkDetect),
+            "JPEG error: Premature end of input file");
+  EXPECT_EQ(LoadError(BMPFile(4, 4, 24, 0, {}, Bytes(10)), dfkDetect),
+            "Image data is shorter than its header claims");
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ TEST(ExceptionLogDeathTest, LastChanceHandlerLogsAndEndsWithExitCodeOne) {
         }
       },
       ::testing::ExitedWithCode(1), "");
-  EXPECT_NE(log.text().find("Exception EProbeError in module core_runtime_tests at 00000000.\r\nescaped main.\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      log.text().find("Exception EProbeError in module core_runtime_tests at 00000000.\r\nescaped main.\r\n"),
+      std::string::npos)
       << log.text();
 }
 

@@ -1,16 +1,18 @@
 #include "core/stream/cipher_stream.h"
 
-#include "support/stream_test_support.h"
 #include "core/stream/streamfactory_blowfish_a.h"
 #include "core/stream/streamfactory_des_a.h"
 #include "core/stream/streamfactory_des_b.h"
+#include "support/stream_test_support.h"
 
 namespace quorix {
 namespace {
 
 using namespace quorix::testing;
 
-std::unique_ptr<platform::TCipher> TestCipher() { return std::make_unique<platform::TCipher_NewDES>("test phrase"); }
+std::unique_ptr<platform::TCipher> TestCipher() {
+  return std::make_unique<platform::TCipher_NewDES>("test phrase");
+}
 
 constexpr TSignature Signature = 0x46262551;
 
@@ -43,7 +45,8 @@ TEST(CipherLayer, ChunksAreWholeBlocksOf4096ChainedAsOneCall) {
     {
       TEncodingStream layer(Signature, std::make_unique<TRecordingStream>(file, &writes), TestCipher());
       for (std::size_t at = 0; at < size; at += 1000) {  // pieces that do not line up with the chunks
-        layer.writeBuffer(data.data() + at, static_cast<std::int64_t>(std::min<std::size_t>(1000, size - at)));
+        layer.writeBuffer(data.data() + at,
+                          static_cast<std::int64_t>(std::min<std::size_t>(1000, size - at)));
       }
       EXPECT_EQ(writes.size(), 1 + (size - 1) / 4096) << "the last chunk waits for the end";
       layer.finish();
@@ -71,7 +74,8 @@ TEST(CipherLayer, ReadsAcrossChunkBoundariesGiveTheSameBytesAsOneLargeRead) {
   TDecodingStream whole(Signature, std::make_unique<TMemoryStream>(file), TestCipher());
   EXPECT_EQ(whole.getSize(), static_cast<std::int64_t>(data.size()));
   TBytes once(data.size() + 10);
-  EXPECT_EQ(whole.read(once.data(), static_cast<std::int64_t>(once.size())), static_cast<std::int64_t>(data.size()));
+  EXPECT_EQ(whole.read(once.data(), static_cast<std::int64_t>(once.size())),
+            static_cast<std::int64_t>(data.size()));
   once.resize(data.size());
   EXPECT_EQ(once, data);
 
@@ -99,7 +103,8 @@ TEST(CipherLayer, ANewDESAFileIsRefusedByTheNewDESBFactoryByItsSignature) {
   }
   EXPECT_EQ(StreamFactoryClass<CStreamFactory_DES_B>()->newStream(file, false, false), nullptr);
   try {
-    TDecodingStream layer(0x033F442A, std::make_unique<TFileStream>(file, TFileMode::fmOpenRead), TestCipher());
+    TDecodingStream layer(0x033F442A, std::make_unique<TFileStream>(file, TFileMode::fmOpenRead),
+                          TestCipher());
     FAIL();
   } catch (const EWrongSignature& e) {
     EXPECT_EQ(e.getMessage(), "Q%&F");  // 51 25 26 46

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "support/class_stream_helpers.h"
 #include "core/base/byte_stream.h"
 #include "core/runtime/micro_threads.h"
 #include "core/stream/versions.h"
+#include "support/class_stream_helpers.h"
 
 namespace quorix {
 namespace {

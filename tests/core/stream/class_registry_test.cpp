@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/class_stream_helpers.h"
 #include "core/base/class_factory_registry.h"
 #include "core/stream/class_io.h"
+#include "support/class_stream_helpers.h"
 
 namespace quorix {
 namespace {

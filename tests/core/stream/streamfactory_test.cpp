@@ -1,18 +1,18 @@
 #include "core/stream/streamfactory.h"
-#include "platform/program_files.h"
 
 #include <sys/resource.h>
 
 #include <csignal>
 #include <map>
 
-#include "support/stream_test_support.h"
 #include "core/stream/streamfactory_attic.h"
 #include "core/stream/streamfactory_blowfish_a.h"
 #include "core/stream/streamfactory_des_a.h"
 #include "core/stream/streamfactory_des_b.h"
 #include "core/stream/streamfactory_presentation.h"
 #include "core/stream/streams.h"
+#include "platform/program_files.h"
+#include "support/stream_test_support.h"
 
 namespace quorix {
 namespace {
@@ -104,7 +104,7 @@ TEST_F(StreamFactories, NewFilesAreWrittenInTheFrontLayer) {
 
 TEST(BackupFileStream, BackupNames) {
   const std::pair<std::string, std::string> cases[] = {
-      {"a.sto", "a.~sto"},   {"/p/project.sto", "/p/project.~sto"}, {"readme", "readme.~"},
+      {"a.sto", "a.~sto"},     {"/p/project.sto", "/p/project.~sto"}, {"readme", "readme.~"},
       {"readme.", "readme.~"}, {"/p/x.d/readme", "/p/x.d/readme.~"},  {"a.b.meb", "a.b.~meb"},
   };
   for (const auto& [name, backup] : cases) EXPECT_EQ(TBackupFileStream::BackupName(name), backup) << name;
@@ -174,7 +174,8 @@ TEST_F(StreamFactories, MissingFilesKindsWithoutFactoriesAndNoFactoryLeft) {
   }
   const std::string undo = folder / "undo.tmp";
   WriteFileBytes(undo, Bytes("PSTZ"));  // plain, whatever it starts with
-  EXPECT_NE(dynamic_cast<TFileStream*>(CStreamFactory::open_stream(undo, TStreamKind::skUndo).get()), nullptr);
+  EXPECT_NE(dynamic_cast<TFileStream*>(CStreamFactory::open_stream(undo, TStreamKind::skUndo).get()),
+            nullptr);
   auto clip = CStreamFactory::create_stream(folder / "clip.tmp", TStreamKind::skClipboard, true);
   EXPECT_NE(dynamic_cast<TFileStream*>(clip.get()), nullptr);
 

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "support/class_stream_helpers.h"
 #include "core/base/byte_stream.h"
+#include "support/class_stream_helpers.h"
 
 namespace quorix {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <zlib.h>
 
-#include "support/stream_test_support.h"
 #include "core/stream/streamfactory_presentation.h"
+#include "support/stream_test_support.h"
 
 namespace quorix {
 namespace {
@@ -38,7 +38,8 @@ TEST(ZlibLayer, ReadsWhatTheSystemZlibWroteWhateverTheWordAtOffsetFour) {
   TBytes file = {'P', 'S', 'T', 'Z', 0xDE, 0xAD, 0xBE, 0xEF};
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   file.resize(8 + size);
-  ASSERT_EQ(compress2(file.data() + 8, &size, data.data(), static_cast<uLong>(data.size()), Z_BEST_SPEED), Z_OK);
+  ASSERT_EQ(compress2(file.data() + 8, &size, data.data(), static_cast<uLong>(data.size()), Z_BEST_SPEED),
+            Z_OK);
   file.resize(8 + size);
   TDecompressionStream layer(ZlibLayerSignature, std::make_unique<TMemoryStream>(file));
   EXPECT_EQ(ReadAll(layer), data);
@@ -47,7 +48,9 @@ TEST(ZlibLayer, ReadsWhatTheSystemZlibWroteWhateverTheWordAtOffsetFour) {
 
 TEST(ZlibLayer, RefusesForeignAndDamagedFiles) {
   try {
-    TDecompressionStream layer(ZlibLayerSignature, std::make_unique<TMemoryStream>(Bytes(std::string_view("PSTS\x0A\0\0\0Version615", 18))));
+    TDecompressionStream layer(
+        ZlibLayerSignature,
+        std::make_unique<TMemoryStream>(Bytes(std::string_view("PSTS\x0A\0\0\0Version615", 18))));
     FAIL();
   } catch (const EWrongSignature& e) {
     EXPECT_EQ(e.getMessage(), "PSTS");

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "core/base/byte_stream.h"
-#include "support/class_stream_helpers.h"
 #include "core/stream/versions.h"
+#include "support/class_stream_helpers.h"
 #include "support/near.h"
 
 namespace quorix {

@@ -4,12 +4,13 @@
 // rule have no published DEC vector: their answers come from an independent implementation of the
 // same rules (reproducing DEC's self-test first), keyed with the RipeMD-256 digest of "abc" that the
 // hash's designers published.
+#include "platform/cipher/cipher.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/cipher/cipher.h"
 #include "platform/cipher/hash.h"
 
 namespace quorix::platform {
@@ -17,7 +18,8 @@ namespace {
 
 std::vector<std::uint8_t> Hex(std::string_view hex) {
   std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
   return bytes;
 }
 

@@ -22,14 +22,10 @@ TEST(EntityTags, BindPairsTakeEitherSeparator) {
     long double b;
   };
   const Case cases[] = {
-      {"{LengthBind:100;2}", true, 100, 2},
-      {"x {lengthbind:100:2} y", true, 100, 2},
-      {"{HeightBind:1,5;0.25}", true, 1.5L, 0.25L},
-      {"{LengthBind:100}", false, 0, 0},
-      {"{LengthBind:100;2", false, 0, 0},
-      {"{LengthBind:a;2}", false, 0, 0},
-      {"{LengthBind:1;2;3}", false, 0, 0},
-      {"{WidthBind:1;2}", false, 0, 0},
+      {"{LengthBind:100;2}", true, 100, 2},         {"x {lengthbind:100:2} y", true, 100, 2},
+      {"{HeightBind:1,5;0.25}", true, 1.5L, 0.25L}, {"{LengthBind:100}", false, 0, 0},
+      {"{LengthBind:100;2", false, 0, 0},           {"{LengthBind:a;2}", false, 0, 0},
+      {"{LengthBind:1;2;3}", false, 0, 0},          {"{WidthBind:1;2}", false, 0, 0},
   };
   for (const char separator : {'.', ','}) {
     SetDecimalSeparator(separator);

@@ -13,7 +13,8 @@ namespace {
 
 // A snap hook that records what it is asked; with extended on it also snaps elements and shows
 // planes.
-class TSnaps final : public Implements<TSafeInterfacedObject, ISnapHook, IElementSnapHook, IDimensionPlaneHook> {
+class TSnaps final
+    : public Implements<TSafeInterfacedObject, ISnapHook, IElementSnapHook, IDimensionPlaneHook> {
  public:
   explicit TSnaps(bool extended) : _extended(extended) {}
 

@@ -7,20 +7,20 @@
 #include <vector>
 
 #include "core/base/byte_stream.h"
-#include "support/class_stream_helpers.h"
-#include "support/test_plugin_host.h"
 #include "core/stream/versions.h"
 #include "scene/entities/figures.h"
+#include "support/class_stream_helpers.h"
 #include "support/scene_doubles.h"
+#include "support/test_plugin_host.h"
 
 namespace quorix {
 namespace {
 
 using classio_test::Bytes;
 using classio_test::TBytes;
-using test::THostInstalled;
 using scene_test::TBlock;
 using scene_test::TProjectHolder;
+using test::THostInstalled;
 
 // Records every link hook call as "entity-name: what name".
 class TLinkHooks final : public Implements<TSafeInterfacedObject, IDeleteLinkHook, INHook_after_link_deleted,
@@ -62,7 +62,8 @@ std::int32_t BackLinks(TEntity* owner, TEntity* from) {
 
 std::vector<std::string> Names(TEntity* entity) {
   std::vector<std::string> names;
-  for (std::int32_t i = 0; i < entity->getLinks()->getCount(); ++i) names.push_back(entity->getLinks()->getName(i));
+  for (std::int32_t i = 0; i < entity->getLinks()->getCount(); ++i)
+    names.push_back(entity->getLinks()->getName(i));
   return names;
 }
 
@@ -118,10 +119,19 @@ TEST(EntityLinks, NamesAreListedAndStoredInDescendingOrder) {
   writer->addObject(b);  // b is object 1, after the version object
   query<IStreamable>(a->getLinks())->write(*writer);
   const auto wide = [](char c) { return TBytes{std::uint8_t(c), 0}; };
-  EXPECT_EQ(stream.getBytes(), Bytes({"PSTO", {10, 0, 0, 0}, "Version615", {3, 0, 0, 0},  //
-                                      {1, 0, 0, 0}, wide('c'), {1, 0, 0, 0},              //
-                                      {1, 0, 0, 0}, wide('b'), {1, 0, 0, 0},              //
-                                      {1, 0, 0, 0}, wide('a'), {1, 0, 0, 0}}));
+  EXPECT_EQ(stream.getBytes(), Bytes({"PSTO",
+                                      {10, 0, 0, 0},
+                                      "Version615",
+                                      {3, 0, 0, 0},  //
+                                      {1, 0, 0, 0},
+                                      wide('c'),
+                                      {1, 0, 0, 0},  //
+                                      {1, 0, 0, 0},
+                                      wide('b'),
+                                      {1, 0, 0, 0},  //
+                                      {1, 0, 0, 0},
+                                      wide('a'),
+                                      {1, 0, 0, 0}}));
 }
 
 TEST(EntityLinks, DeletingATargetRemovesTheLinksToItAndTellsEachHolderOnce) {
@@ -165,7 +175,7 @@ TEST(EntityLinks, HooksAreGuardedAndCannotChangeTheLinkBeingChanged) {
   TBlock* c = s.add("C");
   hooks->reaction = [&](TEntity& entity, std::string_view name) {
     if (name != "x") return;
-    entity.getLinks()->setLink("x", c);   // the name under way: ignored
+    entity.getLinks()->setLink("x", c);     // the name under way: ignored
     entity.getLinks()->setLink("also", c);  // another name: made
   };
   a->getLinks()->setLink("fail", b);  // the first plug-in raises; the second is still told
@@ -231,13 +241,16 @@ TEST(EntityLinks, CopiesKeepTheLinksAmongThemselves) {
   // A stream of a version before links has none; one whose target is no entity is refused.
   const TBytes old = Bytes({"PSTO", {10, 0, 0, 0}, "Version501"});
   TMemoryStream oldStream(old);
-  const IPtr<IClassReader> oldReader = CreateClassReader(oldStream, &Version100::classInfo, SelectionSignature);
+  const IPtr<IClassReader> oldReader =
+      CreateClassReader(oldStream, &Version100::classInfo, SelectionSignature);
   oldReader->readHeader();
   a2->readTrailer(*oldReader);
   EXPECT_EQ(a2->getLinks()->getCount(), 1);
-  const TBytes bad = Bytes({"PSTO", {10, 0, 0, 0}, "Version615", {1, 0, 0, 0}, {1, 0, 0, 0}, {'z', 0}, {0, 0, 0, 0}});
+  const TBytes bad =
+      Bytes({"PSTO", {10, 0, 0, 0}, "Version615", {1, 0, 0, 0}, {1, 0, 0, 0}, {'z', 0}, {0, 0, 0, 0}});
   TMemoryStream badStream(bad);
-  const IPtr<IClassReader> badReader = CreateClassReader(badStream, &Version100::classInfo, SelectionSignature);
+  const IPtr<IClassReader> badReader =
+      CreateClassReader(badStream, &Version100::classInfo, SelectionSignature);
   badReader->readHeader();
   EXPECT_THROW(a2->readTrailer(*badReader), EInvalidCast);  // object 0 is the version object
 }

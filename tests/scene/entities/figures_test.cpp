@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/base/byte_stream.h"
-#include "support/class_stream_helpers.h"
 #include "core/stream/versions.h"
 #include "scene/entities/figures_zones.h"
+#include "support/class_stream_helpers.h"
 #include "support/scene_doubles.h"
 
 namespace quorix {
@@ -45,7 +45,8 @@ class TGuard final : public Implements<TSafeInterfacedObject, IEntityEvents> {
   std::vector<TEntity*> detached;
 };
 
-TBytes Store(const TVersionInfoClass& version, std::initializer_list<TStreamable*> objects, std::uint32_t flags = 0) {
+TBytes Store(const TVersionInfoClass& version, std::initializer_list<TStreamable*> objects,
+             std::uint32_t flags = 0) {
   TMemoryStream stream;
   const IPtr<IClassWriter> writer = CreateClassWriter(stream, &version, SelectionSignature);
   writer->setFlags(flags);
@@ -375,9 +376,9 @@ TEST(EntityRotation, DimensionsResizeFromTheMinimumCornerOfTheUnrotatedBox) {
 struct MoveCase {
   const char* what;
   std::function<void(TProject&, TEntity& mover, TEntity& obstacle)> setUp;
-  double move;         // along x
+  double move;  // along x
   bool allowed;
-  double left;         // what is left of the move
+  double left;  // what is left of the move
 };
 
 TEST(EntityCollisions, MovesAreLimitedByTheTopLevelEntities) {
@@ -387,7 +388,8 @@ TEST(EntityCollisions, MovesAreLimitedByTheTopLevelEntities) {
       {"up to the obstacle", [](TProject&, TEntity&, TEntity&) {}, 800, false, 500},
       {"moving away", [](TProject&, TEntity&, TEntity&) {}, -800, true, -800},
       {"locked position", [](TProject&, TEntity& m, TEntity&) { m.setLockPosition(true); }, 400, false, 0},
-      {"mover does not collide", [](TProject&, TEntity& m, TEntity&) { m.setUncollides(true); }, 800, true, 800},
+      {"mover does not collide", [](TProject&, TEntity& m, TEntity&) { m.setUncollides(true); }, 800, true,
+       800},
       {"obstacle passive", [](TProject&, TEntity&, TEntity& o) { o.setUncollidable(true); }, 800, true, 800},
       {"obstacle muted", [](TProject&, TEntity&, TEntity& o) { o.setMute(true); }, 800, true, 800},
       {"obstacle hidden", [](TProject&, TEntity&, TEntity& o) { o.setHidden(true); }, 800, true, 800},
@@ -465,7 +467,9 @@ TEST(EntityCollisions, GroupsAreTestedMemberByMember) {
 TEST(EntityCollisions, AScopeGivesTheSameAnswersAsTheFullWalk) {
   TProjectHolder project;
   std::mt19937 random(7);
-  const auto coordinate = [&](double range) { return std::uniform_real_distribution<double>(0, range)(random); };
+  const auto coordinate = [&](double range) {
+    return std::uniform_real_distribution<double>(0, range)(random);
+  };
   const auto randomBox = [&](double size) {
     const double x = coordinate(60000), y = coordinate(20000), z = coordinate(60000);
     return Box(x, y, z, x + coordinate(size), y + coordinate(size), z + coordinate(size));
@@ -718,16 +722,28 @@ constexpr TGUID kUid = "{11223344-5566-7788-99AA-BBCCDDEEFF00}"_guid;
 
 // The entity part of Version615 for the values a new entity has, with its name, uid and properties.
 TBytes EntityPart615(std::string_view name, const TBytes& properties) {
-  return Bytes({Raw(name), {0},      // locks
-                {1},                 // use_dimension
-                Int(-1),             // price_id
-                {0}, {0},            // part_list, locked
-                Dbl(0), Dbl(0), Dbl(0), Dbl(1e7), Dbl(1e7), Dbl(1e7),  // legacy box
-                Raw(""), Raw(""),    // extras, origin_name
-                {0},                 // lock_position
-                Guid(kUid), Guid({}),  // UID, revision
-                Dbl(0), Dbl(0), Dbl(0),  // rotation
-                Str("8D3556197C43"), properties,
+  return Bytes({Raw(name),
+                {0},      // locks
+                {1},      // use_dimension
+                Int(-1),  // price_id
+                {0},
+                {0},  // part_list, locked
+                Dbl(0),
+                Dbl(0),
+                Dbl(0),
+                Dbl(1e7),
+                Dbl(1e7),
+                Dbl(1e7),  // legacy box
+                Raw(""),
+                Raw(""),  // extras, origin_name
+                {0},      // lock_position
+                Guid(kUid),
+                Guid({}),  // UID, revision
+                Dbl(0),
+                Dbl(0),
+                Dbl(0),  // rotation
+                Str("8D3556197C43"),
+                properties,
                 {0}});  // mirrored
 }
 
@@ -742,13 +758,40 @@ TEST(EntityStream, AnEntityOfTheNewestVersion) {
   block->setUID(kUid);
   block->getProperties()->setValue("k", "v");
   block->setTag(7);
-  const TBytes expected = Bytes({Header("Version615"), Str("TTestBlock"),  //
-                                 Raw("Box"), {5}, {0}, Int(42), {1}, {1},  // name, locks x and z, ...
-                                 Dbl(0), Dbl(0), Dbl(0), Dbl(1e7), Dbl(1e7), Dbl(1e7), Raw(""), Raw(""), {0},
-                                 Guid(kUid), Guid({}), Dbl(0), Dbl(0), Dbl(0),  //
-                                 Str("8D3556197C43"), Int(1), Raw("k"), Raw("v"), {0},
-                                 Dbl(1), Dbl(2), Dbl(3), Dbl(4), Dbl(5), Dbl(6),  // the block's box
-                                 Int(0)});                                       // trailer: no links
+  const TBytes expected = Bytes({Header("Version615"),
+                                 Str("TTestBlock"),  //
+                                 Raw("Box"),
+                                 {5},
+                                 {0},
+                                 Int(42),
+                                 {1},
+                                 {1},  // name, locks x and z, ...
+                                 Dbl(0),
+                                 Dbl(0),
+                                 Dbl(0),
+                                 Dbl(1e7),
+                                 Dbl(1e7),
+                                 Dbl(1e7),
+                                 Raw(""),
+                                 Raw(""),
+                                 {0},
+                                 Guid(kUid),
+                                 Guid({}),
+                                 Dbl(0),
+                                 Dbl(0),
+                                 Dbl(0),  //
+                                 Str("8D3556197C43"),
+                                 Int(1),
+                                 Raw("k"),
+                                 Raw("v"),
+                                 {0},
+                                 Dbl(1),
+                                 Dbl(2),
+                                 Dbl(3),
+                                 Dbl(4),
+                                 Dbl(5),
+                                 Dbl(6),    // the block's box
+                                 Int(0)});  // trailer: no links
   EXPECT_EQ(Store(Version615::classInfo, {block}), expected);
   // An undo snapshot adds the tag.
   const TBytes snapshot = Store(Version615::classInfo, {block}, 1);
@@ -767,10 +810,9 @@ TEST(EntityStream, AGroupStoresItsChildrenButNotTheVolatileOnes) {
   passing->setVolatile(true);
   kept->setParent(group);
   passing->setParent(group);
-  const TBytes expected = Bytes({Header("Version615"), Str("TGroup"),
-                                 EntityPart615("inherited", Int(0)),  //
-                                 Int(1), Str("TTestBlock"), EntityPart615("inherited", Int(0)),
-                                 Dbl(0), Dbl(0), Dbl(0), Dbl(1), Dbl(1), Dbl(1),  //
+  const TBytes expected = Bytes({Header("Version615"), Str("TGroup"), EntityPart615("inherited", Int(0)),  //
+                                 Int(1), Str("TTestBlock"), EntityPart615("inherited", Int(0)), Dbl(0),
+                                 Dbl(0), Dbl(0), Dbl(1), Dbl(1), Dbl(1),  //
                                  Int(0), Int(0)});  // the trailers of the child, then of the group
   EXPECT_EQ(Store(Version615::classInfo, {group}), expected);
   const auto loaded = Load(expected, 1);
@@ -785,8 +827,19 @@ TEST(EntityStream, AGroupStoresItsChildrenButNotTheVolatileOnes) {
 TEST(EntityStream, OldGroupsCarryTheLockedByteAfterTheirChildren) {
   // Version108: ANSI names, no legacy box, floats as singles; the locked byte follows the children.
   const TBytes entity = Bytes({Str(""), {2}, {1}, Int(7), {0}});  // name, locks y, use_dimension, price, list
-  const TBytes v108 = Bytes({Header("Version108"), Str("TGroup"), entity, Int(1), Str("TTestBlock"), entity,
-                             Dbl(0), Dbl(0), Dbl(0), Dbl(5), Dbl(5), Dbl(5), {1}});
+  const TBytes v108 = Bytes({Header("Version108"),
+                             Str("TGroup"),
+                             entity,
+                             Int(1),
+                             Str("TTestBlock"),
+                             entity,
+                             Dbl(0),
+                             Dbl(0),
+                             Dbl(0),
+                             Dbl(5),
+                             Dbl(5),
+                             Dbl(5),
+                             {1}});
   const auto loaded = Load(v108, 1);
   TEntity* group = loaded[0].get();
   EXPECT_TRUE(group->getLocked());
@@ -800,12 +853,37 @@ TEST(EntityStream, OldGroupsCarryTheLockedByteAfterTheirChildren) {
 
 TEST(EntityStream, Version433CarriesThePositionAndANaNAngleReadsAsNoTurn) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const TBytes v433 = Bytes({Header("Version433"), Str("TTestBlock"), Str("Box"), {0}, {1}, Int(-1), {1}, {0},
-                             Dbl(1), Dbl(2), Dbl(3), Dbl(4), Dbl(5), Dbl(6),  // legacy box, dropped
-                             Str(""), Str(""), {0}, Guid(kUid), Guid(kUid),   //
-                             Dbl(nan), Dbl(0.5), Dbl(std::numeric_limits<double>::infinity()),
-                             Dbl(10), Dbl(20), Dbl(30),  // position
-                             Dbl(0), Dbl(0), Dbl(0), Dbl(1), Dbl(1), Dbl(1)});
+  const TBytes v433 = Bytes({Header("Version433"),
+                             Str("TTestBlock"),
+                             Str("Box"),
+                             {0},
+                             {1},
+                             Int(-1),
+                             {1},
+                             {0},
+                             Dbl(1),
+                             Dbl(2),
+                             Dbl(3),
+                             Dbl(4),
+                             Dbl(5),
+                             Dbl(6),  // legacy box, dropped
+                             Str(""),
+                             Str(""),
+                             {0},
+                             Guid(kUid),
+                             Guid(kUid),  //
+                             Dbl(nan),
+                             Dbl(0.5),
+                             Dbl(std::numeric_limits<double>::infinity()),
+                             Dbl(10),
+                             Dbl(20),
+                             Dbl(30),  // position
+                             Dbl(0),
+                             Dbl(0),
+                             Dbl(0),
+                             Dbl(1),
+                             Dbl(1),
+                             Dbl(1)});
   const auto loaded = Load(v433, 1);
   TEntity* block = loaded[0].get();
   EXPECT_EQ(block->getRotation().x, 0);
@@ -836,11 +914,11 @@ TEST(EntityStream, VersionGates) {
   source->getProperties()->setValue(".k", "v");
 
   const TVersionInfoClass* versions[] = {
-      &Version101::classInfo,   &Version102::classInfo, &Version105::classInfo, &Version106::classInfo,
-      &Version110::classInfo,   &Version112::classInfo, &Version326::classInfo, &Version370::classInfo,
-      &Version386::classInfo,   &Version387::classInfo, &Version419_c::classInfo, &Version430::classInfo,
-      &Version433::classInfo,   &Version435::classInfo, &Version449::classInfo, &Version502::classInfo,
-      &Version600::classInfo,   &Version615::classInfo};
+      &Version101::classInfo, &Version102::classInfo, &Version105::classInfo,   &Version106::classInfo,
+      &Version110::classInfo, &Version112::classInfo, &Version326::classInfo,   &Version370::classInfo,
+      &Version386::classInfo, &Version387::classInfo, &Version419_c::classInfo, &Version430::classInfo,
+      &Version433::classInfo, &Version435::classInfo, &Version449::classInfo,   &Version502::classInfo,
+      &Version600::classInfo, &Version615::classInfo};
   for (const TVersionInfoClass* version : versions) {
     const auto from = [&](const TMetaClass& gate) { return version->inheritsFrom(gate); };
     const std::string v(version->getClassName());
@@ -860,8 +938,9 @@ TEST(EntityStream, VersionGates) {
     EXPECT_EQ(read.getUID() == kUid, from(Version430::classInfo)) << v;
     EXPECT_EQ(read.getRevision(), from(Version430::classInfo) ? source->getRevision() : TGUID{}) << v;
     EXPECT_EQ(read.getRotation(), from(Version433::classInfo) ? source->getRotation() : TVector_4{}) << v;
-    EXPECT_EQ(read.getObsoletePosition(),
-              from(Version433::classInfo) && !from(Version435::classInfo) ? source->getPosition() : TVector_4{})
+    EXPECT_EQ(read.getObsoletePosition(), from(Version433::classInfo) && !from(Version435::classInfo)
+                                              ? source->getPosition()
+                                              : TVector_4{})
         << v;
     EXPECT_EQ(read.getProperties()->getValue(".k"), from(Version449::classInfo) ? "v" : "") << v;
     EXPECT_EQ(read.getMirrored(), from(Version600::classInfo)) << v;

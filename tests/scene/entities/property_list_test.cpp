@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/base/byte_stream.h"
-#include "support/class_stream_helpers.h"
 #include "core/base/sys_utils.h"
 #include "core/stream/versions.h"
+#include "support/class_stream_helpers.h"
 
 namespace quorix {
 namespace {

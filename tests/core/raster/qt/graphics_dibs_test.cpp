@@ -31,7 +31,8 @@ TEST(DrawDIB, PaintsTheSourcePixelsUpright) {
     painter.end();
     for (std::int32_t y = 0; y < 3; ++y)
       for (std::int32_t x = 0; x < 5; ++x)
-        EXPECT_EQ(target.pixel(2 + x, 3 + y) & 0xFFFFFF, DIBPixel(*dib, x, y) & 0xFFFFFF) << bytesPerPixel << " " << x << "," << y;
+        EXPECT_EQ(target.pixel(2 + x, 3 + y) & 0xFFFFFF, DIBPixel(*dib, x, y) & 0xFFFFFF)
+            << bytesPerPixel << " " << x << "," << y;
     EXPECT_EQ(target.pixel(1, 3), qRgb(0, 0, 0));
     EXPECT_EQ(target.pixel(2, 2), qRgb(0, 0, 0));
   }
