@@ -455,23 +455,6 @@ class TEntityOwner : public TGroup {
   TCollisionIndex* _collisionIndex = nullptr;
 };
 
-// Collision tests against the top-level entities of a project look, while a scope lives, only at
-// the entities whose boxes lie near the tested box. The boxes are taken when the scope opens; a
-// change of the tree made meanwhile takes them again before the next test. For the steps of one
-// command in which nothing moves: the move limits of all selected entities, the collision flags.
-class TCollisionScope {
- public:
-  explicit TCollisionScope(TEntityOwner& owner);
-  ~TCollisionScope();
-  TCollisionScope(const TCollisionScope&) = delete;
-  TCollisionScope& operator=(const TCollisionScope&) = delete;
-
- private:
-  TEntityOwner& _owner;
-  TCollisionIndex* _previous;
-  std::unique_ptr<TCollisionIndex> _index;
-};
-
 // A move or resize on all three axes.
 float3 AllAxesModifiers();
 // All three axes but the face's own.
