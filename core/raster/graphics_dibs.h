@@ -45,9 +45,8 @@ struct TBitmapInfoHeader {
   std::uint32_t biClrImportant = 0;
 };
 
-// A bitmap's pixel memory held apart from any record: what a DIB section is to the original. A
-// record made as a section refers to it through dibHandle and frees it with itself, unless
-// DetachDIBHandle has handed it over.
+// A bitmap's pixel memory held apart from any record (a DIB section). A record made as a section refers to it
+// through dibHandle and frees it with itself, unless DetachDIBHandle has handed it over.
 class TDIBSection {
  public:
   TDIBSection(const TBitmapInfoHeader& header, std::size_t size);
@@ -98,7 +97,7 @@ std::int32_t CheckDIBSize(std::int64_t width, std::int64_t height, std::int64_t 
 
 // A new bitmap; its pixels are not cleared.
 PDIB CreateDIB(std::int32_t width, std::int32_t height, std::int32_t bytesPerPixel, bool asSection = false);
-// Frees the bitmap and its pixels and clears the pointer; nil does nothing.
+// Frees the bitmap and its pixels and clears the pointer; nullptr does nothing.
 void FreeDIB(PDIB& dib) noexcept;
 // Hands a section's memory over and clears every field of the record but its transparency; plain
 // memory gives nothing and stays.

@@ -1,4 +1,4 @@
-// Windows bitmap files, read and written by our own code in place of the original's bitmap class.
+// Windows bitmap files, read and written by our own code.
 //
 // Reading takes the header forms 12, 40, 52, 56, 108 and 124 bytes long, 1, 4, 8, 16, 24 and 32
 // bits per pixel, uncompressed, run-length (8 and 4 bits) and bit-field data, bottom-up and

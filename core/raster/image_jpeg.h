@@ -1,4 +1,4 @@
-// JPEG images through libjpeg, in place of the original's JPEG image class.
+// JPEG images through libjpeg.
 //
 // Reading gives 3 bytes per pixel whatever the file holds (grey, colour or CMYK). Sizes are
 // checked against the data before anything is allocated, and data that ends early is refused.
@@ -15,7 +15,7 @@ class EJPEG : public EInvalidGraphic {
   using EInvalidGraphic::EInvalidGraphic;
 };
 
-// The quality the original's JPEG class wrote with.
+// The quality JPEG images are written with.
 constexpr int DefaultJPEGQuality = 90;
 
 PDIB ReadJPEGImage(TStream& stream);

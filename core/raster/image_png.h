@@ -1,4 +1,4 @@
-// PNG images through libpng, in place of the original's PNG image class.
+// PNG images through libpng.
 //
 // Reading gives 4 bytes per pixel (blue, green, red, straight alpha) for files with alpha or a
 // transparency chunk and 3 otherwise; pixel values are taken as stored. Sizes are checked against

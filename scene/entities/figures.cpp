@@ -43,12 +43,6 @@ I* FaceOf(IInterface* part) {
   return query<I>(part).get();
 }
 
-const Version100& VersionOf(IClassFiler& filer) {
-  const Version100* version = AsVersion(filer.getVersionInfo());
-  if (!version) throw EWrongVersion("");
-  return *version;
-}
-
 bool ReadBoolean(IClassReader& reader) {
   return reader.readByte() != 0;
 }
@@ -157,7 +151,7 @@ void TEntity::read(IClassReader& reader) {
   if (root && !owner) throw EInvalidCast();
   setOwner(owner);
 
-  const Version100& version = VersionOf(reader);
+  const Version100& version = StreamVersion(reader);
   _name = version.readRawString(reader);
   std::uint8_t locks = 0;
   reader.readBuffer(&locks, 1);
@@ -207,11 +201,11 @@ void TEntity::read(IClassReader& reader) {
     _properties = properties;
   }
   if (IsAtLeast<Version600>(reader)) _mirrored = ReadBoolean(reader);
-  if (reader.getFlags() & 1) _tag = reader.readInteger();
+  if (reader.getFlags() & UndoSnapshotFlag) _tag = reader.readInteger();
 }
 
 void TEntity::write(IClassWriter& writer) {
-  const Version100& version = VersionOf(writer);
+  const Version100& version = StreamVersion(writer);
   const bool nameless = !IsAtLeast<Version387>(writer) && _name.toUtf8() == InheritedName;
   version.writeRawString(writer, nameless ? TRawString() : _name);
   const auto locks = static_cast<std::uint8_t>(_locks.bits());
@@ -245,7 +239,7 @@ void TEntity::write(IClassWriter& writer) {
   }
   if (IsAtLeast<Version449>(writer)) writer.writeNewInterface(_propertySet.get());
   if (IsAtLeast<Version600>(writer)) WriteBoolean(writer, _mirrored);
-  if (writer.getFlags() & 1) writer.writeInteger(_tag);
+  if (writer.getFlags() & UndoSnapshotFlag) writer.writeInteger(_tag);
 }
 
 void TEntity::readTrailer(IClassReader& reader) {

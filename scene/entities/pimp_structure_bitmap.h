@@ -21,7 +21,7 @@ struct INBitmap : virtual IInterface {
 
 class CBitmap final : public Implements<TSafeInterfacedObject, INBitmap> {
  public:
-  // Takes the bitmap over (nil for none).
+  // Takes the bitmap over (nullptr for none).
   explicit CBitmap(PDIB dib) : _dib(dib) {}
   ~CBitmap() override;
 
@@ -32,7 +32,7 @@ class CBitmap final : public Implements<TSafeInterfacedObject, INBitmap> {
   PDIB _dib;
 };
 
-// A bitmap holding a copy of the image made as a section; nil gives a bitmap without image.
+// A bitmap holding a copy of the image made as a section; nullptr gives a bitmap without image.
 IPtr<INBitmap> CreateNBitmap(const TDIB* dib);
 
 }  // namespace quorix
