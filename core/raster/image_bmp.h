@@ -11,7 +11,7 @@
 
 namespace quorix {
 
-PDIB ReadBMPImage(TStream& stream);
+TDIBHolder ReadBMPImage(TStream& stream);
 // The file header, the bitmap's info header, a grey colour table for 1 byte per pixel, then the
 // pixel memory as held (1, 2, 3 and 4 bytes per pixel give 8, 16, 24 and 32 bits).
 void WriteBMPImage(TStream& stream, const TDIB& dib);

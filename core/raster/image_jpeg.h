@@ -18,7 +18,7 @@ class EJPEG : public EInvalidGraphic {
 // The quality JPEG images are written with.
 constexpr int DefaultJPEGQuality = 90;
 
-PDIB ReadJPEGImage(TStream& stream);
+TDIBHolder ReadJPEGImage(TStream& stream);
 // 1 and 2 bytes per pixel are written grey, 3 and 4 in colour; alpha is dropped.
 void WriteJPEGImage(TStream& stream, const TDIB& dib, int quality = DefaultJPEGQuality);
 

@@ -16,7 +16,7 @@ class EPNGError : public EInvalidGraphic {
   using EInvalidGraphic::EInvalidGraphic;
 };
 
-PDIB ReadPNGImage(TStream& stream);
+TDIBHolder ReadPNGImage(TStream& stream);
 // 1, 2, 3 and 4 bytes per pixel are written grey, grey with alpha, colour and colour with alpha.
 void WritePNGImage(TStream& stream, const TDIB& dib);
 
