@@ -206,6 +206,20 @@ TEST_F(Textures, ChangingASettingWritesTheSectionBeforeReturning) {
   EXPECT_DOUBLE_EQ(outer.y, 0.32);
 }
 
+TEST_F(Textures, SingleKeySectionKeepsEveryOtherDefaultAndSavesBackAlone) {
+  image("a.jpg");
+  write("textures.ini", "[a.jpg]\r\nxmm=600\r\n");
+  const IPtr<ITexture> t = texture("a.jpg");
+  EXPECT_EQ(t->getXSize(), 600);
+  EXPECT_EQ(t->getYSize(), 0);
+  EXPECT_EQ(t->getPriceID(), -1);
+  EXPECT_EQ(t->getTransparent(), 2);
+  EXPECT_EQ(t->getBorderColor(), 0x808080);
+  EXPECT_TRUE(SameMaterialInfo(t->getMaterial(), DefaultMaterialInfo));
+  t->changed();
+  EXPECT_EQ(read("textures.ini"), "\xEF\xBB\xBF[a.jpg]\r\nxmm=600\r\n\r\n");
+}
+
 TEST_F(Textures, SizesInMetresRoundToMillimetres) {
   image("a.jpg");
   const IPtr<ITexture> t = texture("a.jpg");

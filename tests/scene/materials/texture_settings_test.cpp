@@ -87,7 +87,7 @@ TEST_F(TextureSettings, ShippedDefaultsAreMergedAndRemovedAtTheFirstSave) {
   EXPECT_EQ(saved->readInteger("oak.jpg", "thickness", 0), 18);
 }
 
-TEST_F(TextureSettings, DamagedValuesAndUnreadableFilesReadAsDefaults) {
+TEST_F(TextureSettings, DamagedValuesReadAsDefaults) {
   write("wood/textures.ini", "[oak.jpg]\nxmm=12a\nnormalmap.orientation.u=abc\nreflectivity=x\nymm=40\n");
   TTextureData d;
   read_section(d, material("wood/"), "oak.jpg");
@@ -95,8 +95,11 @@ TEST_F(TextureSettings, DamagedValuesAndUnreadableFilesReadAsDefaults) {
   EXPECT_EQ(d.tdUNormalScale, 1);
   EXPECT_EQ(d.tdMaterial.miReflectivity, 0);
   EXPECT_EQ(d.tdYSize, 40);
+}
 
+TEST_F(TextureSettings, UnreadableFileReadsAsDefaults) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  write("wood/textures.ini", "[oak.jpg]\nymm=40\n");
   ::chmod(material("wood/textures.ini").c_str(), 0);
   TTextureData unreadable;
   read_section(unreadable, material("wood/"), "oak.jpg");
