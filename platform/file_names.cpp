@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <memory>
-#include <vector>
 
 namespace quorix::platform {
 
@@ -13,22 +12,6 @@ namespace {
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string_view> Components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/' || path[i] == '\\') {
-      if (i > start) parts.push_back(path.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
-
-bool IsAbsolute(std::string_view path) {
-  return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
 
 }  // namespace
@@ -75,19 +58,34 @@ std::optional<std::string> TFileNameResolver::resolve(std::string_view path) {
   if (path.empty()) return std::nullopt;
   std::string exact = NormalizeSeparators(path);
   if (Exists(exact)) return exact;
-  std::string current = IsAbsolute(path) ? "/" : "";
-  for (const std::string_view part : Components(path)) {
-    std::string candidate = current + std::string(part);
-    if (part == "." || part == ".." || Exists(candidate)) {
-      current = std::move(candidate) + "/";
-      continue;
+  if (exact.size() > 1 && exact.back() == '/') exact.pop_back();
+  const std::size_t slash = exact.rfind('/');
+  const std::string name = slash == std::string::npos ? exact : exact.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  std::string parent = slash == std::string::npos ? std::string() : exact.substr(0, slash + 1);
+  if (parent.size() > 1) {
+    // The folder as found last time, unless it has gone since.
+    std::optional<std::string> folder;
+    {
+      std::lock_guard guard(_mutex);
+      if (const auto it = _folders.find(parent); it != _folders.end()) folder = it->second;
     }
-    const std::optional<std::string> found = findInFolder(current, std::string(part));
-    if (!found) return std::nullopt;
-    current += *found + "/";
+    if (folder) {
+      if (std::optional<std::string> found = findInFolder(*folder, name)) return *folder + *found;
+      if (Exists(*folder)) return std::nullopt;
+    }
+    folder = resolve(std::string_view(parent).substr(0, parent.size() - 1));
+    if (!folder) return std::nullopt;
+    *folder += '/';
+    {
+      std::lock_guard guard(_mutex);
+      _folders[parent] = *folder;
+    }
+    parent = *folder;
   }
-  if (current.size() > 1) current.pop_back();
-  return current;
+  const std::optional<std::string> found = findInFolder(parent, name);
+  if (!found) return std::nullopt;
+  return parent + *found;
 }
 
 std::string TFileNameResolver::forWriting(std::string_view path) {
@@ -112,6 +110,7 @@ void TFileNameResolver::folderChanged(std::string_view folder) {
 void TFileNameResolver::clear() {
   std::lock_guard guard(_mutex);
   _listings.clear();
+  _folders.clear();
 }
 
 }  // namespace quorix::platform

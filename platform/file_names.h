@@ -44,7 +44,8 @@ class TFileNameResolver {
 
   TNameFold _fold;
   std::mutex _mutex;
-  std::unordered_map<std::string, TListing> _listings;  // resolved folder -> listing
+  std::unordered_map<std::string, TListing> _listings;    // resolved folder -> listing
+  std::unordered_map<std::string, std::string> _folders;  // folder as asked -> resolved, both ending with "/"
 };
 
 // "\" and "/" as "/", runs of them as one.

@@ -44,10 +44,25 @@ std::string ReplaceAll(std::string text, std::string_view what, std::string_view
   return text;
 }
 
-// The parsed settings file of folder for reading, or nil.
-IPtr<IINI> SettingsForReading(const std::string& folder, std::string_view name) {
-  const std::optional<std::string> path = ResolveStoredPath(folder + std::string(name));
-  return path ? ReadTextureIniFile(*path) : nullptr;
+// The parsed settings files of a folder, shipped first; nil for one that is missing.
+struct TSettingsFiles {
+  std::array<IPtr<IINI>, 2> files;
+  friend bool operator==(const TSettingsFiles&, const TSettingsFiles&) = default;
+};
+
+TSettingsFiles SettingsFiles(const std::string& folder) {
+  TSettingsFiles result;
+  std::size_t i = 0;
+  for (const std::string_view name : {DefaultSettingsFileName, SettingsFileName}) {
+    const std::string path = folder + std::string(name);
+    IPtr<IINI> ini = ReadTextureIniFile(path);
+    if (!ini) {
+      if (const std::optional<std::string> onDisk = ResolveStoredPath(path))
+        ini = ReadTextureIniFile(*onDisk);
+    }
+    result.files[i++] = std::move(ini);
+  }
+  return result;
 }
 
 [[noreturn]] void RaiseSettingsError(const std::string& path, const std::exception& e) {
@@ -102,6 +117,30 @@ void ReadSectionFrom(IINI* ini, TTextureData& d, const std::string& section) {
   d.tdVNormalScale = static_cast<float>(ini->readFloat(section, "normalmap.orientation.v", d.tdVNormalScale));
 }
 
+void ReadSectionFrom(const TSettingsFiles& files, TTextureData& d, const std::string& section) {
+  for (const IPtr<IINI>& ini : files.files) {
+    if (ini) ReadSectionFrom(ini.get(), d, section);
+  }
+}
+
+// The defaults of a folder, worked out again only when one of its files was parsed again.
+const TTextureData& FolderDefaults(const std::string& folder, const TSettingsFiles& files) {
+  struct TEntry {
+    TSettingsFiles files;  // held, so that a file parsed later cannot look like one of these
+    TTextureData defaults;
+  };
+  static std::unordered_map<std::string, TEntry> folders;
+  // A new entry holds the built-in defaults, which are right for a folder without files.
+  TEntry& entry = folders[folder];
+  if (!(entry.files == files)) {
+    entry.files = files;
+    entry.defaults = DefaultTextureData;
+    ReadSectionFrom(files, entry.defaults, "defaultsize");
+    ReadSectionFrom(files, entry.defaults, "default");
+  }
+  return entry.defaults;
+}
+
 // The textures of the process; a texture made outside the cache asks it in vain to be removed.
 CTextureCache* TheCache = nullptr;
 IPtr<ITextureCache>& CacheHolder() {
@@ -114,13 +153,17 @@ IPtr<ITextureCache>& CacheHolder() {
 // folder, names the folder itself or holds a NUL.
 std::optional<std::string> ConfinedTextureKey(const std::string& name) {
   if (name.find('\0') != std::string::npos) return std::nullopt;
-  std::string root = MaterialsFolder;
-  std::replace(root.begin(), root.end(), '\\', '/');
-  if (!root.empty() && root.back() != '/') root += '/';
+  static std::string setting, root, foldedRoot;  // the folder setting as last seen, and its forms
+  if (setting != MaterialsFolder) {
+    setting = MaterialsFolder;
+    root = setting;
+    std::replace(root.begin(), root.end(), '\\', '/');
+    if (!root.empty() && root.back() != '/') root += '/';
+    foldedRoot = AnsiFoldCase(root);
+  }
   std::string relative = name;
   std::replace(relative.begin(), relative.end(), '\\', '/');
   // The first occurrence of the root, ignoring case, goes: a full path and a relative one meet.
-  const std::string foldedRoot = AnsiFoldCase(root);
   const std::string folded = AnsiFoldCase(relative);
   if (const std::size_t at = folded.find(foldedRoot); at != std::string::npos && !root.empty()) {
     if (folded.size() == relative.size()) {
@@ -501,8 +544,9 @@ CFileTexture::CFileTexture(const std::string& fileName)
 bool CFileTexture::ensureData() {
   if (!CTexture::ensureData()) return false;
   const std::string folder = FolderOf(_name);
-  load_texture_data(_data, folder);
-  read_section(_data, folder, texture_ini_section(_name));
+  const TSettingsFiles files = SettingsFiles(folder);
+  _data = FolderDefaults(folder, files);
+  ReadSectionFrom(files, _data, texture_ini_section(_name));
   return true;
 }
 
@@ -862,15 +906,11 @@ std::string texture_ini_section(const std::string& fileName) {
 }
 
 void read_section(TTextureData& data, const std::string& folder, const std::string& section) {
-  for (const std::string_view file : {DefaultSettingsFileName, SettingsFileName}) {
-    if (const IPtr<IINI> ini = SettingsForReading(folder, file)) ReadSectionFrom(ini.get(), data, section);
-  }
+  ReadSectionFrom(SettingsFiles(folder), data, section);
 }
 
 void load_texture_data(TTextureData& data, const std::string& folder) {
-  data = DefaultTextureData;
-  read_section(data, folder, "defaultsize");
-  read_section(data, folder, "default");
+  data = FolderDefaults(folder, SettingsFiles(folder));
 }
 
 void save_texture_data(const TTextureData& data, const std::string& folder, const std::string& section,
