@@ -55,11 +55,12 @@ constexpr std::array<TColorItem, 4> ColorItems{{{"emission", &TMaterialInfo::miE
                                                 {"specular", &TMaterialInfo::miSpecular}}};
 constexpr std::array<std::string_view, 3> Channels{"red", "green", "blue"};
 
-float readReal(IINI* ini, const std::string& section, const std::string& key, float def) {
-  return static_cast<float>(ini->readFloat(section, key, def));
-}
-
 }  // namespace
+
+float ReadIniSingle(IINI* ini, const std::string& section, const std::string& key, float def) {
+  const float value = static_cast<float>(ini->readFloat(section, key, def));
+  return std::isfinite(value) ? value : def;
+}
 
 TMaterialInfo read_material_info(IINI* ini, const std::string& section, const TMaterialInfo& defaults) {
   TMaterialInfo info = defaults;
@@ -68,19 +69,19 @@ TMaterialInfo read_material_info(IINI* ini, const std::string& section, const TM
     for (int c = 0; c < 3; ++c) {
       const std::string legacy = std::string(item.name) + std::string(Channels[c]);
       const std::string current = std::string(item.name) + "." + std::string(Channels[c]);
-      color[c] = readReal(ini, section, legacy, color[c]);
-      color[c] = readReal(ini, section, current, color[c]);
+      color[c] = ReadIniSingle(ini, section, legacy, color[c]);
+      color[c] = ReadIniSingle(ini, section, current, color[c]);
     }
   }
   // Only a key that is there: the glossiness round trip would move an exponent it does not set.
   if (!ini->readString(section, "specExponent", std::string()).empty()) {
-    SetMaterialGlossiness(info, readReal(ini, section, "specExponent", GetMaterialGlossiness(info)));
+    SetMaterialGlossiness(info, ReadIniSingle(ini, section, "specExponent", GetMaterialGlossiness(info)));
   }
-  info.miExponent = readReal(ini, section, "specular.exponent", info.miExponent);
-  info.miProportion = readReal(ini, section, "specProportion", info.miProportion);
-  info.miProportion = readReal(ini, section, "specular.proportion", info.miProportion);
-  info.miTransparency = readReal(ini, section, "transparency", info.miTransparency);
-  info.miReflectivity = readReal(ini, section, "reflectivity", info.miReflectivity);
+  info.miExponent = ReadIniSingle(ini, section, "specular.exponent", info.miExponent);
+  info.miProportion = ReadIniSingle(ini, section, "specProportion", info.miProportion);
+  info.miProportion = ReadIniSingle(ini, section, "specular.proportion", info.miProportion);
+  info.miTransparency = ReadIniSingle(ini, section, "transparency", info.miTransparency);
+  info.miReflectivity = ReadIniSingle(ini, section, "reflectivity", info.miReflectivity);
   return info;
 }
 

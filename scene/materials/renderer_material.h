@@ -45,6 +45,10 @@ void SetMaterialTransparencyLevel(TMaterialInfo& info, float level);
 // All sixteen values exactly equal.
 bool SameMaterialInfo(const TMaterialInfo& a, const TMaterialInfo& b);
 
+// A real of the settings files as a Single: a value that is no number, or none that a Single
+// holds, reads as def.
+float ReadIniSingle(IINI* ini, const std::string& section, const std::string& key, float def);
+
 // The INI form: every value a real in the key's text form, each read with the value held so far
 // as its default, the older keys ("emissionred", "specExponent" as a glossiness,
 // "specProportion") before the current ones. A value that is no number keeps the default.

@@ -113,8 +113,8 @@ void ReadSectionFrom(IINI* ini, TTextureData& d, const std::string& section) {
   d.tdBorder = ini->readInteger(section, "border", d.tdBorder);
   d.tdBorderColor = ini->readInteger(section, "bordercolor", d.tdBorderColor);
   d.tdMaterial = read_material_info(ini, section, d.tdMaterial);
-  d.tdUNormalScale = static_cast<float>(ini->readFloat(section, "normalmap.orientation.u", d.tdUNormalScale));
-  d.tdVNormalScale = static_cast<float>(ini->readFloat(section, "normalmap.orientation.v", d.tdVNormalScale));
+  d.tdUNormalScale = ReadIniSingle(ini, section, "normalmap.orientation.u", d.tdUNormalScale);
+  d.tdVNormalScale = ReadIniSingle(ini, section, "normalmap.orientation.v", d.tdVNormalScale);
 }
 
 void ReadSectionFrom(const TSettingsFiles& files, TTextureData& d, const std::string& section) {

@@ -89,8 +89,8 @@ void ReadSection(IINI* ini, TTextureData& d, const std::string& section) {
   d.tdBorder = ini->readInteger(section, "border", d.tdBorder);
   d.tdBorderColor = ini->readInteger(section, "bordercolor", d.tdBorderColor);
   d.tdMaterial = read_material_info(ini, section, d.tdMaterial);
-  d.tdUNormalScale = static_cast<float>(ini->readFloat(section, "normalmap.orientation.u", d.tdUNormalScale));
-  d.tdVNormalScale = static_cast<float>(ini->readFloat(section, "normalmap.orientation.v", d.tdVNormalScale));
+  d.tdUNormalScale = ReadIniSingle(ini, section, "normalmap.orientation.u", d.tdUNormalScale);
+  d.tdVNormalScale = ReadIniSingle(ini, section, "normalmap.orientation.v", d.tdVNormalScale);
 }
 
 // The reference: every folder's files parsed once, then one hash look-up per material.
