@@ -69,11 +69,20 @@ TSettingsFiles SettingsFiles(const std::string& folder) {
   throw ETextureSettingsError("Cannot save the texture settings in \"" + path + "\": " + e.what());
 }
 
+// A folder or device in the settings file's place cannot take settings.
+void RequireFileOrNothing(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    throw ETextureSettingsError("Cannot save the texture settings in \"" + path + "\": it is no file");
+  }
+}
+
 // A settings file opened for changing; save writes it back.
 class TSettingsWriter {
  public:
   explicit TSettingsWriter(const std::string& folder)
       : _path(StoredPathForWriting(folder + std::string(SettingsFileName))) {
+    RequireFileOrNothing(_path);
     try {
       _ini = CreateFileINI(_path);
     } catch (const std::exception& e) {
@@ -738,6 +747,10 @@ void CTextureCache::changed(IInterface* sender, std::uint32_t /*flags*/) {
   }
 }
 
+IPtr<ITexture> DefaultTexture;
+IPtr<ITexture> ErrorTexture;
+IPtr<ITexture> WhiteTexture;
+
 ITextureCache* texture_cache() {
   if (!TheCache) {
     TheCache = make<CTextureCache>();
@@ -751,15 +764,14 @@ ITextureCache* GetTextureCache() {
 }
 
 void ReleaseTextureCache() {
+  DefaultTexture = nullptr;
+  ErrorTexture = nullptr;
+  WhiteTexture = nullptr;
   TheCache = nullptr;
   CacheHolder() = nullptr;
 }
 
 // Functions of the textures.
-
-IPtr<ITexture> DefaultTexture;
-IPtr<ITexture> ErrorTexture;
-IPtr<ITexture> WhiteTexture;
 
 IPtr<ITexture> ResolveTextureName(std::string& name, ITexture* fallback) {
   if (name.empty()) return IPtr<ITexture>(fallback);
@@ -916,6 +928,7 @@ void load_texture_data(TTextureData& data, const std::string& folder) {
 void save_texture_data(const TTextureData& data, const std::string& folder, const std::string& section,
                        const TTextureData& defaults) {
   const std::string target = StoredPathForWriting(folder + std::string(SettingsFileName));
+  RequireFileOrNothing(target);
   if (const std::optional<std::string> shipped =
           ResolveStoredPath(folder + std::string(DefaultSettingsFileName))) {
     try {

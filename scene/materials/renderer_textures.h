@@ -381,7 +381,8 @@ class CTextureCache final : public Implements<TSafeInterfacedObject, IChangeEven
 // The process's texture cache, made on first use.
 ITextureCache* texture_cache();
 ITextureCache* GetTextureCache();
-// Releases the cache (at shutdown); textures still held elsewhere leave it quietly.
+// Releases the built-in textures and the cache (at shutdown); textures still held elsewhere
+// leave it quietly.
 void ReleaseTextureCache();
 
 // The built-in textures, nil until start-up loads them.

@@ -21,9 +21,13 @@ void CTextureCacheStats::changed() {
 }
 
 ITextureCacheStats* texture_cache_stats() {
-  // Lives until the process ends; nothing else holds it.
-  static const IPtr<ITextureCacheStats> stats(make<CTextureCacheStats>());
-  return stats.get();
+  // Never destroyed: textures that outlive every other static still count their pixels here.
+  static ITextureCacheStats* const stats = [] {
+    ITextureCacheStats* made = make<CTextureCacheStats>();
+    made->_AddRef();
+    return made;
+  }();
+  return stats;
 }
 
 void recordAlloc(TTextureCacheAllocRec& record, std::uint32_t bytes) {

@@ -1,6 +1,7 @@
 // A folder's "textures.default.ini" and "textures.ini" from any bytes (the two split at the first
-// NUL byte) through the settings read, a save of one texture and a read again: nothing fails but
-// with the settings error, what was saved reads back as it was, and the folder's defaults stay.
+// NUL byte) through the settings read, saves of one texture and a read again: nothing fails but
+// with the settings error, what was saved reads back as it was, and a save once the shipped file
+// is merged leaves the folder's defaults as they were.
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,15 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TTextureData changed = own;
   changed.tdXSize = own.tdXSize == 600 ? 601 : 600;
   changed.tdMaterial.miReflectivity = own.tdMaterial.miReflectivity == 0.5f ? 0.25f : 0.5f;
-  try {
-    save_texture_data(changed, folder, section, defaults);
-  } catch (const ETextureSettingsError&) {
-    return 0;
+  // The first save merges the shipped file, which may move the folder's defaults where a damaged
+  // value of the user's file hid a shipped one; the second saves over settled defaults.
+  for (int pass = 0; pass < 2; ++pass) {
+    try {
+      save_texture_data(changed, folder, section, defaults);
+    } catch (const ETextureSettingsError&) {
+      return 0;
+    }
+    TTextureData after;
+    load_texture_data(after, folder);
+    if (pass == 1 && !SameData(after, defaults)) std::abort();
+    defaults = after;
   }
-  TTextureData after;
-  load_texture_data(after, folder);
-  if (!SameData(after, defaults)) std::abort();
-  TTextureData back = after;
+  TTextureData back = defaults;
   read_section(back, folder, section);
   if (!SameData(back, changed)) std::abort();
   return 0;
