@@ -112,23 +112,9 @@ class TSettingsWriter {
   IPtr<IINI> _ini;
 };
 
-void ReadSectionFrom(IINI* ini, TTextureData& d, const std::string& section) {
-  d.tdXSize = ini->readInteger(section, "xmm", d.tdXSize);
-  d.tdYSize = ini->readInteger(section, "ymm", d.tdYSize);
-  d.tdThickness = ini->readInteger(section, "thickness", d.tdThickness);
-  d.tdPriceID = ini->readInteger(section, "priceID", d.tdPriceID);
-  d.tdReplaceAll = ini->readBool(section, "expand", d.tdReplaceAll);
-  d.tdTransparent = ini->readInteger(section, "glass", d.tdTransparent);
-  d.tdBorder = ini->readInteger(section, "border", d.tdBorder);
-  d.tdBorderColor = ini->readInteger(section, "bordercolor", d.tdBorderColor);
-  d.tdMaterial = read_material_info(ini, section, d.tdMaterial);
-  d.tdUNormalScale = ReadIniSingle(ini, section, "normalmap.orientation.u", d.tdUNormalScale);
-  d.tdVNormalScale = ReadIniSingle(ini, section, "normalmap.orientation.v", d.tdVNormalScale);
-}
-
 void ReadSectionFrom(const TSettingsFiles& files, TTextureData& d, const std::string& section) {
   for (const IPtr<IINI>& ini : files.files) {
-    if (ini) ReadSectionFrom(ini.get(), d, section);
+    if (ini) read_texture_section(ini.get(), d, section);
   }
 }
 
@@ -915,6 +901,20 @@ bool TextureIsInFolder(const std::string& folder, ITexture* texture) {
 
 std::string texture_ini_section(const std::string& fileName) {
   return ReplaceAll(ReplaceAll(ReplaceAll(NameOf(fileName), "|", "||"), "[", "|<|"), "]", "|>|");
+}
+
+void read_texture_section(IINI* ini, TTextureData& d, const std::string& section) {
+  d.tdXSize = ini->readInteger(section, "xmm", d.tdXSize);
+  d.tdYSize = ini->readInteger(section, "ymm", d.tdYSize);
+  d.tdThickness = ini->readInteger(section, "thickness", d.tdThickness);
+  d.tdPriceID = ini->readInteger(section, "priceID", d.tdPriceID);
+  d.tdReplaceAll = ini->readBool(section, "expand", d.tdReplaceAll);
+  d.tdTransparent = ini->readInteger(section, "glass", d.tdTransparent);
+  d.tdBorder = ini->readInteger(section, "border", d.tdBorder);
+  d.tdBorderColor = ini->readInteger(section, "bordercolor", d.tdBorderColor);
+  d.tdMaterial = read_material_info(ini, section, d.tdMaterial);
+  d.tdUNormalScale = ReadIniSingle(ini, section, "normalmap.orientation.u", d.tdUNormalScale);
+  d.tdVNormalScale = ReadIniSingle(ini, section, "normalmap.orientation.v", d.tdVNormalScale);
 }
 
 void read_section(TTextureData& data, const std::string& folder, const std::string& section) {

@@ -206,8 +206,6 @@ class CTextureImage final : public Implements<TSafeContainedObject, ITextureImag
   std::int32_t _AddRef() override;
   std::int32_t _Release() override;
 
-  PDIB getPixels() const noexcept { return _image; }
-
  private:
   friend class CDIB;
 
@@ -288,9 +286,6 @@ class CTexture : public Implements<TSafeInterfacedObject, ITexture> {
   virtual std::string getImageName(TNTextureImageKind kind) = 0;
   // A stream of the image, owned by the caller; raises when there is none.
   virtual std::unique_ptr<TStream> openImage(TNTextureImageKind kind) = 0;
-
-  // The settings as they stand, without loading them.
-  const TTextureData& data() const noexcept { return _data; }
 
  protected:
   explicit CTexture(std::string name);
@@ -417,6 +412,9 @@ bool TextureIsInFolder(const std::string& folder, ITexture* texture);
 // The section of a file in its folder's "textures.ini": the name without folder, "|" as "||",
 // "[" as "|<|", "]" as "|>|".
 std::string texture_ini_section(const std::string& fileName);
+// One section of one settings file read over data, each key with the value held so far as its
+// default.
+void read_texture_section(IINI* ini, TTextureData& data, const std::string& section);
 // A section read over data from "textures.default.ini", then "textures.ini", of folder.
 void read_section(TTextureData& data, const std::string& folder, const std::string& section);
 // The folder's defaults: the built-in ones, then "defaultsize", then "default".

@@ -79,20 +79,6 @@ struct TLibrary {
   }
 };
 
-void ReadSection(IINI* ini, TTextureData& d, const std::string& section) {
-  d.tdXSize = ini->readInteger(section, "xmm", d.tdXSize);
-  d.tdYSize = ini->readInteger(section, "ymm", d.tdYSize);
-  d.tdThickness = ini->readInteger(section, "thickness", d.tdThickness);
-  d.tdPriceID = ini->readInteger(section, "priceID", d.tdPriceID);
-  d.tdReplaceAll = ini->readBool(section, "expand", d.tdReplaceAll);
-  d.tdTransparent = ini->readInteger(section, "glass", d.tdTransparent);
-  d.tdBorder = ini->readInteger(section, "border", d.tdBorder);
-  d.tdBorderColor = ini->readInteger(section, "bordercolor", d.tdBorderColor);
-  d.tdMaterial = read_material_info(ini, section, d.tdMaterial);
-  d.tdUNormalScale = ReadIniSingle(ini, section, "normalmap.orientation.u", d.tdUNormalScale);
-  d.tdVNormalScale = ReadIniSingle(ini, section, "normalmap.orientation.v", d.tdVNormalScale);
-}
-
 // The reference: every folder's files parsed once, then one hash look-up per material.
 std::int64_t ResolveByHashMap(const TLibrary& library) {
   std::unordered_map<std::string, TTextureData> settings;
@@ -101,7 +87,7 @@ std::int64_t ResolveByHashMap(const TLibrary& library) {
     const IPtr<IINI> files[] = {CreateFileINI(folder + "textures.default.ini"),
                                 CreateFileINI(folder + "textures.ini")};
     const auto read = [&](TTextureData& d, const std::string& section) {
-      for (const IPtr<IINI>& ini : files) ReadSection(ini.get(), d, section);
+      for (const IPtr<IINI>& ini : files) read_texture_section(ini.get(), d, section);
     };
     TTextureData defaults;
     read(defaults, "defaultsize");
