@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/base/update.h"
+#include "platform/program_files.h"
 #include "scene/materials/renderer_textures_stats.h"
 #include "texture_fixture.h"
 
@@ -331,6 +332,57 @@ TEST_F(TextureImages, NormalMapIsTheOwnFileElseTheFoldersDefault) {
   WriteImage(material("b.jpg.normalmap"), 7, 7);
   EXPECT_EQ(texture("a.jpg")->getImage(textureNormalMap)->getWidth(), 6);
   EXPECT_EQ(texture("b.jpg")->getImage(textureNormalMap)->getWidth(), 7);
+}
+
+// Doubles every image's width: the hook may hand back a new image for the one it was given.
+class TWidenImages final : public Implements<TSafeInterfacedObject, ITextureProcessImage> {
+ public:
+  PDIB processImage(PDIB image) override {
+    PDIB wide = CreateDIB(image->dibWidth * 2, image->dibHeight, 4);
+    FillDIB(*wide, 0xFF000000u);
+    FreeDIB(image);
+    return wide;
+  }
+};
+
+TEST_F(TextureImages, ProcessImageHookReplacesLoadedImages) {
+  image("a.jpg", 3, 2);
+  const IPtr<TWidenImages> hook = make<TWidenImages>();
+  texture_cache()->setProcessImage(hook.get());
+  EXPECT_EQ(texture_cache()->getProcessImage(), IPtr<ITextureProcessImage>(hook.get()));
+  EXPECT_EQ(texture("a.jpg")->getImage(textureDiffuseMap)->getWidth(), 6);
+  texture_cache()->setProcessImage(nullptr);
+}
+
+TEST_F(TextureImages, FrameAndResolutionInPixelsFollowTheSize) {
+  image("a.jpg", 300, 150);
+  const IPtr<ITexture> t = texture("a.jpg");
+  const IPtr<ITextureImage> diffuse = t->getImage(textureDiffuseMap);
+  EXPECT_EQ(diffuse->getBorderPixelsX(), 0);  // no size: no frame, no resolution
+  EXPECT_EQ(diffuse->getResolutionY(), 0);
+  t->setXSize(600);
+  t->setYSize(400);
+  t->setBorder(25);
+  const IPtr<ITextureImage> image = t->getImage(textureDiffuseMap);
+  EXPECT_EQ(image->getBorderPixelsX(), 12);  // 25 * 300 / 600 = 12.5, halves to even
+  EXPECT_EQ(image->getBorderPixelsY(), 9);   // 25 * 150 / 400 = 9.375
+  EXPECT_EQ(image->getResolutionX(), 500);   // pixels per metre
+  EXPECT_EQ(image->getResolutionY(), 375);
+}
+
+TEST_F(TextureImages, BuiltinsFromTheProgramFolderReplaceThePictures) {
+  platform::SetProgramFolder(temp.file("program"));
+  WriteImage(temp.file("program/white.bmp"), 2, 3);  // any letter case finds it
+  write("../program/error.jpg", "damaged");
+  LoadBuiltinTexturesFromResources();
+  const IPtr<ITexture> pictureOfError = ErrorTexture;
+  LoadBuiltinTexturesFromFiles();
+  EXPECT_EQ(WhiteTexture->getName(), temp.file("program/white.bmp"));
+  EXPECT_EQ(WhiteTexture->getImage(textureDiffuseMap)->getWidth(), 2);
+  // A file that exists makes a texture even when its image is damaged; the picture stays otherwise.
+  EXPECT_NE(ErrorTexture, pictureOfError);
+  EXPECT_EQ(DefaultTexture->getName(), "default");
+  platform::SetProgramFolder("");
 }
 
 TEST_F(TextureImages, BuiltinsComeFromTheProgramsPicturesWithDefaultSettings) {
