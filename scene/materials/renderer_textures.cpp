@@ -610,10 +610,12 @@ IPtr<ITexture> NewResourceTexture(const std::string& resourceName) {
 // The cache.
 
 CTextureCache::~CTextureCache() {
-  _locked.reset();
+  // Textures released from here on find no cache to leave.
+  if (TheCache == this) TheCache = nullptr;
   for (const auto& [key, entry] : _textures)
     DisconnectEvents(entry.texture, static_cast<IChangeEvents*>(this));
-  if (TheCache == this) TheCache = nullptr;
+  _textures.clear();
+  _locked.reset();
 }
 
 IPtr<ITexture> CTextureCache::lookup(const std::string& name) {
@@ -753,7 +755,6 @@ void ReleaseTextureCache() {
   DefaultTexture = nullptr;
   ErrorTexture = nullptr;
   WhiteTexture = nullptr;
-  TheCache = nullptr;
   CacheHolder() = nullptr;
 }
 

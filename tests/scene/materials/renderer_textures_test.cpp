@@ -95,6 +95,17 @@ TEST_F(TextureCache, LockKeepsTexturesAndEveryUnlockUnloads) {
   EXPECT_EQ(cache->getCount(), 0);
 }
 
+TEST_F(TextureCache, ReleasedWhileLockedLetsItsTexturesGo) {
+  image("a.jpg");
+  image("b.jpg");
+  texture_cache()->lock();
+  texture("a.jpg");
+  const IPtr<ITexture> held = texture("b.jpg");
+  ReleaseTextureCache();  // the locked list goes with the cache
+  EXPECT_EQ(held->getName(), material("b.jpg"));
+  EXPECT_EQ(texture_cache()->getCount(), 0);
+}
+
 TEST_F(TextureCache, RefreshUnloadsByPrefixIgnoringCase) {
   image("wood/a.jpg");
   image("woodland/b.jpg");
