@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/config/config_configuration_impl.h"
 #include "core/config/config_impl.h"
 #include "scene/entities/property_list.h"
 #include "scene/materials/pimp_structure_material.h"
@@ -41,6 +42,17 @@ TEST(MaterialInfo, TransparencySliderFollowsTheGamma) {
   TransparencyGamma = 1;
   SetMaterialTransparencyLevel(m, 0.25f);
   EXPECT_FLOAT_EQ(m.miTransparency, 0.25f);
+  TransparencyGamma = saved;
+}
+
+TEST(MaterialInfo, GammaIsTheDisplaySetting) {
+  testing::TTempFolder temp;
+  const IPtr<IConfiguration> configuration = CreateConfiguration();
+  RegisterMaterialSettings(configuration.get());
+  const float saved = TransparencyGamma;
+  LoadConfigurationFromINI(configuration.get(),
+                           temp.write("quorix.ini", "[display]\ntransparency.gamma=2,5\n"));
+  EXPECT_FLOAT_EQ(TransparencyGamma, 2.5f);
   TransparencyGamma = saved;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/base/update.h"
 #include "platform/program_files.h"
+#include "scene/materials/papi_math_texture_matrix.h"
 #include "scene/materials/renderer_textures_stats.h"
 #include "texture_fixture.h"
 
@@ -216,6 +217,9 @@ TEST_F(Textures, ChangingASettingWritesTheSectionBeforeReturning) {
   const float2 outer = t->getOuterSize();
   EXPECT_DOUBLE_EQ(outer.x, 0.62);
   EXPECT_DOUBLE_EQ(outer.y, 0.32);
+  TMaterialData data;
+  SetMaterialDataSize(data, t.get());
+  EXPECT_EQ(data._size, outer);
 }
 
 TEST_F(Textures, SingleKeySectionKeepsEveryOtherDefaultAndSavesBackAlone) {
