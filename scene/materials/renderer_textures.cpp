@@ -156,11 +156,13 @@ std::optional<std::string> ConfinedTextureKey(const std::string& name) {
     if (!root.empty() && root.back() != '/') root += '/';
     foldedRoot = AnsiFoldCase(root);
   }
+  if (root.empty()) return std::nullopt;  // no materials folder yet: nothing to confine names to
   std::string relative = name;
   std::replace(relative.begin(), relative.end(), '\\', '/');
   // The first occurrence of the root, ignoring case, goes: a full path and a relative one meet.
   const std::string folded = AnsiFoldCase(relative);
-  if (const std::size_t at = folded.find(foldedRoot); at != std::string::npos && !root.empty()) {
+  if (const std::size_t at = folded.find(foldedRoot); at != std::string::npos) {
+    // Folding that kept the length keeps the offsets; otherwise every occurrence goes.
     if (folded.size() == relative.size()) {
       relative.erase(at, root.size());
     } else {
@@ -219,10 +221,13 @@ void CTextureImage::loadPixels() {
   if (_invalid || _image) return;
   try {
     const std::unique_ptr<TStream> stream = _texture->openImage(_kind);
-    PDIB dib = LoadDIBFromStream(*stream, dfkDetect);
-    if (!dib) throw ENoTexture();
-    _image = texture_cache()->processImage(dib);
-    if (!_image) throw ENoTexture();
+    TDIBHolder loaded(LoadDIBFromStream(*stream, dfkDetect));
+    if (!loaded) throw ENoTexture();
+    // The hook owns the image it was given once it returns.
+    PDIB processed = texture_cache()->processImage(loaded.get());
+    loaded.release();
+    if (!processed) throw ENoTexture();
+    _image = processed;
   } catch (const std::exception&) {
     _invalid = true;
     return;
