@@ -1,6 +1,8 @@
 #include "render/data/renderer_geometry.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 
 #include "core/base/events.h"
 #include "core/base/exceptions.h"
@@ -228,6 +230,92 @@ TLODResult CCachedGeometry::getLOD(float key) {
   result.made = true;
   add(key, result.lod);
   return result;
+}
+
+IPtr<IIterator<TDisplayListRec*>> CDisplayList::getEnumerator() {
+  IDisplayList* self = this;
+  return make<CListIterator<TDisplayListRec*>>(IPtr<IIterable<TDisplayListRec*>>(self));
+}
+
+TDisplayListRec* CDisplayList::getItem(std::int32_t index) {
+  if (!_indexed) buildIndex();
+  return &_records[static_cast<std::size_t>(_index.at(static_cast<std::size_t>(index)))];
+}
+
+IPtr<IGeometryBufferList> CDisplayList::add(const float4x4& matrix, const float4x4& txtMatrix,
+                                            const TGeometryMaterial& material, TDisplayListRecFlags flags,
+                                            TEntity* entity) {
+  IPtr<IGeometryBufferList> buffers(make<CGeometryBufferList>());
+  addBuffers(buffers.get(), matrix, txtMatrix, material, flags, entity);
+  return buffers;
+}
+
+void CDisplayList::addBuffers(IGeometryBufferList* buffers, const float4x4& matrix, const float4x4& txtMatrix,
+                              const TGeometryMaterial& material, TDisplayListRecFlags flags,
+                              TEntity* entity) {
+  TMaterialGroup& group = groupOf(material);
+  TDisplayListRec& record = _records.emplace_back();
+  record.dlBuffers = buffers;
+  record.dlMatrix = matrix;
+  record.dlTxtMatrix = txtMatrix;
+  record.dlMaterial = material;
+  record.dlMaterial.gmTexColor = MakeSingleRGB(1, 1, 1);
+  record.dlFlags = flags;
+  record.dlObj = entity;
+  for (TGeometryBuffer* buffer : *buffers) {
+    if (buffer->_flags.contains(vbfNoTexture)) {
+      record.dlFlags.include(dlfNoTexture);
+      break;
+    }
+  }
+  group.positions.push_back(static_cast<std::int32_t>(_records.size() - 1));
+  _indexed = false;
+}
+
+void CDisplayList::clear() {
+  const TCacheBracket bracket;
+  _groupOf.clear();
+  _groups.clear();
+  _index.clear();
+  _records.clear();
+  _indexed = true;
+}
+
+std::size_t CDisplayList::TGroupKeyHash::operator()(const std::pair<ITexture*, bool>& key) const noexcept {
+  return std::hash<ITexture*>()(key.first) ^ static_cast<std::size_t>(key.second);
+}
+
+CDisplayList::TMaterialGroup& CDisplayList::groupOf(const TGeometryMaterial& material) {
+  const bool transparent = material.gmFlags.contains(mfTransparent);
+  ITexture* const texture = material.gmTexture.get();
+  if (const auto found = _groupOf.find({texture, transparent}); found != _groupOf.end())
+    return *found->second;
+
+  auto group = std::make_unique<TMaterialGroup>(
+      TMaterialGroup{transparent, texture ? texture->getName() : std::string(), texture, {}});
+  // Opaque first, no texture first, then by name; the address only parts two textures of one name.
+  const auto before = [](const std::unique_ptr<TMaterialGroup>& a, const TMaterialGroup& b) {
+    if (a->transparent != b.transparent) return !a->transparent;
+    if ((a->texture == nullptr) != (b.texture == nullptr)) return a->texture == nullptr;
+    if (const int order = a->name.compare(b.name); order != 0) return order < 0;
+    return std::less<ITexture*>()(a->texture, b.texture);
+  };
+  const auto place = std::lower_bound(_groups.begin(), _groups.end(), *group, before);
+  TMaterialGroup* const made = _groups.insert(place, std::move(group))->get();
+  _groupOf.emplace(std::pair(texture, transparent), made);
+  return *made;
+}
+
+void CDisplayList::buildIndex() {
+  _index.clear();
+  _index.reserve(_records.size());
+  for (const auto& group : _groups)
+    _index.insert(_index.end(), group->positions.rbegin(), group->positions.rend());
+  _indexed = true;
+}
+
+IPtr<IDisplayList> new_display_list() {
+  return make<CDisplayList>();
 }
 
 CCachedGeometry* CachedGeometryOf(ICachedGeometry* geometry) {

@@ -1,6 +1,7 @@
 // Render geometry: vertices and line indices in lockable buffers, render buffers grouped in lists
-// (one per level of detail), a part's cached levels keyed by their threshold, and the global cache
-// object that counts all of them and batches their change notifications.
+// (one per level of detail), a part's cached levels keyed by their threshold, the per-frame display
+// lists that say what to draw with which matrix and material, and the global cache object that
+// counts all of them and batches their change notifications.
 //
 // Buffers are filled once: made, locked (which reserves their whole size), filled with add and
 // unlocked (which trims the spare room, computes the tangents and counts them).
@@ -9,6 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/base/interfaced_objects.h"
 #include "core/base/interfaces.h"
@@ -17,9 +23,13 @@
 #include "core/base/update.h"
 #include "core/geometry/dumb3d.h"
 #include "core/geometry/math_vector.h"
+#include "scene/materials/renderer_material.h"
+#include "scene/materials/renderer_textures.h"
 #include "scene/shapes/borg.h"
 
 namespace quorix {
+
+class TEntity;
 
 enum TvbKind : std::uint8_t { vbTriangles, vbQuads };
 
@@ -174,6 +184,84 @@ class CCachedGeometry : public Implements<CDictionary<float, ILOD>, ICachedGeome
 
 // The class behind a cached geometry; nullptr for nullptr, EInvalidCast for any other object.
 CCachedGeometry* CachedGeometryOf(ICachedGeometry* geometry);
+
+enum TGeometryMaterialFlag : std::uint8_t { mfTransparent, mfMirror, mfNoShadow, mfLight };
+using TGeometryMaterialFlags = TEnumSet<TGeometryMaterialFlag>;
+
+struct TGeometryMaterial {
+  TMaterialInfo gmMaterialInfo;
+  IPtr<ITexture> gmTexture;  // nullptr: no texture
+  TSingleRGB gmTexColor{1, 1, 1};
+  TSingleRGB gmSpecial{1, 1, 1};  // tint: white unless highlighted
+  TSingleRGB gmFrame{0, 0, 0};    // frame colour: black unless highlighted
+  TGeometryMaterialFlags gmFlags;
+};
+
+enum TDisplayListRecFlag : std::uint8_t {
+  dlfCCW,      // faces wind counter-clockwise
+  dlfVisible,  // the entity lies in the view
+  dlfNoTexture,
+};
+using TDisplayListRecFlags = TEnumSet<TDisplayListRecFlag>;
+
+struct TDisplayListRec {
+  IPtr<IGeometryBufferList> dlBuffers;
+  float4x4 dlMatrix;
+  float4x4 dlTxtMatrix;
+  TGeometryMaterial dlMaterial;  // its gmTexColor is always white
+  TDisplayListRecFlags dlFlags;
+  TEntity* dlObj = nullptr;  // the part drawn, not owned; nullptr for walls
+};
+
+// What one frame draws, in material order: opaque entries before transparent ones, grouped by
+// texture (no texture first, then by texture name), a new entry before the equal ones already
+// there. A record's address stays valid until the list is cleared.
+struct IDisplayList : virtual IIterable<TDisplayListRec*> {
+  static constexpr TGUID iid = "{EC0E16D3-F6FC-472C-8BB2-2BAE27CD7A93}"_guid;
+  // Adds an entry over a new, empty buffer list and gives that list back to be filled.
+  virtual IPtr<IGeometryBufferList> add(const float4x4& matrix, const float4x4& txtMatrix,
+                                        const TGeometryMaterial& material, TDisplayListRecFlags flags,
+                                        TEntity* entity) = 0;
+  virtual void addBuffers(IGeometryBufferList* buffers, const float4x4& matrix, const float4x4& txtMatrix,
+                          const TGeometryMaterial& material, TDisplayListRecFlags flags, TEntity* entity) = 0;
+  virtual void clear() = 0;
+};
+
+class CDisplayList : public Implements<TSafeInterfacedObject, IDisplayList> {
+ public:
+  IPtr<IIterator<TDisplayListRec*>> getEnumerator() override;
+  std::int32_t getCount() override { return static_cast<std::int32_t>(_records.size()); }
+  TDisplayListRec* getItem(std::int32_t index) override;
+  IPtr<IGeometryBufferList> add(const float4x4& matrix, const float4x4& txtMatrix,
+                                const TGeometryMaterial& material, TDisplayListRecFlags flags,
+                                TEntity* entity) override;
+  void addBuffers(IGeometryBufferList* buffers, const float4x4& matrix, const float4x4& txtMatrix,
+                  const TGeometryMaterial& material, TDisplayListRecFlags flags, TEntity* entity) override;
+  void clear() override;
+
+ private:
+  // The entries of one transparency and texture, in the order they came.
+  struct TMaterialGroup {
+    bool transparent;
+    std::string name;  // the texture's cache name, the stable part of the order
+    ITexture* texture;
+    std::vector<std::int32_t> positions;
+  };
+  struct TGroupKeyHash {
+    std::size_t operator()(const std::pair<ITexture*, bool>& key) const noexcept;
+  };
+
+  TMaterialGroup& groupOf(const TGeometryMaterial& material);
+  void buildIndex();
+
+  std::deque<TDisplayListRec> _records;
+  std::vector<std::unique_ptr<TMaterialGroup>> _groups;  // in material order
+  std::unordered_map<std::pair<ITexture*, bool>, TMaterialGroup*, TGroupKeyHash> _groupOf;
+  std::vector<std::int32_t> _index;  // record positions in material order, built on first read
+  bool _indexed = true;
+};
+
+IPtr<IDisplayList> new_display_list();
 
 struct TGeometryCacheStatistics {
   std::int32_t cachedGeometries = 0;
