@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/base/events.h"
+#include "support/change_counter.h"
 #include "support/named_texture.h"
 
 namespace quorix {
 namespace {
+
+using quorix::testing::ChangeCounter;
 
 using quorix::testing::NamedTexture;
 
@@ -86,17 +88,6 @@ TEST(DisplayList, EntriesReferToTheirBuffersWithAWhiteTextureColour) {
   EXPECT_EQ(first->dlMatrix, moved);
   for (TDisplayListRec* record : *list) EXPECT_EQ(record->dlMaterial.gmTexColor, MakeSingleRGB(1, 1, 1));
 }
-
-class ChangeCounter : public Implements<TSafeInterfacedObject, IChangeEvents> {
- public:
-  explicit ChangeCounter(IInterface* source) : _source(source) { ConnectEvents(source, this); }
-  ~ChangeCounter() override { DisconnectEvents(_source, static_cast<IChangeEvents*>(this)); }
-  void changed(IInterface*, std::uint32_t) override { ++calls; }
-  int calls = 0;
-
- private:
-  IInterface* _source;
-};
 
 TEST(DisplayLists, EightListsClearedInOneNotificationEach) {
   const TGeometryCacheStatistics before = geometry_cache()->getStatistics();

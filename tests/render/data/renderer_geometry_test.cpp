@@ -4,22 +4,13 @@
 
 #include <vector>
 
-#include "core/base/events.h"
 #include "core/base/exceptions.h"
+#include "support/change_counter.h"
 
 namespace quorix {
 namespace {
 
-class ChangeCounter : public Implements<TSafeInterfacedObject, IChangeEvents> {
- public:
-  explicit ChangeCounter(IInterface* source) : _source(source) { ConnectEvents(source, this); }
-  ~ChangeCounter() override { DisconnectEvents(_source, static_cast<IChangeEvents*>(this)); }
-  void changed(IInterface*, std::uint32_t) override { ++calls; }
-  int calls = 0;
-
- private:
-  IInterface* _source;
-};
+using quorix::testing::ChangeCounter;
 
 TvbVertex Vertex(float x, float y, float z, float u, float v) {
   TvbVertex vertex;
