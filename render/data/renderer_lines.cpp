@@ -119,18 +119,15 @@ TPolylines::~TPolylines() {
 }
 
 void TPolylines::clear() {
-  for (TPolyline* polyline : _polylines) polyline->free();
+  for (TPolyline* polyline : _polylines) polyline->_Release();
   _polylines.clear();
 }
 
 TPolyline& TPolylines::nextPolyline(const TSingleRGBA& color, std::int32_t width, bool antialias) {
   TPolyline* polyline = make<TPolyline>(color, width, antialias);
-  try {
-    _polylines.push_back(polyline);
-  } catch (...) {
-    polyline->free();
-    throw;
-  }
+  IPtr<IGarbaged> reference(polyline);
+  _polylines.push_back(polyline);
+  reference.detach();  // the list's own reference, given back by clear
   return *polyline;
 }
 

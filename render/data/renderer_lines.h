@@ -55,7 +55,8 @@ class TPolyline : public TGarbaged, public IPolylineStrip {
   bool _antialias;
 };
 
-// The strips of one view, in order of creation. Owns them.
+// The strips of one view, in order of creation. Holds one reference to each, so a strip lives
+// until the list is cleared or goes.
 class TPolylines : public IPolylineStrips {
  public:
   TPolylines() = default;

@@ -53,7 +53,12 @@ TEST(Polyline, ClearKeepsStorageUntilATrimIsAsked) {
   EXPECT_EQ(strip.getCount(), 0);
   EXPECT_EQ(strip.getCapacity(), 8192);
 
-  strip.requestClear();
+  {
+    // Asked through its interface, as the trim thread's peers see it; the reference taken and
+    // dropped here leaves the strip to its list.
+    const IPtr<IGarbaged> trimmable(&strip);
+    trimmable->requestClear();
+  }
   Fill(strip, 100);
   strip.clear();
   EXPECT_EQ(strip.getCapacity(), 0);
