@@ -68,6 +68,12 @@ class ERangeError : public Exception {
   ERangeError() : Exception("Range check error") {}
 };
 
+// A virtual operation called on a class that leaves it to its descendants.
+class EAbstractError : public Exception {
+ public:
+  EAbstractError() : Exception("Abstract Error") {}
+};
+
 // True for exceptions that must never reach the user or the log.
 inline bool IsSilentException(const std::exception& e) noexcept {
   return dynamic_cast<const EAbort*>(&e) != nullptr;

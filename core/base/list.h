@@ -391,6 +391,8 @@ class CList : public TSafeInterfacedObject, public virtual IList<T> {
   }
 
   std::int32_t getCapacity() const noexcept { return _capacity; }
+  // The storage as one block (nullptr without storage): valid until the list next changes.
+  Item* data() noexcept { return _items.get(); }
   // The item at index, in place: valid until the list next changes.
   const Item& at(std::int32_t index) const {
     assert(index >= 0 && index < _count);

@@ -1,0 +1,28 @@
+// Registered window messages and posting them to the main window. A message name gets one number
+// for the program's whole run, taken from Qt's user event types; the shell fills the slot through
+// which messages reach its main window, and without a main window nothing is posted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace quorix::platform {
+
+using TWindowMessage = std::uint32_t;
+
+// The number of a message name: the first call for a name takes a new event type, later calls
+// for the same name give that number back. Raises std::runtime_error when Qt has none left.
+TWindowMessage RegisterWindowMessage(std::string_view name);
+
+// How the shell hands a message to its main window (queued to the main thread by the shell).
+using TMainFormPoster =
+    std::function<void(TWindowMessage message, std::intptr_t wParam, std::intptr_t lParam)>;
+
+// Set by the shell when its main window exists; an empty poster when the window goes.
+void SetMainFormPoster(TMainFormPoster poster);
+
+// Posts the message to the main window; false, and nothing posted, when the shell set no poster.
+bool PostToMainForm(TWindowMessage message, std::intptr_t wParam = 0, std::intptr_t lParam = 0);
+
+}  // namespace quorix::platform

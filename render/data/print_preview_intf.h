@@ -1,0 +1,35 @@
+// The printed page as its layers see it: the page metrics, and a renderer that draws one layer.
+// The print-preview service prepares every renderer of a page once, then has each draw into the
+// same page.
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/interfaces.h"
+#include "core/base/types.h"
+
+class QPainter;
+
+namespace quorix {
+
+// Rectangles are in printer pixels, with the origin at the top left of the printable area.
+struct IPrintPageInfo : virtual IInterface {
+  static constexpr TGUID iid = "{53D64D3B-7008-45EB-B944-72B8253D6FFE}"_guid;
+  // Pixels per inch.
+  virtual std::int32_t getResolutionX() = 0;
+  virtual std::int32_t getResolutionY() = 0;
+  virtual TRect getPhysicalPage() = 0;
+  virtual TRect getPrintableArea() = 0;
+  virtual TRect getUsedArea() = 0;
+};
+
+struct IPrintPageRenderer : virtual IInterface {
+  static constexpr TGUID iid = "{D8EAA5D3-AC5C-43B9-8E5B-FDBA41D60179}"_guid;
+  // Once per print or preview, before any drawing; data is the job's wait window, through which
+  // the renderer shows its progress.
+  virtual void preparePage(IPrintPageInfo* page, IInterface* data) = 0;
+  // Draws the layer so that the page's used area maps onto target.
+  virtual void renderPage(IPrintPageInfo* page, QPainter& painter, const TRect& target) = 0;
+};
+
+}  // namespace quorix

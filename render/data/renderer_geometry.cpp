@@ -1,0 +1,443 @@
+#include "render/data/renderer_geometry.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include "core/base/events.h"
+#include "core/base/exceptions.h"
+#include "core/base/rtl_math.h"
+
+namespace quorix {
+
+namespace {
+
+constexpr std::int32_t VertexBytes = sizeof(TvbVertex);
+constexpr std::int32_t IndexBytes = sizeof(std::uint32_t);
+
+// Plain counters of the GUI thread, constant-initialised so that buffers freed at exit still find them.
+constinit TGeometryCacheStatistics Statistics{};
+constinit bool CacheEnded = false;
+
+class TCacheOwner {
+ public:
+  TCacheOwner() : cache(make<CGeometryCache>()) {}
+  ~TCacheOwner() {
+    CacheEnded = true;
+    cache = nullptr;
+  }
+  IPtr<IGeometryCache> cache;
+};
+
+IGeometryCache* TheCache() {
+  if (CacheEnded) return nullptr;
+  static TCacheOwner owner;
+  return owner.cache.get();
+}
+
+void CacheChanged() {
+  if (IGeometryCache* cache = TheCache()) NotifyChanged(cache, 0);
+}
+
+// Brackets the changes of one destruction, so that the cache tells of them once.
+class TCacheBracket {
+ public:
+  TCacheBracket() : _cache(TheCache()) {
+    if (_cache) BeginUpdateLock(_cache.get());
+  }
+  ~TCacheBracket() {
+    if (_cache) EndUpdateLock(_cache.get());
+  }
+  TCacheBracket(const TCacheBracket&) = delete;
+  TCacheBracket& operator=(const TCacheBracket&) = delete;
+
+ private:
+  IPtr<IGeometryCache> _cache;
+};
+
+void CountVertices(TvbKind kind, std::int32_t vertices) {
+  Statistics.vertices += vertices;
+  (kind == vbQuads ? Statistics.quads : Statistics.triangles) += vertices / VerticesPerFace(kind);
+  Statistics.bytes += vertices * VertexBytes;
+}
+
+void CountIndices(std::int32_t indices) {
+  Statistics.lines += indices / 2;
+  Statistics.bytes += indices * IndexBytes;
+}
+
+half3 Difference(const half3& a, const half3& b) {
+  return MakeHalf3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+CVertexBuffer::CVertexBuffer(TvbKind kind) : _kind(kind) {
+  ++Statistics.vertexBuffers;
+  CacheChanged();
+}
+
+CVertexBuffer::~CVertexBuffer() {
+  --Statistics.vertexBuffers;
+  CountVertices(_kind, -_counted);
+  CacheChanged();
+}
+
+void CVertexBuffer::lock(std::int32_t faces) {
+  if (_lock.locked()) return;
+  _lock._locked = true;
+  reserve(getCount() + faces * VerticesPerFace(_kind));
+}
+
+void CVertexBuffer::unlock() {
+  if (!_lock.locked()) return;
+  _lock._locked = false;
+  reserve(getCount());
+  computeTangents();
+  CountVertices(_kind, getCount() - _counted);
+  _counted = getCount();
+  CacheChanged();
+}
+
+void CVertexBuffer::computeTangents() {
+  const std::int32_t perFace = VerticesPerFace(_kind);
+  const std::int32_t count = getCount();
+  TvbVertex* const vertices = data();
+  for (std::int32_t first = 0; first < count; first += perFace) {
+    TvbVertex* const face = vertices + first;
+    const std::int32_t size = std::min(perFace, count - first);
+    half3 tangent = MakeHalf3(1, 1, 1);
+    half3 binormal = tangent;
+    // A face cut short by a stopped build keeps the neutral basis rather than reading past the end.
+    if (size == perFace) {
+      const TvbVertex& a = face[0];
+      const TvbVertex& b = face[1];
+      const TvbVertex& c = face[2];
+      const half3 e1 = Difference(b.vbPosition, a.vbPosition);
+      const half3 e2 = Difference(c.vbPosition, a.vbPosition);
+      const float du1 = b.vbTexCoord.x - a.vbTexCoord.x;
+      const float dv1 = b.vbTexCoord.y - a.vbTexCoord.y;
+      const float du2 = c.vbTexCoord.x - a.vbTexCoord.x;
+      const float dv2 = c.vbTexCoord.y - a.vbTexCoord.y;
+      const float r = du1 * dv2 - du2 * dv1;
+      if (!IsZero(r)) {
+        tangent = MakeHalf3((dv2 * e1.x - dv1 * e2.x) / r, (dv2 * e1.y - dv1 * e2.y) / r,
+                            (dv2 * e1.z - dv1 * e2.z) / r);
+        binormal = MakeHalf3((du1 * e2.x - du2 * e1.x) / r, (du1 * e2.y - du2 * e1.y) / r,
+                             (du1 * e2.z - du2 * e1.z) / r);
+      }
+    }
+    for (std::int32_t i = 0; i < size; ++i) {
+      face[i].vbTangent = tangent;
+      face[i].vbBinormal = binormal;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CIndexBuffer::~CIndexBuffer() {
+  CountIndices(-_counted);
+  CacheChanged();
+}
+
+void CIndexBuffer::lock(std::int32_t lines) {
+  if (_lock.locked()) return;
+  _lock._locked = true;
+  reserve(getCount() + 2 * lines);
+}
+
+void CIndexBuffer::unlock() {
+  if (!_lock.locked()) return;
+  _lock._locked = false;
+  reserve(getCount());
+  CountIndices(getCount() - _counted);
+  _counted = getCount();
+  CacheChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+template <class... Intfs>
+TGeometryBufferList<Intfs...>::TGeometryBufferList() {
+  ++Statistics.bufferLists;
+  CacheChanged();
+}
+
+template <class... Intfs>
+TGeometryBufferList<Intfs...>::~TGeometryBufferList() {
+  const TCacheBracket bracket;
+  _buffers.clear();
+  --Statistics.bufferLists;
+  CacheChanged();
+}
+
+template <class... Intfs>
+IPtr<IIterator<TGeometryBuffer*>> TGeometryBufferList<Intfs...>::getEnumerator() {
+  IGeometryBufferList* self = this;
+  return make<CListIterator<TGeometryBuffer*>>(IPtr<IIterable<TGeometryBuffer*>>(self));
+}
+
+template <class... Intfs>
+TGeometryBuffer* TGeometryBufferList<Intfs...>::add(TvbKind kind, TvbFlags flags) {
+  TGeometryBuffer buffer;
+  buffer._vertices = make<CVertexBuffer>(kind);
+  buffer._edges = make<CIndexBuffer>();
+  buffer._wires = make<CIndexBuffer>();
+  buffer._flags = flags;
+  MakeIdentityFloat4x4(buffer._tex_matrix);
+  return &_buffers.emplace_back(std::move(buffer));
+}
+
+template class TGeometryBufferList<IGeometryBufferList>;
+template class TGeometryBufferList<IGeometryBufferList, ILOD>;
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The dictionary keeps its greatest key first; comparing the other way round makes it ascending.
+std::int32_t CompareKeysDescending(const float& a, const float& b) {
+  return a < b ? 1 : a > b ? -1 : 0;
+}
+
+}  // namespace
+
+CCachedGeometry::CCachedGeometry() : Implements(CompareKeysDescending, true) {
+  ++Statistics.cachedGeometries;
+  CacheChanged();
+}
+
+CCachedGeometry::~CCachedGeometry() {
+  const TCacheBracket bracket;
+  clear();
+  --Statistics.cachedGeometries;
+  CacheChanged();
+}
+
+IPtr<ILOD> CCachedGeometry::getFinest() {
+  const std::int32_t count = getCount();
+  if (count == 0) return nullptr;
+  return getValue(getKey(count - 1));
+}
+
+TLODResult CCachedGeometry::getLOD(float key) {
+  TLODResult result;
+  if (tryGetValue(key, result.lod)) return result;
+  result.lod = make<CLOD>();
+  result.made = true;
+  add(key, result.lod);
+  return result;
+}
+
+IPtr<IIterator<TDisplayListRec*>> CDisplayList::getEnumerator() {
+  IDisplayList* self = this;
+  return make<CListIterator<TDisplayListRec*>>(IPtr<IIterable<TDisplayListRec*>>(self));
+}
+
+TDisplayListRec* CDisplayList::getItem(std::int32_t index) {
+  if (!_indexed) buildIndex();
+  return &_records[static_cast<std::size_t>(_index.at(static_cast<std::size_t>(index)))];
+}
+
+IPtr<IGeometryBufferList> CDisplayList::add(const float4x4& matrix, const float4x4& txtMatrix,
+                                            const TGeometryMaterial& material, TDisplayListRecFlags flags,
+                                            TEntity* entity) {
+  IPtr<IGeometryBufferList> buffers(make<CGeometryBufferList>());
+  addBuffers(buffers.get(), matrix, txtMatrix, material, flags, entity);
+  return buffers;
+}
+
+void CDisplayList::addBuffers(IGeometryBufferList* buffers, const float4x4& matrix, const float4x4& txtMatrix,
+                              const TGeometryMaterial& material, TDisplayListRecFlags flags,
+                              TEntity* entity) {
+  TMaterialGroup& group = groupOf(material);
+  TDisplayListRec& record = _records.emplace_back();
+  record.dlBuffers = buffers;
+  record.dlMatrix = matrix;
+  record.dlTxtMatrix = txtMatrix;
+  record.dlMaterial = material;
+  record.dlMaterial.gmTexColor = MakeSingleRGB(1, 1, 1);
+  record.dlFlags = flags;
+  record.dlObj = entity;
+  for (TGeometryBuffer* buffer : *buffers) {
+    if (buffer->_flags.contains(vbfNoTexture)) {
+      record.dlFlags.include(dlfNoTexture);
+      break;
+    }
+  }
+  group.positions.push_back(static_cast<std::int32_t>(_records.size() - 1));
+  _indexed = false;
+}
+
+void CDisplayList::clear() {
+  const TCacheBracket bracket;
+  _groupOf.clear();
+  _groups.clear();
+  _index.clear();
+  _records.clear();
+  _indexed = true;
+}
+
+std::size_t CDisplayList::TGroupKeyHash::operator()(const std::pair<ITexture*, bool>& key) const noexcept {
+  return std::hash<ITexture*>()(key.first) ^ static_cast<std::size_t>(key.second);
+}
+
+CDisplayList::TMaterialGroup& CDisplayList::groupOf(const TGeometryMaterial& material) {
+  const bool transparent = material.gmFlags.contains(mfTransparent);
+  ITexture* const texture = material.gmTexture.get();
+  if (const auto found = _groupOf.find({texture, transparent}); found != _groupOf.end())
+    return *found->second;
+
+  auto group = std::make_unique<TMaterialGroup>(
+      TMaterialGroup{transparent, texture ? texture->getName() : std::string(), texture, {}});
+  // Opaque first, no texture first, then by name; the address only parts two textures of one name.
+  const auto before = [](const std::unique_ptr<TMaterialGroup>& a, const TMaterialGroup& b) {
+    if (a->transparent != b.transparent) return !a->transparent;
+    if ((a->texture == nullptr) != (b.texture == nullptr)) return a->texture == nullptr;
+    if (const int order = a->name.compare(b.name); order != 0) return order < 0;
+    return std::less<ITexture*>()(a->texture, b.texture);
+  };
+  const auto place = std::lower_bound(_groups.begin(), _groups.end(), *group, before);
+  TMaterialGroup* const made = _groups.insert(place, std::move(group))->get();
+  _groupOf.emplace(std::pair(texture, transparent), made);
+  return *made;
+}
+
+void CDisplayList::buildIndex() {
+  _index.clear();
+  _index.reserve(_records.size());
+  for (const auto& group : _groups)
+    _index.insert(_index.end(), group->positions.rbegin(), group->positions.rend());
+  _indexed = true;
+}
+
+IPtr<IDisplayList> new_display_list() {
+  return make<CDisplayList>();
+}
+
+CCachedGeometry* CachedGeometryOf(ICachedGeometry* geometry) {
+  if (!geometry) return nullptr;
+  auto* cached = dynamic_cast<CCachedGeometry*>(ImplementingObject(geometry));
+  if (!cached) throw EInvalidCast();
+  return cached;
+}
+
+IPtr<ICachedGeometry> new_cached_geometry() {
+  return make<CCachedGeometry>();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CGeometryCache::CGeometryCache() : _updateLock(CreateUpdateLock(static_cast<IGeometryCache*>(this))) {}
+
+CGeometryCache::~CGeometryCache() {
+  DisconnectEventSource(static_cast<IGeometryCache*>(this));
+}
+
+TGeometryCacheStatistics CGeometryCache::getStatistics() {
+  return Statistics;
+}
+
+bool CGeometryCache::getInterface(const TGUID& iid, void** obj) {
+  if (iid == IUpdateLock::iid) return _updateLock->QueryInterface(iid, obj) == S_OK;
+  return Implements::getInterface(iid, obj);
+}
+
+void CGeometryCache::beginUpdateGlobal() {
+  if (IGeometryCache* cache = TheCache()) BeginUpdateLock(cache);
+}
+
+void CGeometryCache::endUpdateGlobal() {
+  if (IGeometryCache* cache = TheCache()) EndUpdateLock(cache);
+}
+
+void CGeometryCache::changedGlobal() {
+  CacheChanged();
+}
+
+IPtr<IGeometryCache> geometry_cache() {
+  return TheCache();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Unlocks a buffer however filling ends.
+template <class B>
+class TUnlockGuard {
+ public:
+  explicit TUnlockGuard(B* buffer) : _buffer(buffer) {}
+  ~TUnlockGuard() { _buffer->unlock(); }
+  TUnlockGuard(const TUnlockGuard&) = delete;
+  TUnlockGuard& operator=(const TUnlockGuard&) = delete;
+
+ private:
+  B* _buffer;
+};
+
+struct TBoxFace {
+  std::array<std::int32_t, 4> corners;
+  half3 normal;
+};
+
+constexpr std::array<TBoxFace, 6> BoxFaces = {{
+    {{0, 4, 5, 1}, {-1, 0, 0}},
+    {{0, 1, 2, 3}, {0, -1, 0}},
+    {{0, 3, 7, 4}, {0, 0, -1}},
+    {{6, 7, 3, 2}, {1, 0, 0}},
+    {{6, 5, 4, 7}, {0, 1, 0}},
+    {{6, 2, 1, 5}, {0, 0, 1}},
+}};
+
+// Wire lines as offsets from the buffer's first new vertex: the loops of the -x and +x faces and
+// the four edges between them.
+constexpr std::array<std::array<std::uint32_t, 2>, 12> BoxWires = {{
+    {0, 1},
+    {1, 2},
+    {2, 3},
+    {3, 0},
+    {12, 13},
+    {13, 14},
+    {14, 15},
+    {15, 12},
+    {0, 14},
+    {1, 13},
+    {2, 12},
+    {3, 15},
+}};
+
+}  // namespace
+
+void add_box_geometry(IGeometryBufferList* buffers, const TBox& box) {
+  TGeometryBuffer* buffer = buffers->add(vbQuads, {});
+  IVertexBuffer* vertices = buffer->_vertices.get();
+  IIndexBuffer* wires = buffer->_wires.get();
+  vertices->lock(6);
+  const TUnlockGuard vertexGuard(vertices);
+  wires->lock(12);
+  const TUnlockGuard wireGuard(wires);
+
+  const auto corners = GetBoxCorners(box, 1);
+  const auto first = static_cast<std::uint32_t>(vertices->getCount());
+  for (const TBoxFace& face : BoxFaces) {
+    for (std::int32_t corner : face.corners) {
+      const TVector_4& p = corners[static_cast<std::size_t>(corner)];
+      TvbVertex vertex;
+      vertex.vbPosition =
+          MakeHalf3(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+      vertex.vbNormal = face.normal;
+      vertex.vbTexCoord = MakeHalf2(0, 1);
+      vertices->add(vertex);
+    }
+  }
+  for (const auto& wire : BoxWires) {
+    wires->add(first + wire[0]);
+    wires->add(first + wire[1]);
+  }
+}
+
+}  // namespace quorix

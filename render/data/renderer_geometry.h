@@ -1,0 +1,314 @@
+// Render geometry: vertices and line indices in lockable buffers, render buffers grouped in lists
+// (one per level of detail), a part's cached levels keyed by their threshold, the per-frame display
+// lists that say what to draw with which matrix and material, and the global cache object that
+// counts all of them and batches their change notifications.
+//
+// Buffers are filled once: made, locked (which reserves their whole size), filled with add and
+// unlocked (which trims the spare room, computes the tangents and counts them).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/base/interfaced_objects.h"
+#include "core/base/interfaces.h"
+#include "core/base/list.h"
+#include "core/base/types.h"
+#include "core/base/update.h"
+#include "core/geometry/dumb3d.h"
+#include "core/geometry/math_vector.h"
+#include "scene/materials/renderer_material.h"
+#include "scene/materials/renderer_textures.h"
+#include "scene/shapes/borg.h"
+
+namespace quorix {
+
+class TEntity;
+
+enum TvbKind : std::uint8_t { vbTriangles, vbQuads };
+
+enum TvbFlag : std::uint8_t {
+  vbfFlat,
+  vbfMirror,
+  vbfNoTexture,   // the buffer carries no usable texture coordinates
+  vbfDuplicated,  // the back-side copy of the buffer before it
+};
+using TvbFlags = TEnumSet<TvbFlag>;
+
+struct TvbVertex {
+  half3 vbPosition;  // in the part's own coordinates
+  half3 vbNormal;
+  half2 vbTexCoord;
+  half3 vbTangent;  // texture space, computed at unlock
+  half3 vbBinormal;
+};
+
+static_assert(sizeof(TvbVertex) == 56, "vertices go to the GPU as they are");
+static_assert(offsetof(TvbVertex, vbPosition) == 0 && offsetof(TvbVertex, vbNormal) == 12 &&
+              offsetof(TvbVertex, vbTexCoord) == 24 && offsetof(TvbVertex, vbTangent) == 32 &&
+              offsetof(TvbVertex, vbBinormal) == 44);
+
+// Vertices of one face of the kind.
+constexpr std::int32_t VerticesPerFace(TvbKind kind) {
+  return kind == vbQuads ? 4 : 3;
+}
+
+struct IVertexBuffer : virtual IList<TvbVertex> {
+  static constexpr TGUID iid = "{6688F1F1-26A3-4CAE-AAAB-BECBA15F49AF}"_guid;
+  // The first vertex of the contiguous storage; nullptr when there is none.
+  virtual TvbVertex* getData() = 0;
+  virtual TvbKind getKind() = 0;
+  // Reserves room for faces more faces, unless already locked.
+  virtual void lock(std::int32_t faces) = 0;
+  // Nothing when not locked; else trims the storage, computes tangents and counts the vertices.
+  virtual void unlock() = 0;
+};
+
+struct IIndexBuffer : virtual IList<std::uint32_t> {
+  static constexpr TGUID iid = "{A9C8DAD1-0856-4B39-A70A-B6D979383CC5}"_guid;
+  virtual std::uint32_t* getData() = 0;
+  // Reserves room for lines more index pairs, unless already locked.
+  virtual void lock(std::int32_t lines) = 0;
+  virtual void unlock() = 0;
+};
+
+struct TGeometryBuffer {
+  IPtr<IVertexBuffer> _vertices;
+  IPtr<IIndexBuffer> _edges;  // visible edges: pairs of vertex indices
+  IPtr<IIndexBuffer> _wires;  // every face edge as pairs (wireframe)
+  TvbFlags _flags;
+  float4x4 _tex_matrix;  // identity when made
+};
+
+// The buffers of one level. A record's address stays valid for the list's whole life.
+struct IGeometryBufferList : virtual IIterable<TGeometryBuffer*> {
+  static constexpr TGUID iid = "{F3A4E12C-DC41-4A2A-8BCB-E34B6CF0925E}"_guid;
+  // Appends a buffer with new, empty vertex and index buffers.
+  virtual TGeometryBuffer* add(TvbKind kind, TvbFlags flags) = 0;
+};
+
+struct ILOD : virtual IGeometryBufferList {
+  static constexpr TGUID iid = "{9BEE7AAD-C0D0-432E-8D9B-CECFFE9E602E}"_guid;
+};
+
+// A growable array with the flag that makes lock and unlock happen once each.
+template <class T>
+class CLockableBuffer : public CList<T> {
+ protected:
+  TBinaryLock _lock;
+};
+
+class CVertexBuffer : public Implements<CLockableBuffer<TvbVertex>, IVertexBuffer> {
+ public:
+  explicit CVertexBuffer(TvbKind kind);
+  ~CVertexBuffer() override;
+
+  TvbVertex* getData() override { return data(); }
+  TvbKind getKind() override { return _kind; }
+  void lock(std::int32_t faces) override;
+  void unlock() override;
+
+ private:
+  void computeTangents();
+
+  TvbKind _kind;
+  std::int32_t _counted = 0;  // vertices in the statistics
+};
+
+class CIndexBuffer : public Implements<CLockableBuffer<std::uint32_t>, IIndexBuffer> {
+ public:
+  CIndexBuffer() = default;
+  ~CIndexBuffer() override;
+
+  std::uint32_t* getData() override { return data(); }
+  void lock(std::int32_t lines) override;
+  void unlock() override;
+
+ private:
+  std::int32_t _counted = 0;  // indices in the statistics
+};
+
+// The buffer list of one level, answering the interfaces listed (a level of detail adds ILOD).
+template <class... Intfs>
+class TGeometryBufferList : public Implements<TSafeInterfacedObject, Intfs...> {
+ public:
+  TGeometryBufferList();
+  ~TGeometryBufferList() override;
+
+  IPtr<IIterator<TGeometryBuffer*>> getEnumerator() override;
+  std::int32_t getCount() override { return static_cast<std::int32_t>(_buffers.size()); }
+  TGeometryBuffer* getItem(std::int32_t index) override {
+    return &_buffers.at(static_cast<std::size_t>(index));
+  }
+  TGeometryBuffer* add(TvbKind kind, TvbFlags flags) override;
+
+ private:
+  std::deque<TGeometryBuffer> _buffers;  // a deque keeps every record in place as it grows
+};
+
+extern template class TGeometryBufferList<IGeometryBufferList>;
+extern template class TGeometryBufferList<IGeometryBufferList, ILOD>;
+
+class CGeometryBufferList : public TGeometryBufferList<IGeometryBufferList> {};
+class CLOD : public TGeometryBufferList<IGeometryBufferList, ILOD> {};
+
+// A level and whether getLOD made it.
+struct TLODResult {
+  IPtr<ILOD> lod;
+  bool made = false;
+};
+
+// A part's levels of detail, ascending by their threshold. The model knows it only as the opaque
+// ICachedGeometry; the renderer reaches the class through CachedGeometryOf.
+class CCachedGeometry : public Implements<CDictionary<float, ILOD>, ICachedGeometry> {
+ public:
+  CCachedGeometry();
+  ~CCachedGeometry() override;
+
+  // The level with the largest key; nullptr when there is none.
+  IPtr<ILOD> getFinest();
+  bool getSimple() const { return _simple; }
+  void setSimple(bool simple) { _simple = simple; }
+  // The level of the key, made and inserted in key order when there is none.
+  TLODResult getLOD(float key);
+
+ private:
+  bool _simple = false;
+};
+
+// The class behind a cached geometry; nullptr for nullptr, EInvalidCast for any other object.
+CCachedGeometry* CachedGeometryOf(ICachedGeometry* geometry);
+
+enum TGeometryMaterialFlag : std::uint8_t { mfTransparent, mfMirror, mfNoShadow, mfLight };
+using TGeometryMaterialFlags = TEnumSet<TGeometryMaterialFlag>;
+
+struct TGeometryMaterial {
+  TMaterialInfo gmMaterialInfo;
+  IPtr<ITexture> gmTexture;  // nullptr: no texture
+  TSingleRGB gmTexColor{1, 1, 1};
+  TSingleRGB gmSpecial{1, 1, 1};  // tint: white unless highlighted
+  TSingleRGB gmFrame{0, 0, 0};    // frame colour: black unless highlighted
+  TGeometryMaterialFlags gmFlags;
+};
+
+enum TDisplayListRecFlag : std::uint8_t {
+  dlfCCW,      // faces wind counter-clockwise
+  dlfVisible,  // the entity lies in the view
+  dlfNoTexture,
+};
+using TDisplayListRecFlags = TEnumSet<TDisplayListRecFlag>;
+
+struct TDisplayListRec {
+  IPtr<IGeometryBufferList> dlBuffers;
+  float4x4 dlMatrix;
+  float4x4 dlTxtMatrix;
+  TGeometryMaterial dlMaterial;  // its gmTexColor is always white
+  TDisplayListRecFlags dlFlags;
+  TEntity* dlObj = nullptr;  // the part drawn, not owned; nullptr for walls
+};
+
+// What one frame draws, in material order: opaque entries before transparent ones, grouped by
+// texture (no texture first, then by texture name), a new entry before the equal ones already
+// there. A record's address stays valid until the list is cleared.
+struct IDisplayList : virtual IIterable<TDisplayListRec*> {
+  static constexpr TGUID iid = "{EC0E16D3-F6FC-472C-8BB2-2BAE27CD7A93}"_guid;
+  // Adds an entry over a new, empty buffer list and gives that list back to be filled.
+  virtual IPtr<IGeometryBufferList> add(const float4x4& matrix, const float4x4& txtMatrix,
+                                        const TGeometryMaterial& material, TDisplayListRecFlags flags,
+                                        TEntity* entity) = 0;
+  virtual void addBuffers(IGeometryBufferList* buffers, const float4x4& matrix, const float4x4& txtMatrix,
+                          const TGeometryMaterial& material, TDisplayListRecFlags flags, TEntity* entity) = 0;
+  virtual void clear() = 0;
+};
+
+class CDisplayList : public Implements<TSafeInterfacedObject, IDisplayList> {
+ public:
+  IPtr<IIterator<TDisplayListRec*>> getEnumerator() override;
+  std::int32_t getCount() override { return static_cast<std::int32_t>(_records.size()); }
+  TDisplayListRec* getItem(std::int32_t index) override;
+  IPtr<IGeometryBufferList> add(const float4x4& matrix, const float4x4& txtMatrix,
+                                const TGeometryMaterial& material, TDisplayListRecFlags flags,
+                                TEntity* entity) override;
+  void addBuffers(IGeometryBufferList* buffers, const float4x4& matrix, const float4x4& txtMatrix,
+                  const TGeometryMaterial& material, TDisplayListRecFlags flags, TEntity* entity) override;
+  void clear() override;
+
+ private:
+  // The entries of one transparency and texture, in the order they came.
+  struct TMaterialGroup {
+    bool transparent;
+    std::string name;  // the texture's cache name, the stable part of the order
+    ITexture* texture;
+    std::vector<std::int32_t> positions;
+  };
+  struct TGroupKeyHash {
+    std::size_t operator()(const std::pair<ITexture*, bool>& key) const noexcept;
+  };
+
+  TMaterialGroup& groupOf(const TGeometryMaterial& material);
+  void buildIndex();
+
+  std::deque<TDisplayListRec> _records;
+  std::vector<std::unique_ptr<TMaterialGroup>> _groups;  // in material order
+  std::unordered_map<std::pair<ITexture*, bool>, TMaterialGroup*, TGroupKeyHash> _groupOf;
+  std::vector<std::int32_t> _index;  // record positions in material order, built on first read
+  bool _indexed = true;
+};
+
+IPtr<IDisplayList> new_display_list();
+
+struct TGeometryCacheStatistics {
+  std::int32_t cachedGeometries = 0;
+  std::int32_t bufferLists = 0;  // levels of detail included
+  std::int32_t vertexBuffers = 0;
+  std::int32_t vertices = 0;
+  std::int32_t triangles = 0;
+  std::int32_t quads = 0;
+  std::int32_t lines = 0;  // index pairs of every index buffer
+  std::int32_t bytes = 0;  // 56 a vertex, 4 an index
+
+  friend constexpr bool operator==(const TGeometryCacheStatistics&,
+                                   const TGeometryCacheStatistics&) = default;
+};
+
+struct IGeometryCache : virtual IInterface {
+  static constexpr TGUID iid = "{28622793-FB7A-4D7E-8626-652674531C80}"_guid;
+  virtual TGeometryCacheStatistics getStatistics() = 0;
+};
+
+// Counts the render geometry and tells its connected IChangeEvents targets of changes, once per
+// update bracket. Its update lock is reached with BeginUpdateLock and the like on the cache.
+class CGeometryCache : public Implements<TSafeInterfacedObject, IGeometryCache> {
+ public:
+  CGeometryCache();
+  ~CGeometryCache() override;
+
+  TGeometryCacheStatistics getStatistics() override;
+
+  // The update bracket of the global cache.
+  static void beginUpdateGlobal();
+  static void endUpdateGlobal();
+  static void changedGlobal();
+
+ protected:
+  bool getInterface(const TGUID& iid, void** obj) override;
+
+ private:
+  IPtr<IInterface> _updateLock;
+};
+
+// The program's cache, made on first use; nullptr once the program has ended.
+IPtr<IGeometryCache> geometry_cache();
+IPtr<ICachedGeometry> new_cached_geometry();
+
+// Adds one quad buffer with the six faces and twelve wire lines of the box (model units), texture
+// coordinates (0, 1) and no edges.
+void add_box_geometry(IGeometryBufferList* buffers, const TBox& box);
+
+}  // namespace quorix
