@@ -13,7 +13,7 @@
 #include "core/geometry/dumb3d.h"
 #include "core/raster/graphics_dibs.h"
 #include "core/runtime/micro_threads.h"
-#include "core/runtime/papi_drag.h"
+#include "core/geometry/papi_drag.h"
 #include "render/data/print_preview_intf.h"
 #include "render/data/renderer_settings.h"
 #include "scene/entities/figures_entity_list.h"
