@@ -353,7 +353,7 @@ TEST_F(TextureImages, NormalMapIsTheOwnFileElseTheFoldersDefault) {
 class TWidenImages final : public Implements<TSafeInterfacedObject, ITextureProcessImage> {
  public:
   PDIB processImage(PDIB image) override {
-    PDIB wide = CreateDIB(image->dibWidth * 2, image->dibHeight, 4);
+    PDIB wide = CreateDIB(image->dibWidth * 2, image->dibHeight, 4).release();
     FillDIB(*wide, 0xFF000000u);
     FreeDIB(image);
     return wide;

@@ -18,9 +18,9 @@ namespace quorix::testing {
 inline std::string WriteImage(const std::string& path, int width, int height,
                               std::uint32_t pixel = 0xFF808080u) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  TDIBHolder dib(CreateDIB(width, height, 4));
+  TDIBHolder dib = CreateDIB(width, height, 4);
   FillDIB(*dib, pixel);
-  SaveDIBToFile(path, dfkBMP, *dib);
+  SaveDIBToFile(path, TDIBFileKind::dfkBMP, *dib);
   return path;
 }
 
