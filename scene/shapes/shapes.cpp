@@ -7,6 +7,8 @@
 #include "core/base/events.h"
 #include "core/base/rtl_math.h"
 #include "scene/shapes/shape_data.h"
+#include "scene/shapes/shape_editor.h"
+#include "scene/shapes/shape_info.h"
 
 namespace quorix {
 
@@ -35,7 +37,12 @@ bool IdenticalShapePoints(const TShapePoint& a, const TShapePoint& b) {
          SameBits(a.spHandles[1].y, b.spHandles[1].y) && SameFlags(a, b);
 }
 
-CClosedShape::CClosedShape(double size) : _borg(new_square_shape_data(size)) {}
+CClosedShape::CClosedShape(double size) : _borg(new_square_shape_data(size)) {
+  IInterface* self = static_cast<IShapeFS*>(this);
+  IShapeData* data = this;
+  _shapeInfo = query<IInnerIdentity>(static_cast<IShapeInfo*>(make<CShapeInfo>(self, data)));
+  _shapeEditor = query<IInnerIdentity>(static_cast<IShapeSE*>(make<CShapeEditor>(self, data)));
+}
 
 CClosedShape::~CClosedShape() = default;
 
@@ -122,6 +129,9 @@ std::string CClosedShape::getFactoryName() {
 
 bool CClosedShape::getInterface(const TGUID& iid, void** obj) {
   if (iid == IGeometryHolder::iid) return _borg->QueryInterface(iid, obj) == S_OK;
+  // The companions answer through their own identity, never an outward face (which would ask back).
+  if (iid == IShapeInfo::iid) return _shapeInfo->QueryInterface(iid, obj) == S_OK;
+  if (iid == IShapeSE::iid) return _shapeEditor->QueryInterface(iid, obj) == S_OK;
   return Implements::getInterface(iid, obj);
 }
 

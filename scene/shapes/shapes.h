@@ -125,6 +125,8 @@ class CClosedShape : public Implements<TSafeInterfacedObject, IShapeFS, IClosedS
   bool getInterface(const TGUID& iid, void** obj) override;
 
  private:
+  IPtr<IInterface> _shapeInfo;
+  IPtr<IInterface> _shapeEditor;
   IPtr<IShapeDataBorg> _borg;
 };
 
