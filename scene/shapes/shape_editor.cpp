@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "core/base/exceptions.h"
 #include "scene/shapes/shape_info.h"
@@ -36,12 +37,9 @@ bool CShapeEditor::splitSegment(std::int32_t i) {
       break;
     }
     case ptArc: {
-      float2 c;
-      try {
-        c = ArcCentre(p, q);
-      } catch (const Exception&) {
-        return false;
-      }
+      const std::optional<float2> centre = FindArcCentre(p, q);
+      if (!centre) return false;
+      const float2 c = *centre;
       const double half = p.spArcAngle() / 2;
       const double turn = p.spArcConvex ? -half : half;
       const double rx = p.X - c.x;

@@ -1,9 +1,11 @@
 #include "scene/shapes/shape_info.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 
 #include "core/base/rtl_math.h"
 #include "scene/shapes/splines.h"
@@ -41,15 +43,24 @@ std::uint32_t QuadrantCode(const float2& z, const float2& c) {
   return z.x > c.x ? 7 : 3;
 }
 
-void ExtendByArc(TRect2D& rect, const TShapePoint& p, const TShapePoint& q) {
-  double r = 0;
+struct TCircle {
   float2 c;
+  double r;
+};
+
+// The circle of the arc, or nothing where its radius or centre cannot be found.
+std::optional<TCircle> FindArcCircle(const TShapePoint& p, const TShapePoint& q) {
   try {
-    r = ArcRadius(p, q);
-    c = ArcCentre(p, q);
+    return TCircle{ArcCentre(p, q), ArcRadius(p, q)};
   } catch (const Exception&) {
-    return;
+    return std::nullopt;
   }
+}
+
+void ExtendByArc(TRect2D& rect, const TShapePoint& p, const TShapePoint& q) {
+  const std::optional<TCircle> circle = FindArcCircle(p, q);
+  if (!circle) return;
+  const auto [c, r] = *circle;
   const std::uint32_t from = QuadrantCode(p.spPosition(), c);
   const std::uint32_t to = QuadrantCode(q.spPosition(), c);
   const bool clockwise = p.spArcConvex;
@@ -107,14 +118,9 @@ bool CurveHits(const float2& p0, const float2& p1, const float2& p2, const float
 }
 
 bool ArcHits(const TShapePoint& p, const TShapePoint& q, const TRect2D& rect) {
-  double r = 0;
-  float2 c;
-  try {
-    r = ArcRadius(p, q);
-    c = ArcCentre(p, q);
-  } catch (const Exception&) {
-    return false;
-  }
+  const std::optional<TCircle> circle = FindArcCircle(p, q);
+  if (!circle) return false;
+  const auto [c, r] = *circle;
   for (const TDiagonal& d : Diagonals(rect)) {
     const float2 v = Minus(d.b, d.a);
     const float2 w = Minus(d.a, c);
@@ -157,6 +163,14 @@ float2 ArcCentre(const TShapePoint& p, const TShapePoint& q) {
   const float2 u = Turned({d.x / length, d.y / length}, p.spArcConvex ? -turn : turn);
   const double r = ArcRadius(p, q);
   return {p.X + u.x * r, p.Y + u.y * r};
+}
+
+std::optional<float2> FindArcCentre(const TShapePoint& p, const TShapePoint& q) {
+  try {
+    return ArcCentre(p, q);
+  } catch (const Exception&) {
+    return std::nullopt;
+  }
 }
 
 TRect2D CShapeInfo::getBounds() {

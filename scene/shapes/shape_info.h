@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/base/interfaced_objects.h"
 #include "core/geometry/dumb3d.h"
@@ -33,6 +34,8 @@ struct IShapeInfo : virtual IInterface {
 // them; the tessellation draws arcs about the same centre.
 double ArcRadius(const TShapePoint& p, const TShapePoint& q);
 float2 ArcCentre(const TShapePoint& p, const TShapePoint& q);
+// The centre, or nothing where ArcCentre raises: callers that skip such arcs.
+std::optional<float2> FindArcCentre(const TShapePoint& p, const TShapePoint& q);
 
 // Aggregated into a closed shape; reads the points through the shape's IShapeData, which it does
 // not hold (the shape outlives its parts).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "scene/shapes/shape_info.h"
 
@@ -140,12 +141,9 @@ std::int32_t tessellate_shape_outline(std::int32_t n, IShapeData& shape, TVector
         break;
       }
       case ptArc: {
-        float2 c;
-        try {
-          c = ArcCentre(p, q);
-        } catch (const Exception&) {
-          break;
-        }
+        const std::optional<float2> centre = FindArcCentre(p, q);
+        if (!centre) break;
+        const float2 c = *centre;
         double step = p.spArcAngle() / n;
         if (p.spArcConvex) step = -step;
         if (!std::isfinite(step)) throw EZeroDivide();
