@@ -23,7 +23,7 @@ struct IShapeDataBorg : virtual IShapeData {
 };
 
 class CShapeDataBorg
-    : public Implements<CList<TShapePoint>, IStreamable, IGeometryHolder, IBorg, IShapeDataBorg> {
+    : public Implements<CList<TShapePoint>, IStreamable, IGeometryHolder, IBorg, IShapeDataBorg, IShapeData> {
  public:
   // Empty, or a copy of the source's points that also takes its cached geometry.
   explicit CShapeDataBorg(CShapeDataBorg* source = nullptr);

@@ -200,6 +200,10 @@ TEST(ShapeData, ListOperationsKeepTheCurveCount) {
   data->clear();
   data->add(Line(0, 0));
   EXPECT_TRUE(data->isPolygon());
+  for (const TGUID& iid :
+       {IShapeData::iid, IShapeDataBorg::iid, IStreamable::iid, IGeometryHolder::iid, IBorg::iid}) {
+    EXPECT_TRUE(Supports(data.get(), iid));
+  }
   EXPECT_EQ(data->intern(), data);
   EXPECT_EQ(data->makeUnique(), data);
   EXPECT_EQ(data->newEmpty(), data);
