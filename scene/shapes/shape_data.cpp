@@ -261,7 +261,8 @@ std::int32_t CShapeDataBorg::wrap(std::int32_t i) {
   const std::int32_t count = getCount();
   if (count == 0) throw EZeroDivide();
   if (i < -count) throw ERangeError();
-  return (i + count) % count;
+  // In 64 bits: an index near the top of the range must not overflow when count is added.
+  return static_cast<std::int32_t>((static_cast<std::int64_t>(i) + count) % count);
 }
 
 TShapePoint CShapeDataBorg::getPoint(std::int32_t i) {

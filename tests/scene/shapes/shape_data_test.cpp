@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "shape_test_support.h"
@@ -215,6 +216,7 @@ TEST(ShapeData, IndexesWrapAndRefuseWhatLiesOutside) {
   EXPECT_EQ(data->getPoint(-3).Y, 2);
   EXPECT_EQ(data->getPoint(5).X, 0);
   EXPECT_EQ(data->getPoint(6).X, 2);
+  EXPECT_EQ(data->getPoint(INT32_MAX).Y, 0);  // 2147483647 mod 4 = 3
   EXPECT_THROW(data->getPoint(-5), ERangeError);
   EXPECT_THROW(data->setPoint(-5, Line(0, 0)), ERangeError);
   EXPECT_THROW(data->deleteAt(4), ERangeError);
