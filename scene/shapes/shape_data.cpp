@@ -293,7 +293,7 @@ void CShapeDataBorg::read(IClassReader& reader) {
   std::vector<TShapePoint> points;
   switch (FormOf(reader)) {
     case TStoredForm::Current:
-      points = ReadCurrentForm(reader, *AsVersion(reader.getVersionInfo()));
+      points = ReadCurrentForm(reader, StreamVersion(reader));
       break;
     case TStoredForm::Middle:
       points = ReadMiddleForm(reader);
@@ -313,7 +313,7 @@ void CShapeDataBorg::write(IClassWriter& writer) {
   for (std::int32_t i = 0, n = getCount(); i < n; ++i) points.push_back(at(i));
   switch (FormOf(writer)) {
     case TStoredForm::Current:
-      WriteCurrentForm(writer, *AsVersion(writer.getVersionInfo()), points);
+      WriteCurrentForm(writer, StreamVersion(writer), points);
       break;
     case TStoredForm::Middle:
       WriteMiddleForm(writer, points);
