@@ -1,5 +1,6 @@
 #include "scene/shapes/borg.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quorix {
@@ -12,14 +13,14 @@ std::uintptr_t Identity(IBorg* member) {
 
 }  // namespace
 
-std::int32_t CBorgList::findPosition(IBorg* member, bool& found) {
+std::size_t CBorgList::findPosition(IBorg* member, bool& found) const {
   const std::uintptr_t key = Identity(member);
-  std::int32_t lo = 0;
-  std::int32_t hi = getCount() - 1;
+  std::ptrdiff_t lo = 0;
+  std::ptrdiff_t hi = static_cast<std::ptrdiff_t>(_members.size()) - 1;
   found = false;
   while (hi >= lo) {
-    const std::int32_t mid = (lo + hi) / 2;
-    const std::uintptr_t item = Identity(at(mid));
+    const std::ptrdiff_t mid = (lo + hi) / 2;
+    const std::uintptr_t item = Identity(_members[mid]);
     if (key < item) {
       lo = mid + 1;
     } else {
@@ -27,23 +28,22 @@ std::int32_t CBorgList::findPosition(IBorg* member, bool& found) {
       if (key == item) found = true;
     }
   }
-  return lo;
+  return static_cast<std::size_t>(lo);
 }
 
 void CBorgList::add(IBorg* member) {
   bool found = false;
-  insert(findPosition(member, found), member);
+  _members.insert(_members.begin() + static_cast<std::ptrdiff_t>(findPosition(member, found)), member);
 }
 
 void CBorgList::remove(IBorg* member) {
   bool found = false;
-  const std::int32_t index = findPosition(member, found);
-  if (found) deleteAt(index);
+  const std::size_t index = findPosition(member, found);
+  if (found) _members.erase(_members.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 IPtr<IBorg> CBorgList::find_in_borg(IBorg* candidate) {
-  for (std::int32_t i = 0, n = getCount(); i < n; ++i) {
-    IBorg* member = at(i);
+  for (IBorg* member : _members) {
     if (member != candidate && member->equals(candidate)) return member;
   }
   return candidate;

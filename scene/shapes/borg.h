@@ -3,11 +3,11 @@
 // on new data it asks the pool for a member already holding equal data, so equal data is held once.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
+#include <vector>
 
 #include "core/base/interfaced_objects.h"
 #include "core/base/interfaces.h"
-#include "core/base/list.h"
 
 namespace quorix {
 
@@ -45,15 +45,20 @@ struct IBorgList : virtual IInterface {
 // The pool keeps the members' identities (their IBorg addresses) uncounted, so it never keeps a
 // member alive: members leave it before they die. The identities stand in descending order, which
 // lets add and remove find a place by halving.
-class CBorgList : public Implements<CList<IBorg*>, IBorgList> {
+class CBorgList : public Implements<TSafeInterfacedObject, IBorgList> {
  public:
   void add(IBorg* member) override;
   void remove(IBorg* member) override;
   IPtr<IBorg> find_in_borg(IBorg* candidate) override;
 
+  // The identities in pool order.
+  const std::vector<IBorg*>& getMembers() const noexcept { return _members; }
+
  private:
   // Where the identity stands, or belongs (the first of several equal ones); found tells which.
-  std::int32_t findPosition(IBorg* member, bool& found);
+  std::size_t findPosition(IBorg* member, bool& found) const;
+
+  std::vector<IBorg*> _members;
 };
 
 IPtr<IBorgList> CreateBorgList();

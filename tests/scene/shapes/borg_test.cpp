@@ -24,13 +24,6 @@ class TNumber : public Implements<TSafeInterfacedObject, IBorg> {
   int _value;
 };
 
-// The pool's members in pool order, read through its list face.
-std::vector<IBorg*> Members(CBorgList& pool) {
-  std::vector<IBorg*> members;
-  for (std::int32_t i = 0; i < pool.getCount(); ++i) members.push_back(pool.at(i));
-  return members;
-}
-
 TEST(BorgList, KeepsDescendingIdentitiesAndRemovesOnlyMembers) {
   std::vector<IPtr<IBorg>> items;
   for (int i = 0; i < 9; ++i) items.emplace_back(make<TNumber>(i));
@@ -40,15 +33,15 @@ TEST(BorgList, KeepsDescendingIdentitiesAndRemovesOnlyMembers) {
   std::vector<IBorg*> expected;
   for (const IPtr<IBorg>& item : items) expected.push_back(item.get());
   std::sort(expected.begin(), expected.end(), std::greater<>());
-  EXPECT_EQ(Members(*pool), expected);
+  EXPECT_EQ(pool->getMembers(), expected);
 
   const IPtr<IBorg> stranger(make<TNumber>(0));
   pool->remove(stranger.get());
-  EXPECT_EQ(pool->getCount(), 9);
+  EXPECT_EQ(pool->getMembers().size(), 9u);
   pool->remove(items[3].get());
   pool->remove(items[3].get());
   expected.erase(std::find(expected.begin(), expected.end(), items[3].get()));
-  EXPECT_EQ(Members(*pool), expected);
+  EXPECT_EQ(pool->getMembers(), expected);
 }
 
 TEST(BorgList, FindSkipsTheCandidateAndAnswersTheFirstEqualMember) {
