@@ -57,6 +57,7 @@ CGLContext::CGLContext(TGLDrawable& dc, HGLRC adopted) : _dc(dc), _rc(adopted), 
   try {
     join();
   } catch (...) {
+    QObject::disconnect(_destroying);
     leave();
     throw;
   }

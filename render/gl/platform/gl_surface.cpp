@@ -97,12 +97,17 @@ CControlSurface::CControlSurface(QOpenGLWidget* widget)
       _widget(widget) {
   // The renderer draws into the widget's frame buffer outside its paint; it must keep the picture.
   widget->setUpdateBehavior(QOpenGLWidget::PartialUpdate);
-  _frameSwapped = QObject::connect(widget, &QOpenGLWidget::frameSwapped, [this] { swapped(); });
   const QSurfaceFormat format = RequestedSurfaceFormat(false);
   _auxDC = std::make_unique<TOffscreenDrawable>(format);
   _auxRC = GLPlatform().createContext(format, UsedRCs().shareContext());
   if (!_auxRC) throw EOpenGLError("The window system refuses the view's auxiliary OpenGL context");
-  getContext()->makeCurrent();
+  try {
+    getContext()->makeCurrent();
+  } catch (...) {
+    GLDeleteContext(_auxRC);
+    throw;
+  }
+  _frameSwapped = QObject::connect(widget, &QOpenGLWidget::frameSwapped, [this] { swapped(); });
 }
 
 CControlSurface::~CControlSurface() {
