@@ -10,6 +10,23 @@
 #include "platform/gl/gl_platform.h"
 #include "platform/gl/pixel_format.h"
 
+#if defined(QUORIX_ASAN)
+#include <sanitizer/lsan_interface.h>
+
+// What the window system, the GL driver and their helpers keep for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n"
+         "leak:libicuuc.so\n"
+         "leak:libicui18n.so\n"
+         "leak:swrast_dri.so\n"
+         "leak:libGLX_mesa.so\n"
+         "leak:libLLVM\n"
+         "leak:libxcb\n"
+         "leak:libX11\n"
+         "leak:libfontconfig\n";
+}
+#endif
+
 namespace quorix {
 
 inline int RunGLTests(int argc, char** argv) {
@@ -20,6 +37,11 @@ inline int RunGLTests(int argc, char** argv) {
   QApplication app(argc, argv);
   const int result = RUN_ALL_TESTS();
   FinalizeOpenGL();
+#if defined(QUORIX_ASAN)
+  // Leaks are looked for while the driver is still loaded, so that what it keeps can be told apart;
+  // unloaded at exit, its blocks would have no module left to name.
+  __lsan_do_leak_check();
+#endif
   return result;
 }
 

@@ -2,13 +2,53 @@
 
 #include <GL/glu.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/gl/gl_platform.h"
 #include "render/gl/platform/gl_scopes.h"
 #include "render/gl/platform/opengl_extensions.h"
 
 namespace quorix {
+
+namespace {
+
+// Bytes per pixel of unsigned-byte data in that layout; 0 for a layout not made here.
+std::int32_t DataFormatBytes(GLenum dataFormat) {
+  switch (dataFormat) {
+    case GL_LUMINANCE:
+    case GL_ALPHA:
+    case GL_RED:
+      return 1;
+    case GL_LUMINANCE_ALPHA:
+      return 2;
+    case GL_RGB:
+    case GL_BGR:
+      return 3;
+    case GL_RGBA:
+    case GL_BGRA:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+// The rows of data (padded to 4 bytes) without their padding; empty when they have none.
+std::vector<std::uint8_t> TightRows(const void* data, std::int32_t width, std::int32_t height,
+                                    std::int32_t bytesPerPixel) {
+  const std::size_t row = static_cast<std::size_t>(width) * static_cast<std::size_t>(bytesPerPixel);
+  const std::size_t padded = (row + 3) & ~std::size_t{3};
+  if (row == padded || height <= 0) return {};
+  std::vector<std::uint8_t> tight(row * static_cast<std::size_t>(height));
+  const auto* from = static_cast<const std::uint8_t*>(data);
+  for (std::int32_t y = 0; y < height; ++y)
+    std::memcpy(tight.data() + row * static_cast<std::size_t>(y), from + padded * static_cast<std::size_t>(y),
+                row);
+  return tight;
+}
+
+}  // namespace
 
 GLenum AttachmentValue(TAttachment attachment) {
   return attachment == TAttachment::fbaDepth ? GL_DEPTH_ATTACHMENT_EXT : GL_COLOR_ATTACHMENT0_EXT;
@@ -97,8 +137,13 @@ CRenderTarget::CRenderTarget(std::int32_t width, std::int32_t height, GLint comp
   TBindScope bound(*this);
   TDIBPixelStoreScope store;
   if (mipmaps) {
-    const GLint error =
-        gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, dataFormat, GL_UNSIGNED_BYTE, data);
+    if (!data) throw EOpenGLError("A mipmapped texture needs its pixels");
+    // GLU keeps its smaller levels packed tightly but uploads them at the caller's alignment, reading
+    // past their end where rows are padded: it gets tight rows at alignment 1.
+    const std::vector<std::uint8_t> tight = TightRows(data, width, height, DataFormatBytes(dataFormat));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const GLint error = gluBuild2DMipmaps(GL_TEXTURE_2D, components, width, height, dataFormat,
+                                          GL_UNSIGNED_BYTE, tight.empty() ? data : tight.data());
     if (error != 0) {
       throw EOpenGLError("A texture of " + std::to_string(width) + " x " + std::to_string(height) +
                          " pixels cannot be made: " + reinterpret_cast<const char*>(gluErrorString(error)));

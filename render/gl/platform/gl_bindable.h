@@ -166,7 +166,8 @@ class CRenderBuffer : public CAttachable, public virtual IRenderBuffer {
 class CRenderTarget : public CAttachable, public virtual IRenderTarget {
  public:
   CRenderTarget(std::int32_t width, std::int32_t height);
-  // Uploads data (dataFormat, unsigned bytes) as components: with mipmaps built by GLU, linear
+  // Uploads data (dataFormat, unsigned bytes, rows padded to 4 bytes as in bitmaps; nil leaves
+  // level 0 undefined without mipmaps, raises with them) as components: with mipmaps built by GLU, linear
   // filters, the driver's largest anisotropy and repeating; else level 0 alone, nearest filters and
   // clamping to the edge. Raises EOpenGLError with GLU's message when GLU fails.
   CRenderTarget(std::int32_t width, std::int32_t height, GLint components, GLenum dataFormat,
