@@ -6,30 +6,34 @@
 
 namespace quorix {
 
-GLint TextureInternalFormat(std::int32_t bytesPerPixel) {
+namespace {
+
+struct TTextureFormats {
+  GLint internal;
+  GLenum data;
+};
+
+TTextureFormats TextureFormats(std::int32_t bytesPerPixel) {
   switch (bytesPerPixel) {
     case 1:
-      return GL_LUMINANCE;
+      return {GL_LUMINANCE, GL_LUMINANCE};
     case 2:
-      return GL_LUMINANCE_ALPHA;
+      return {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA};
     case 4:
-      return GL_RGBA;
+      return {GL_RGBA, GL_BGRA};
     default:
-      return GL_RGB;
+      return {GL_RGB, GL_BGR};
   }
 }
 
+}  // namespace
+
+GLint TextureInternalFormat(std::int32_t bytesPerPixel) {
+  return TextureFormats(bytesPerPixel).internal;
+}
+
 GLenum TextureDataFormat(std::int32_t bytesPerPixel) {
-  switch (bytesPerPixel) {
-    case 1:
-      return GL_LUMINANCE;
-    case 2:
-      return GL_LUMINANCE_ALPHA;
-    case 4:
-      return GL_BGRA;
-    default:
-      return GL_BGR;
-  }
+  return TextureFormats(bytesPerPixel).data;
 }
 
 std::int32_t RequireTextureDIB(const TDIB& dib) {
