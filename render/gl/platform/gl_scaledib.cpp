@@ -8,7 +8,7 @@
 
 namespace quorix {
 
-PDIB ScaleDIB(const TDIB& dib, std::int32_t width, std::int32_t height) {
+TDIBHolder ScaleDIB(const TDIB& dib, std::int32_t width, std::int32_t height) {
   const GLenum format = TextureDataFormat(RequireTextureDIB(dib));
   TDIBHolder scaled(CreateDIB(width, height, dib.dibByteCount));
   TDIBPixelStoreScope store;
@@ -18,7 +18,7 @@ PDIB ScaleDIB(const TDIB& dib, std::int32_t width, std::int32_t height) {
     throw EOpenGLError(std::string("A bitmap cannot be scaled: ") +
                        reinterpret_cast<const char*>(gluErrorString(static_cast<GLenum>(error))));
   }
-  return scaled.release();
+  return scaled;
 }
 
 }  // namespace quorix

@@ -7,9 +7,8 @@
 
 namespace quorix {
 
-// A new bitmap of width x height with the pixels of dib scaled (1 to 4 bytes per pixel); the caller
-// frees it. Raises EInvalidGraphic for another byte count and EOpenGLError with GLU's message when
-// GLU fails.
-PDIB ScaleDIB(const TDIB& dib, std::int32_t width, std::int32_t height);
+// A new bitmap of width x height with the pixels of dib scaled (1 to 4 bytes per pixel). Raises
+// EInvalidGraphic for another byte count and EOpenGLError with GLU's message when GLU fails.
+TDIBHolder ScaleDIB(const TDIB& dib, std::int32_t width, std::int32_t height);
 
 }  // namespace quorix

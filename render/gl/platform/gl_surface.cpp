@@ -55,10 +55,10 @@ void CSurface::setSize(TPoint size) {
   _accumBuffer = nullptr;
 }
 
-PDIB CSurface::grabImage() {
+TDIBHolder CSurface::grabImage() {
   TDIBHolder dib(CreateDIB(_size.X, _size.Y, 3));
   readImage(*dib);
-  return dib.release();
+  return dib;
 }
 
 void CSurface::readImage(TDIB& dib) {

@@ -34,8 +34,8 @@ struct IGLSurface : virtual IInterface {
   virtual TPoint getSize() = 0;
   // A new size drops the accumulation buffer.
   virtual void setSize(TPoint size) = 0;
-  // A new 3-byte bitmap of the surface's size holding the current frame; the caller frees it.
-  virtual PDIB grabImage() = 0;
+  // A new 3-byte bitmap of the surface's size holding the current frame.
+  virtual TDIBHolder grabImage() = 0;
   // The current frame into a 3-byte bitmap of any size.
   virtual void readImage(TDIB& dib) = 0;
   virtual void present() = 0;
@@ -73,7 +73,7 @@ class CSurface : public Implements<TSafeInterfacedObject, IGLSurface> {
   TPixelFormat getFormat() override { return _format; }
   TPoint getSize() override { return _size; }
   void setSize(TPoint size) override;
-  PDIB grabImage() override;
+  TDIBHolder grabImage() override;
   void readImage(TDIB& dib) override;
   void present() override {}
   IPtr<IInterface> useAuxContext() override { return nullptr; }

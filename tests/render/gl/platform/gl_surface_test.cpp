@@ -96,7 +96,7 @@ TEST(GLSurfaces, ATextureOfTheFirstContextDrawsInAPictureAndInAShownView) {
   view->setSize({40, 30});
   view->getContext()->makeCurrent();
   DrawTexture(*texture, view->getSize());
-  image.reset(view->grabImage());
+  image = view->grabImage();
   EXPECT_EQ(PixelAt(*image, 0, 0), kRed);
   EXPECT_EQ(PixelAt(*image, 39, 29), kRed);
 
@@ -107,7 +107,7 @@ TEST(GLSurfaces, ATextureOfTheFirstContextDrawsInAPictureAndInAShownView) {
   EXPECT_EQ(counter->before, 1);
   EXPECT_TRUE(WaitFor([&] { return counter->after == 1; }));
   // The view kept the picture through its own (empty) paint.
-  image.reset(view->grabImage());
+  image = view->grabImage();
   EXPECT_EQ(PixelAt(*image, 20, 15), kRed);
   DisconnectEvents(view.get(), counter.get());
 }
