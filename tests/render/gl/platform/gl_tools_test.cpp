@@ -76,6 +76,34 @@ TEST_F(FixedFunctionTools, MatricesGoUpWithTheirRowsAsColumns) {
   EXPECT_EQ(Matrix(GL_MODELVIEW_MATRIX)[12], 0);
 }
 
+TEST_F(FixedFunctionTools, DefaultLightsAreTwoDirectionalOnesOnAndTwoOff) {
+  glPushAttrib(GL_LIGHTING_BIT | GL_ENABLE_BIT);
+  SetupDefaultLights();
+  const struct {
+    GLenum light;
+    bool enabled;
+    GLfloat diffuse;
+    GLfloat x;
+  } lights[] = {{GL_LIGHT0, true, 0.9f, 0.15f},
+                {GL_LIGHT1, true, 0.9f, -0.15f},
+                {GL_LIGHT2, false, 0.6f, 0.4f},
+                {GL_LIGHT3, false, 0.6f, -0.5f}};
+  for (const auto& l : lights) {
+    EXPECT_EQ(glIsEnabled(l.light) == GL_TRUE, l.enabled);
+    GLfloat diffuse[4];
+    glGetLightfv(l.light, GL_DIFFUSE, diffuse);
+    EXPECT_FLOAT_EQ(diffuse[1], l.diffuse);
+    GLfloat position[4];  // kept in eye space; the modelview is the identity here
+    glGetLightfv(l.light, GL_POSITION, position);
+    EXPECT_FLOAT_EQ(position[0], l.x);
+    EXPECT_EQ(position[3], 0);
+  }
+  GLint twoSided = 0;
+  glGetIntegerv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
+  EXPECT_EQ(twoSided, 1);
+  glPopAttrib();
+}
+
 TEST(Jitter, TheFirstPassIsTheCentreAndEveryIndexOutsideTheTableRaises) {
   const float2 first = JitterOffset(0, 1.3);
   EXPECT_EQ(first.x, 0);
