@@ -5,6 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/gl/gl_platform.h"
@@ -83,6 +86,33 @@ void BM_TextureFromDIB(benchmark::State& state) {
 }
 BENCHMARK(BM_TextureFromDIB)->Unit(benchmark::kMillisecond);
 
+// The console report, keeping each benchmark's time per iteration for the ratios.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  TRatioReporter() : ConsoleReporter(OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) _ms[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void printRatios() const {
+    ratio("BM_Accumulate", "BM_ReadPixels", "accumulate / glReadPixels (target <= 1.5)");
+    ratio("BM_TextureFromDIB", "BM_TexImageAndGenerateMipmap",
+          "TextureFromDIB / glTexImage2D + glGenerateMipmapEXT (target: TextureFromDIB < 15 ms)");
+  }
+
+ private:
+  void ratio(const std::string& a, const std::string& b, const char* what) const {
+    const auto x = _ms.find(a);
+    const auto y = _ms.find(b);
+    if (x == _ms.end() || y == _ms.end()) return;
+    std::printf("%s: %.2f ms / %.2f ms = %.2f\n", what, x->second, y->second, x->second / y->second);
+  }
+
+  std::map<std::string, double> _ms;
+};
+
 }  // namespace
 }  // namespace quorix
 
@@ -90,7 +120,9 @@ int main(int argc, char** argv) {
   quorix::PrepareOpenGL();
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  quorix::TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
   benchmark::Shutdown();
   quorix::FinalizeOpenGL();
   return 0;
