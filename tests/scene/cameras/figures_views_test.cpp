@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <functional>
 #include <string>
 #include <utility>
@@ -251,24 +250,11 @@ TEST(Camera, EachOperationActsOnTheViewState) {
 // ---- The stored form, laid out by hand ------------------------------------------------------------
 
 using classio_test::Bytes;
+using classio_test::Dbl;
+using classio_test::Int;
 using classio_test::TBytes;
 using classio_test::TChunk;
-
-TChunk Int(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {int(u & 0xFF), int(u >> 8 & 0xFF), int(u >> 16 & 0xFF), int(u >> 24)};
-}
-
-TChunk Dbl(double v) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
-  TBytes b;
-  for (int i = 0; i < 8; ++i) b.push_back(std::uint8_t(bits >> (8 * i)));
-  return b;
-}
-
-TChunk Vec(double x, double y, double z, double w) {
-  return Bytes({Dbl(x), Dbl(y), Dbl(z), Dbl(w)});
-}
+using classio_test::Vec;
 
 // "Камера n" as a wide string: its length, then UTF-16 code units.
 TChunk CameraName(int n) {
