@@ -107,18 +107,18 @@ std::string CViews::freeName() const {
   }
 }
 
-std::int32_t CViews::insertView(INView* templ) {
+IPtr<INView> CViews::insertView(INView* templ) {
   const IPtr<INView> view = make<CView>(freeName(), templ);
   ConnectEvents(view.get(), this, "view -> views");
   const std::int32_t index = indexOf(templ) + 1;
   _views.insert(_views.begin() + index, view);
   for (const IPtr<IViewListEvents>& target : EventTargets<IViewListEvents>(this))
     target->viewAdded(this, index);
-  return index;
+  return view;
 }
 
 IPtr<INView> CViews::add(INView* templ) {
-  return _views[static_cast<std::size_t>(insertView(templ))];
+  return insertView(templ);
 }
 
 void CViews::deleteView(std::int32_t index) {
@@ -183,7 +183,7 @@ void CViews::afterRead(IClassReader&) {
 // ---- CCameras -----------------------------------------------------------------------------------
 
 CCameras::CCameras() {
-  _current = _views[static_cast<std::size_t>(insertView(nullptr))];
+  _current = insertView(nullptr);
 }
 
 bool CCameras::getInterface(const TGUID& iid, void** obj) {
@@ -257,7 +257,7 @@ void CCameras::write(IClassWriter& writer) {
 void CCameras::afterRead(IClassReader& reader) {
   CViews::afterRead(reader);
   if (_views.empty())
-    _current = _views[static_cast<std::size_t>(insertView(nullptr))];
+    _current = insertView(nullptr);
   else if (!_current)
     _current = _views.front();
   for (const IPtr<ICameraEvents>& target : EventTargets<ICameraEvents>(this))

@@ -137,8 +137,8 @@ class CViews : public TSafeInterfacedObject,
  protected:
   bool getInterface(const TGUID& iid, void** obj) override;
 
-  // Inserts a view made from the template and announces it; answers its index.
-  std::int32_t insertView(INView* templ);
+  // Inserts a view made from the template and announces it.
+  IPtr<INView> insertView(INView* templ);
   // Deletes the view at the index and announces it.
   void deleteView(std::int32_t index);
   // Disconnects from every view and empties the list, without events.
