@@ -1,7 +1,7 @@
-// The colours of the desktop's elements (window background, highlight, button face, ...), which
-// the original took from the system by index. They start as the Windows default scheme, so colours
-// stored by the original resolve as they did there; the application shell may set them from the
-// desktop's palette at start-up.
+// The colours of the desktop's elements (window background, highlight, button face, ...), taken
+// by index. They start as the Windows default scheme, so stored colour indexes resolve to the
+// colours they were saved with; the application shell may set them from the desktop's palette at
+// start-up.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,16 @@
 
 namespace quorix {
 
+// Four ASCII letters, in file order, as one little-endian 32-bit value.
+using TSignature = std::uint32_t;
+
+consteval TSignature MakeSignature(const char (&letters)[5]) {
+  return static_cast<TSignature>(static_cast<unsigned char>(letters[0])) |
+         static_cast<TSignature>(static_cast<unsigned char>(letters[1])) << 8 |
+         static_cast<TSignature>(static_cast<unsigned char>(letters[2])) << 16 |
+         static_cast<TSignature>(static_cast<unsigned char>(letters[3])) << 24;
+}
+
 class EStreamError : public Exception {
  public:
   using Exception::Exception;

@@ -44,7 +44,7 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
-// An integer division by zero, which the run time of the original raised and C++ leaves undefined.
+// An integer division by zero, raised where C++ would leave it undefined.
 class EDivByZero : public Exception {
  public:
   EDivByZero() : Exception("Division by zero") {}

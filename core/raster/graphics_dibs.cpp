@@ -179,7 +179,7 @@ std::vector<TAreaTap> AreaTaps(std::int32_t sourceSize, std::int32_t targetSize)
 // Readers and writers of the kinds of stored images.
 // Raw form: width, height and bytes per pixel as little-endian 32-bit integers, then the pixel
 // memory as held.
-PDIB ReadRaw(TStream& stream) {
+TDIBHolder ReadRaw(TStream& stream) {
   std::uint8_t bytes[12];
   stream.readBuffer(bytes, sizeof(bytes));
   std::int32_t header[3];
@@ -190,7 +190,7 @@ PDIB ReadRaw(TStream& stream) {
   if (size > stream.remaining()) throw EInvalidGraphic("Image data is shorter than its header claims");
   TDIBHolder dib(CreateDIB(header[0], header[1], header[2]));
   stream.readBuffer(dib->dibData, dib->dibSize);
-  return dib.release();
+  return dib;
 }
 
 void WriteRaw(TStream& stream, const TDIB& dib) {
@@ -210,7 +210,7 @@ bool StartsWith(const std::uint8_t* bytes, std::int64_t count,
 
 // JPEG, else BMP, else PNG. When every reader fails, the error of the reader whose signature the
 // data carries explains it best; data of none of the three gets the PNG reader's error.
-PDIB DetectAndRead(TStream& stream) {
+TDIBHolder DetectAndRead(TStream& stream) {
   const std::int64_t start = stream.getPosition();
   std::uint8_t head[8];
   const std::int64_t got = stream.read(head, sizeof(head));
@@ -236,8 +236,8 @@ PDIB DetectAndRead(TStream& stream) {
   }
 }
 
-bool IsStoredKind(int kind) {
-  return kind >= dfkDetect && kind <= dfkPNG;
+bool IsStoredKind(TDIBFileKind kind) {
+  return kind >= TDIBFileKind::dfkDetect && kind <= TDIBFileKind::dfkPNG;
 }
 
 }  // namespace
@@ -270,7 +270,7 @@ std::int32_t CheckDIBSize(std::int64_t width, std::int64_t height, std::int64_t 
   return static_cast<std::int32_t>(size);
 }
 
-PDIB CreateDIB(std::int32_t width, std::int32_t height, std::int32_t bytesPerPixel, bool asSection) {
+TDIBHolder CreateDIB(std::int32_t width, std::int32_t height, std::int32_t bytesPerPixel, bool asSection) {
   const std::int32_t size = CheckDIBSize(width, height, bytesPerPixel);
   TDIBHolder dib(new TDIB);
   dib->dibWidth = width;
@@ -287,7 +287,7 @@ PDIB CreateDIB(std::int32_t width, std::int32_t height, std::int32_t bytesPerPix
   dib->dibBits =
       height > 0 ? dib->dibData + static_cast<std::ptrdiff_t>(dib->stride()) * (height - 1) : dib->dibData;
   dib->dibTransparency = TDIBTransparency::transparency_unknown;
-  return dib.release();
+  return dib;
 }
 
 void FreeDIB(PDIB& dib) noexcept {
@@ -318,12 +318,12 @@ TBitmapInfoHeader DIBInfoHeader(const TDIB& dib) noexcept {
   return header;
 }
 
-PDIB CreateDIBLike(const TDIB& dib, bool asSection) {
+TDIBHolder CreateDIBLike(const TDIB& dib, bool asSection) {
   return CreateDIB(dib.dibWidth, dib.dibHeight, dib.dibByteCount, asSection);
 }
 
-PDIB CloneDIB(const TDIB& dib, bool asSection) {
-  PDIB clone = CreateDIBLike(dib, asSection);
+TDIBHolder CloneDIB(const TDIB& dib, bool asSection) {
+  TDIBHolder clone = CreateDIBLike(dib, asSection);
   if (dib.dibSize > 0) std::memcpy(clone->dibData, dib.dibData, static_cast<std::size_t>(dib.dibSize));
   return clone;
 }
@@ -544,41 +544,41 @@ void ResolveAccumulatorByMax(TDIB& dst, const TDIB& acc, const TDIB& src) {
   });
 }
 
-PDIB LoadDIBFromStream(TStream& stream, int kind) {
+TDIBHolder LoadDIBFromStream(TStream& stream, TDIBFileKind kind) {
   switch (kind) {
-    case dfkDetect:
+    case TDIBFileKind::dfkDetect:
       return DetectAndRead(stream);
-    case dfkRaw:
+    case TDIBFileKind::dfkRaw:
       return ReadRaw(stream);
-    case dfkBMP:
+    case TDIBFileKind::dfkBMP:
       return ReadBMPImage(stream);
-    case dfkJPEG:
+    case TDIBFileKind::dfkJPEG:
       return ReadJPEGImage(stream);
-    case dfkPNG:
+    case TDIBFileKind::dfkPNG:
       return ReadPNGImage(stream);
     default:
       return nullptr;
   }
 }
 
-PDIB LoadDIBFromFile(const std::string& fileName, int kind) {
+TDIBHolder LoadDIBFromFile(const std::string& fileName, TDIBFileKind kind) {
   TFileStream file(fileName, TFileMode::fmOpenRead);
   return LoadDIBFromStream(file, kind);
 }
 
-void SaveDIBToStream(TStream& stream, int kind, const TDIB& dib) {
+void SaveDIBToStream(TStream& stream, TDIBFileKind kind, const TDIB& dib) {
   switch (kind) {
-    case dfkDetect:
-    case dfkBMP:
+    case TDIBFileKind::dfkDetect:
+    case TDIBFileKind::dfkBMP:
       WriteBMPImage(stream, dib);
       break;
-    case dfkRaw:
+    case TDIBFileKind::dfkRaw:
       WriteRaw(stream, dib);
       break;
-    case dfkJPEG:
+    case TDIBFileKind::dfkJPEG:
       WriteJPEGImage(stream, dib);
       break;
-    case dfkPNG:
+    case TDIBFileKind::dfkPNG:
       WritePNGImage(stream, dib);
       break;
     default:
@@ -586,7 +586,7 @@ void SaveDIBToStream(TStream& stream, int kind, const TDIB& dib) {
   }
 }
 
-void SaveDIBToFile(const std::string& fileName, int kind, const TDIB& dib) {
+void SaveDIBToFile(const std::string& fileName, TDIBFileKind kind, const TDIB& dib) {
   if (!IsStoredKind(kind)) return;
   // Encoded first, so that an image that cannot be written leaves an existing file untouched; a
   // write that fails half-way removes the partial file rather than leave a damaged image.

@@ -45,9 +45,8 @@ struct TBitmapInfoHeader {
   std::uint32_t biClrImportant = 0;
 };
 
-// A bitmap's pixel memory held apart from any record: what a DIB section is to the original. A
-// record made as a section refers to it through dibHandle and frees it with itself, unless
-// DetachDIBHandle has handed it over.
+// A bitmap's pixel memory held apart from any record (a DIB section). A record made as a section refers to it
+// through dibHandle and frees it with itself, unless DetachDIBHandle has handed it over.
 class TDIBSection {
  public:
   TDIBSection(const TBitmapInfoHeader& header, std::size_t size);
@@ -97,16 +96,17 @@ std::int32_t DIBStride(std::int32_t width, std::int32_t bytesPerPixel) noexcept;
 std::int32_t CheckDIBSize(std::int64_t width, std::int64_t height, std::int64_t bytesPerPixel);
 
 // A new bitmap; its pixels are not cleared.
-PDIB CreateDIB(std::int32_t width, std::int32_t height, std::int32_t bytesPerPixel, bool asSection = false);
-// Frees the bitmap and its pixels and clears the pointer; nil does nothing.
+TDIBHolder CreateDIB(std::int32_t width, std::int32_t height, std::int32_t bytesPerPixel,
+                     bool asSection = false);
+// Frees the bitmap and its pixels and clears the pointer; nullptr does nothing.
 void FreeDIB(PDIB& dib) noexcept;
 // Hands a section's memory over and clears every field of the record but its transparency; plain
 // memory gives nothing and stays.
 std::unique_ptr<TDIBSection> DetachDIBHandle(TDIB& dib) noexcept;
 TBitmapInfoHeader DIBInfoHeader(const TDIB& dib) noexcept;
 
-PDIB CreateDIBLike(const TDIB& dib, bool asSection = false);
-PDIB CloneDIB(const TDIB& dib, bool asSection = false);
+TDIBHolder CreateDIBLike(const TDIB& dib, bool asSection = false);
+TDIBHolder CloneDIB(const TDIB& dib, bool asSection = false);
 // Copies the pixel memory of src into dst, which must have the same layout.
 void CopyDIBPixels(TDIB& dst, const TDIB& src);
 // Writes the 32-bit value over the whole pixel memory.
@@ -143,8 +143,8 @@ void ResolveAccumulator(TDIB& dst, const TDIB& acc, std::int32_t numerator, std:
 // applies them to src; channels whose word is 65535 leave dst as it is.
 void ResolveAccumulatorByMax(TDIB& dst, const TDIB& acc, const TDIB& src);
 
-// Kinds of stored images.
-enum TDIBFileKind : int {
+// Kinds of stored images; settings keep them as their numbers.
+enum class TDIBFileKind : int {
   dfkDetect = 0,  // reading: JPEG, else BMP, else PNG; writing: BMP
   dfkRaw = 1,
   dfkBMP = 2,
@@ -153,10 +153,10 @@ enum TDIBFileKind : int {
 };
 
 // Nil for a kind the table does not have.
-PDIB LoadDIBFromStream(TStream& stream, int kind);
-PDIB LoadDIBFromFile(const std::string& fileName, int kind);
+TDIBHolder LoadDIBFromStream(TStream& stream, TDIBFileKind kind);
+TDIBHolder LoadDIBFromFile(const std::string& fileName, TDIBFileKind kind);
 // A kind the table does not have writes nothing (and creates no file).
-void SaveDIBToStream(TStream& stream, int kind, const TDIB& dib);
-void SaveDIBToFile(const std::string& fileName, int kind, const TDIB& dib);
+void SaveDIBToStream(TStream& stream, TDIBFileKind kind, const TDIB& dib);
+void SaveDIBToFile(const std::string& fileName, TDIBFileKind kind, const TDIB& dib);
 
 }  // namespace quorix

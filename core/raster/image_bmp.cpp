@@ -269,7 +269,7 @@ void CheckDataCovers(TStream& stream, const TBMPLayout& layout) {
 
 }  // namespace
 
-PDIB ReadBMPImage(TStream& stream) {
+TDIBHolder ReadBMPImage(TStream& stream) {
   const TBMPLayout layout = ReadLayout(stream);
   CheckDataCovers(stream, layout);
   TDIBHolder dib(CreateDIB(static_cast<std::int32_t>(layout.width), static_cast<std::int32_t>(layout.height),
@@ -278,7 +278,7 @@ PDIB ReadBMPImage(TStream& stream) {
     ReadRunLength(stream, layout, *dib);
   else
     ReadRows(stream, layout, *dib);
-  return dib.release();
+  return dib;
 }
 
 void WriteBMPImage(TStream& stream, const TDIB& dib) {

@@ -1,4 +1,4 @@
-// Windows bitmap files, read and written by our own code in place of the original's bitmap class.
+// Windows bitmap files, read and written by our own code.
 //
 // Reading takes the header forms 12, 40, 52, 56, 108 and 124 bytes long, 1, 4, 8, 16, 24 and 32
 // bits per pixel, uncompressed, run-length (8 and 4 bits) and bit-field data, bottom-up and
@@ -11,7 +11,7 @@
 
 namespace quorix {
 
-PDIB ReadBMPImage(TStream& stream);
+TDIBHolder ReadBMPImage(TStream& stream);
 // The file header, the bitmap's info header, a grey colour table for 1 byte per pixel, then the
 // pixel memory as held (1, 2, 3 and 4 bytes per pixel give 8, 16, 24 and 32 bits).
 void WriteBMPImage(TStream& stream, const TDIB& dib);

@@ -200,7 +200,7 @@ void TermDestination(j_compress_ptr cinfo) {
 
 }  // namespace
 
-PDIB ReadJPEGImage(TStream& stream) {
+TDIBHolder ReadJPEGImage(TStream& stream) {
   TJPEGReader reader;
   reader.stream = &stream;
   InitErrors(reader.errors);
@@ -255,7 +255,7 @@ PDIB ReadJPEGImage(TStream& stream) {
   if (!done) RaiseFailure(reader.errors);
   // Leaves the stream just after the image.
   stream.seek(-static_cast<std::int64_t>(reader.source.bytes_in_buffer), TSeekOrigin::soCurrent);
-  return dib.release();
+  return dib;
 }
 
 void WriteJPEGImage(TStream& stream, const TDIB& dib, int quality) {

@@ -1,4 +1,4 @@
-// JPEG images through libjpeg, in place of the original's JPEG image class.
+// JPEG images through libjpeg.
 //
 // Reading gives 3 bytes per pixel whatever the file holds (grey, colour or CMYK). Sizes are
 // checked against the data before anything is allocated, and data that ends early is refused.
@@ -15,10 +15,10 @@ class EJPEG : public EInvalidGraphic {
   using EInvalidGraphic::EInvalidGraphic;
 };
 
-// The quality the original's JPEG class wrote with.
+// The quality JPEG images are written with.
 constexpr int DefaultJPEGQuality = 90;
 
-PDIB ReadJPEGImage(TStream& stream);
+TDIBHolder ReadJPEGImage(TStream& stream);
 // 1 and 2 bytes per pixel are written grey, 3 and 4 in colour; alpha is dropped.
 void WriteJPEGImage(TStream& stream, const TDIB& dib, int quality = DefaultJPEGQuality);
 

@@ -123,7 +123,7 @@ struct TPNGSession {
 
 }  // namespace
 
-PDIB ReadPNGImage(TStream& stream) {
+TDIBHolder ReadPNGImage(TStream& stream) {
   TPNGSession<true> reader;
   reader.state.stream = &stream;
   png_structp png = reader.png;
@@ -184,7 +184,7 @@ PDIB ReadPNGImage(TStream& stream) {
   if (!done) RaiseFailure(reader.state);
   // Leaves the stream just after the image.
   stream.seek(-static_cast<std::int64_t>(reader.state.end - reader.state.next), TSeekOrigin::soCurrent);
-  return dib.release();
+  return dib;
 }
 
 void WritePNGImage(TStream& stream, const TDIB& dib) {

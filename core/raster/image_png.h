@@ -1,4 +1,4 @@
-// PNG images through libpng, in place of the original's PNG image class.
+// PNG images through libpng.
 //
 // Reading gives 4 bytes per pixel (blue, green, red, straight alpha) for files with alpha or a
 // transparency chunk and 3 otherwise; pixel values are taken as stored. Sizes are checked against
@@ -16,7 +16,7 @@ class EPNGError : public EInvalidGraphic {
   using EInvalidGraphic::EInvalidGraphic;
 };
 
-PDIB ReadPNGImage(TStream& stream);
+TDIBHolder ReadPNGImage(TStream& stream);
 // 1, 2, 3 and 4 bytes per pixel are written grey, grey with alpha, colour and colour with alpha.
 void WritePNGImage(TStream& stream, const TDIB& dib);
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/base/exception_log.h"
+#include "core/runtime/fiber_context.h"
 
 #ifdef QUORIX_ASAN
 #include <sanitizer/asan_interface.h>
@@ -77,6 +78,14 @@ context::fiber RunFiber(TFiber* self, context::fiber&& from) {
 TFiber* fiber_detail::MakeMainRecord() {
   thread_local TFiber record;
   return mainRecord = &record;
+}
+
+bool FiberFinished(const TFiber* fiber) noexcept {
+  return fiber->finished;
+}
+
+void SwitchFiber(TFiber* fiber) {
+  fiber_detail::Switch(fiber);
 }
 
 TFiberPtr CreateFiber(std::function<void()> method, std::size_t stackSize) {

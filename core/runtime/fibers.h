@@ -6,17 +6,11 @@
 // switches back to the fiber that last switched to it and never runs again; its owner deletes it.
 #pragma once
 
-#include <boost/context/fiber.hpp>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <utility>
 
 #include "core/base/exceptions.h"
-
-#ifdef QUORIX_ASAN
-#include <sanitizer/common_interface_defs.h>
-#endif
 
 namespace quorix {
 
@@ -27,24 +21,8 @@ class EStopFiber : public EAbort {
   using EAbort::EAbort;
 };
 
-// A fiber's own record. Only the fiber functions below touch its fields.
-class TFiber {
- public:
-  // The suspended context: empty while the fiber runs and once its body has returned.
-  boost::context::fiber suspended;
-  // The fiber that switched to this one last; the body returns to it.
-  TFiber* resumer = nullptr;
-  std::function<void()> method;
-  bool finished = false;
-  // Set by the deleter of a fiber that never returned: it wakes up to an EStopFiber.
-  bool unwinding = false;
-#ifdef QUORIX_ASAN
-  // The stack's usable range and the fake stack of the context while it is switched out.
-  const void* stackBottom = nullptr;
-  std::size_t stackSize = 0;
-  void* fakeStack = nullptr;
-#endif
-};
+// A fiber's own record; only the runtime's units see inside it.
+class TFiber;
 
 struct TFiberDeleter {
   // A fiber that is still suspended in its body is unwound first.
@@ -57,9 +35,7 @@ using TFiberPtr = std::unique_ptr<TFiber, TFiberDeleter>;
 TFiberPtr CreateFiber(std::function<void()> method, std::size_t stackSize = 0);
 
 // Whether the fiber's body has returned.
-inline bool FiberFinished(const TFiber* fiber) noexcept {
-  return fiber->finished;
-}
+bool FiberFinished(const TFiber* fiber) noexcept;
 
 namespace fiber_detail {
 
@@ -71,20 +47,6 @@ namespace fiber_detail {
 [[gnu::tls_model("initial-exec")]] inline constinit thread_local TFiber* mainRecord = nullptr;
 
 TFiber* MakeMainRecord();
-
-// Tells the address sanitizer about stack switches; nothing in other builds.
-#ifdef QUORIX_ASAN
-inline void AnnounceSwitch(TFiber* self, TFiber* to, bool selfEnds) {
-  __sanitizer_start_switch_fiber(selfEnds ? nullptr : &self->fakeStack, to->stackBottom, to->stackSize);
-}
-// The main fiber's stack becomes known here, on the first switch away from it.
-inline void ArriveFrom(TFiber* self, TFiber* source) {
-  __sanitizer_finish_switch_fiber(self ? self->fakeStack : nullptr, &source->stackBottom, &source->stackSize);
-}
-#else
-inline void AnnounceSwitch(TFiber*, TFiber*, bool) {}
-inline void ArriveFrom(TFiber*, TFiber*) {}
-#endif
 
 }  // namespace fiber_detail
 
@@ -98,22 +60,7 @@ inline TFiber* CurrentFiber() {
 }
 
 // Switches to fiber (nullptr: the main fiber) and returns when some fiber switches back. Returns at
-// once when fiber is the one running now or has ended. Inline: the scheduler's every step is one.
-[[gnu::always_inline]] inline void SwitchFiber(TFiber* fiber) {
-  TFiber* self = CurrentFiber();
-  TFiber* target = fiber ? fiber : MainFiber();
-  if (target == self || !target->suspended) return;
-  target->resumer = self;
-  fiber_detail::current = target;
-  fiber_detail::from = self;
-  fiber_detail::AnnounceSwitch(self, target, false);
-  boost::context::fiber source = std::move(target->suspended).resume();
-  fiber_detail::ArriveFrom(self, fiber_detail::from);
-  fiber_detail::from->suspended = std::move(source);
-  if (self->unwinding) {
-    self->unwinding = false;
-    throw EStopFiber();
-  }
-}
+// once when fiber is the one running now or has ended.
+void SwitchFiber(TFiber* fiber);
 
 }  // namespace quorix

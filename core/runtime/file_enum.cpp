@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// File names compare as the original's file system did: letters of every script without regard
-// to case. The folded text is taken as code points, so that "?" stands for one character.
+// File names compare as stored names expect: letters of every script without regard to case. The folded text
+// is taken as code points, so that "?" stands for one character.
 std::u32string Folded(std::string_view text) {
   const std::string folded = AnsiFoldCase(text);
   std::u32string out;

@@ -7,6 +7,7 @@
 #include "core/base/exception_log.h"
 #include "core/base/interfaced_objects.h"
 #include "core/base/list.h"
+#include "core/runtime/fiber_context.h"
 
 namespace quorix {
 
@@ -23,7 +24,7 @@ class CMicroThreadQueueEx final : public Implements<TSafeInterfacedObject, IMicr
   [[gnu::always_inline]] bool step() override {
     IMicroThreadEx* next = nullptr;
     const bool taken = take(next);
-    SwitchFiber(next ? next->getFiber() : MainFiber());
+    fiber_detail::Switch(next ? next->getFiber() : MainFiber());
     return taken;
   }
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/base/list.h"
+#include "core/runtime/micro_threads.h"
 
 namespace quorix {
 

@@ -22,6 +22,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "core/base/byte_stream.h"
 #include "core/base/class_factory_registry.h"
@@ -31,10 +33,10 @@
 #include "core/base/guid.h"
 #include "core/base/interfaced_objects.h"
 #include "core/base/interfaces.h"
-#include "core/runtime/micro_threads.h"
 
 namespace quorix {
 
+struct IYield;
 struct IClassReader;
 struct IClassWriter;
 class TStreamable;
@@ -62,16 +64,6 @@ class EWrongVersion : public EWrongFile {
 };
 
 // ---- Signatures ---------------------------------------------------------------------------------
-
-// Four ASCII letters, in file order, as one little-endian 32-bit value.
-using TSignature = std::uint32_t;
-
-consteval TSignature MakeSignature(const char (&letters)[5]) {
-  return static_cast<TSignature>(static_cast<unsigned char>(letters[0])) |
-         static_cast<TSignature>(static_cast<unsigned char>(letters[1])) << 8 |
-         static_cast<TSignature>(static_cast<unsigned char>(letters[2])) << 16 |
-         static_cast<TSignature>(static_cast<unsigned char>(letters[3])) << 24;
-}
 
 // The four bytes in file order, read as text in the ANSI code page (the message of EWrongSignature).
 std::string SignatureText(TSignature signature);
@@ -172,6 +164,11 @@ struct TStreamableFree {
 // An owned streamable object.
 template <class T>
 using TStreamablePtr = std::unique_ptr<T, TStreamableFree>;
+// A new streamable object in its owner's hands, freed as its owner must when the pointer goes.
+template <class T, class... Args>
+requires std::is_base_of_v<TStreamable, T> TStreamablePtr<T> MakeOwned(Args&&... args) {
+  return TStreamablePtr<T>(make<T>(std::forward<Args>(args)...));
+}
 
 // ---- Interfaces ---------------------------------------------------------------------------------
 
@@ -204,6 +201,9 @@ class TVersionInfoClass : public TStreamableClass {
 
 // Base of the version classes: a version object has no data, so in a stream it is its class name.
 class TVersionInfo : public Streamable<TVersionInfo, TStreamable, "TVersionInfo", TVersionInfoClass> {};
+
+// The flag of an undo snapshot: it keeps what files leave out (hidden property keys, tags).
+inline constexpr std::uint32_t UndoSnapshotFlag = 1;
 
 struct IClassFiler : virtual IInterface {
   static constexpr TGUID iid = "{84A76E42-A645-488E-AA1D-FBAF65E89C73}"_guid;

@@ -143,6 +143,12 @@ Version100* AsVersion(TStreamable* obj) {
   return static_cast<Version100*>(obj);
 }
 
+const Version100& StreamVersion(IClassFiler& filer) {
+  const Version100* version = AsVersion(filer.getVersionInfo());
+  if (!version) throw EWrongVersion("");
+  return *version;
+}
+
 constinit const TVersionClass* FileWriteVersion = &Version615::classInfo;
 
 std::vector<TFileVersion> ListFileVersions(bool all) {

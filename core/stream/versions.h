@@ -173,6 +173,9 @@ bool IsAtLeast(IClassFiler& filer) {
 // The version object as a Version100; nullptr stays nullptr, any other class raises EInvalidCast.
 Version100* AsVersion(TStreamable* obj);
 
+// The stream's version object as a Version100; a stream without one raises EWrongVersion.
+const Version100& StreamVersion(IClassFiler& filer);
+
 // The version projects, selections, shapes and prices are written in; initially Version615.
 extern const TVersionClass* FileWriteVersion;
 

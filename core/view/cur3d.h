@@ -11,6 +11,8 @@ class TViewInfo;
 
 using TSnapAxes = TEnumSet<TAxis>;
 
+// Its accessors are spelt get_box, get_location, ...; the camelCase getBox, getLocation, ... of
+// the 3-D view are the view's own, not the cursor's.
 class TCursor3D {
  public:
   const TBox& get_box() const { return _box; }

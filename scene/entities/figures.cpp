@@ -11,6 +11,7 @@
 #include "core/config/paths.h"
 #include "core/runtime/generators.h"
 #include "core/stream/versions.h"
+#include "scene/entities/collision_index.h"
 #include "scene/entities/entity_tags.h"
 #include "scene/entities/figures_zones.h"
 
@@ -40,12 +41,6 @@ void CallHooks(const Call& call) {
 template <Interface I>
 I* FaceOf(IInterface* part) {
   return query<I>(part).get();
-}
-
-const Version100& VersionOf(IClassFiler& filer) {
-  const Version100* version = AsVersion(filer.getVersionInfo());
-  if (!version) throw EWrongVersion("");
-  return *version;
 }
 
 bool ReadBoolean(IClassReader& reader) {
@@ -87,164 +82,7 @@ TBox SweptBox(TBox box, double dx, double dy, double dz) {
   return box;
 }
 
-// Whether the boxes have a point in common, edges included.
-bool BoxesTouch(const TBox& a, const TBox& b) {
-  return a.xMin <= b.xMax && b.xMin <= a.xMax && a.yMin <= b.yMax && b.yMin <= a.yMax && a.zMin <= b.zMax &&
-         b.zMin <= a.zMax;
-}
-
-bool IsBoxFinite(const TBox& box) {
-  for (int i = 0; i < 6; ++i) {
-    if (!std::isfinite(box[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
-
-// ---- The collision index ------------------------------------------------------------------------
-
-// The top-level entities of a project in a grid over the floor (x and z): a box is listed in every
-// cell it covers, unless it covers too many, in which case it is tested every time.
-class TCollisionIndex {
- public:
-  TCollisionIndex(TEntityOwner& owner, std::uint64_t changes) { rebuild(owner, changes); }
-
-  std::uint64_t changes() const noexcept { return _changes; }
-
-  void rebuild(TEntityOwner& owner, std::uint64_t changes) {
-    _changes = changes;
-    _items.clear();
-    _large.clear();
-    const std::int32_t count = owner.getChildCount();
-    _items.reserve(static_cast<std::size_t>(count));
-    double xMin = std::numeric_limits<double>::infinity(), xMax = -xMin, zMin = xMin, zMax = -xMin;
-    for (std::int32_t i = 0; i < count; ++i) {
-      TEntity* entity = owner.getChild(i);
-      const TBox box = entity->getBox();
-      _items.push_back({entity, box, IsBoxFinite(box)});
-      if (!_items.back().finite) continue;
-      xMin = std::min(xMin, box.xMin);
-      xMax = std::max(xMax, box.xMax);
-      zMin = std::min(zMin, box.zMin);
-      zMax = std::max(zMax, box.zMax);
-    }
-    const auto side = static_cast<std::int32_t>(std::ceil(std::sqrt(static_cast<double>(count))));
-    _columns = std::clamp(side, 1, kMaxSide);
-    _rows = _columns;
-    _x0 = std::isfinite(xMin) ? xMin : 0;
-    _z0 = std::isfinite(zMin) ? zMin : 0;
-    _cellX = std::isfinite(xMax) && xMax > xMin ? (xMax - xMin) / _columns : 1;
-    _cellZ = std::isfinite(zMax) && zMax > zMin ? (zMax - zMin) / _rows : 1;
-
-    // Count the listings per cell, then lay the lists out one after the other.
-    _cellStart.assign(static_cast<std::size_t>(_columns * _rows) + 1, 0);
-    std::vector<TCells> spans(_items.size());
-    for (std::size_t i = 0; i < _items.size(); ++i) {
-      if (!_items[i].finite || !cellsOf(_items[i].box, spans[i])) {
-        _large.push_back(static_cast<std::int32_t>(i));
-        spans[i] = {};
-        continue;
-      }
-      forCells(spans[i], [&](std::int32_t cell) { ++_cellStart[static_cast<std::size_t>(cell) + 1]; });
-    }
-    for (std::size_t c = 1; c < _cellStart.size(); ++c) _cellStart[c] += _cellStart[c - 1];
-    _cellItems.assign(static_cast<std::size_t>(_cellStart.back()), 0);
-    std::vector<std::int32_t> fill(_cellStart.begin(), _cellStart.end() - 1);
-    for (std::size_t i = 0; i < _items.size(); ++i) {
-      if (spans[i].empty()) continue;
-      forCells(spans[i], [&](std::int32_t cell) {
-        _cellItems[static_cast<std::size_t>(fill[static_cast<std::size_t>(cell)]++)] =
-            static_cast<std::int32_t>(i);
-      });
-    }
-    _seen.assign(_items.size(), 0);
-    _query = 0;
-  }
-
-  // Visits, in child order, the entities whose boxes (as they were taken) touch the region.
-  template <class Visit>
-  void forEachNear(const TBox& region, Visit&& visit) {
-    std::vector<std::int32_t> found;
-    if (!IsBoxFinite(region)) {
-      for (std::size_t i = 0; i < _items.size(); ++i) found.push_back(static_cast<std::int32_t>(i));
-    } else {
-      if (++_query == 0) {  // the stamps wrapped around: none may look current
-        std::fill(_seen.begin(), _seen.end(), 0);
-        _query = 1;
-      }
-      TCells span;
-      clampedCellsOf(region, span);
-      forCells(span, [&](std::int32_t cell) {
-        for (std::int32_t k = _cellStart[static_cast<std::size_t>(cell)];
-             k < _cellStart[static_cast<std::size_t>(cell) + 1]; ++k) {
-          const std::int32_t i = _cellItems[static_cast<std::size_t>(k)];
-          if (_seen[static_cast<std::size_t>(i)] == _query) continue;
-          _seen[static_cast<std::size_t>(i)] = _query;
-          if (BoxesTouch(_items[static_cast<std::size_t>(i)].box, region)) found.push_back(i);
-        }
-      });
-      for (const std::int32_t i : _large) {
-        const TItem& item = _items[static_cast<std::size_t>(i)];
-        if (!item.finite || BoxesTouch(item.box, region)) found.push_back(i);
-      }
-      std::sort(found.begin(), found.end());
-    }
-    // The walk is over before anyone is told, so a visit may ask the index again.
-    for (const std::int32_t i : found) visit(_items[static_cast<std::size_t>(i)].entity);
-  }
-
- private:
-  // Larger grids cost more to clear than they save.
-  static constexpr std::int32_t kMaxSide = 256;
-  // A box over more cells than this is tested on every query.
-  static constexpr std::int32_t kMaxCellsPerItem = 64;
-
-  struct TItem {
-    TEntity* entity;
-    TBox box;
-    bool finite;
-  };
-
-  struct TCells {
-    std::int32_t c0 = 0, c1 = -1, r0 = 0, r1 = -1;
-    bool empty() const noexcept { return c1 < c0 || r1 < r0; }
-  };
-
-  std::int32_t column(double x) const {
-    return static_cast<std::int32_t>(std::clamp(std::floor((x - _x0) / _cellX), 0.0, double(_columns - 1)));
-  }
-  std::int32_t row(double z) const {
-    return static_cast<std::int32_t>(std::clamp(std::floor((z - _z0) / _cellZ), 0.0, double(_rows - 1)));
-  }
-
-  void clampedCellsOf(const TBox& box, TCells& span) const {
-    span = {column(box.xMin), column(box.xMax), row(box.zMin), row(box.zMax)};
-  }
-
-  // False when the box covers too many cells to be listed.
-  bool cellsOf(const TBox& box, TCells& span) const {
-    clampedCellsOf(box, span);
-    return static_cast<std::int64_t>(span.c1 - span.c0 + 1) * (span.r1 - span.r0 + 1) <= kMaxCellsPerItem;
-  }
-
-  template <class F>
-  void forCells(const TCells& span, F&& f) const {
-    for (std::int32_t r = span.r0; r <= span.r1; ++r) {
-      for (std::int32_t c = span.c0; c <= span.c1; ++c) f(r * _columns + c);
-    }
-  }
-
-  std::uint64_t _changes = 0;
-  std::vector<TItem> _items;
-  std::vector<std::int32_t> _large;
-  std::vector<std::int32_t> _cellStart;
-  std::vector<std::int32_t> _cellItems;
-  double _x0 = 0, _z0 = 0, _cellX = 1, _cellZ = 1;
-  std::int32_t _columns = 1, _rows = 1;
-  std::vector<std::uint32_t> _seen;
-  std::uint32_t _query = 0;
-};
 
 // ---- TEntity ------------------------------------------------------------------------------------
 
@@ -313,7 +151,7 @@ void TEntity::read(IClassReader& reader) {
   if (root && !owner) throw EInvalidCast();
   setOwner(owner);
 
-  const Version100& version = VersionOf(reader);
+  const Version100& version = StreamVersion(reader);
   _name = version.readRawString(reader);
   std::uint8_t locks = 0;
   reader.readBuffer(&locks, 1);
@@ -363,11 +201,11 @@ void TEntity::read(IClassReader& reader) {
     _properties = properties;
   }
   if (IsAtLeast<Version600>(reader)) _mirrored = ReadBoolean(reader);
-  if (reader.getFlags() & 1) _tag = reader.readInteger();
+  if (reader.getFlags() & UndoSnapshotFlag) _tag = reader.readInteger();
 }
 
 void TEntity::write(IClassWriter& writer) {
-  const Version100& version = VersionOf(writer);
+  const Version100& version = StreamVersion(writer);
   const bool nameless = !IsAtLeast<Version387>(writer) && _name.toUtf8() == InheritedName;
   version.writeRawString(writer, nameless ? TRawString() : _name);
   const auto locks = static_cast<std::uint8_t>(_locks.bits());
@@ -401,7 +239,7 @@ void TEntity::write(IClassWriter& writer) {
   }
   if (IsAtLeast<Version449>(writer)) writer.writeNewInterface(_propertySet.get());
   if (IsAtLeast<Version600>(writer)) WriteBoolean(writer, _mirrored);
-  if (writer.getFlags() & 1) writer.writeInteger(_tag);
+  if (writer.getFlags() & UndoSnapshotFlag) writer.writeInteger(_tag);
 }
 
 void TEntity::readTrailer(IClassReader& reader) {
@@ -1162,17 +1000,6 @@ void TEntityOwner::forEachChildNear(const TBox& region, const std::function<void
   } else {
     for (std::int32_t i = 0; i < getChildCount(); ++i) visit(getChild(i));
   }
-}
-
-TCollisionScope::TCollisionScope(TEntityOwner& owner)
-    : _owner(owner),
-      _previous(owner._collisionIndex),
-      _index(std::make_unique<TCollisionIndex>(owner, owner._changes)) {
-  _owner._collisionIndex = _index.get();
-}
-
-TCollisionScope::~TCollisionScope() {
-  _owner._collisionIndex = _previous;
 }
 
 // ---- Small operations ---------------------------------------------------------------------------

@@ -117,7 +117,7 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   std::int32_t _AddRef() override;
   std::int32_t _Release() override;
 
-  // The entity part of the class stream, version by version. Reading makes the reader's root (nil
+  // The entity part of the class stream, version by version. Reading makes the reader's root (nullptr
   // or a project) the entity's owner first.
   void read(IClassReader& reader) override;
   void write(IClassWriter& writer) override;
@@ -135,7 +135,7 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   // Tells the guards, then leaves the parent and the project and drops every link.
   virtual void detach();
   virtual void setOwner(TEntityOwner* owner);
-  // Moves the entity into the group's children (nil takes it out of the tree). A group cannot
+  // Moves the entity into the group's children (nullptr takes it out of the tree). A group cannot
   // become a child of itself or of one of its descendants (EInvalidParent).
   virtual void setParent(TGroup* group);
   virtual TBox getTransformedBox(const TMatrix_4x4& matrix) = 0;
@@ -160,7 +160,8 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   virtual void changed(bool newRevision, bool update);
   virtual void resourceChanged(IInterface* resource);
   virtual void rotateAround(double cX, double cY, double cZ, double aX, double aY, double aZ);
-  // The box the entity would have with the rotation by the angles about the centre undone.
+  // The box the entity would have with the rotation by the angles about the centre undone (not
+  // get_unrotated_box, which undoes the entity's own rotation).
   virtual TBox getUnrotatedBox(double cX, double cY, double cZ, double aX, double aY, double aZ) = 0;
   virtual void getSizes(double& length, double& width, double& depth);
   // The box's extents, largest first.
@@ -172,6 +173,7 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   virtual TVector_4 getDimensions();
   virtual void setDimensions(const TVector_4& size);
   virtual TMatrix_4x4 getUnrotatedMatrix();
+  // Not getUnrotatedBox: this one undoes the entity's own rotation about its box centre.
   virtual TBox get_unrotated_box();
   virtual TMatrix_4x4 getBoxMatrix();
   virtual void rotateLocks(TAxis axis);
@@ -453,23 +455,6 @@ class TEntityOwner : public TGroup {
   // Changes seen since the project was made; a collision index is good while it stays the same.
   std::uint64_t _changes = 0;
   TCollisionIndex* _collisionIndex = nullptr;
-};
-
-// Collision tests against the top-level entities of a project look, while a scope lives, only at
-// the entities whose boxes lie near the tested box. The boxes are taken when the scope opens; a
-// change of the tree made meanwhile takes them again before the next test. For the steps of one
-// command in which nothing moves: the move limits of all selected entities, the collision flags.
-class TCollisionScope {
- public:
-  explicit TCollisionScope(TEntityOwner& owner);
-  ~TCollisionScope();
-  TCollisionScope(const TCollisionScope&) = delete;
-  TCollisionScope& operator=(const TCollisionScope&) = delete;
-
- private:
-  TEntityOwner& _owner;
-  TCollisionIndex* _previous;
-  std::unique_ptr<TCollisionIndex> _index;
 };
 
 // A move or resize on all three axes.

@@ -31,7 +31,7 @@ struct ISelectedEntityList : virtual IEntityList {
 
 class CEntityList : public CClassList<TEntity>, public virtual IEntityList {
  public:
-  // -1 for nil, also when the list holds nil.
+  // -1 for nullptr, also when the list holds nullptr.
   std::int32_t indexOf(TEntity* const& entity) override;
   void move(std::int32_t from, std::int32_t to) override;
   std::int32_t moveItem(std::int32_t from, std::int32_t to) override;

@@ -71,7 +71,7 @@ class CDummySnapPlaneIterator final : public Implements<TSafeInterfacedObject, I
 };
 
 struct TSnapHook {
-  // Installs the hook (nil removes it), first letting the installed one drop its data for the
+  // Installs the hook (nullptr removes it), first letting the installed one drop its data for the
   // project when a project is given.
   static void assign_hook(INProject* project, ISnapHook* hook);
   // The installed hook drops its data for the project; nothing without a hook.

@@ -2,10 +2,6 @@
 
 namespace quorix {
 
-CBitmap::~CBitmap() {
-  FreeDIB(_dib);
-}
-
 std::unique_ptr<TDIBSection> CBitmap::detachHandle() {
   return _dib ? DetachDIBHandle(*_dib) : nullptr;
 }
@@ -15,7 +11,7 @@ TDIBSection* CBitmap::getHandle() {
 }
 
 IPtr<INBitmap> CreateNBitmap(const TDIB* dib) {
-  return make<CBitmap>(dib ? CloneDIB(*dib, true) : nullptr);
+  return make<CBitmap>(dib ? CloneDIB(*dib, true) : TDIBHolder());
 }
 
 }  // namespace quorix

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "core/base/interfaced_objects.h"
 #include "core/raster/graphics_dibs.h"
@@ -21,18 +22,17 @@ struct INBitmap : virtual IInterface {
 
 class CBitmap final : public Implements<TSafeInterfacedObject, INBitmap> {
  public:
-  // Takes the bitmap over (nil for none).
-  explicit CBitmap(PDIB dib) : _dib(dib) {}
-  ~CBitmap() override;
+  // Takes the bitmap over (nullptr for none).
+  explicit CBitmap(TDIBHolder dib) : _dib(std::move(dib)) {}
 
   std::unique_ptr<TDIBSection> detachHandle() override;
   TDIBSection* getHandle() override;
 
  private:
-  PDIB _dib;
+  TDIBHolder _dib;
 };
 
-// A bitmap holding a copy of the image made as a section; nil gives a bitmap without image.
+// A bitmap holding a copy of the image made as a section; nullptr gives a bitmap without image.
 IPtr<INBitmap> CreateNBitmap(const TDIB* dib);
 
 }  // namespace quorix

@@ -31,13 +31,6 @@ std::string ReplaceAll(std::string_view text, std::string_view what, std::string
 
 constexpr std::string_view CRLF = "\r\n";
 
-// The version object of the stream, whose raw strings the stored form uses.
-const Version100& StreamVersion(IClassFiler& filer) {
-  const Version100* version = AsVersion(filer.getVersionInfo());
-  if (!version) throw EWrongVersion("");
-  return *version;
-}
-
 }  // namespace
 
 std::int32_t ComparePropertyKeys(std::string_view a, std::string_view b) {
@@ -99,7 +92,7 @@ void CPropertySet::read(IClassReader& reader) {
 
 void CPropertySet::write(IClassWriter& writer) {
   const Version100& version = StreamVersion(writer);
-  const bool all = (writer.getFlags() & 1) != 0;  // undo snapshots keep the hidden keys
+  const bool all = (writer.getFlags() & UndoSnapshotFlag) != 0;
   const auto written = [all](const TPropertyRec& entry) {
     return all || !IsHiddenPropertyKey(entry.propertyKey);
   };

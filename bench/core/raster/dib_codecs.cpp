@@ -42,8 +42,8 @@ struct TFiles {
     jpeg = (folder / "quorix-bench-decode.jpg").string();
     png = (folder / "quorix-bench-decode.png").string();
     TDIBHolder picture = Picture();
-    SaveDIBToFile(jpeg, dfkJPEG, *picture);
-    SaveDIBToFile(png, dfkPNG, *picture);
+    SaveDIBToFile(jpeg, TDIBFileKind::dfkJPEG, *picture);
+    SaveDIBToFile(png, TDIBFileKind::dfkPNG, *picture);
   }
   ~TFiles() {
     std::filesystem::remove(jpeg);
@@ -59,9 +59,8 @@ const TFiles& Files() {
 void BM_JPEG_OurLoader(benchmark::State& state) {
   const std::string& file = Files().jpeg;
   for (auto _ : state) {
-    PDIB dib = LoadDIBFromFile(file, dfkJPEG);
+    const TDIBHolder dib = LoadDIBFromFile(file, TDIBFileKind::dfkJPEG);
     benchmark::DoNotOptimize(dib->dibData);
-    FreeDIB(dib);
   }
 }
 BENCHMARK(BM_JPEG_OurLoader)->Unit(benchmark::kMillisecond);
@@ -99,9 +98,8 @@ BENCHMARK(BM_JPEG_LibjpegDirect)->Unit(benchmark::kMillisecond);
 void BM_PNG_OurLoader(benchmark::State& state) {
   const std::string& file = Files().png;
   for (auto _ : state) {
-    PDIB dib = LoadDIBFromFile(file, dfkPNG);
+    const TDIBHolder dib = LoadDIBFromFile(file, TDIBFileKind::dfkPNG);
     benchmark::DoNotOptimize(dib->dibData);
-    FreeDIB(dib);
   }
 }
 BENCHMARK(BM_PNG_OurLoader)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/byte_stream.h"
+#include "core/runtime/micro_threads.h"
 #include "core/stream/class_io.h"
 #include "core/stream/versions.h"
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "scene/entities/collision_index.h"
 #include "scene/entities/figures.h"
 
 namespace quorix {

@@ -62,7 +62,7 @@ TDIBCanvas::TDIBCanvas(TDIB& dib)
   _painter.setTransform(Upright(dib));
 }
 
-PDIB BitmapToDIB(const QImage& bitmap) {
+TDIBHolder BitmapToDIB(const QImage& bitmap) {
   if (bitmap.isNull()) return nullptr;
   const bool deep = bitmap.depth() == 32;
   const QImage converted = bitmap.convertToFormat(deep ? QImage::Format_ARGB32 : QImage::Format_BGR888);
@@ -71,7 +71,7 @@ PDIB BitmapToDIB(const QImage& bitmap) {
       static_cast<std::size_t>(converted.width()) * static_cast<std::size_t>(dib->dibByteCount);
   for (int y = 0; y < converted.height(); ++y)
     std::memcpy(dib->scanLine(y), converted.constScanLine(y), bytes);
-  return dib.release();
+  return dib;
 }
 
 QImage DIBToBitmap(const TDIB* dib) {

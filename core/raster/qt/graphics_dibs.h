@@ -35,9 +35,9 @@ class TDIBCanvas {
   QPainter _painter;
 };
 
-// A null image gives nil; 32-bit images give 4 bytes per pixel (straight alpha), all others are
+// A null image gives nullptr; 32-bit images give 4 bytes per pixel (straight alpha), all others are
 // converted to 3.
-PDIB BitmapToDIB(const QImage& bitmap);
+TDIBHolder BitmapToDIB(const QImage& bitmap);
 // Nil gives a null image; 1, 2, 3 and 4 bytes per pixel give 8-bit grey, 16-bit, 24-bit and
 // 32-bit images.
 QImage DIBToBitmap(const TDIB* dib);

@@ -11,11 +11,11 @@
 
 namespace quorix {
 
-inline void FuzzDIBReader(const std::uint8_t* data, std::size_t size, int kind, bool lossless) {
+inline void FuzzDIBReader(const std::uint8_t* data, std::size_t size, TDIBFileKind kind, bool lossless) {
   TMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
   TDIBHolder dib;
   try {
-    dib.reset(LoadDIBFromStream(stream, kind));
+    dib = LoadDIBFromStream(stream, kind);
   } catch (const Exception&) {
     return;
   }

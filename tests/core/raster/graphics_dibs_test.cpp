@@ -329,7 +329,7 @@ TEST(DIB, RawFormRoundTripsByteExact) {
   SetPixel(*dib, 1, 1, {10, 11, 12});
   dib->scanLine(0)[6] = 0xAA;  // padding is kept as held
   TMemoryStream stream;
-  SaveDIBToStream(stream, dfkRaw, *dib);
+  SaveDIBToStream(stream, TDIBFileKind::dfkRaw, *dib);
   const std::vector<std::uint8_t> expected = {
       2, 0, 0, 0,  2,  0,  0,    0, 3, 0, 0, 0,  // width, height, bytes per pixel
       7, 8, 9, 10, 11, 12, 0,    0,              // bottom row first
@@ -337,7 +337,7 @@ TEST(DIB, RawFormRoundTripsByteExact) {
   };
   EXPECT_EQ(stream.getBytes(), expected);
   stream.setPosition(0);
-  TDIBHolder back(LoadDIBFromStream(stream, dfkRaw));
+  TDIBHolder back(LoadDIBFromStream(stream, TDIBFileKind::dfkRaw));
   EXPECT_EQ(back->dibWidth, 2);
   EXPECT_EQ(back->dibHeight, 2);
   EXPECT_EQ(back->dibByteCount, 3);
@@ -369,29 +369,29 @@ TEST(DIB, RawHeadersThatLieAreRefusedBeforeAllocating) {
   for (const Case& c : cases) {
     TMemoryStream stream(c.bytes);
     try {
-      LoadDIBFromStream(stream, dfkRaw);
+      LoadDIBFromStream(stream, TDIBFileKind::dfkRaw);
       ADD_FAILURE() << c.message;
     } catch (const EInvalidGraphic& e) {
       EXPECT_EQ(e.getMessage(), c.message);
     }
   }
   TMemoryStream header({1, 0, 0, 0, 1, 0, 0, 0});
-  EXPECT_THROW(LoadDIBFromStream(header, dfkRaw), EReadError);
+  EXPECT_THROW(LoadDIBFromStream(header, TDIBFileKind::dfkRaw), EReadError);
 }
 
 TEST(DIB, KindsOutsideTheTableReadAndWriteNothing) {
   TMemoryStream stream({1, 2, 3});
-  EXPECT_EQ(LoadDIBFromStream(stream, 5), nullptr);
+  EXPECT_EQ(LoadDIBFromStream(stream, static_cast<TDIBFileKind>(5)), nullptr);
   TDIBHolder dib = Make(1, 1, 3);
   TMemoryStream out;
-  SaveDIBToStream(out, -1, *dib);
+  SaveDIBToStream(out, static_cast<TDIBFileKind>(-1), *dib);
   EXPECT_EQ(out.getSize(), 0);
   const auto path = std::filesystem::temp_directory_path() / "quorix-dib-kind-test.img";
   std::filesystem::remove(path);
-  SaveDIBToFile(path.string(), 7, *dib);
+  SaveDIBToFile(path.string(), static_cast<TDIBFileKind>(7), *dib);
   EXPECT_FALSE(std::filesystem::exists(path));
-  SaveDIBToFile(path.string(), dfkRaw, *dib);
-  TDIBHolder back(LoadDIBFromFile(path.string(), dfkRaw));
+  SaveDIBToFile(path.string(), TDIBFileKind::dfkRaw, *dib);
+  TDIBHolder back(LoadDIBFromFile(path.string(), TDIBFileKind::dfkRaw));
   EXPECT_EQ(back->dibSize, 4);
   std::filesystem::remove(path);
 }

@@ -62,12 +62,12 @@ Bytes BMPFile(std::int32_t width, std::int32_t height, std::uint16_t bits, std::
   return b;
 }
 
-TDIBHolder Load(const Bytes& bytes, int kind) {
+TDIBHolder Load(const Bytes& bytes, TDIBFileKind kind) {
   TMemoryStream stream(bytes);
-  return TDIBHolder(LoadDIBFromStream(stream, kind));
+  return LoadDIBFromStream(stream, kind);
 }
 
-std::string LoadError(const Bytes& bytes, int kind) {
+std::string LoadError(const Bytes& bytes, TDIBFileKind kind) {
   try {
     Load(bytes, kind);
   } catch (const Exception& e) {
@@ -163,7 +163,7 @@ class TFailingStream : public TMemoryStream {
 
 // A failing stream's own error comes out of the codec; after a good image the stream is left
 // just behind it.
-void ExpectStreamErrorsPassAndImageEndIsKept(const Bytes& image, int kind) {
+void ExpectStreamErrorsPassAndImageEndIsKept(const Bytes& image, TDIBFileKind kind) {
   TFailingStream failing(image, 100);
   EXPECT_THROW(LoadDIBFromStream(failing, kind), EReadError);
   Bytes followed = image;
@@ -180,7 +180,7 @@ TEST(BMP, WritesFileHeaderInfoHeaderAndRowsAsHeld) {
   std::memcpy(dib->scanLine(0), top, 6);
   std::memcpy(dib->scanLine(1), bottom, 6);
   TMemoryStream stream;
-  SaveDIBToStream(stream, dfkBMP, *dib);
+  SaveDIBToStream(stream, TDIBFileKind::dfkBMP, *dib);
   const Bytes expected = {
       'B', 'M', 70, 0,  0,  0,  0, 0, 0,  0, 54, 0, 0, 0,  // file size 70, pixels at 54
       40,  0,   0,  0,  2,  0,  0, 0, 2,  0, 0,  0,        // header size, width, height
@@ -192,7 +192,7 @@ TEST(BMP, WritesFileHeaderInfoHeaderAndRowsAsHeld) {
   };
   EXPECT_EQ(stream.getBytes(), expected);
   TMemoryStream detected;
-  SaveDIBToStream(detected, dfkDetect, *dib);
+  SaveDIBToStream(detected, TDIBFileKind::dfkDetect, *dib);
   EXPECT_EQ(detected.getBytes(), expected);
 
   TDIBHolder grey(CreateDIB(4, 1, 1));
@@ -205,7 +205,7 @@ TEST(BMP, WritesFileHeaderInfoHeaderAndRowsAsHeld) {
   EXPECT_EQ(Bytes(g.begin() + 28, g.begin() + 30), (Bytes{8, 0}));
   EXPECT_EQ(Bytes(g.begin() + 54 + 4 * 200, g.begin() + 58 + 4 * 200),
             (Bytes{200, 200, 200, 0}));  // grey entry 200
-  TDIBHolder back = Load(g, dfkBMP);
+  TDIBHolder back = Load(g, TDIBFileKind::dfkBMP);
   EXPECT_EQ(PixelBytes(*back, 3, 0), (Bytes{200, 200, 200}));
 }
 
@@ -258,7 +258,7 @@ TEST(BMP, ReadsEveryPixelForm) {
       {"core header", core, {{{6, 5, 4}}}},
   };
   for (const Case& c : cases) {
-    TDIBHolder dib = Load(c.file, dfkBMP);
+    TDIBHolder dib = Load(c.file, TDIBFileKind::dfkBMP);
     ASSERT_EQ(dib->dibHeight, static_cast<std::int32_t>(c.expected.size())) << c.name;
     for (std::size_t y = 0; y < c.expected.size(); ++y)
       for (std::size_t x = 0; x < c.expected[y].size(); ++x)
@@ -295,7 +295,7 @@ TEST(BMP, LyingOrDamagedFilesAreRefused) {
       {Bytes{'B', 'X', 0, 0}, "Bitmap image is not valid"},
       {BMPFile(4, 1, 8, 1, Bytes(8), {2, 0, 0, 5, 1}), "Image data is shorter than its header claims"},
   };
-  for (const Case& c : cases) EXPECT_EQ(LoadError(c.file, dfkBMP), c.message);
+  for (const Case& c : cases) EXPECT_EQ(LoadError(c.file, TDIBFileKind::dfkBMP), c.message);
 }
 
 Bytes Pattern(int width, int height, int components, std::uint8_t (*value)(int x, int y, int c)) {
@@ -370,7 +370,7 @@ TEST(JPEG, DecodesColourGreyProgressiveAndCMYKToThreeBytes) {
        }},
   };
   for (const Case& c : cases) {
-    TDIBHolder dib = Load(c.file, dfkJPEG);
+    TDIBHolder dib = Load(c.file, TDIBFileKind::dfkJPEG);
     ASSERT_EQ(dib->dibWidth, 16) << c.name;
     ASSERT_EQ(dib->dibHeight, 8) << c.name;
     ASSERT_EQ(dib->dibByteCount, 3) << c.name;
@@ -387,9 +387,9 @@ TEST(JPEG, WritesWhatItReads) {
       for (int x = 0; x < 24 * bytesPerPixel; ++x)
         dib->scanLine(y)[x] = static_cast<std::uint8_t>(x % bytesPerPixel == 0 ? 200 : 60);
     TMemoryStream stream;
-    SaveDIBToStream(stream, dfkJPEG, *dib);
+    SaveDIBToStream(stream, TDIBFileKind::dfkJPEG, *dib);
     stream.setPosition(0);
-    TDIBHolder back(LoadDIBFromStream(stream, dfkJPEG));
+    TDIBHolder back(LoadDIBFromStream(stream, TDIBFileKind::dfkJPEG));
     ASSERT_EQ(back->dibByteCount, 3);
     const Bytes expected = bytesPerPixel == 1 ? Bytes{200, 200, 200} : Bytes{200, 60, 60};
     for (int y = 0; y < 10; ++y)
@@ -413,9 +413,9 @@ TEST(JPEG, LyingTruncatedOrFailingDataIsRefused) {
       {EncodeJPEG(16, 8, 3, JCS_RGB, Pattern(16, 8, 3, Gradient), false, true),
        "JPEG error: arithmetic coding is not supported"},
   };
-  for (const Case& c : cases) EXPECT_EQ(LoadError(c.file, dfkJPEG), c.message);
+  for (const Case& c : cases) EXPECT_EQ(LoadError(c.file, TDIBFileKind::dfkJPEG), c.message);
 
-  ExpectStreamErrorsPassAndImageEndIsKept(good, dfkJPEG);
+  ExpectStreamErrorsPassAndImageEndIsKept(good, TDIBFileKind::dfkJPEG);
 }
 
 TEST(PNG, DecodesEveryFormToBlueGreenRedAndAlpha) {
@@ -450,7 +450,7 @@ TEST(PNG, DecodesEveryFormToBlueGreenRedAndAlpha) {
       {"grey with alpha", EncodePNG(1, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, {90, 30}), 1, 4, {90, 90, 90, 30}},
   };
   for (const Case& c : cases) {
-    TDIBHolder dib = Load(c.file, dfkPNG);
+    TDIBHolder dib = Load(c.file, TDIBFileKind::dfkPNG);
     ASSERT_EQ(dib->dibWidth, c.width) << c.name;
     ASSERT_EQ(dib->dibByteCount, c.bytesPerPixel) << c.name;
     EXPECT_EQ(Bytes(dib->scanLine(0), dib->scanLine(0) + c.pixels.size()), c.pixels) << c.name;
@@ -458,7 +458,7 @@ TEST(PNG, DecodesEveryFormToBlueGreenRedAndAlpha) {
 
   const Bytes rgb =
       Pattern(9, 9, 3, [](int x, int y, int c) { return static_cast<std::uint8_t>(x * 20 + y * 3 + c); });
-  TDIBHolder interlaced = Load(EncodePNG(9, 9, 8, PNG_COLOR_TYPE_RGB, rgb, true), dfkPNG);
+  TDIBHolder interlaced = Load(EncodePNG(9, 9, 8, PNG_COLOR_TYPE_RGB, rgb, true), TDIBFileKind::dfkPNG);
   for (int y = 0; y < 9; ++y)
     for (int x = 0; x < 9; ++x) {
       const std::size_t at = static_cast<std::size_t>(3 * (9 * y + x));
@@ -471,9 +471,9 @@ TEST(PNG, WritesWhatItReads) {
     TDIBHolder dib(CreateDIB(5, 3, bytesPerPixel));
     for (int i = 0; i < dib->dibSize; ++i) dib->dibData[i] = static_cast<std::uint8_t>(i * 7);
     TMemoryStream stream;
-    SaveDIBToStream(stream, dfkPNG, *dib);
+    SaveDIBToStream(stream, TDIBFileKind::dfkPNG, *dib);
     stream.setPosition(0);
-    TDIBHolder back(LoadDIBFromStream(stream, dfkPNG));
+    TDIBHolder back(LoadDIBFromStream(stream, TDIBFileKind::dfkPNG));
     ASSERT_EQ(back->dibByteCount, bytesPerPixel % 2 == 0 ? 4 : 3);
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 5; ++x) {
@@ -489,31 +489,34 @@ TEST(PNG, WritesWhatItReads) {
 TEST(PNG, LyingTruncatedOrFailingDataIsRefused) {
   const Bytes good = EncodePNG(9, 9, 8, PNG_COLOR_TYPE_RGB, Pattern(9, 9, 3, Gradient));
   const Bytes cut(good.begin(), good.end() - 20);
-  EXPECT_EQ(LoadError(cut, dfkPNG), "PNG error: unexpected end of data");
-  EXPECT_EQ(LoadError(WithHeaderSize(good, 20000, 20000), dfkPNG),
+  EXPECT_EQ(LoadError(cut, TDIBFileKind::dfkPNG), "PNG error: unexpected end of data");
+  EXPECT_EQ(LoadError(WithHeaderSize(good, 20000, 20000), TDIBFileKind::dfkPNG),
             "Image data is shorter than its header claims");
-  EXPECT_EQ(LoadError(WithHeaderSize(good, 40000, 1), dfkPNG), "PNG error: Invalid IHDR data");
-  EXPECT_EQ(LoadError({1, 2, 3, 4, 5, 6, 7, 8, 9}, dfkPNG), "PNG error: Not a PNG file");
-  ExpectStreamErrorsPassAndImageEndIsKept(good, dfkPNG);
+  EXPECT_EQ(LoadError(WithHeaderSize(good, 40000, 1), TDIBFileKind::dfkPNG), "PNG error: Invalid IHDR data");
+  EXPECT_EQ(LoadError({1, 2, 3, 4, 5, 6, 7, 8, 9}, TDIBFileKind::dfkPNG), "PNG error: Not a PNG file");
+  ExpectStreamErrorsPassAndImageEndIsKept(good, TDIBFileKind::dfkPNG);
 }
 
 TEST(Detection, TriesJPEGThenBMPThenPNG) {
   const Bytes png = EncodePNG(2, 1, 8, PNG_COLOR_TYPE_RGB, {1, 2, 3, 4, 5, 6});
   TLoggingStream stream(png);
-  TDIBHolder dib(LoadDIBFromStream(stream, dfkDetect));
+  TDIBHolder dib(LoadDIBFromStream(stream, TDIBFileKind::dfkDetect));
   EXPECT_EQ(PixelBytes(*dib, 0, 0), (Bytes{3, 2, 1}));
   EXPECT_GE(stream.readsFromStart, 3);  // the JPEG and the bitmap reader started there first
 
-  EXPECT_EQ(Load(EncodeJPEG(16, 8, 3, JCS_RGB, Pattern(16, 8, 3, Gradient)), dfkDetect)->dibWidth, 16);
-  EXPECT_EQ(Load(BMPFile(1, 1, 24, 0, {}, {1, 2, 3, 0}), dfkDetect)->dibWidth, 1);
+  EXPECT_EQ(
+      Load(EncodeJPEG(16, 8, 3, JCS_RGB, Pattern(16, 8, 3, Gradient)), TDIBFileKind::dfkDetect)->dibWidth,
+      16);
+  EXPECT_EQ(Load(BMPFile(1, 1, 24, 0, {}, {1, 2, 3, 0}), TDIBFileKind::dfkDetect)->dibWidth, 1);
 
   // Data of none of the three gets the PNG reader's error; damaged data of one of them that
   // reader's own.
-  EXPECT_EQ(LoadError({'n', 'o', 'n', 'e', 0, 0, 0, 0, 0, 0, 0, 0}, dfkDetect), "PNG error: Not a PNG file");
+  EXPECT_EQ(LoadError({'n', 'o', 'n', 'e', 0, 0, 0, 0, 0, 0, 0, 0}, TDIBFileKind::dfkDetect),
+            "PNG error: Not a PNG file");
   const Bytes jpeg = EncodeJPEG(16, 8, 3, JCS_RGB, Pattern(16, 8, 3, Gradient));
-  EXPECT_EQ(LoadError(Bytes(jpeg.begin(), jpeg.begin() + 200), dfkDetect),
+  EXPECT_EQ(LoadError(Bytes(jpeg.begin(), jpeg.begin() + 200), TDIBFileKind::dfkDetect),
             "JPEG error: Premature end of input file");
-  EXPECT_EQ(LoadError(BMPFile(4, 4, 24, 0, {}, Bytes(10)), dfkDetect),
+  EXPECT_EQ(LoadError(BMPFile(4, 4, 24, 0, {}, Bytes(10)), TDIBFileKind::dfkDetect),
             "Image data is shorter than its header claims");
 }
 

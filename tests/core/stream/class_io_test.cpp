@@ -550,7 +550,7 @@ TEST(ClassStream, AFailedObjectReadLeavesNoHalfObject) {
   for (std::size_t cut = 0; cut < whole.size(); ++cut) {
     TMemoryStream stream(TBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut)));
     const IPtr<IClassReader> reader = ReaderOver(stream);
-    TStreamablePtr<TStreamable> held(new TNode(99));
+    TStreamablePtr<TStreamable> held = MakeOwned<TNode>(99);
     try {
       reader->readObject(held);
       reader->readInterface();
@@ -589,7 +589,7 @@ TEST(ClassStream, AFailedAggregatedPartIsDestroyed) {
 TEST(ClassStream, ReadObjectDestroysWhatTheVariableHeld) {
   TMemoryStream stream(Bytes({{6, 0, 0, 0}, "TGroup"}));
   const int before = TNode::live;
-  TStreamablePtr<TStreamable> held(new TNode(1));
+  TStreamablePtr<TStreamable> held = MakeOwned<TNode>(1);
   EXPECT_THROW(ReaderOver(stream)->readObject(held), EClassNotFound);
   EXPECT_EQ(held, nullptr);
   EXPECT_EQ(TNode::live, before);

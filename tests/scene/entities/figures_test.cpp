@@ -14,6 +14,7 @@
 
 #include "core/base/byte_stream.h"
 #include "core/stream/versions.h"
+#include "scene/entities/collision_index.h"
 #include "scene/entities/figures_zones.h"
 #include "support/class_stream_helpers.h"
 #include "support/scene_doubles.h"

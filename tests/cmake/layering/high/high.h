@@ -1,0 +1,7 @@
+#pragma once
+
+#include "low/low.h"
+
+inline int High() {
+  return Low() + 1;
+}
