@@ -27,7 +27,7 @@ std::string ViewName(std::int32_t number) {
 
 // ---- CView --------------------------------------------------------------------------------------
 
-CView::CView(std::string name, INView* templ) : _info(make<TViewInfo>()), _name(std::move(name)) {
+CView::CView(std::string name, INView* templ) : _info(MakeOwned<TViewInfo>()), _name(std::move(name)) {
   if (const IPtr<INViewEx> source = QueryViewEx(templ)) {
     _info->assign(*source->getViewInfo(), true);
     _info->update();
