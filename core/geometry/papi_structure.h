@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/base/interfaces.h"
+#include "core/base/list.h"
 #include "core/base/types.h"
+#include "core/geometry/math_vector.h"
 
 namespace quorix {
+
+class TViewInfo;
 
 // What a change touched, as flags.
 using TNUpdateFlags = std::uint32_t;
@@ -96,6 +101,70 @@ struct IChangeLinkHook : virtual IInterface {
 struct INHook_after_link_changed : virtual IInterface {
   static constexpr TGUID iid = "{BA3C5E2A-B675-4B1C-B4FC-6320C01A15B7}"_guid;
   virtual void execute(INEntity* entity, std::string_view name) = 0;
+};
+
+// A named view of the scene: a camera of a project or of a plug-in.
+struct INView : virtual IInterface {
+  static constexpr TGUID iid = "{054DDC82-D044-4B42-A6DA-2287915A8875}"_guid;
+  virtual std::string getName() = 0;
+  virtual void setName(std::string_view name) = 0;
+};
+
+// A view that has the view state behind it (the system's own views; a plug-in's need not).
+struct INViewEx : virtual INView {
+  static constexpr TGUID iid = "{76D45981-228C-431E-96A4-4CA9CFA4205D}"_guid;
+  // Owned by the view; valid while the view lives and has not read a new one.
+  virtual TViewInfo* getViewInfo() = 0;
+};
+
+// The view's face as an empty reference when it has none.
+inline IPtr<INViewEx> QueryViewEx(IInterface* intf) {
+  return query<INViewEx>(intf);
+}
+
+// A camera, in view units (metres) and degrees. Direction and distance change perspective views
+// only.
+struct INCamera : virtual IInterface {
+  static constexpr TGUID iid = "{3B657BAF-8D94-42CD-A5E5-A8167508BD98}"_guid;
+  virtual double getFocus() = 0;
+  // The tilt, turn and roll of the observer.
+  virtual float3 getDirection() = 0;
+  // The point the view turns about.
+  virtual float3 getOrigin() = 0;
+  virtual double getDistance() = 0;
+  // The eye position.
+  virtual float3 getLocation() = 0;
+  virtual double getFocal() = 0;
+  virtual TNViewOrientation getOrientation() = 0;
+  virtual void setFocus(double focus) = 0;
+  virtual void setDirection(const float3& direction) = 0;
+  virtual void setOrigin(const float3& origin) = 0;
+  virtual void setDistance(double distance) = 0;
+  virtual void setLocation(const float3& location) = 0;
+  virtual void setOrientation(TNViewOrientation orientation) = 0;
+  // The width and height of the view window.
+  virtual float2 getProjectionRect() = 0;
+};
+
+// An ordered list of views: getEnumerator, getCount and getItem (ERangeError outside the list)
+// come from the sequence.
+struct INViews : virtual IIterable<INView> {
+  static constexpr TGUID iid = "{EAD90363-43C1-4CE6-BC6A-0AF214515E89}"_guid;
+  virtual void clear() = 0;
+  // A new view after the template (first when the template is nil or not listed), copying the
+  // template's view state when it has one.
+  virtual IPtr<INView> add(INView* templ) = 0;
+  // A view that is not in the list is left alone.
+  virtual void remove(INView* view) = 0;
+};
+
+// The cameras of a project, one of them current.
+struct INCameras : virtual INViews {
+  static constexpr TGUID iid = "{D2DDF4B7-2493-4294-A667-517C36D2F66A}"_guid;
+  virtual IPtr<INView> getCurrent() = 0;
+  // -1 when there is none.
+  virtual std::int32_t getCurrentIndex() = 0;
+  virtual void setCurrent(INView* view) = 0;
 };
 
 // Open and close an update bracket on any interface; nothing happens when it has none.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -29,6 +30,25 @@ inline TBytes Bytes(std::initializer_list<TChunk> chunks) {
   TBytes all;
   for (const TChunk& chunk : chunks) all.insert(all.end(), chunk.bytes.begin(), chunk.bytes.end());
   return all;
+}
+
+// A 32-bit integer in its four little-endian bytes.
+inline TChunk Int(std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  return {int(u & 0xFF), int(u >> 8 & 0xFF), int(u >> 16 & 0xFF), int(u >> 24)};
+}
+
+// A double in its eight little-endian bytes.
+inline TChunk Dbl(double v) {
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  TBytes b;
+  for (int i = 0; i < 8; ++i) b.push_back(std::uint8_t(bits >> (8 * i)));
+  return b;
+}
+
+// A vector record: four doubles.
+inline TChunk Vec(double x, double y, double z, double w) {
+  return Bytes({Dbl(x), Dbl(y), Dbl(z), Dbl(w)});
 }
 
 // Runs the action, which must raise exactly E (or a descendant) with the message.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -384,25 +383,11 @@ TEST(ViewInfo, ReverseMapInvertsTheForwardMapping) {
 // The stored form: golden bytes laid out by hand, field by field.
 
 using classio_test::Bytes;
+using classio_test::Dbl;
+using classio_test::Int;
 using classio_test::TBytes;
 using classio_test::TChunk;
-
-TChunk Int(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return {int(u & 0xFF), int(u >> 8 & 0xFF), int(u >> 16 & 0xFF), int(u >> 24)};
-}
-
-// A double in its eight little-endian bytes.
-TChunk Dbl(double v) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
-  TBytes b;
-  for (int i = 0; i < 8; ++i) b.push_back(std::uint8_t(bits >> (8 * i)));
-  return b;
-}
-
-TChunk Vec(double x, double y, double z, double w) {
-  return Bytes({Dbl(x), Dbl(y), Dbl(z), Dbl(w)});
-}
+using classio_test::Vec;
 
 // A perspective view of 200 x 100 pixels whose stored maximum scale is the one an update computes
 // (2.5 / 100), so that reading and writing it again gives the same bytes.
