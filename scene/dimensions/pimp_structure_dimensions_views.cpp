@@ -1,0 +1,397 @@
+#include "scene/dimensions/pimp_structure_dimensions_views.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <optional>
+
+#include "core/base/rtl_math.h"
+#include "core/config/format_settings.h"
+#include "core/geometry/clip3d.h"
+#include "core/geometry/dumb3d.h"
+#include "core/raster/graphics_colors.h"
+#include "scene/dimensions/pimp_structure_dimensions_arrows.h"
+
+namespace quorix {
+
+bool DimensionHelperLines = true;
+
+namespace {
+
+// Entity boxes are model units.
+constexpr double ModelToView = 0.0001;
+
+// The entity's dimension box in plug-in units.
+TBox DimensionBoxOf(INEntity* entity) {
+  TBox box = DimensionEntityOf(entity)->getCorrectedDimensionBox();
+  for (int i = 0; i < 6; ++i) box[i] *= ModelToView;
+  return box;
+}
+
+std::int32_t ToPixel(double x) {
+  constexpr double lo = std::numeric_limits<std::int32_t>::min();
+  constexpr double hi = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(RoundHalfEven(x), lo, hi));
+}
+
+bool PtInRect(const TRect& r, TPoint p) {
+  return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
+}
+
+TRect RectOf(TPoint a, TPoint b) {
+  return TRect{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+}
+
+// The smallest length the display shows; nothing is hidden without display settings.
+double DisplayStep() {
+  return DisplayFormatSettings ? static_cast<double>(DisplayFormatSettings->roundValue(false)) : 0;
+}
+
+// Maps line points of one direction of a view to clip and screen coordinates.
+class TProjector {
+ public:
+  TProjector(CDimensionViewParallel& owner, const TViewInfo& view, bool horizontal)
+      : _owner(owner), _view(view), _horizontal(horizontal) {}
+
+  TVector_4 clip(const float2& point) const {
+    const float3 p = _owner.toSpace(point, _horizontal);
+    return TransformVector(_view.obsViewMtx, TVector_4{{p.x, p.y, p.z, 1}});
+  }
+  // Nothing for a point without w.
+  std::optional<TPoint> screen(const TVector_4& clipped) const {
+    if (!std::isfinite(1 / clipped.w)) return std::nullopt;
+    const TVector_4 s = TransformVector(_view.scaleMtx, Dehomogenize(clipped));
+    return TPoint{ToPixel(s.x), ToPixel(s.y)};
+  }
+  std::optional<TPoint> screen(const float2& point) const { return screen(clip(point)); }
+  std::optional<TRect> rect(const float2& a, const float2& b) const {
+    const std::optional<TPoint> pa = screen(a);
+    const std::optional<TPoint> pb = screen(b);
+    if (!pa || !pb) return std::nullopt;
+    return RectOf(*pa, *pb);
+  }
+  void segment(IPolylineStrip& strip, const float2& a, const float2& b) const {
+    TVector_4 ca = clip(a);
+    TVector_4 cb = clip(b);
+    if (!ClipLine(ca, cb)) return;
+    const std::optional<TPoint> pa = screen(ca);
+    const std::optional<TPoint> pb = screen(cb);
+    if (!pa || !pb) return;
+    strip.next() = TLine{pa->X, pa->Y, pb->X, pb->Y};
+  }
+
+ private:
+  CDimensionViewParallel& _owner;
+  const TViewInfo& _view;
+  bool _horizontal;
+};
+
+// Draws the lines of one parallel view.
+class TDimensionPainter {
+ public:
+  TDimensionPainter(CDimensionViewParallel& owner, const TViewInfo& view, ITextLabels& labels,
+                    IPolylineStrips& strips)
+      : _owner(owner),
+        _view(view),
+        _labels(labels),
+        _strips(strips),
+        _scale(view.calcArrowSize()),
+        _w(CArrowStyle::getWidth(_scale)),
+        _step(DisplayStep()) {}
+
+  void drawLine(CDimensionLine& line) {
+    const TProjector projector(_owner, _view, line.getHorizontal());
+    double lo = line.getStart();
+    double hi = line.getStop();
+    if (hi - lo < _step) return;
+    const double level = line.getLevel();
+    if (line.count() > 1) {
+      lo -= 2 * _w;
+      hi += 2 * _w;
+      IPolylineStrip& bar = _strips.nextPolyline(TSingleRGBA{0.5f, 0.5f, 0.5f, 0.5f}, 1, false);
+      projector.segment(bar, {lo, level}, {hi, level});
+    }
+    if (const std::optional<TRect> r = projector.rect({lo, level - _w}, {hi, level + _w}))
+      line._rect_full = *r;
+    if (const std::optional<TPoint> p = projector.screen(float2{lo, level})) {
+      line._int_level = line.getHorizontal() ? p->Y : p->X;
+    }
+  }
+
+  void drawDimension(CDimensionLine& line, CDimension& dimension, bool selected) {
+    const bool horizontal = line.getHorizontal();
+    const TProjector projector(_owner, _view, horizontal);
+    TArrowData data;
+    data._start = dimension.start()->getValue();
+    data._stop = dimension.stop()->getValue();
+    if (std::fabs(data._stop - data._start) < _step) return;
+    data._level_start = _owner.extensionLevel(*dimension.start(), line);
+    data._level_stop = _owner.extensionLevel(*dimension.stop(), line);
+    data._level = line.getLevel();
+    data._orientation = {_owner.arrowDirection(), _owner.arrowDirection()};
+    const TArrow arrow = GetArrowStyle().getArrow(data, _scale);
+    const auto point = [&](std::int32_t i) { return arrow._points[static_cast<std::size_t>(i)]; };
+
+    TSingleRGBA color{0, 0, 1, 1};
+    if (!selected) {
+      const TRGBA c = line.layer() ? line.layer()->getColor() : TRGBA{};
+      color = TSingleRGBA{c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, 1};
+    }
+    const auto draw = [&](const std::vector<TArrowLine>& segments, std::int32_t width, bool antialias) {
+      if (segments.empty()) return;
+      IPolylineStrip& strip = _strips.nextPolyline(color, width, antialias);
+      for (const TArrowLine& s : segments) projector.segment(strip, point(s._start), point(s._stop));
+    };
+    if (DimensionHelperLines) draw(arrow._helpers, 0, false);
+    draw(arrow._lines, 1, false);
+    draw(arrow._endings, 1, true);
+
+    std::optional<TTextLabelRec> label;
+    try {
+      TVector_4 a = projector.clip(point(arrow._label));
+      TVector_4 b = a;
+      if (ClipLine(a, b)) {
+        if (const std::optional<TPoint> at = projector.screen(a)) {
+          TTextLabelRec rec;
+          rec.labelText = DisplayFormatSettings->formatValue(1, std::fabs(data._stop - data._start));
+          rec.labelPosition = *at;
+          rec.labelDistance = 0;
+          rec.labelOrientation = horizontal ? tloHorizontal : tloVertical;
+          rec.labelSelected = false;
+          rec.labelColor = RGBAToColor(SingleRGBAToRGBA(color));
+          label = std::move(rec);
+        }
+      }
+    } catch (const std::exception&) {
+      label.reset();  // the dimension is drawn without its value
+    }
+
+    const auto rectOf = [&](const TArrowLine& corners, TRect& target) {
+      if (const std::optional<TRect> r = projector.rect(point(corners._start), point(corners._stop)))
+        target = *r;
+    };
+    rectOf(arrow._rect_full, dimension._rect_full);
+    rectOf(arrow._rect_start, dimension._rect_start);
+    rectOf(arrow._rect_stop, dimension._rect_stop);
+    const float3 a = _owner.toSpace(point(arrow._rect_aabb._start), horizontal);
+    const float3 b = _owner.toSpace(point(arrow._rect_aabb._stop), horizontal);
+    dimension._aabb = TAABB{a.x, a.y, a.z, b.x, b.y, b.z};
+
+    if (label) {
+      const TRect& r = dimension._rect_full;
+      label->labelWidth = horizontal ? r.Right - r.Left : r.Bottom - r.Top;
+      _labels.add(*label);
+    }
+  }
+
+ private:
+  CDimensionViewParallel& _owner;
+  const TViewInfo& _view;
+  ITextLabels& _labels;
+  IPolylineStrips& _strips;
+  double _scale;
+  double _w;
+  double _step;
+};
+
+}  // namespace
+
+// ---- CDimensionView ----------------------------------------------------------------------------
+
+IPtr<INDimensions> CDimensionView::getDimensions() {
+  return IPtr<INDimensions>(dynamic_cast<CDimensions*>(getParent()));
+}
+
+std::string CDimensionView::getName() {
+  return std::string(ViewOrientationNames[getOrientation()]);
+}
+
+std::string CDimensionView::getCaption() {
+  return std::string(ViewOrientationCaptions[getOrientation()]);
+}
+
+IPtr<INDimensionLine> CDimensionView::addLine(bool horizontal) {
+  return IPtr<INDimensionLine>(add(horizontal, 0.0));
+}
+
+CDimensionLine* CDimensionView::add(bool horizontal, double level) {
+  return append(make<CDimensionLine>(static_cast<IInterface*>(this), level, horizontal));
+}
+
+CDimensionLine* CDimensionView::add(const CDimensionLine& tmpl) {
+  return append(make<CDimensionLine>(static_cast<IInterface*>(this), tmpl));
+}
+
+TDimensionSelection CDimensionView::validSelection() {
+  const CDimensions* root = findOwner<CDimensions>();
+  if (!root || root->currentView() != this) return {};
+  const TDimensionSelection s = DimensionSelection;
+  if (s.dsLine == -1) return {};
+  if (s.dsLine < 0 || s.dsLine >= count() || s.dsDimension < -1 ||
+      s.dsDimension >= getLine(s.dsLine)->count()) {
+    ClearDimensionSelection();
+  }
+  return DimensionSelection;
+}
+
+// ---- CDimensionViewParallel --------------------------------------------------------------------
+
+double CDimensionViewParallel::tieValue(INEntity* entity, TNDimensionTie tie, bool horizontal) {
+  if (!entity) return 0;
+  const TBox box = DimensionBoxOf(entity);
+  const float2 lo = toPlane(box.xMin, box.yMin, box.zMin);
+  const float2 hi = toPlane(box.xMax, box.yMax, box.zMax);
+  const double a = horizontal ? lo.x : lo.y;
+  const double b = horizontal ? hi.x : hi.y;
+  switch (tie) {
+    case dtFirst:
+      return a;
+    case dtMiddle:
+      return (a + b) / 2;
+    case dtLast:
+      return b;
+  }
+  return 0;
+}
+
+double CDimensionViewParallel::extensionLevel(const CDimensionEnd& end, const CDimensionLine& line) {
+  const double level = line.level();
+  if (end.getFreestyle() || !end.entity()) return level;
+  if (DimensionEntityOf(end.entity())->getInsideHidden()) return level;
+  const TBox box = DimensionBoxOf(end.entity());
+  const bool horizontal = line.horizontal();
+  const float2 lo = toPlane(box.xMin, box.yMin, box.zMin);
+  const float2 hi = toPlane(box.xMax, box.yMax, box.zMax);
+  const double a = horizontal ? lo.y : lo.x;
+  const double b = horizontal ? hi.y : hi.x;
+  if (level <= a) return a;
+  if (level >= b) return b;
+  return level;
+}
+
+float3 CDimensionViewParallel::modifiers(bool horizontal) {
+  return toSpace({1, 0}, horizontal);
+}
+
+float4 CDimensionViewParallel::calc_plane(bool horizontal, double value) {
+  const float3 axis = modifiers(horizontal);
+  return float4{axis.x, axis.y, axis.z, value};
+}
+
+TCorrelation CDimensionViewParallel::correlate(TPoint point, TDimensionSelection& selection) {
+  selection = TDimensionSelection{};
+  TCorrelation result = correlationNone;
+  std::int32_t best = std::numeric_limits<std::int32_t>::max();
+  for (std::int32_t i = 0; i < count(); ++i) {
+    const CDimensionLine& line = *getLine(i);
+    const bool hit = PtInRect(line._rect_full, point) ||
+                     std::any_of(line.items().begin(), line.items().end(), [&](const auto& d) {
+                       return PtInRect(d.object->_rect_start, point) ||
+                              PtInRect(d.object->_rect_stop, point) || PtInRect(d.object->_rect_full, point);
+                     });
+    if (!hit) continue;
+    const std::int64_t along = line.horizontal() ? point.Y : point.X;
+    const std::int64_t d = std::min<std::int64_t>(std::llabs(along - line._int_level),
+                                                  std::numeric_limits<std::int32_t>::max() - 1);
+    if (d < best) {
+      best = static_cast<std::int32_t>(d);
+      selection = TDimensionSelection{i, -1};
+      result = correlationLine;
+    }
+  }
+  if (selection.dsLine < 0) return result;
+  const CDimensionLine& line = *getLine(selection.dsLine);
+  for (std::int32_t j = 0; j < line.count(); ++j) {
+    const CDimension& d = *line.object(j);
+    TCorrelation found = correlationNone;
+    if (PtInRect(d._rect_start, point)) {
+      found = correlationStart;
+    } else if (PtInRect(d._rect_stop, point)) {
+      found = correlationStop;
+    } else if (PtInRect(d._rect_full, point)) {
+      found = correlationDimension;
+    }
+    if (found != correlationNone) {
+      selection.dsDimension = j;
+      return found;
+    }
+  }
+  return result;
+}
+
+void CDimensionViewParallel::scan(const TViewInfo& view, ITextLabels& labels, IPolylineStrips& strips) {
+  const TDimensionSelection selection = validSelection();
+  TDimensionPainter painter(*this, view, labels, strips);
+  // The selection is drawn last, on top.
+  for (const bool selectedPass : {false, true}) {
+    for (std::int32_t i = 0; i < count(); ++i) {
+      CDimensionLine& line = *getLine(i);
+      if (!line.layer() || !line.layer()->getVisible()) continue;
+      const bool onSelectedLine = selection.dsLine == i;
+      if ((onSelectedLine && selection.dsDimension == -1) == selectedPass) painter.drawLine(line);
+      for (std::int32_t j = 0; j < line.count(); ++j) {
+        const bool selected = onSelectedLine && (selection.dsDimension == -1 || selection.dsDimension == j);
+        if (selected != selectedPass) continue;
+        try {
+          painter.drawDimension(line, *line.object(j), selected);
+        } catch (const std::exception&) {
+          // One faulty dimension must not take the others off the screen.
+        }
+      }
+    }
+  }
+}
+
+// ---- The planes --------------------------------------------------------------------------------
+
+float2 CDimensionViewXZ::toPlane(double x, double, double z) {
+  return {x, z};
+}
+
+float3 CDimensionViewXZ::toSpace(const float2& p, bool horizontal) {
+  return horizontal ? float3{p.x, 0, p.y} : float3{p.y, 0, p.x};
+}
+
+float2 CDimensionViewXY::toPlane(double x, double y, double) {
+  return {x, y};
+}
+
+float3 CDimensionViewXY::toSpace(const float2& p, bool horizontal) {
+  return horizontal ? float3{p.x, p.y, 0} : float3{p.y, p.x, 0};
+}
+
+float2 CDimensionViewZY::toPlane(double, double y, double z) {
+  return {z, y};
+}
+
+float3 CDimensionViewZY::toSpace(const float2& p, bool horizontal) {
+  return horizontal ? float3{0, p.y, p.x} : float3{0, p.x, p.y};
+}
+
+TCorrelation CDimensionViewOther::correlate(TPoint, TDimensionSelection& selection) {
+  selection = TDimensionSelection{};
+  return correlationNone;
+}
+
+CDimensionView* CreateDimensionView(IInterface* root, TNViewOrientation orientation) {
+  switch (orientation) {
+    case voCustom:
+      return make<CDimensionViewPerspective>(root);
+    case voAxonometry:
+      return make<CDimensionViewAxonometry>(root);
+    case voPlan:
+      return make<CDimensionViewPlan>(root);
+    case voN:
+      return make<CDimensionViewN>(root);
+    case voW:
+      return make<CDimensionViewW>(root);
+    case voS:
+      return make<CDimensionViewS>(root);
+    case voE:
+      return make<CDimensionViewE>(root);
+  }
+  throw ERangeError();
+}
+
+}  // namespace quorix
