@@ -61,18 +61,6 @@ void WriteVersionFloat(IClassWriter& writer, double value) {
   }
 }
 
-// Opens an update bracket for its lifetime.
-class TUpdateBracket {
- public:
-  explicit TUpdateBracket(CDimensionObject& object) : _object(object) { _object.beginUpdate(); }
-  ~TUpdateBracket() { _object.endUpdate(); }
-  TUpdateBracket(const TUpdateBracket&) = delete;
-  TUpdateBracket& operator=(const TUpdateBracket&) = delete;
-
- private:
-  CDimensionObject& _object;
-};
-
 }  // namespace
 
 // ---- CDimensionObject --------------------------------------------------------------------------
@@ -289,7 +277,7 @@ void CDimensionList<I, C>::deleteAt(std::int32_t index) {
 
 template <class I, class C>
 void CDimensionList<I, C>::clearItems() {
-  const TUpdateBracket bracket(*this);
+  const TDimensionUpdate bracket(*this);
   const std::vector<TDimensionChild<C>> old = std::exchange(_items, {});
   changed(ufViewData);
 }
@@ -621,7 +609,7 @@ void CDimensionLayers::remove(INDimensionLayer* layer) {
   const std::int32_t index = indexOfLayer(removed);
   if (index < 0) return;
   const TNUpdateFlags flags = removed->isShown() ? ufViewData : ufData;
-  const TUpdateBracket bracket(*this);
+  const TDimensionUpdate bracket(*this);
   // The current layer stays current unless it is the one removed.
   if (_currentIx > 0 && (index < _currentIx || (index == _currentIx && index == count() - 1))) --_currentIx;
   const IPtr<IInterface> keep = removed->getIdentity();
@@ -633,7 +621,7 @@ void CDimensionLayers::remove(INDimensionLayer* layer) {
 }
 
 void CDimensionLayers::clear() {
-  const TUpdateBracket bracket(*this);
+  const TDimensionUpdate bracket(*this);
   _currentIx = 0;
   // Dropped layers take their lines out of the views.
   const std::vector<TDimensionChild<CDimensionLayer>> old = items();
@@ -665,7 +653,7 @@ void CDimensionLayers::notifyChange(TNUpdateFlags flags) {
 }
 
 void CDimensionLayers::read(IClassReader& reader) {
-  const TUpdateBracket bracket(*this);
+  const TDimensionUpdate bracket(*this);
   try {
     CDimensionList::read(reader);
     _currentIx = reader.readInteger();
@@ -747,7 +735,7 @@ IPtr<INDimensionLayers> CDimensions::getLayers() {
 }
 
 void CDimensions::clear() {
-  const TUpdateBracket bracket(*this);
+  const TDimensionUpdate bracket(*this);
   layers()->clear();
   for (const TDimensionChild<CDimensionView>& view : _items) view.object->clear();
 }

@@ -236,6 +236,18 @@ class CDimensionObject : public Implements<TSafeContainedObject, IStructureUpdat
   TNUpdateFlags _flags = 0;
 };
 
+// Opens an update bracket on the object for its own lifetime.
+class TDimensionUpdate {
+ public:
+  explicit TDimensionUpdate(CDimensionObject& object) : _object(object) { _object.beginUpdate(); }
+  ~TDimensionUpdate() { _object.endUpdate(); }
+  TDimensionUpdate(const TDimensionUpdate&) = delete;
+  TDimensionUpdate& operator=(const TDimensionUpdate&) = delete;
+
+ private:
+  CDimensionObject& _object;
+};
+
 // The object a list holds, with the reference that keeps it.
 template <class C>
 struct TDimensionChild {

@@ -235,6 +235,321 @@ TDimensionSelection CDimensionView::validSelection() {
   return DimensionSelection;
 }
 
+// ---- Editing -----------------------------------------------------------------------------------
+
+namespace {
+
+// A line's band: 0.1 wide less a margin, so that lines exactly 0.1 apart are separate groups.
+constexpr double BandMargin = 0.001;
+
+TFloatSpace BandAround(double level) {
+  return MakeFloatSpace(level - FloatSpaceHalf, level + FloatSpaceHalf - BandMargin);
+}
+
+}  // namespace
+
+CDimensionLine* CDimensionView::selectedLine() {
+  const TDimensionSelection s = validSelection();
+  return s.dsLine >= 0 ? getLine(s.dsLine) : nullptr;
+}
+
+CDimensionEnd* CDimensionView::selectedEnd(bool start) {
+  const TDimensionSelection s = validSelection();
+  if (s.dsLine < 0 || s.dsDimension < 0) return nullptr;
+  CDimension* d = getLine(s.dsLine)->object(s.dsDimension);
+  return start ? d->start() : d->stop();
+}
+
+CDimension* CDimensionView::add(const float2& pos, INDimensionLine* line, INEntity* entity,
+                                TNDimensionTie tie, bool horizontal) {
+  const TDimensionUpdate bracket(*this);
+  CDimensionLine* target = DimensionObjectOf<CDimensionLine>(line);
+  if (target && indexOfLine(target) < 0) throw EInvalidCast();
+  if (!target) target = add(horizontal, horizontal ? pos.y : pos.x);
+  CDimension* d = target->addDimension();
+  for (CDimensionEnd* end : {d->start(), d->stop()}) {
+    if (entity) {
+      end->do_tie(entity, tie);
+    } else {
+      end->do_tie(target->horizontal() ? pos.x : pos.y);
+    }
+  }
+  ru_select({indexOfLine(target), target->indexOfChild(d)});
+  return d;
+}
+
+void CDimensionView::ru_select(const TDimensionSelection& selection) {
+  if (SameDimensionSelection(selection, DimensionSelection)) return;
+  const TDimensionUpdate bracket(*this);
+  DimensionSelection = selection;
+  for (const TDimensionChild<CDimensionLine>& line : items()) line.object->take_SPA(false);
+  commit();
+}
+
+void CDimensionView::assignGroups(bool snapshot) {
+  TFloatSpacer bands[2];  // vertical, horizontal
+  const auto levelOf = [&](const CDimensionLine& l) { return snapshot ? l._last_level : l.level(); };
+  for (const TDimensionChild<CDimensionLine>& l : items())
+    bands[l.object->horizontal()].add(BandAround(levelOf(*l.object)));
+  for (const TDimensionChild<CDimensionLine>& l : items()) {
+    const std::int32_t group = bands[l.object->horizontal()].indexAt(levelOf(*l.object)).value_or(-1);
+    (snapshot ? l.object->_last_group : l.object->_group) = group;
+  }
+}
+
+void CDimensionView::commit() {
+  assignGroups(false);
+  for (const TDimensionChild<CDimensionLine>& l : items()) {
+    l.object->_last_group = l.object->_group;
+    l.object->_last_group_was_used = false;
+  }
+  if (CDimensionLine* selected = selectedLine()) selected->_last_level = selected->level();
+  _prevsnap = nullptr;
+  changed(ufViewData);
+}
+
+bool CDimensionView::leftSnapshotGroup(const CDimensionLine& moved) const {
+  bool any = false;
+  double lo = 0;
+  double hi = 0;
+  for (const TDimensionChild<CDimensionLine>& l : items()) {
+    const CDimensionLine& other = *l.object;
+    if (&other == &moved || other.horizontal() != moved.horizontal() ||
+        other._last_group != moved._last_group)
+      continue;
+    lo = any ? std::min(lo, other._last_level) : other._last_level;
+    hi = any ? std::max(hi, other._last_level) : other._last_level;
+    any = true;
+  }
+  if (!any) return true;
+  const TFloatSpace band = BandAround(moved.level());
+  return lo - FloatSpaceHalf > band._max || hi + FloatSpaceHalf - BandMargin < band._min;
+}
+
+void CDimensionView::regroup(CDimensionLine& moved) {
+  assignGroups(true);
+  assignGroups(false);
+  if (!moved._last_group_was_used) {
+    if (!leftSnapshotGroup(moved)) return;
+    moved._last_group_was_used = true;
+  }
+  moved._last_group = -1;
+}
+
+CDimensionLine* CDimensionView::findSnap(const CDimensionLine& moved) const {
+  CDimensionLine* best = nullptr;
+  double bestDistance = DimensionSpacing;
+  for (const TDimensionChild<CDimensionLine>& l : items()) {
+    if (l.object == &moved) continue;
+    const double d = std::fabs(moved.level() - l.object->level());
+    if (d < bestDistance && moved.canMerge(*l.object)) {
+      best = l.object;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+void CDimensionView::trackLevel(CDimensionLine& moved, const float2& pos, bool freestyle) {
+  const double x = moved.horizontal() ? pos.y : pos.x;
+  const double delta = x - moved.level();
+  moved.setLevel(x);
+  if (moved._last_group == -1) moved._last_level = x;
+
+  // The lines the moved one can run into, ordered by level; it goes in last.
+  const TFloatSpace extent = MakeFloatSpace(moved.getStart(), moved.getStop());
+  std::vector<CDimensionLine*> order;
+  const auto insert = [&](CDimensionLine* line) {
+    const double level = line->level();
+    auto at = delta > 0 ? std::find_if(order.begin(), order.end(),
+                                       [&](const CDimensionLine* o) { return o->level() >= level; })
+                        : std::find_if(order.rbegin(), order.rend(), [&](const CDimensionLine* o) {
+                            return o->level() <= level;
+                          }).base();
+    return order.insert(at, line);
+  };
+  for (const TDimensionChild<CDimensionLine>& l : items()) {
+    CDimensionLine* other = l.object;
+    if (other == &moved || other->horizontal() != moved.horizontal() || other->layer() != moved.layer())
+      continue;
+    if (FloatSpacesOverlap(extent, MakeFloatSpace(other->getStart(), other->getStop()))) insert(other);
+  }
+  const auto movedAt = insert(&moved);
+  const std::ptrdiff_t k = movedAt - order.begin();
+
+  TFloatSpacer taken;
+  CDimensionLine* snap = nullptr;
+  if (IsDimensionLineSelected()) {
+    if (!freestyle) taken.addAround(moved.level());
+  } else {
+    if (!freestyle) snap = findSnap(moved);
+    if (!freestyle && !snap) taken.addAround(moved.level());
+  }
+
+  const auto place = [&](CDimensionLine& line, double shift, bool chained) {
+    const bool keep = line._last_group == moved._last_group || freestyle || !chained;
+    line.setLevel(keep ? line._last_level : line._last_level + shift);
+    taken.addAround(line.level());
+  };
+  const auto groupsDiffer = [](const CDimensionLine& a, const CDimensionLine& b) {
+    return a._group != b._group || a._last_group != b._last_group;
+  };
+  const auto upward = [&] {
+    bool chained = true;
+    for (std::ptrdiff_t i = k + 1; i < static_cast<std::ptrdiff_t>(order.size());) {
+      CDimensionLine& c = *order[static_cast<std::size_t>(i)];
+      if (chained) {
+        const CDimensionLine& prev = *order[static_cast<std::size_t>(i - 1)];
+        chained = groupsDiffer(prev, c) && prev.level() + DimensionSpacing >= c._last_level;
+      }
+      std::ptrdiff_t end = i + 1;
+      while (end < static_cast<std::ptrdiff_t>(order.size()) &&
+             order[static_cast<std::size_t>(end)]->_group == c._group)
+        ++end;
+      const double bottom = c._last_level;
+      const double top = order[static_cast<std::size_t>(end - 1)]->_last_level;
+      const double shift = taken.findGroupPlace(+1, bottom, top) - c._last_level;
+      for (; i < end; ++i) place(*order[static_cast<std::size_t>(i)], shift, chained);
+    }
+  };
+  const auto downward = [&] {
+    bool chained = true;
+    for (std::ptrdiff_t i = k - 1; i >= 0;) {
+      CDimensionLine& c = *order[static_cast<std::size_t>(i)];
+      if (chained) {
+        const CDimensionLine& prev = *order[static_cast<std::size_t>(i + 1)];
+        chained = groupsDiffer(prev, c) && prev.level() - DimensionSpacing <= c._last_level;
+      }
+      std::ptrdiff_t end = i - 1;
+      while (end >= 0 && order[static_cast<std::size_t>(end)]->_group == c._group) --end;
+      const double top = c._last_level;
+      const double bottom = order[static_cast<std::size_t>(end + 1)]->_last_level;
+      const double shift = taken.findGroupPlace(-1, bottom, top) - c._last_level;
+      for (; i > end; --i) place(*order[static_cast<std::size_t>(i)], shift, chained);
+    }
+  };
+  if (delta >= 0) {
+    upward();
+    downward();
+  } else {
+    downward();
+    upward();
+  }
+
+  if (snap) {
+    moved.setLevel(snap->level());
+    moved._last_level = snap->level();
+  }
+  if (!IsDimensionLineSelected()) _prevsnap = snap;
+  regroup(moved);
+}
+
+void CDimensionView::move_level(const float2& pos, bool freestyle) {
+  CDimensionLine* moved = selectedLine();
+  if (!moved) return;
+  const TDimensionUpdate bracket(*this);
+  if (moved->_last_group != -1 && !moved->_last_group_was_used && _last_freestyle && !freestyle) {
+    moved->_last_group = -1;
+    moved->_last_group_was_used = true;
+    _flag = true;
+  }
+  trackLevel(*moved, pos, freestyle);
+  _last_freestyle = freestyle;
+}
+
+void CDimensionView::move_begin() {
+  const TDimensionSelection s = validSelection();
+  if (s.dsLine < 0 || s.dsDimension < 0) return;
+  CDimensionLine& line = *getLine(s.dsLine);
+  if (line.count() < 2) return;
+  const TDimensionUpdate bracket(*this);
+  CDimensionLine* split = add(line);
+  split->addCopy(*line.object(s.dsDimension));
+  line.deleteAt(s.dsDimension);
+  DimensionSelection = {indexOfLine(split), 0};
+  changed(ufViewData);
+}
+
+void CDimensionView::move_end(bool freestyle) {
+  if (CDimensionLine* moved = selectedLine()) {
+    const TDimensionUpdate bracket(*this);
+    const IPtr<IInterface> keep = moved->getIdentity();
+    if (CDimensionLine* target = findSnap(*moved); target && target->_int_level == moved->_int_level) {
+      moved->merge(*target);
+      if (_prevsnap == target) _prevsnap = nullptr;
+      deleteAt(indexOfLine(target));
+      DimensionSelection.dsLine = indexOfLine(moved);
+    }
+    moved->_last_group_was_used = !freestyle && moved->_last_group == -1;
+    if (freestyle || moved->_last_group == -1) commit();
+  }
+  _flag = false;
+  _last_freestyle = false;
+}
+
+void CDimensionView::move_start(const float2& pos) {
+  if (CDimensionEnd* end = selectedEnd(true)) {
+    const TDimensionUpdate bracket(*this);
+    end->do_tie(getLine(DimensionSelection.dsLine)->horizontal() ? pos.x : pos.y);
+  }
+}
+
+void CDimensionView::move_stop(const float2& pos) {
+  if (CDimensionEnd* end = selectedEnd(false)) {
+    const TDimensionUpdate bracket(*this);
+    end->do_tie(getLine(DimensionSelection.dsLine)->horizontal() ? pos.x : pos.y);
+  }
+}
+
+void CDimensionView::move_start(INEntity* entity, TNDimensionTie tie) {
+  if (CDimensionEnd* end = selectedEnd(true)) {
+    const TDimensionUpdate bracket(*this);
+    end->do_tie(entity, tie);
+  }
+}
+
+void CDimensionView::move_stop(INEntity* entity, TNDimensionTie tie) {
+  if (CDimensionEnd* end = selectedEnd(false)) {
+    const TDimensionUpdate bracket(*this);
+    end->do_tie(entity, tie);
+  }
+}
+
+void CDimensionView::track(const float2& pos, bool freestyle) {
+  if (IsDimensionSelectionEmpty()) return;
+  const TDimensionUpdate bracket(*this);
+  move_stop(pos);
+  move_level(pos, freestyle);
+}
+
+void CDimensionView::track(const float2& pos, INEntity* entity, TNDimensionTie tie, bool freestyle) {
+  if (IsDimensionSelectionEmpty()) return;
+  const TDimensionUpdate bracket(*this);
+  move_stop(entity, tie);
+  move_level(pos, freestyle);
+}
+
+void CDimensionView::check_degeneration() {
+  const TDimensionSelection s = validSelection();
+  if (s.dsLine < 0 || s.dsDimension < 0) return;
+  CDimension* d = getLine(s.dsLine)->object(s.dsDimension);
+  if (!d->degenerated()) return;
+  const TDimensionUpdate bracket(*this);
+  d->anihilate();
+  ClearDimensionSelection();
+}
+
+bool CDimensionView::delete_selected() {
+  const TDimensionSelection s = validSelection();
+  if (s.dsLine < 0) return false;
+  const TDimensionUpdate bracket(*this);
+  CDimensionLine& line = *getLine(s.dsLine);
+  if (s.dsDimension >= 0) line.deleteAt(s.dsDimension);
+  if (s.dsDimension < 0 || line.count() == 0) deleteAt(s.dsLine);
+  ClearDimensionSelection();
+  return true;
+}
+
 // ---- CDimensionViewParallel --------------------------------------------------------------------
 
 double CDimensionViewParallel::tieValue(INEntity* entity, TNDimensionTie tie, bool horizontal) {

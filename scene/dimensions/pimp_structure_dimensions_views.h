@@ -57,9 +57,46 @@ class CDimensionView : public Implements<CDimensionList<INDimensionLine, CDimens
   // first, since plug-ins can empty lines behind the tools' back.
   TDimensionSelection validSelection();
 
+  // ---- Editing by the dimension tools: the operations act on the selection, each as one change.
+  // pos is a point of the view's plane. A tool works on the root's current view; an operation
+  // that needs a selection does nothing without one.
+
+  // A dimension at pos on the line (a new line when nil), both ends tied to the entity edge, or
+  // fixed at pos without entity; it becomes selected.
+  CDimension* add(const float2& pos, INDimensionLine* line, INEntity* entity, TNDimensionTie tie,
+                  bool horizontal);
+  // Splits the selected dimension off a line that holds others, onto a copy of the line.
+  void move_begin();
+  // Ends a drag: a line dropped onto the line it snapped to takes that line's dimensions.
+  void move_end(bool freestyle);
+  void move_start(const float2& pos);
+  void move_stop(const float2& pos);
+  void move_start(INEntity* entity, TNDimensionTie tie);
+  void move_stop(INEntity* entity, TNDimensionTie tie);
+  // Drags the selected line to the level of pos; the lines in its way give room.
+  void move_level(const float2& pos, bool freestyle);
+  void track(const float2& pos, bool freestyle);
+  void track(const float2& pos, INEntity* entity, TNDimensionTie tie, bool freestyle);
+  // Removes the selected dimension when both its ends are at one place.
+  void check_degeneration();
+  void ru_select(const TDimensionSelection& selection);
+  // False when nothing was selected.
+  bool delete_selected();
+
   bool _last_freestyle = false;
   bool _flag = false;
   CDimensionLine* _prevsnap = nullptr;
+
+ private:
+  CDimensionLine* selectedLine();
+  CDimensionEnd* selectedEnd(bool start);
+  // Band groups from the current levels (_group) or from the snapshots (_last_group).
+  void assignGroups(bool snapshot);
+  void commit();
+  bool leftSnapshotGroup(const CDimensionLine& moved) const;
+  void regroup(CDimensionLine& moved);
+  CDimensionLine* findSnap(const CDimensionLine& moved) const;
+  void trackLevel(CDimensionLine& moved, const float2& pos, bool freestyle);
 };
 
 // A view the renderers draw.
