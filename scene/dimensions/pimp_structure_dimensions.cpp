@@ -134,8 +134,9 @@ CDimensionEnd::~CDimensionEnd() {
 void CDimensionEnd::setEntity(INEntity* entity) {
   if (entity == _entity) return;
   TEntity* next = DimensionEntityOf(entity);
-  if (_entity) DimensionEntityOf(_entity)->remove_guard(this);
+  if (_entityObject) _entityObject->remove_guard(this);
   _entity = entity;
+  _entityObject = next;
   if (next) next->add_guard(this);
 }
 
@@ -152,11 +153,18 @@ IPtr<INDimension> CDimensionEnd::getDimension() {
 
 double CDimensionEnd::getValue() {
   if (_freestyle) return _value;
-  if (!_entity) return 0;
-  CDimensionLine* line = findOwner<CDimensionLine>();
-  CDimensionView* view = findOwner<CDimensionView>();
-  if (!line || !view) return 0;
-  return view->tieValue(_entity, _tie, line->getHorizontal());
+  if (!_entityObject) return 0;
+  CDimensionLine* line = nullptr;
+  CDimensionView* view = nullptr;
+  for (CDimensionObject* o = getParent(); o && !view; o = o->getParent()) {
+    if (!line) {
+      line = o->asLine();
+    } else {
+      view = o->asView();
+    }
+  }
+  if (!view) return 0;
+  return view->tieEntityValue(_entityObject, _tie, line->horizontal());
 }
 
 void CDimensionEnd::do_tie(INEntity* entity, TNDimensionTie tie) {
@@ -206,7 +214,7 @@ void CDimensionEnd::write(IClassWriter& writer) {
     WriteVersionFloat(writer, _value);
     return;
   }
-  writer.writeObjectRef(DimensionEntityOf(_entity));
+  writer.writeObjectRef(_entityObject);
   writer.writeInteger(_tie);
 }
 

@@ -217,6 +217,9 @@ class CDimensionObject : public Implements<TSafeContainedObject, IStructureUpdat
   void anihilate();
 
   CDimensionObject* getParent() const noexcept { return _parent; }
+  // What this object is, without a cast: ends ask on every value.
+  virtual CDimensionLine* asLine() noexcept { return nullptr; }
+  virtual CDimensionView* asView() noexcept { return nullptr; }
   // The own IInterface, through which parents hold the object.
   IPtr<IInterface> getIdentity();
 
@@ -281,6 +284,7 @@ class CDimensionEnd final : public Implements<CDimensionObject, IEntityEvents, I
   void do_tie(double value) override;
 
   INEntity* entity() const noexcept { return _entity; }
+  TEntity* entityObject() const noexcept { return _entityObject; }
   bool getFreestyle() const noexcept { return _freestyle; }
   TNDimensionTie tie() const noexcept { return _tie; }
   // The fixed coordinate of a freestyle end.
@@ -290,6 +294,7 @@ class CDimensionEnd final : public Implements<CDimensionObject, IEntityEvents, I
 
  private:
   INEntity* _entity = nullptr;  // uncounted: the guard tells when it goes
+  TEntity* _entityObject = nullptr;
   TNDimensionTie _tie = dtFirst;
   bool _freestyle = false;
   double _value = 0;
@@ -318,6 +323,11 @@ class CDimension final : public Implements<CDimensionObject, IStreamableEx, IStr
   TRect _rect_start{};
   TRect _rect_stop{};
   TAABB _aabb{};
+  // The value text of the last drawing, kept while neither the length nor the display format
+  // changes: formatting every label anew would cost more than the rest of a frame.
+  std::string _label_text;
+  double _label_length = -1;
+  std::uint64_t _label_format = 0;
 
  private:
   TDimensionChild<CDimensionEnd> _start;
@@ -406,6 +416,7 @@ class CDimensionLine final
   void take_SPA(bool restore);
 
   CDimensionView* view() const;
+  CDimensionLine* asLine() noexcept override { return this; }
   double level() const noexcept { return _level; }
   bool horizontal() const noexcept { return _horizontal; }
   CDimensionLayer* layer() const noexcept { return _layer; }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/base/rtl_math.h"
+#include "core/base/sys_utils.h"
 #include "core/config/format_settings.h"
 #include "core/geometry/clip3d.h"
 #include "core/geometry/dumb3d.h"
@@ -23,8 +24,8 @@ namespace {
 constexpr double ModelToView = 0.0001;
 
 // The entity's dimension box in plug-in units.
-TBox DimensionBoxOf(INEntity* entity) {
-  TBox box = DimensionEntityOf(entity)->getCorrectedDimensionBox();
+TBox DimensionBoxOf(TEntity* entity) {
+  TBox box = entity->getCorrectedDimensionBox();
   for (int i = 0; i < 6; ++i) box[i] *= ModelToView;
   return box;
 }
@@ -46,6 +47,23 @@ TRect RectOf(TPoint a, TPoint b) {
 // The smallest length the display shows; nothing is hidden without display settings.
 double DisplayStep() {
   return DisplayFormatSettings ? static_cast<double>(DisplayFormatSettings->roundValue(false)) : 0;
+}
+
+// A number that changes whenever the display format would write a length differently.
+std::uint64_t DisplayFormatGeneration() {
+  static std::string last;
+  static std::uint64_t generation = 0;
+  std::string key;
+  if (DisplayFormatSettings) {
+    key = DisplayFormatSettings->getStyleName() + '\n' + DisplayFormatSettings->getUnitsName() + '\n' +
+          std::to_string(DisplayFormatSettings->getPrecision()) + '\n' +
+          std::to_string(DisplayFormatSettings->getFlags()) + '\n' + DecimalSeparator();
+  }
+  if (key != last || generation == 0) {
+    last = std::move(key);
+    ++generation;
+  }
+  return generation;
 }
 
 // Maps line points of one direction of a view to clip and screen coordinates.
@@ -98,7 +116,8 @@ class TDimensionPainter {
         _strips(strips),
         _scale(view.calcArrowSize()),
         _w(CArrowStyle::getWidth(_scale)),
-        _step(DisplayStep()) {}
+        _step(DisplayStep()),
+        _format(DisplayFormatGeneration()) {}
 
   void drawLine(CDimensionLine& line) {
     const TProjector projector(_owner, _view, line.getHorizontal());
@@ -154,7 +173,13 @@ class TDimensionPainter {
       if (ClipLine(a, b)) {
         if (const std::optional<TPoint> at = projector.screen(a)) {
           TTextLabelRec rec;
-          rec.labelText = DisplayFormatSettings->formatValue(1, std::fabs(data._stop - data._start));
+          const double length = std::fabs(data._stop - data._start);
+          if (dimension._label_format != _format || dimension._label_length != length) {
+            dimension._label_text = DisplayFormatSettings->formatValue(1, length);
+            dimension._label_length = length;
+            dimension._label_format = _format;
+          }
+          rec.labelText = dimension._label_text;
           rec.labelPosition = *at;
           rec.labelDistance = 0;
           rec.labelOrientation = horizontal ? tloHorizontal : tloVertical;
@@ -193,6 +218,7 @@ class TDimensionPainter {
   double _scale;
   double _w;
   double _step;
+  std::uint64_t _format;
 };
 
 }  // namespace
@@ -552,7 +578,11 @@ bool CDimensionView::delete_selected() {
 
 // ---- CDimensionViewParallel --------------------------------------------------------------------
 
-double CDimensionViewParallel::tieValue(INEntity* entity, TNDimensionTie tie, bool horizontal) {
+double CDimensionView::tieValue(INEntity* entity, TNDimensionTie tie, bool horizontal) {
+  return tieEntityValue(DimensionEntityOf(entity), tie, horizontal);
+}
+
+double CDimensionViewParallel::tieEntityValue(TEntity* entity, TNDimensionTie tie, bool horizontal) {
   if (!entity) return 0;
   const TBox box = DimensionBoxOf(entity);
   const float2 lo = toPlane(box.xMin, box.yMin, box.zMin);
@@ -572,9 +602,9 @@ double CDimensionViewParallel::tieValue(INEntity* entity, TNDimensionTie tie, bo
 
 double CDimensionViewParallel::extensionLevel(const CDimensionEnd& end, const CDimensionLine& line) {
   const double level = line.level();
-  if (end.getFreestyle() || !end.entity()) return level;
-  if (DimensionEntityOf(end.entity())->getInsideHidden()) return level;
-  const TBox box = DimensionBoxOf(end.entity());
+  TEntity* entity = end.entityObject();
+  if (end.getFreestyle() || !entity || entity->getInsideHidden()) return level;
+  const TBox box = DimensionBoxOf(entity);
   const bool horizontal = line.horizontal();
   const float2 lo = toPlane(box.xMin, box.yMin, box.zMin);
   const float2 hi = toPlane(box.xMax, box.yMax, box.zMax);

@@ -37,7 +37,10 @@ class CDimensionView : public Implements<CDimensionList<INDimensionLine, CDimens
   void reserved() override {}
   void clear() override { clearItems(); }
   float2 toPlane(double x, double y, double z) override = 0;
-  double tieValue(INEntity* entity, TNDimensionTie tie, bool horizontal) override = 0;
+  double tieValue(INEntity* entity, TNDimensionTie tie, bool horizontal) final;
+  // The coordinate of that edge of the entity's dimension box along the line's measuring axis.
+  virtual double tieEntityValue(TEntity* entity, TNDimensionTie tie, bool horizontal) = 0;
+  CDimensionView* asView() noexcept override { return this; }
 
   // The plane through value across the measuring axis of a line of that direction.
   virtual float4 calc_plane(bool horizontal, double value) = 0;
@@ -112,7 +115,7 @@ class CDimensionViewParallel : public CInternalDimensionView {
  public:
   using CInternalDimensionView::CInternalDimensionView;
 
-  double tieValue(INEntity* entity, TNDimensionTie tie, bool horizontal) override;
+  double tieEntityValue(TEntity* entity, TNDimensionTie tie, bool horizontal) override;
   float4 calc_plane(bool horizontal, double value) override;
   float3 modifiers(bool horizontal) override;
   TCorrelation correlate(TPoint point, TDimensionSelection& selection) override;
@@ -187,7 +190,7 @@ class CDimensionViewOther : public CInternalDimensionView {
  public:
   using CInternalDimensionView::CInternalDimensionView;
   float2 toPlane(double, double, double) override { return {}; }
-  double tieValue(INEntity*, TNDimensionTie, bool) override { return 0; }
+  double tieEntityValue(TEntity*, TNDimensionTie, bool) override { return 0; }
   float4 calc_plane(bool, double) override { return {}; }
   float3 modifiers(bool) override { return {}; }
   TCorrelation correlate(TPoint point, TDimensionSelection& selection) override;

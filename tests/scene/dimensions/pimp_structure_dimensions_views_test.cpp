@@ -128,6 +128,11 @@ TEST(DimensionViews, AChainGetsAGreyBarTwoArrowWidthsBeyondItsEnds) {
   EXPECT_EQ(label.labelPosition, (TPoint{TPlanView::px(1.5), TPlanView::px(1)}));
   EXPECT_EQ(label.labelWidth, single->object(0)->_rect_full.Right - single->object(0)->_rect_full.Left);
   EXPECT_EQ(single->_int_level, TPlanView::px(1));
+  // The text follows a change of the display format.
+  DisplayFormatSettings->setUnitsName("m");
+  TScan metres(r.plan(), pv.view);
+  EXPECT_EQ(metres.labels->getItem(0).labelText, DisplayFormatSettings->formatValue(1, 1.0));
+  EXPECT_NE(metres.labels->getItem(0).labelText, label.labelText);
 
   AddFree(*single, 2, 3);
   TScan two(r.plan(), pv.view);
