@@ -396,22 +396,17 @@ CDimension* CDimensionLine::addCopy(const CDimension& dimension) {
   return append(make<CDimension>(static_cast<IInterface*>(this), dimension));
 }
 
-double CDimensionLine::getStart() const {
-  if (items().empty()) return 0;
-  double lo = items().front().object->start()->getValue();
+TFloatSpace CDimensionLine::extent() const {
+  if (items().empty()) return {};
+  const double first = items().front().object->start()->getValue();
+  TFloatSpace range{first, first};
   for (const TDimensionChild<CDimension>& d : items()) {
-    lo = std::min({lo, d.object->start()->getValue(), d.object->stop()->getValue()});
+    for (CDimensionEnd* end : {d.object->start(), d.object->stop()}) {
+      const double value = end->getValue();
+      range = UniteFloatSpaces(range, TFloatSpace{value, value});
+    }
   }
-  return lo;
-}
-
-double CDimensionLine::getStop() const {
-  if (items().empty()) return 0;
-  double hi = items().front().object->start()->getValue();
-  for (const TDimensionChild<CDimension>& d : items()) {
-    hi = std::max({hi, d.object->start()->getValue(), d.object->stop()->getValue()});
-  }
-  return hi;
+  return range;
 }
 
 TFloatSpacer CDimensionLine::getSpaces() const {

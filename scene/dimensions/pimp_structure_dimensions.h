@@ -405,8 +405,9 @@ class CDimensionLine final
   CDimension* addDimension();
   CDimension* addCopy(const CDimension& dimension);
   // The smallest and the largest end value of the line's dimensions; 0 for an empty line.
-  double getStart() const;
-  double getStop() const;
+  TFloatSpace extent() const;
+  double getStart() const { return extent()._min; }
+  double getStop() const { return extent()._max; }
   TFloatSpacer getSpaces() const;
   // Same direction and layer, and no dimension of other overlapping one of this line.
   bool canMerge(const CDimensionLine& other) const;

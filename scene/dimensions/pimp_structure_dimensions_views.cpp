@@ -121,8 +121,9 @@ class TDimensionPainter {
 
   void drawLine(CDimensionLine& line) {
     const TProjector projector(_owner, _view, line.getHorizontal());
-    double lo = line.getStart();
-    double hi = line.getStop();
+    const TFloatSpace extent = line.extent();
+    double lo = extent._min;
+    double hi = extent._max;
     if (hi - lo < _step) return;
     const double level = line.getLevel();
     if (line.count() > 1) {
@@ -383,7 +384,7 @@ void CDimensionView::trackLevel(CDimensionLine& moved, const float2& pos, bool f
   if (moved._last_group == -1) moved._last_level = x;
 
   // The lines the moved one can run into, ordered by level; it goes in last.
-  const TFloatSpace extent = MakeFloatSpace(moved.getStart(), moved.getStop());
+  const TFloatSpace extent = moved.extent();
   std::vector<CDimensionLine*> order;
   const auto insert = [&](CDimensionLine* line) {
     const double level = line->level();
@@ -398,7 +399,7 @@ void CDimensionView::trackLevel(CDimensionLine& moved, const float2& pos, bool f
     CDimensionLine* other = l.object;
     if (other == &moved || other->horizontal() != moved.horizontal() || other->layer() != moved.layer())
       continue;
-    if (FloatSpacesOverlap(extent, MakeFloatSpace(other->getStart(), other->getStop()))) insert(other);
+    if (FloatSpacesOverlap(extent, other->extent())) insert(other);
   }
   const auto movedAt = insert(&moved);
   const std::ptrdiff_t k = movedAt - order.begin();

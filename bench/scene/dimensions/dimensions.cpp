@@ -17,31 +17,13 @@
 #include "scene/dimensions/pimp_structure_dimensions.h"
 #include "scene/dimensions/pimp_structure_dimensions_views.h"
 #include "scene/entities/figures.h"
+#include "tests/scene/dimensions/dimension_fixtures.h"
 
 namespace quorix {
 namespace {
 
-class TPart final : public Streamable<TPart, TEntity, "TBenchDimensionPart"> {
- public:
-  explicit TPart(const TBox& box = {}) : _box(box) {}
-  TBox getTransformedBox(const TMatrix_4x4&) override { return _box; }
-  TBox getBox() override { return _box; }
-  TBox getUnrotatedBox(double, double, double, double, double, double) override { return _box; }
-
- private:
-  TBox _box;
-};
-
-class TProject final : public TEntityOwner {
- public:
-  void registerEntity(TEntity*) override {}
-  void unregisterEntity(TEntity*) override {}
-  void newRevision(TGUID&) override {}
-  void scaleGroupBy(TGroup*, double, double, double) override {}
-  bool getCollideHidden() override { return false; }
-  IUndoBuffer* getUndoBuffer() override { return nullptr; }
-  void setOwner(TEntityOwner*) override {}
-};
+using dimensions_test::SetPlanView;
+using dimensions_test::TBoxPart;
 
 // Strips that keep their storage from frame to frame, as the renderers' do.
 class TStrips final : public IPolylineStrips {
@@ -69,23 +51,6 @@ class TStrips final : public IPolylineStrips {
   std::size_t _used = 0;
 };
 
-// A plan view of 20 m by 20 m on a 1000-pixel window.
-void SetPlanView(TViewInfo& view) {
-  view.setZoomScale(0.03);
-  TMatrix_4x4 m{};
-  m[0] = {0.1, 0, 0, 0};
-  m[1] = {0, 0, 0.1, 0};
-  m[2] = {0, 0, 0, -0.5};
-  m[3] = {0, 0, 0, 1};
-  view.obsViewMtx = m;
-  TMatrix_4x4 s{};
-  s[0] = {500, 0, 0, 500};
-  s[1] = {0, 500, 0, 500};
-  s[2] = {0, 0, 1, 0};
-  s[3] = {0, 0, 0, 1};
-  view.scaleMtx = s;
-}
-
 void Report(benchmark::State& state, double seconds, double budgetMs) {
   const double ms = 1000 * seconds / static_cast<double>(state.iterations());
   state.counters["ms_per_event"] = ms;
@@ -99,10 +64,8 @@ struct TScene {
     root->setOrientation(voPlan);
     CDimensionView& plan = *root->view(voPlan);
     for (int i = 0; i < 100; ++i) {
-      auto* part = make<TPart>(TBox{i * 1000.0, 0, i * 1000.0, i * 1000.0 + 800, 1000, i * 1000.0 + 800});
-      part->setOwner(project);
-      part->setParent(project);
-      parts.push_back(part);
+      parts.push_back(
+          make<TBoxPart>(TBox{i * 1000.0, 0, i * 1000.0, i * 1000.0 + 800, 1000, i * 1000.0 + 800}));
     }
     for (int l = 0; l < 100; ++l) {
       CDimensionLine* line = plan.add(true, -9 + 0.18 * l);
@@ -119,12 +82,11 @@ struct TScene {
   }
   ~TScene() {
     hold = nullptr;
-    project->free();
+    for (TBoxPart* part : parts) part->free();
     ReleaseDefaultFormatSettings();
   }
 
-  TProject* project = make<TProject>();
-  std::vector<TPart*> parts;
+  std::vector<TBoxPart*> parts;
   CDimensions* root = make<CDimensions>(nullptr);
   IPtr<IInterface> hold = root->getIdentity();
 };

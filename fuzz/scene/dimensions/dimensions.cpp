@@ -12,31 +12,10 @@
 #include "core/stream/versions.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
 #include "scene/entities/figures.h"
+#include "tests/scene/dimensions/dimension_fixtures.h"
 
 namespace quorix {
 namespace {
-
-class TFuzzPart final : public Streamable<TFuzzPart, TEntity, "TFuzzDimensionPart"> {
- public:
-  explicit TFuzzPart(const TBox& box = {}) : _box(box) {}
-  TBox getTransformedBox(const TMatrix_4x4&) override { return _box; }
-  TBox getBox() override { return _box; }
-  TBox getUnrotatedBox(double, double, double, double, double, double) override { return _box; }
-
- private:
-  TBox _box;
-};
-
-class TFuzzProject final : public TEntityOwner {
- public:
-  void registerEntity(TEntity*) override {}
-  void unregisterEntity(TEntity*) override {}
-  void newRevision(TGUID&) override {}
-  void scaleGroupBy(TGroup*, double, double, double) override {}
-  bool getCollideHidden() override { return false; }
-  IUndoBuffer* getUndoBuffer() override { return nullptr; }
-  void setOwner(TEntityOwner*) override {}
-};
 
 bool Registered() {
   RegisterVersionClasses();
@@ -51,13 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quorix;
   static const bool registered = Registered();
   (void)registered;
-  TFuzzProject* project = make<TFuzzProject>();
   std::vector<TEntity*> entities;
   for (int i = 0; i < 3; ++i) {
-    auto* part = make<TFuzzPart>(TBox{i * 1e4, 0, 0, i * 1e4 + 5000, 5000, 5000});
-    part->setOwner(project);
-    part->setParent(project);
-    entities.push_back(part);
+    entities.push_back(make<dimensions_test::TBoxPart>(TBox{i * 1e4, 0, 0, i * 1e4 + 5000, 5000, 5000}));
   }
   CDimensions* root = make<CDimensions>(nullptr);
   IPtr<IInterface> hold = root->getIdentity();
@@ -86,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   entities[1]->free();
   root->clear();
   hold = nullptr;
-  project->free();
+  entities[0]->free();
+  entities[2]->free();
   return 0;
 }

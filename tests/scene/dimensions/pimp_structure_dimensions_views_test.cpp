@@ -7,6 +7,7 @@
 
 #include "core/config/format_settings.h"
 #include "scene/dimensions/pimp_structure_dimensions_arrows.h"
+#include "tests/scene/dimensions/dimension_fixtures.h"
 #include "tests/scene/dimensions/dimension_test_support.h"
 
 namespace quorix {
@@ -19,22 +20,10 @@ using dimensions_test::TStrips;
 using scene_test::TBlock;
 using scene_test::TProjectHolder;
 
-// A plan view: 100 pixels to the metre, plan point (x, z) at pixel (100 x + 500, 100 z + 500).
+// The plan view of the fixtures, with its arrow width.
 struct TPlanView {
   TPlanView() {
-    view.setZoomScale(0.03);
-    TMatrix_4x4 m{};
-    m[0] = {0.1, 0, 0, 0};
-    m[1] = {0, 0, 0.1, 0};
-    m[2] = {0, 0, 0, -0.5};
-    m[3] = {0, 0, 0, 1};
-    view.obsViewMtx = m;
-    TMatrix_4x4 s{};
-    s[0] = {1000, 0, 0, 500};
-    s[1] = {0, 1000, 0, 500};
-    s[2] = {0, 0, 1, 0};
-    s[3] = {0, 0, 0, 1};
-    view.scaleMtx = s;
+    dimensions_test::SetPlanView(view);
     w = CArrowStyle::getWidth(view.calcArrowSize());
   }
   static std::int32_t px(double metres) {
