@@ -230,6 +230,11 @@ CDimension::CDimension(IInterface* controller, const CDimension& tmpl)
       _start(HoldDimensionChild(make<CDimensionEnd>(AsController(this), *tmpl.start()))),
       _stop(HoldDimensionChild(make<CDimensionEnd>(AsController(this), *tmpl.stop()))) {}
 
+CDimension::~CDimension() {
+  start()->orphan();
+  stop()->orphan();
+}
+
 void CDimension::read(IClassReader& reader) {
   start()->read(reader);
   stop()->read(reader);
@@ -705,7 +710,11 @@ CDimensions::CDimensions(IInterface* controller) : Implements(controller) {
 
 CDimensions::~CDimensions() {
   // The lines go first, so that no layer outlives the list that owns it.
-  for (TDimensionChild<CDimensionView>& view : _items) view = {};
+  for (TDimensionChild<CDimensionView>& view : _items) {
+    view.object->orphan();
+    view = {};
+  }
+  _layers.object->orphan();
   _layers = {};
 }
 

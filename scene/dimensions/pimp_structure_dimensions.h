@@ -222,6 +222,11 @@ class CDimensionObject : public Implements<TSafeContainedObject, IStructureUpdat
   virtual CDimensionView* asView() noexcept { return nullptr; }
   // The own IInterface, through which parents hold the object.
   IPtr<IInterface> getIdentity();
+  // A parent that goes first (a stream reader may still hold the child) forgets itself here.
+  void orphan() noexcept {
+    _controller = nullptr;
+    _parent = nullptr;
+  }
 
   // The nearest object of class T up the tree, this one included.
   template <class T>
@@ -304,6 +309,7 @@ class CDimension final : public Implements<CDimensionObject, IStreamableEx, IStr
  public:
   explicit CDimension(IInterface* controller);
   CDimension(IInterface* controller, const CDimension& tmpl);
+  ~CDimension() override;
 
   void read(IClassReader& reader) override;
   void write(IClassWriter& writer) override;
@@ -341,6 +347,9 @@ class CDimensionList : public CDimensionObject,
                        public virtual IStreamable {
  public:
   using CDimensionObject::CDimensionObject;
+  ~CDimensionList() override {
+    for (const TDimensionChild<C>& child : _items) child.object->orphan();
+  }
 
   IPtr<IIterator<I>> getEnumerator() override {
     return make<CListIterator<I>>(IPtr<IIterable<I>>(static_cast<IIterable<I>*>(this)));

@@ -343,6 +343,24 @@ TEST(DimensionStoredForm, ReadsAndWritesTheHandBuiltBytesAtVersion615) {
   EXPECT_EQ(r.plan().count(), 0);
 }
 
+TEST(DimensionStoredForm, WhatTheReaderStillHoldsOutlivesItsRootSafely) {
+  TProjectHolder project;
+  TBlock* block = AddBlock(project, 1, 0, 0, 3, 1, 1);
+  dimensions_test::EnsureRegistered();
+  TMemoryStream stream(StoredRoot("Version615", true));
+  const IPtr<IClassReader> reader = CreateClassReader(stream, &Version100::classInfo, ProjectSignature);
+  reader->readHeader();
+  reader->addObject(block);
+  reader->addInterface(block->getProperties());
+  {
+    CDimensions* root = make<CDimensions>(nullptr);
+    const IPtr<IInterface> hold = root->getIdentity();
+    root->read(*reader);
+  }
+  // The line and its dimension live on in the reader's table; the tie still tells them.
+  block->free();
+}
+
 TEST(DimensionStoredForm, Version530HasNoLayerColours) {
   TProjectHolder project;
   TBlock* block = AddBlock(project, 1, 0, 0, 3, 1, 1);
