@@ -80,6 +80,7 @@ class TProjector {
   std::optional<TPoint> screen(const TVector_4& clipped) const {
     if (!std::isfinite(1 / clipped.w)) return std::nullopt;
     const TVector_4 s = TransformVector(_view.scaleMtx, Dehomogenize(clipped));
+    if (!std::isfinite(s.x) || !std::isfinite(s.y)) return std::nullopt;
     return TPoint{ToPixel(s.x), ToPixel(s.y)};
   }
   std::optional<TPoint> screen(const float2& point) const { return screen(clip(point)); }
@@ -171,7 +172,7 @@ class TDimensionPainter {
     try {
       TVector_4 a = projector.clip(point(arrow._label));
       TVector_4 b = a;
-      if (ClipLine(a, b)) {
+      if (DisplayFormatSettings && ClipLine(a, b)) {
         if (const std::optional<TPoint> at = projector.screen(a)) {
           TTextLabelRec rec;
           const double length = std::fabs(data._stop - data._start);
