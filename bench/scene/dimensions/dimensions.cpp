@@ -1,9 +1,9 @@
 // The two per-event costs of dimensions: drawing the plan's dimensions into strips and labels
-// every frame (1,000 dimensions on 100 lines, half of their ends tied to entities), budget 2 ms,
-// in a steady frame and in the frame after the display format changed,
-// and one drag step of a line among 200 lines of the view, budget 1 ms. Each reports its time per
-// event, the budget and their ratio; the reference projects and clips the same segments without
-// the model, the floor any drawing of them pays.
+// every frame (1,000 dimensions on 100 lines, half of their ends tied to entities; a steady frame
+// and the frame after a change of display format), budget 2 ms, and one drag step of a line among
+// 200 lines of the view, budget 1 ms. Each reports its time per event, the budget and their ratio;
+// the reference projects and clips the same segments without the model, the floor any drawing of
+// them pays.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
