@@ -96,7 +96,10 @@ TEST(DimensionViews, TiedValuesAndExtensionLevelsComeFromTheEntityBox) {
   EXPECT_DOUBLE_EQ(plan.extensionLevel(*d->start(), *line), 1);
   line->setLevel(-1);
   EXPECT_DOUBLE_EQ(plan.extensionLevel(*d->start(), *line), 0.5);
-  block->setHidden(true);
+  // Inside a hidden group the extension line has no length.
+  TGroup* group = project->add(make<TGroup>());
+  block->setParent(group);
+  group->setHidden(true);
   EXPECT_DOUBLE_EQ(plan.extensionLevel(*d->start(), *line), -1);
 }
 
