@@ -1,0 +1,105 @@
+#include "prices/model/price_data.h"
+
+#include <cmath>
+
+#include "core/base/exceptions.h"
+
+namespace quorix {
+
+bool PricesNetto = false;
+
+void InitPriceData(TPriceData& row) {
+  const std::int32_t f = row.pdF;
+  row = TPriceData{};
+  row.pdF = f;
+}
+
+namespace {
+
+template <class TCategory>
+TCategory* FindCategory(TPriceCategories& list, std::int32_t id) {
+  return static_cast<TCategory*>(list.find(id));
+}
+
+}  // namespace
+
+bool FillPartPriceData(TPriceData& row, std::int32_t id) {
+  InitPriceData(row);
+  if (TPartCategory* category = FindCategory<TPartCategory>(GetPartCategories(), id)) {
+    row.pdCategory = category;
+    row.pdType = ptPart;
+    row.pdID = id;
+    row.pdName = category->getRawName();
+    row.pdMeasure = maCount;
+    row.pdPrice = category->getPrice();
+    row.pdPriceVAT = category->getPriceVAT();
+  }
+  return !IsEmptyPriceData(row);
+}
+
+bool FillMaterialPriceData(TPriceData& row, std::int32_t id) {
+  InitPriceData(row);
+  if (TMaterialCategory* category = FindCategory<TMaterialCategory>(GetMaterialCategories(), id)) {
+    row.pdCategory = category;
+    row.pdType = ptMaterial;
+    row.pdID = id;
+    row.pdName = category->getRawName();
+    row.pdMeasure = category->getMeasure();
+    row.pdPrice = category->getPrice();
+    row.pdPriceVAT = category->getPriceVAT();
+  }
+  return !IsEmptyPriceData(row);
+}
+
+bool IsEmptyPriceData(const TPriceData& row) {
+  return row.pdPrice == 0 || row.pdID == -1;
+}
+
+void CalcPriceData(TPriceData& row) {
+  // The rate shown is the rate used: a whole percent, none counting as 0.
+  double rate = ParseVATRate(FormatVATRate(row.pdPriceVAT), 0) / 100.0;
+  if (rate < 0) rate = 0;
+  const auto product = static_cast<float>(row.pdPrice * row.pdQuantity);
+  if (PricesNetto) {
+    row.pdNetto = RoundPrice(100, product);
+    row.pdVAT = RoundPrice(100, static_cast<float>(row.pdNetto * rate));
+    row.pdBrutto = row.pdNetto + row.pdVAT;
+  } else {
+    row.pdBrutto = RoundPrice(100, product);
+    row.pdVAT = RoundPrice(100, static_cast<float>(row.pdBrutto * rate / (rate + 1)));
+    row.pdNetto = row.pdBrutto - row.pdVAT;
+  }
+}
+
+void AccumulatePriceData(TPriceData& row, const TPriceData& other) {
+  row.pdNetto += other.pdNetto;
+  row.pdBrutto += other.pdBrutto;
+  row.pdVAT += other.pdVAT;
+  row.pdFlags |= other.pdFlags & pdfHighLight;
+}
+
+void AddPriceData(TPriceData& row, const TPriceData& other) {
+  row.pdNetto += other.pdNetto;
+  row.pdBrutto += other.pdBrutto;
+  row.pdVAT += other.pdVAT;
+  row.pdMeasure = maCount;
+  row.pdQuantity = 1;
+  row.pdPrice = PricesNetto ? row.pdNetto : row.pdBrutto;
+}
+
+void ScalePriceData(TPriceData& row, std::int32_t percent) {
+  const auto scale = [percent](float amount) {
+    return RoundPrice(100, static_cast<float>(static_cast<double>(percent) * amount / 100));
+  };
+  row.pdNetto = scale(row.pdNetto);
+  row.pdBrutto = scale(row.pdBrutto);
+  row.pdVAT = scale(row.pdVAT);
+}
+
+float RoundPrice(std::int32_t m, double x) {
+  const double scaled = std::nearbyint(x * m) / m;
+  if (!std::isfinite(scaled)) throw EZeroDivide();
+  return static_cast<float>(scaled);
+}
+
+}  // namespace quorix
