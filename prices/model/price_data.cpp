@@ -9,9 +9,16 @@ namespace quorix {
 bool PricesNetto = false;
 
 void InitPriceData(TPriceData& row) {
-  const std::int32_t f = row.pdF;
-  row = TPriceData{};
-  row.pdF = f;
+  row.pdCategory = nullptr;
+  row.pdType = ptNone;
+  row.pdID = -1;
+  row.pdName.bytes.clear();
+  row.pdName.codePage = TCodePage::cpUtf8;
+  row.pdMeasure = maCount;
+  row.pdQuantity = 0;
+  row.pdPrice = row.pdPriceVAT = 0;
+  row.pdNetto = row.pdBrutto = row.pdVAT = 0;
+  row.pdFlags = 0;
 }
 
 namespace {
@@ -55,10 +62,16 @@ bool IsEmptyPriceData(const TPriceData& row) {
   return row.pdPrice == 0 || row.pdID == -1;
 }
 
+double ShownVATRate(float rate) {
+  // FormatVATRate rounds halves away from zero; ParseVATRate takes back only 0 to 100. A float
+  // never lies close enough to a half for the decimal text to round otherwise.
+  if (!(rate >= 0)) return 0;
+  const double shown = std::round(static_cast<double>(rate));
+  return shown <= 100 ? shown : 0;
+}
+
 void CalcPriceData(TPriceData& row) {
-  // The rate shown is the rate used: a whole percent, none counting as 0.
-  double rate = ParseVATRate(FormatVATRate(row.pdPriceVAT), 0) / 100.0;
-  if (rate < 0) rate = 0;
+  const double rate = ShownVATRate(row.pdPriceVAT) / 100.0;
   const auto product = static_cast<float>(row.pdPrice * row.pdQuantity);
   if (PricesNetto) {
     row.pdNetto = RoundPrice(100, product);
@@ -96,10 +109,8 @@ void ScalePriceData(TPriceData& row, std::int32_t percent) {
   row.pdVAT = scale(row.pdVAT);
 }
 
-float RoundPrice(std::int32_t m, double x) {
-  const double scaled = std::nearbyint(x * m) / m;
-  if (!std::isfinite(scaled)) throw EZeroDivide();
-  return static_cast<float>(scaled);
+void RaiseRoundPriceError() {
+  throw EZeroDivide();
 }
 
 }  // namespace quorix

@@ -3,6 +3,7 @@
 // add and scale rows. Amounts are 32-bit floats kept in whole hundredths.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/base/code_page.h"
@@ -49,7 +50,9 @@ void InitPriceData(TPriceData& row);
 bool FillPartPriceData(TPriceData& row, std::int32_t id);
 bool FillMaterialPriceData(TPriceData& row, std::int32_t id);
 bool IsEmptyPriceData(const TPriceData& row);
-// The three amounts from price, quantity and the rate as it is shown (a whole percent).
+// The rate as FormatVATRate shows it and ParseVATRate reads it back, none being 0: a whole percent.
+double ShownVATRate(float rate);
+// The three amounts from price, quantity and the rate as it is shown.
 void CalcPriceData(TPriceData& row);
 // Adds the other row's amounts; its highlight carries over.
 void AccumulatePriceData(TPriceData& row, const TPriceData& other);
@@ -57,8 +60,14 @@ void AccumulatePriceData(TPriceData& row, const TPriceData& other);
 void AddPriceData(TPriceData& row, const TPriceData& other);
 // Each amount times percent / 100, rounded.
 void ScalePriceData(TPriceData& row, std::int32_t percent);
+[[noreturn]] void RaiseRoundPriceError();
+
 // x rounded to a whole 1/m, halves to even. Rounded in double precision, so amounts far beyond
 // 32-bit hundredths stay right; an infinite or undefined x raises EZeroDivide.
-float RoundPrice(std::int32_t m, double x);
+inline float RoundPrice(std::int32_t m, double x) {
+  const double scaled = std::nearbyint(x * m) / m;
+  if (!std::isfinite(scaled)) RaiseRoundPriceError();
+  return static_cast<float>(scaled);
+}
 
 }  // namespace quorix

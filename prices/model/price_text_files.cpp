@@ -10,27 +10,27 @@
 
 namespace quorix {
 
-std::vector<std::string> ReadPriceTextLines(const std::string& fileName) {
+TPriceText::TPriceText(const std::string& fileName) {
   TFileStream file(fileName, TFileMode::fmOpenRead);
   const std::int64_t size = file.getSize();
   if (size > MaxPriceFileSize) throw EPrices("Файл больше 64 МБ: " + fileName);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   file.readBuffer(bytes.data(), size);
-  const std::string text = DecodeIniText(bytes);
+  _text = DecodeIniText(bytes);
 
-  std::vector<std::string> lines;
+  const std::string_view text = _text;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
     if (end - start > MaxPriceLineSize) {
-      throw EPrices("Строка длиннее 1 МБ: " + fileName + "   Строка: " + std::to_string(lines.size() + 1));
+      throw EPrices("Строка длиннее 1 МБ: " + fileName + "   Строка: " + std::to_string(_lines.size() + 1));
     }
-    lines.emplace_back(text, start, end - start);
+    _lines.push_back(text.substr(start, end - start));
     if (end == text.size()) break;
     start = end + 1;
     if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
   }
-  return lines;
 }
 
 std::vector<std::string> ListPriceFiles(const std::string& folder, std::string_view ext) {

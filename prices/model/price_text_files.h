@@ -13,9 +13,21 @@ namespace quorix {
 inline constexpr std::int64_t MaxPriceFileSize = 64 << 20;
 inline constexpr std::size_t MaxPriceLineSize = 1 << 20;
 
-// The lines without their line ends; a final line end adds no empty line. Raises EFOpenError for
-// a file that cannot be opened and EPrices for one over the limits.
-std::vector<std::string> ReadPriceTextLines(const std::string& fileName);
+// A file's text and its lines without their line ends; a final line end adds no empty line. The
+// lines are views into the text, so the object stays where it was made.
+class TPriceText {
+ public:
+  // Raises EFOpenError for a file that cannot be opened and EPrices for one over the limits.
+  explicit TPriceText(const std::string& fileName);
+  TPriceText(const TPriceText&) = delete;
+  TPriceText& operator=(const TPriceText&) = delete;
+
+  const std::vector<std::string_view>& getLines() const noexcept { return _lines; }
+
+ private:
+  std::string _text;
+  std::vector<std::string_view> _lines;
+};
 
 // The files of the folder whose extension is ext (ignoring case), regular files only, in the order
 // of their paths ignoring case.

@@ -386,16 +386,37 @@ TPriceCategory* TPriceCategories::add(std::int32_t index) {
   return added;
 }
 
+void TPriceCategories::buildIndex() const {
+  _denseIndex.clear();
+  _index.clear();
+  const std::int64_t denseLimit = 4 * static_cast<std::int64_t>(_categories.size()) + 1024;
+  const bool dense = std::all_of(_categories.begin(), _categories.end(), [&](const TPriceCategory* category) {
+    return category->_ID >= 0 && category->_ID < denseLimit;
+  });
+  for (std::int32_t i = getCount() - 1; i >= 0; --i) {
+    const std::int32_t id = _categories[static_cast<std::size_t>(i)]->_ID;
+    if (dense) {
+      if (static_cast<std::size_t>(id) >= _denseIndex.size())
+        _denseIndex.resize(static_cast<std::size_t>(id) + 1, -1);
+      _denseIndex[static_cast<std::size_t>(id)] = i;
+    } else {
+      _index[id] = i;
+    }
+  }
+  _indexValid = true;
+}
+
 TPriceCategory* TPriceCategories::find(std::int32_t id) const {
   if (id == -1) return nullptr;
-  if (!_indexValid) {
-    _index.clear();
-    for (std::int32_t i = getCount() - 1; i >= 0; --i)
-      _index[_categories[static_cast<std::size_t>(i)]->_ID] = i;
-    _indexValid = true;
+  if (!_indexValid) buildIndex();
+  std::int32_t position = -1;
+  if (!_index.empty()) {
+    const auto it = _index.find(id);
+    if (it != _index.end()) position = it->second;
+  } else if (id >= 0 && static_cast<std::size_t>(id) < _denseIndex.size()) {
+    position = _denseIndex[static_cast<std::size_t>(id)];
   }
-  const auto it = _index.find(id);
-  return it == _index.end() ? nullptr : _categories[static_cast<std::size_t>(it->second)];
+  return position < 0 ? nullptr : _categories[static_cast<std::size_t>(position)];
 }
 
 TPriceCategory* TPriceCategories::findName(std::string_view name) const {

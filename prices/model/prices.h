@@ -254,7 +254,11 @@ class TPriceCategories : public TStreamable {
   std::vector<TPriceCategory*> _categories;
   std::int32_t _nextID = 0;
   bool _modified = false;
-  // ID to the position of the first category with it, rebuilt after a change.
+  void buildIndex() const;
+
+  // ID to the position of the first category with it, rebuilt after a change: a table by ID while
+  // the IDs are few and small, as they are when the list numbers them, else a hash map.
+  mutable std::vector<std::int32_t> _denseIndex;
   mutable std::unordered_map<std::int32_t, std::int32_t> _index;
   mutable bool _indexValid = false;
 

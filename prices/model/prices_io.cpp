@@ -82,7 +82,8 @@ std::int32_t ReadInteger(const std::string& field, const std::string& fileName, 
 
 void Import(TPriceCategories& target, const std::string& fileName) {
   const bool parts = &target.getPriceCategoryClass() == &TPartCategory::classInfo;
-  const std::vector<std::string> lines = ReadPriceTextLines(fileName);
+  const TPriceText file(fileName);
+  const std::vector<std::string_view>& lines = file.getLines();
   TStreamablePtr<TPriceCategories> read(make<TPriceCategories>(target.getPriceCategoryClass()));
   const float defaultVATRate = DefaultVATRate;
   try {

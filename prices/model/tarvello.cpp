@@ -1,6 +1,8 @@
 #include "prices/model/tarvello.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -13,30 +15,51 @@ namespace quorix {
 
 // ---- Lines --------------------------------------------------------------------------------------
 
-std::string CleanPriceLine(std::string_view line) {
-  static constexpr std::string_view kCommentSigns[] = {"#", ";", "//", "/*", "(*", "@@", "##", "**"};
-  for (const std::string_view sign : kCommentSigns) {
-    const std::size_t at = line.find(sign);
-    if (at != std::string_view::npos) line = line.substr(0, at);
+std::string_view CleanPriceLine(std::string_view line) {
+  // Cutting at each sign in turn ends the line at the earliest sign, so one pass finds it.
+  static constexpr auto kStarts = [] {
+    std::array<bool, 256> starts{};
+    for (const unsigned char c : std::string_view("#;/(@*")) starts[c] = true;
+    return starts;
+  }();
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (!kStarts[static_cast<unsigned char>(c)]) continue;
+    const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+    if (c == '#' || c == ';' || (c == '/' && (next == '/' || next == '*')) || (c == '(' && next == '*') ||
+        (c == '@' && next == '@') || (c == '*' && next == '*')) {
+      line = line.substr(0, i);
+      break;
+    }
   }
   while (!line.empty() && line.back() == '\t') line.remove_suffix(1);
   if (line == "\"" || line == "'") return {};
-  return std::string(line);
+  return line;
 }
 
-std::vector<std::string> SplitPriceLine(std::string_view line, bool keepEmpty) {
-  std::vector<std::string> fields;
+namespace {
+
+// The fields of a line as views into it.
+void SplitFields(std::string_view line, bool keepEmpty, std::vector<std::string_view>& fields) {
+  fields.clear();
+  if (line.empty()) return;
   std::size_t start = 0;
   while (true) {
     const std::size_t tab = line.find('\t', start);
     const std::string_view field =
         line.substr(start, tab == std::string_view::npos ? line.size() - start : tab - start);
-    if (keepEmpty || !field.empty()) fields.emplace_back(field);
+    if (keepEmpty || !field.empty()) fields.push_back(field);
     if (tab == std::string_view::npos) break;
     start = tab + 1;
   }
-  if (line.empty()) fields.clear();
-  return fields;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitPriceLine(std::string_view line, bool keepEmpty) {
+  std::vector<std::string_view> views;
+  SplitFields(line, keepEmpty, views);
+  return {views.begin(), views.end()};
 }
 
 namespace {
@@ -51,12 +74,77 @@ std::string FileLineMessage(const std::string& fileName, std::int32_t line) {
   throw EPricesParseLine(FileLineMessage(fileName, line), line, fileName);
 }
 
-// A number of a table: "." and "," both stand for the decimal separator. An unreadable field
-// counts as 0 and is noted; an empty one is simply 0.
-std::optional<long double> ReadTableNumber(std::string_view field) {
-  std::string text(field);
-  std::replace(text.begin(), text.end(), ',', '.');
-  return TextToFloat(text, '.');
+// A number of a table: "." and "," both stand for the decimal separator. Blanks around it, a sign,
+// digits with at most one separator and an exponent are taken, as TextToFloat takes them.
+std::optional<double> ReadTableNumber(std::string_view field) {
+  field = Trim(field);
+  // Most fields are plain decimals of few digits: their digits as an integer divided by an exact
+  // power of ten is the correctly rounded value, as from_chars would give it.
+  {
+    static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::int64_t mantissa = 0;
+    int digitCount = 0;
+    int decimals = -1;
+    bool plain = !field.empty() && field.size() <= 16;
+    for (std::size_t i = 0; plain && i < field.size(); ++i) {
+      const char c = field[i];
+      if (c >= '0' && c <= '9') {
+        mantissa = mantissa * 10 + (c - '0');
+        ++digitCount;
+        if (decimals >= 0) ++decimals;
+      } else if ((c == '.' || c == ',') && decimals < 0) {
+        decimals = 0;
+      } else {
+        plain = false;
+      }
+    }
+    if (plain && digitCount > 0 && digitCount <= 15) {
+      return static_cast<double>(mantissa) / kPowers[decimals < 0 ? 0 : decimals];
+    }
+  }
+  char text[64];
+  if (field.empty() || field.size() >= sizeof text) {
+    std::string copy(field);
+    std::replace(copy.begin(), copy.end(), ',', '.');
+    const std::optional<long double> value = TextToFloat(copy, '.');
+    return value ? std::optional<double>(static_cast<double>(*value)) : std::nullopt;
+  }
+  std::size_t n = 0;
+  std::size_t i = 0;
+  if (field[0] == '+' || field[0] == '-') {
+    if (field[0] == '-') text[n++] = '-';
+    i = 1;
+  }
+  int separators = 0;
+  bool digits = false;
+  for (; i < field.size(); ++i) {
+    char c = field[i];
+    if (c == ',') c = '.';
+    if (c == '.') {
+      if (++separators > 1) return std::nullopt;
+    } else if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if ((c == 'e' || c == 'E') && digits) {
+      text[n++] = c;
+      ++i;
+      if (i < field.size() && (field[i] == '+' || field[i] == '-')) text[n++] = field[i++];
+      if (i == field.size()) return std::nullopt;
+      for (; i < field.size(); ++i) {
+        if (field[i] < '0' || field[i] > '9') return std::nullopt;
+        text[n++] = field[i];
+      }
+      break;
+    } else {
+      return std::nullopt;
+    }
+    text[n++] = c;
+  }
+  if (!digits) return std::nullopt;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text, text + n, value);
+  if (error != std::errc() || end != text + n || !std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 class TNumberReader {
@@ -64,17 +152,16 @@ class TNumberReader {
   TNumberReader(const std::string& fileName, TUnreadableNumbers& unreadable)
       : _fileName(fileName), _unreadable(unreadable) {}
 
-  long double number(std::string_view field, std::int32_t line) {
-    if (const std::optional<long double> value = ReadTableNumber(field); value && std::isfinite(*value))
-      return *value;
+  double number(std::string_view field, std::int32_t line) {
+    if (const std::optional<double> value = ReadTableNumber(field)) return *value;
     if (!Trim(field).empty()) note(line);
     return 0;
   }
-  double size(std::string_view field, std::int32_t line) { return static_cast<double>(number(field, line)); }
+  double size(std::string_view field, std::int32_t line) { return number(field, line); }
   TCurrency price(std::string_view field, std::int32_t line) {
-    const long double value = std::nearbyint(number(field, line) * CurrencyScale);
+    const double value = std::nearbyint(number(field, line) * CurrencyScale);
     // Beyond the range of the currency a price is as unreadable as a word.
-    if (std::fabs(value) < 9e18L) return static_cast<TCurrency>(value);
+    if (std::fabs(value) < 9e18) return static_cast<TCurrency>(value);
     note(line);
     return 0;
   }
@@ -133,14 +220,16 @@ std::unique_ptr<TPriceTable> TParmuthPriceTable::Create(const std::string& decla
 void TParmuthPriceTable::LoadTable(std::vector<TTableLine> lines, const std::string& fileName,
                                    TUnreadableNumbers& unreadable) {
   if (lines.size() < 2) return;
-  const std::vector<std::string> head = SplitPriceLine(lines[0].text, true);
+  std::vector<std::string_view> head;
+  SplitFields(lines[0].text, true, head);
   if (head.size() < 2) return;
-  FDescription = head[0].empty() ? "%c (%w) - %m" : head[0];
+  FDescription = head[0].empty() ? "%c (%w) - %m" : std::string(head[0]);
   for (std::size_t k = 1; k < head.size(); ++k) FCategories.push_back(AnsiFoldCase(head[k]));
   FPrices.assign(FCategories.size(), {});
   TNumberReader reader(fileName, unreadable);
+  std::vector<std::string_view> row;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::vector<std::string> row = SplitPriceLine(lines[i].text, true);
+    SplitFields(lines[i].text, true, row);
     if (row.size() < FCategories.size() + 1) ThrowShortRow(fileName, lines[i].number);
     FSizes.push_back(reader.size(row[0], lines[i].number));
     for (std::size_t k = 0; k < FCategories.size(); ++k) {
@@ -183,17 +272,20 @@ void TTarvelloPriceTable::LoadTable(std::vector<TTableLine> lines, const std::st
   if (lines.size() < 2) return;
   TNumberReader reader(fileName, unreadable);
   std::size_t headAt = 0;
-  if (const std::vector<std::string> first = SplitPriceLine(lines[0].text, true); first.size() == 1) {
-    FDepth = reader.number(first[0], lines[0].number);
+  std::vector<std::string_view> head;
+  SplitFields(lines[0].text, true, head);
+  if (head.size() == 1) {
+    FDepth = reader.number(head[0], lines[0].number);
     headAt = 1;
+    SplitFields(lines[1].text, true, head);
   }
-  const std::vector<std::string> head = SplitPriceLine(lines[headAt].text, true);
   if (head.size() < 2) return;
-  FDescription = head[0].empty() ? "%c (%w x %h)" : head[0];
+  FDescription = head[0].empty() ? "%c (%w x %h)" : std::string(head[0]);
   for (std::size_t k = 1; k < head.size(); ++k) FWidths.push_back(reader.size(head[k], lines[headAt].number));
   FPrices.assign(FWidths.size(), {});
+  std::vector<std::string_view> row;
   for (std::size_t i = headAt + 1; i < lines.size(); ++i) {
-    const std::vector<std::string> row = SplitPriceLine(lines[i].text, true);
+    SplitFields(lines[i].text, true, row);
     if (row.size() < FWidths.size() + 1) ThrowShortRow(fileName, lines[i].number);
     FHeights.push_back(reader.size(row[0], lines[i].number));
     for (std::size_t k = 0; k < FWidths.size(); ++k)
@@ -234,32 +326,33 @@ void TPriceTableManager::AppendFromDirectory(const std::string& dirName) {
 }
 
 void TPriceTableManager::AppendFromFile(const std::string& fileName, TPriceTableClass tableClass) {
-  const std::vector<std::string> text = ReadPriceTextLines(fileName);
+  const TPriceText file(fileName);
+  const std::vector<std::string_view>& text = file.getLines();
   enum { waiting, headerRead, inTable } state = waiting;
-  std::string header;
+  std::string_view header;
   std::vector<TTableLine> lines;
   const auto make = [&] {
     const std::size_t tab = header.find('\t');
-    std::string name = header.substr(0, tab);
+    std::string name(header.substr(0, tab));
     std::unique_ptr<TPriceTable> table =
-        tableClass(tab == std::string::npos ? std::string() : header.substr(tab + 1));
+        tableClass(tab == std::string_view::npos ? std::string() : std::string(header.substr(tab + 1)));
     table->LoadTable(std::move(lines), fileName, FUnreadable);
     lines.clear();
     addTable(std::move(name), std::move(table));
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
-    std::string line = CleanPriceLine(text[i]);
+    const std::string_view line = CleanPriceLine(text[i]);
     const auto number = static_cast<std::int32_t>(i + 1);
     switch (state) {
       case waiting:
         if (!line.empty()) {
-          header = std::move(line);
+          header = line;
           state = headerRead;
         }
         break;
       case headerRead:
         if (!line.empty()) {
-          lines.push_back({std::move(line), number});
+          lines.push_back({line, number});
           state = inTable;
         }
         break;
@@ -268,7 +361,7 @@ void TPriceTableManager::AppendFromFile(const std::string& fileName, TPriceTable
           make();
           state = waiting;
         } else {
-          lines.push_back({std::move(line), number});
+          lines.push_back({line, number});
         }
         break;
     }
@@ -277,22 +370,24 @@ void TPriceTableManager::AppendFromFile(const std::string& fileName, TPriceTable
 }
 
 void TPriceTableManager::addTable(std::string name, std::unique_ptr<TPriceTable> table) {
-  std::unique_ptr<TPriceTable>& chain = FTables[AnsiFoldCase(name)];
-  if (chain) {
-    chain->AppendTable(std::move(table));
+  TChain& chain = FTables[AnsiFoldCase(name)];
+  TPriceTable* added = table.get();
+  if (chain.last) {
+    chain.last->AppendTable(std::move(table));
   } else {
-    chain = std::move(table);
+    chain.first = std::move(table);
   }
+  chain.last = added;
 }
 
 const TPriceTable* TPriceTableManager::getTable(std::int32_t index) const {
   if (index < 0 || index >= getCount()) return nullptr;
-  return std::next(FTables.begin(), index)->second.get();
+  return std::next(FTables.begin(), index)->second.first.get();
 }
 
 const TPriceTable* TPriceTableManager::findTable(std::string_view name) const {
   const auto it = FTables.find(AnsiFoldCase(name));
-  return it == FTables.end() ? nullptr : it->second.get();
+  return it == FTables.end() ? nullptr : it->second.first.get();
 }
 
 // ---- Discount groups ----------------------------------------------------------------------------
@@ -302,14 +397,15 @@ namespace {
 // Reads a "*.RAG" or "*.RAB" file line by line; a line error names the file and line.
 template <class AddLine>
 void ReadGiftFile(const std::string& fileName, AddLine addLine) {
-  std::vector<std::string> text;
+  std::unique_ptr<TPriceText> file;
   try {
-    text = ReadPriceTextLines(fileName);
+    file = std::make_unique<TPriceText>(fileName);
   } catch (const EPrices&) {
     throw;
   } catch (const std::exception&) {
     throw EPricesParseLine("Файл: " + fileName, 0, fileName);
   }
+  const std::vector<std::string_view>& text = file->getLines();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const std::vector<std::string> fields = SplitPriceLine(CleanPriceLine(text[i]), false);
     if (fields.empty()) continue;

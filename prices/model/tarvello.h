@@ -47,7 +47,7 @@ inline constexpr double CurrencyScale = 10000;
 
 // One line of a table file after cleaning, with its line number in the file.
 struct TTableLine {
-  std::string text;
+  std::string_view text;
   std::int32_t number = 0;
 };
 
@@ -155,7 +155,11 @@ class TPriceTableManager {
  private:
   void addTable(std::string name, std::unique_ptr<TPriceTable> table);
 
-  std::map<std::string, std::unique_ptr<TPriceTable>> FTables;  // by case-folded name
+  struct TChain {
+    std::unique_ptr<TPriceTable> first;
+    TPriceTable* last = nullptr;
+  };
+  std::map<std::string, TChain> FTables;  // by case-folded name
   TUnreadableNumbers FUnreadable;
 };
 
@@ -200,7 +204,7 @@ const TPriceTableManager* GetPriceTableManager();
 const TGiftMapper* GetGiftMapper();
 
 // The cleaning of a line that all four kinds of file share.
-std::string CleanPriceLine(std::string_view line);
+std::string_view CleanPriceLine(std::string_view line);
 // Splits at every TAB; without empties, empty fields are dropped.
 std::vector<std::string> SplitPriceLine(std::string_view line, bool keepEmpty);
 

@@ -49,6 +49,16 @@ TEST_F(PriceDataTest, CalcPriceData) {
   }
 }
 
+TEST_F(PriceDataTest, ShownRateIsTheTextRoundTrip) {
+  std::vector<float> rates = {-1,    -0.4f, 0,      0.5f,   2.5f, 12.5f,    12.499999f,
+                              99.5f, 100,   100.4f, 100.5f, 150,  INFINITY, NAN};
+  for (float r = 0; r < 102; r += 0.0625f) rates.push_back(r);
+  for (const float rate : rates) {
+    const float viaText = ParseVATRate(FormatVATRate(rate), 0);
+    EXPECT_EQ(ShownVATRate(rate), viaText < 0 ? 0 : viaText) << rate;
+  }
+}
+
 TEST_F(PriceDataTest, AddAccumulateAndScale) {
   TPriceData a, b;
   a.pdBrutto = a.pdNetto = 10;

@@ -301,6 +301,15 @@ TEST_F(PricesTest, CategoryRules) {
   EXPECT_EQ(parts->find(40), c);
   EXPECT_EQ(parts->find(-1), nullptr);
   EXPECT_EQ(parts->find(3), nullptr);
+  // IDs far apart are found as well.
+  TPriceCategory* far = parts->add(2);
+  far->setID(-5);
+  EXPECT_EQ(parts->find(-5), far);
+  EXPECT_EQ(parts->find(40), c);
+  far->setID(2'000'000'000);
+  EXPECT_EQ(parts->find(2'000'000'000), far);
+  EXPECT_EQ(parts->find(-5), nullptr);
+  far->free();
   twin->setName("Б");
   c->setName("а");
   parts->sort();
@@ -315,7 +324,7 @@ TEST_F(PricesTest, CategoryRules) {
   parts->clear();
   EXPECT_EQ(parts->getCount(), 0);
   EXPECT_FALSE(parts->getModified());
-  EXPECT_EQ(parts->getNextID(), 42);
+  EXPECT_EQ(parts->getNextID(), 2'000'000'001);
   DisconnectEventSource(parts.get());
 }
 

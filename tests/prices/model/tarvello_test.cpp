@@ -193,6 +193,41 @@ TEST_F(TarvelloTest, ShortSizeRowNamesItsLine) {
   }
 }
 
+TEST_F(TarvelloTest, NumbersOfTables) {
+  testing::TScratchFolder folder;
+  // Sizes of every form a table may hold, each priced by its row number.
+  testing::WriteFileBytes(folder / "n.cnn", testing::Bytes("T\n\tA\n"
+                                                           " 10 \t1\n"
+                                                           "+20,25\t2\n"
+                                                           "3e1\t3\n"
+                                                           "0.1234567890123456789\t4\n"
+                                                           "1,\t5\n"
+                                                           "-\t6\n"
+                                                           "0x10\t7\n"));
+  TPriceTableManager manager;
+  manager.AppendFromFile(folder / "n.cnn", &TParmuthPriceTable::Create);
+  const TPriceTable* table = manager.findTable("t");
+  struct Case {
+    double width;
+    TCurrency price;
+    double step;
+  };
+  for (const Case& c : std::vector<Case>{{5, 1, 10}, {20.1, 2, 20.25}, {30, 3, 30}, {0.5, 1, 10}}) {
+    TPriceQuery q;
+    q.width = c.width;
+    ASSERT_TRUE(table->FindPrice({"A"}, false, q)) << c.width;
+    EXPECT_EQ(q.price, c.price * 10000) << c.width;
+    EXPECT_EQ(q.width, c.step) << c.width;
+  }
+  // "-" and "0x10" are no sizes: they read 0, which takes any width, and are counted.
+  EXPECT_EQ(manager.getUnreadableNumbers().count, 2);
+  EXPECT_EQ(manager.getUnreadableNumbers().line, 8);
+  TPriceQuery q;
+  q.width = 31;
+  ASSERT_TRUE(table->FindPrice({"A"}, false, q));
+  EXPECT_EQ(q.price, 6 * 10000);
+}
+
 TEST_F(TarvelloTest, OversizedLinesAreRefused) {
   testing::TScratchFolder folder;
   testing::WriteFileBytes(folder / "big.cnn",
