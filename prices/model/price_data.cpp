@@ -23,37 +23,32 @@ void InitPriceData(TPriceData& row) {
 
 namespace {
 
-template <class TCategory>
-TCategory* FindCategory(TPriceCategories& list, std::int32_t id) {
-  return static_cast<TCategory*>(list.find(id));
+void FillFrom(TPriceData& row, TPriceCategory& category, TPriceType type, TMeasure measure, float price,
+              float vat) {
+  row.pdCategory = &category;
+  row.pdType = type;
+  row.pdID = category.getID();
+  row.pdName = category.getRawName();
+  row.pdMeasure = measure;
+  row.pdPrice = price;
+  row.pdPriceVAT = vat;
 }
 
 }  // namespace
 
 bool FillPartPriceData(TPriceData& row, std::int32_t id) {
   InitPriceData(row);
-  if (TPartCategory* category = FindCategory<TPartCategory>(GetPartCategories(), id)) {
-    row.pdCategory = category;
-    row.pdType = ptPart;
-    row.pdID = id;
-    row.pdName = category->getRawName();
-    row.pdMeasure = maCount;
-    row.pdPrice = category->getPrice();
-    row.pdPriceVAT = category->getPriceVAT();
+  if (auto* category = static_cast<TPartCategory*>(GetPartCategories().find(id))) {
+    FillFrom(row, *category, ptPart, maCount, category->getPrice(), category->getPriceVAT());
   }
   return !IsEmptyPriceData(row);
 }
 
 bool FillMaterialPriceData(TPriceData& row, std::int32_t id) {
   InitPriceData(row);
-  if (TMaterialCategory* category = FindCategory<TMaterialCategory>(GetMaterialCategories(), id)) {
-    row.pdCategory = category;
-    row.pdType = ptMaterial;
-    row.pdID = id;
-    row.pdName = category->getRawName();
-    row.pdMeasure = category->getMeasure();
-    row.pdPrice = category->getPrice();
-    row.pdPriceVAT = category->getPriceVAT();
+  if (auto* category = static_cast<TMaterialCategory*>(GetMaterialCategories().find(id))) {
+    FillFrom(row, *category, ptMaterial, category->getMeasure(), category->getPrice(),
+             category->getPriceVAT());
   }
   return !IsEmptyPriceData(row);
 }
