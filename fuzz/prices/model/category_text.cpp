@@ -15,8 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quorix;
   namespace fs = std::filesystem;
   if (size == 0) return 0;
-  static const std::string file =
-      (fs::temp_directory_path() / ("quorix-fuzz-category-text-" + std::to_string(::getpid()))).string();
+  // The file goes when the process ends.
+  static const struct TScratch {
+    std::string path =
+        (fs::temp_directory_path() / ("quorix-fuzz-category-text-" + std::to_string(::getpid()))).string();
+    ~TScratch() {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+    }
+  } scratch;
+  const std::string& file = scratch.path;
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
   try {
