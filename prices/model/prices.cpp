@@ -61,7 +61,7 @@ constexpr std::uint8_t kVATFloatCode = 255;
 constexpr std::uint8_t kVATWholeBase = 100;
 
 // The form names are stored in: the stream's version, or Version100 without header.
-const TVersionClass& StreamVersion(IClassFiler& filer) {
+const TVersionClass& NameForm(IClassFiler& filer) {
   if (const Version100* version = AsVersion(filer.getVersionInfo())) return version->getClass();
   return Version100::classInfo;
 }
@@ -236,13 +236,13 @@ void TPriceCategory::storeFloat(float& field, float value) {
 void TPriceCategory::read(IClassReader& reader) {
   _ID = reader.readInteger();
   _locked = reader.readByte() != 0;
-  _name = StreamVersion(reader).readRawString(reader);
+  _name = NameForm(reader).readRawString(reader);
 }
 
 void TPriceCategory::write(IClassWriter& writer) {
   writer.writeInteger(_ID);
   writer.writeByte(_locked ? 1 : 0);
-  StreamVersion(writer).writeRawString(writer, _name);
+  NameForm(writer).writeRawString(writer, _name);
 }
 
 // ---- TPartCategory ------------------------------------------------------------------------------

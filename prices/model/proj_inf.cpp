@@ -83,7 +83,7 @@ void LoadLogoImage(const std::string& fileName) {
   std::error_code error;
   if (fileName.empty() || !std::filesystem::is_regular_file(fileName, error)) return;
   try {
-    Logo().reset(LoadDIBFromFile(fileName, dfkDetect));
+    Logo() = LoadDIBFromFile(fileName, TDIBFileKind::dfkDetect);
   } catch (const Exception&) {
     Logo().reset();
   }

@@ -163,7 +163,7 @@ TEST_F(ProjInfoTest, LogoWidensTheTableToItsRight) {
   testing::TScratchFolder folder;
   TDIBHolder picture(CreateDIB(20, 10, 3));
   FillDIB(*picture, 0);
-  SaveDIBToFile(folder / "LOGO.BMP", dfkBMP, *picture);
+  SaveDIBToFile(folder / "LOGO.BMP", TDIBFileKind::dfkBMP, *picture);
   LoadLogoImage(folder / "LOGO.BMP");
   ASSERT_NE(GetLogoImage(), nullptr);
 
