@@ -297,7 +297,10 @@ void CMeshBorg::clear() {
 }
 
 IPtr<IMeshBorg> CMeshBorg::intern() {
-  return query<IMeshBorg>(_pool->find(this, _filed));
+  IBorg* found = _pool->find(this, _filed);
+  // Usually there is no other: answer without a query, as every change of a handle asks.
+  if (found == static_cast<IBorg*>(this)) return this;
+  return query<IMeshBorg>(found);
 }
 
 IPtr<IMeshBorg> CMeshBorg::newEmpty() {
