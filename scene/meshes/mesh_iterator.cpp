@@ -1,6 +1,8 @@
 #include "scene/meshes/mesh_iterator.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 namespace quorix {
 
@@ -41,46 +43,45 @@ std::int32_t CMeshIterator::relative(std::int32_t stored) const {
   return stored < 0 ? ~shifted : shifted;
 }
 
-bool CMeshIterator::nextTriangle(TMeshTriangle& triangle) {
-  const TClamped range = Clamp(_window._triangles, _mesh->getTriangleCount());
-  _current_triangle = std::max(_current_triangle, range.first);
-  if (_current_triangle > range.last) return false;
-  const TMeshTriangle stored = _mesh->getTriangle(_current_triangle++);
-  for (int i = 0; i < 3; ++i) triangle._vertices[i] = relative(stored._vertices[i]);
+template <class TElement>
+bool CMeshIterator::next(const TMeshIndexRange& window, std::int32_t count, std::int32_t& current,
+                         TElement (IProgressiveMesh::*get)(std::int32_t), TElement& element) {
+  const TClamped range = Clamp(window, count);
+  current = std::max(current, range.first);
+  if (current > range.last) return false;
+  const TElement stored = (_mesh.get()->*get)(current++);
+  for (std::size_t i = 0; i < std::size(stored._vertices); ++i)
+    element._vertices[i] = relative(stored._vertices[i]);
   return true;
+}
+
+bool CMeshIterator::nextTriangle(TMeshTriangle& triangle) {
+  return next(_window._triangles, _mesh->getTriangleCount(), _current_triangle,
+              &IProgressiveMesh::getTriangle, triangle);
 }
 
 bool CMeshIterator::nextQuad(TMeshQuad& quad) {
-  const TClamped range = Clamp(_window._quads, _mesh->getQuadCount());
-  _current_quad = std::max(_current_quad, range.first);
-  if (_current_quad > range.last) return false;
-  const TMeshQuad stored = _mesh->getQuad(_current_quad++);
-  for (int i = 0; i < 4; ++i) quad._vertices[i] = relative(stored._vertices[i]);
-  return true;
+  return next(_window._quads, _mesh->getQuadCount(), _current_quad, &IProgressiveMesh::getQuad, quad);
+}
+
+TVector4Array CMeshIterator::vectors(half3 TMeshVertex::*field, double factor, double w) {
+  const TClamped range = Clamp(_window._vertices, _mesh->getVertexCount());
+  TVector4Array vectors;
+  if (range.first > range.last) return vectors;
+  vectors.reserve(static_cast<std::size_t>(range.last - range.first) + 1);
+  for (std::int32_t i = range.first; i <= range.last; ++i) {
+    const half3 v = _mesh->getVertex(i).*field;
+    vectors.push_back({{v.x * factor, v.y * factor, v.z * factor, w}});
+  }
+  return vectors;
 }
 
 TVector4Array CMeshIterator::getPoints() {
-  const TClamped range = Clamp(_window._vertices, _mesh->getVertexCount());
-  TVector4Array points;
-  if (range.first > range.last) return points;
-  points.reserve(static_cast<std::size_t>(range.last - range.first) + 1);
-  for (std::int32_t i = range.first; i <= range.last; ++i) {
-    const half3 p = _mesh->getVertex(i)._position;
-    points.push_back({{p.x, p.y, p.z, 1}});
-  }
-  return points;
+  return vectors(&TMeshVertex::_position, 1, 1);
 }
 
 TVector4Array CMeshIterator::getNormals(float factor) {
-  const TClamped range = Clamp(_window._vertices, _mesh->getVertexCount());
-  TVector4Array normals;
-  if (range.first > range.last) return normals;
-  normals.reserve(static_cast<std::size_t>(range.last - range.first) + 1);
-  for (std::int32_t i = range.first; i <= range.last; ++i) {
-    const half3 n = _mesh->getVertex(i)._normal;
-    normals.push_back({{double(n.x) * factor, double(n.y) * factor, double(n.z) * factor, 0}});
-  }
-  return normals;
+  return vectors(&TMeshVertex::_normal, factor, 0);
 }
 
 IPtr<IMeshIterator> CreateMeshIterator(IProgressiveMesh* mesh, float lod) {

@@ -40,6 +40,12 @@ class CMeshIterator : public Implements<TSafeInterfacedObject, IMeshIterator> {
  private:
   // The index relative to the window's first vertex, its flag kept.
   std::int32_t relative(std::int32_t stored) const;
+  // The next element of the range (clamped to the count) at current, which advances.
+  template <class TElement>
+  bool next(const TMeshIndexRange& window, std::int32_t count, std::int32_t& current,
+            TElement (IProgressiveMesh::*get)(std::int32_t), TElement& element);
+  // The field of every vertex of the window, times the factor, with the w given.
+  TVector4Array vectors(half3 TMeshVertex::*field, double factor, double w);
 
   IPtr<IProgressiveMesh> _mesh;
   TMeshWindow _window;

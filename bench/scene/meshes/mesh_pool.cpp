@@ -48,6 +48,14 @@ double Milliseconds(TClock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// Both figures per run, and their ratio handle / vectors.
+void Report(benchmark::State& state, TClock::duration handle, TClock::duration vectors) {
+  const double runs = double(state.iterations());
+  state.counters["handle_ms"] = Milliseconds(handle) / runs;
+  state.counters["vector_ms"] = Milliseconds(vectors) / runs;
+  state.counters["ratio"] = Milliseconds(handle) / Milliseconds(vectors);
+}
+
 void BM_BuildThroughHandleAgainstVectors(benchmark::State& state) {
   const std::vector<IPtr<IProgressiveMesh>> others = OtherMeshes();
   TClock::duration handle{}, vectors{};
@@ -73,10 +81,7 @@ void BM_BuildThroughHandleAgainstVectors(benchmark::State& state) {
     handle += t1 - t0;
     vectors += t2 - t1;
   }
-  const double runs = double(state.iterations());
-  state.counters["handle_ms"] = Milliseconds(handle) / runs;
-  state.counters["vector_ms"] = Milliseconds(vectors) / runs;
-  state.counters["ratio"] = Milliseconds(handle) / Milliseconds(vectors);
+  Report(state, handle, vectors);
 }
 BENCHMARK(BM_BuildThroughHandleAgainstVectors)->Unit(benchmark::kMillisecond);
 
@@ -112,10 +117,7 @@ void BM_SetEveryVertexOfACopy(benchmark::State& state) {
     handle += t1 - t0;
     vectors += t2 - t1;
   }
-  const double runs = double(state.iterations());
-  state.counters["handle_ms"] = Milliseconds(handle) / runs;
-  state.counters["vector_ms"] = Milliseconds(vectors) / runs;
-  state.counters["ratio"] = Milliseconds(handle) / Milliseconds(vectors);
+  Report(state, handle, vectors);
 }
 BENCHMARK(BM_SetEveryVertexOfACopy)->Unit(benchmark::kMillisecond);
 
