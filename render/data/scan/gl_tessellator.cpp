@@ -1,4 +1,4 @@
-#include "render/data/gl_tessellator.h"
+#include "render/data/scan/gl_tessellator.h"
 
 #include <GL/glu.h>
 
