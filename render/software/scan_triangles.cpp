@@ -127,21 +127,31 @@ bool UsableImage(const TDIB* dib) {
 // ---- set-up state ------------------------------------------------------------------------------
 
 struct TEdge {
+  const TTriangleInfo* triangleInfo = nullptr;
   bool Active = false;  // a visible edge
   bool AA = false;
+  bool Steep = false;  // more than one pixel across per row
   std::int64_t XCurrent = 0, XStep = 0, numerator = 0, denominator = 0, ErrorTerm = 0;
   std::int64_t YCurrent = 0, Height = 0, Width = 0;
+  std::int64_t XLast = 0, XNext = 0, XEnd = 0;  // the x of the previous and the next row, and at the end
 
+  void updateNext() {
+    XNext = Height >= 2 ? XCurrent + XStep + (ErrorTerm + numerator >= denominator ? 1 : 0) : XEnd;
+  }
   void step() {
+    XLast = XCurrent;
     XCurrent += XStep;
     ErrorTerm += numerator;
     if (ErrorTerm >= denominator) {
       ++XCurrent;
       ErrorTerm -= denominator;
     }
+    --Height;
+    updateNext();
   }
   // n rows at once, for the rows above the picture.
   void advance(std::int64_t n) {
+    XLast = XCurrent;
     const TInt128 total = TInt128{ErrorTerm} + TInt128{n} * numerator;
     TInt128 q = total / denominator;
     TInt128 r = total % denominator;
@@ -151,6 +161,8 @@ struct TEdge {
     }
     XCurrent += static_cast<std::int64_t>(TInt128{n} * XStep + q);
     ErrorTerm = static_cast<std::int64_t>(r);
+    Height -= n;
+    updateNext();
   }
 };
 
@@ -213,7 +225,8 @@ bool SetupTriangle(TTriangle& triangle, std::int32_t oversample, TTriangleInfo& 
 }
 
 // The edge from vertex a to vertex b (b not above a).
-void SetupEdge(TEdge& e, const TTriangleInfo& info, std::size_t a, std::size_t b) {
+void SetupEdge(TEdge& e, TTriangleInfo& info, std::size_t a, std::size_t b) {
+  e.triangleInfo = &info;
   // The flags of an edge belong to the vertex it ends at in the triangle's order.
   const std::size_t end = (a + 1) % 3 == b ? b : a;
   const TTriangleVertex& flags = info.triangle->vertices[end];
@@ -237,6 +250,10 @@ void SetupEdge(TEdge& e, const TTriangleInfo& info, std::size_t a, std::size_t b
   e.XCurrent = start.q;
   e.ErrorTerm = start.r;
   e.Width = 0;
+  e.Steep = dX > dY || -dX > dY;
+  e.XLast = Nearest(X0 / 16.0);
+  e.XEnd = Nearest(X1 / 16.0);
+  e.updateNext();
 }
 
 // Answers whether the triangle covers any row.
@@ -506,6 +523,7 @@ void TScanProcess::setLineColor(std::uint32_t color) {
 void TScanProcess::release() {
   _triangleInfos = std::vector<TTriangleInfo>();
   _triangleEntries = std::vector<TTriangleEntry>();
+  _edgeEntries = std::vector<TEdgeEntry>();
   _ATT = std::vector<std::int32_t>();
   _zBuffer = std::vector<double>();
   _alphaBuffer = nullptr;
@@ -588,6 +606,8 @@ void TScanProcess::Scan(TTriangleList* triangles, const std::vector<float3>* poi
   _triangleInfos.clear();
   _triangleInfos.reserve(triangles ? static_cast<std::size_t>(triangles->getCount()) : 0);
   _triangleEntries.clear();
+  _edgeEntries.clear();
+  _nextEEntry = 0;
   _ATT.clear();
   _random.seed(1);
   _running = true;
@@ -630,6 +650,17 @@ void TScanProcess::bucketTask() {
                                   [](const TTriangleEntry& e, std::int32_t row) { return e.teY < row; });
     if (entry == _triangleEntries.end() || entry->teY != y) entry = _triangleEntries.insert(entry, {y, {}});
     entry->teTriangleInfos.push_back(_nextTIndex);
+    // Horizontal visible edges are drawn on their own row by the colour task.
+    if (_scanMode > smTextures) continue;
+    for (TEdge& e : info.edges) {
+      if (!e.Active || e.Height > 0 || e.Width <= 0 || e.YCurrent < 0 || e.YCurrent >= rows) continue;
+      const auto ey = static_cast<std::int32_t>(e.YCurrent);
+      auto edges =
+          std::lower_bound(_edgeEntries.begin(), _edgeEntries.end(), ey,
+                           [](const TEdgeEntry& entry, std::int32_t row) { return entry.eeY < row; });
+      if (edges == _edgeEntries.end() || edges->eeY != ey) edges = _edgeEntries.insert(edges, {ey, {}});
+      edges->eeEdges.push_back(&e);
+    }
   }
   if (_nextTIndex < count) return;
   setTask([this] { startTask(); });
@@ -889,6 +920,57 @@ void TScanProcess::drawPoints(std::int32_t y, std::int32_t s, std::uint8_t* row,
   }
 }
 
+// The visible edges that lie behind what the row shows, as faint lines, so that hidden outlines show
+// through.
+void TScanProcess::drawHiddenEdges(std::int32_t y, std::uint8_t* row, std::int32_t bytes, bool pending) {
+  const std::int32_t weight = std::min(256, 24 * _oversample);
+  auto blend = [&](const TTriangleInfo& info, std::int64_t x, std::int32_t w) {
+    if (x < 0 || x >= _lineWidth || w <= 0) return;
+    if (!(info.OoZ.at(static_cast<double>(x), y) > _zBuffer[static_cast<std::size_t>(x)] + 0.00005)) return;
+    const TTriangle& t = *info.triangle;
+    const std::uint8_t edge = _scanMode == smTextures && !t.has(tfTexture) && !t.has(tfCollision) ? 128 : 0;
+    const TBGRA old = GetPixel(row, bytes, x);
+    auto mix = [w, edge](std::uint8_t o) {
+      return static_cast<std::uint8_t>((o * (256 - w) + edge * w) >> 8);
+    };
+    PutPixel(row, bytes, x, TBGRA{mix(old.B_byte), mix(old.G_byte), mix(old.R_byte), 0});
+  };
+  auto side = [&](const TTriangleInfo& info, const TEdge& e, bool left) {
+    if (e.XStep == 0 && e.numerator == 0) {
+      blend(info, left ? e.XCurrent : e.XCurrent - 1, weight);
+    } else if (e.Steep) {
+      const std::int64_t lo = std::min(e.XLast, e.XNext), hi = std::max(e.XLast, e.XNext);
+      const std::int64_t count = std::max<std::int64_t>(1, hi - lo);
+      const auto w = static_cast<std::int32_t>(std::max<std::int64_t>(1, weight / count));
+      for (std::int64_t x = lo; x < lo + count; ++x) blend(info, x, w);
+    } else {
+      const auto w = static_cast<std::int32_t>(TInt128{weight} * e.ErrorTerm / e.denominator);
+      blend(info, e.XCurrent, w);
+      blend(info, e.XCurrent - 1, weight - w);
+    }
+  };
+  if (!pending && _drawLines) {
+    for (auto i = static_cast<std::ptrdiff_t>(_ATT.size()) - 1; i >= 0; --i) {
+      const TTriangleInfo& info = _triangleInfos[static_cast<std::size_t>(_ATT[static_cast<std::size_t>(i)])];
+      const TEdge& l = info.edges[static_cast<std::size_t>(info.Left)];
+      const TEdge& r = info.edges[static_cast<std::size_t>(info.Right)];
+      if (l.Active) side(info, l, true);
+      if (r.Active) side(info, r, false);
+    }
+  }
+  while (_nextEEntry < static_cast<std::int32_t>(_edgeEntries.size()) &&
+         _edgeEntries[static_cast<std::size_t>(_nextEEntry)].eeY < y)
+    ++_nextEEntry;
+  if (_nextEEntry < static_cast<std::int32_t>(_edgeEntries.size()) &&
+      _edgeEntries[static_cast<std::size_t>(_nextEEntry)].eeY == y) {
+    for (const TEdge* e : _edgeEntries[static_cast<std::size_t>(_nextEEntry)].eeEdges) {
+      if (!_drawLines && !e->AA) continue;
+      for (std::int64_t x = e->XCurrent; x < e->XCurrent + e->Width; ++x) blend(*e->triangleInfo, x, weight);
+    }
+    ++_nextEEntry;
+  }
+}
+
 // Averages block 0 of the line buffer into the bitmap's row two blocks up, then moves the blocks
 // and the area rows on by one block.
 void TScanProcess::resolveBlock(std::int32_t y) {
@@ -970,6 +1052,7 @@ bool TScanProcess::colorRow() {
 
   if (!pending) drawSpans(row, bytes, areas, range);
   if (_drawLines && (os == 1 || _startLine < y)) drawEdgeLines(y, s, row, bytes);
+  if (_transparent) drawHiddenEdges(y, row, bytes, pending);
   if (_points) drawPoints(y, s, row, bytes);
   if (!pending) stepTriangles();
 

@@ -203,6 +203,10 @@ class TScanProcess : public TIdleProcess {
     std::int32_t teY;
     std::vector<std::int32_t> teTriangleInfos;
   };
+  struct TEdgeEntry {
+    std::int32_t eeY;
+    std::vector<TEdge*> eeEdges;
+  };
   struct TMinMax {
     std::int32_t mmMin, mmMax;
   };
@@ -225,6 +229,7 @@ class TScanProcess : public TIdleProcess {
   TBGRA fetchTexel(const TTriangle& triangle, const TDIB& image, std::int64_t u, std::int64_t v);
   TBGRA texelAt(const TTriangle& triangle, const TDIB& image, double u, double v);
   void drawEdgeLines(std::int32_t y, std::int32_t s, std::uint8_t* row, std::int32_t bytes);
+  void drawHiddenEdges(std::int32_t y, std::uint8_t* row, std::int32_t bytes, bool pending);
   void drawPoints(std::int32_t y, std::int32_t s, std::uint8_t* row, std::int32_t bytes);
   void plotLine(std::int32_t x, std::int32_t s, TBGRA color, bool blendThird, std::uint8_t* row,
                 std::int32_t bytes);
@@ -238,7 +243,9 @@ class TScanProcess : public TIdleProcess {
   std::vector<TTriangleEntry> _triangleEntries;
   std::int32_t _nextTIndex = 0;
   std::int32_t _nextTEntry = 0;
-  std::vector<std::int32_t> _ATT;  // active triangles: transparent ones first
+  std::vector<std::int32_t> _ATT;        // active triangles: transparent ones first
+  std::vector<TEdgeEntry> _edgeEntries;  // horizontal visible edges by row
+  std::int32_t _nextEEntry = 0;
   std::int32_t _lineWidth = 0;
   TDIB* _DIB = nullptr;
   TScanMode _scanMode = smWhite;

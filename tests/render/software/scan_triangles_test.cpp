@@ -327,6 +327,25 @@ TEST_F(ScanTest, TransparencyWithAndWithoutTheAlphaBuffer) {
   }
 }
 
+TEST_F(ScanTest, HiddenEdgesShowFaintlyThroughWhenTransparent) {
+  ScanSettings.alphaBuffer = false;
+  for (const bool transparent : {false, true}) {
+    TTriangleList list;
+    // A far triangle with a vertical left edge at x = 5 and a horizontal top edge at y = 4, under a
+    // near white square of one area.
+    add(list, {5, 4, 0.8}, {5, 14, 0.8}, {15, 14, 0.8}, 2, Red, 0, 1);
+    add(list, {0, 0, 0.2}, {16, 0, 0.2}, {16, 16, 0.2}, 2, TBGRA{255, 255, 255, 0}, 0, 2);
+    add(list, {0, 0, 0.2}, {16, 16, 0.2}, {0, 16, 0.2}, 2, TBGRA{255, 255, 255, 0}, 0, 2);
+    TDIBHolder dib = Picture(16, 16);
+    process.Scan(&list, nullptr, dib.get(), nullptr, nullptr, false, smColors, false, true, transparent,
+                 false, false);
+    const std::uint8_t edge = transparent ? 255 * 232 / 256 : 255;
+    EXPECT_EQ(At(*dib, 5, 10).R_byte, edge);  // the left edge
+    EXPECT_EQ(At(*dib, 4, 10).R_byte, 255);
+    EXPECT_EQ(At(*dib, 6, 10).R_byte, 255);
+  }
+}
+
 class TTestDIB final : public Implements<TSafeInterfacedObject, IDIB> {
  public:
   explicit TTestDIB(TDIBHolder dib) : _dib(std::move(dib)) {}
