@@ -591,7 +591,7 @@ void TScanProcess::Scan(TTriangleList* triangles, const std::vector<float3>* poi
   if (_useAlpha) _alphaBuffer = CreateAlphaBuffer(_lineWidth);
   _zBuffer.assign(width, FarDepth);
   if (scanMode == smShadows) {
-    _lineBuffer.assign(static_cast<std::size_t>(os) * 3 * width, 0);
+    _lineBuffer.assign(static_cast<std::size_t>(os) * width * sizeof(std::uint16_t) * 3, 0);
   } else if (colorMode) {
     _areaBuf = CreateAreaBuffer(2 * os, _lineWidth);
     if (os > 1) {
