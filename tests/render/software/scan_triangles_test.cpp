@@ -8,6 +8,11 @@
 #include <random>
 #include <vector>
 
+#include "core/config/config_configuration_impl.h"
+#include "core/config/config_impl.h"
+#include "core/config/config_processor_impl.h"
+#include "support/temp_folder.h"
+
 namespace quorix {
 namespace {
 
@@ -343,6 +348,103 @@ TEST_F(ScanTest, HiddenEdgesShowFaintlyThroughWhenTransparent) {
     EXPECT_EQ(At(*dib, 5, 10).R_byte, edge);  // the left edge
     EXPECT_EQ(At(*dib, 4, 10).R_byte, 255);
     EXPECT_EQ(At(*dib, 6, 10).R_byte, 255);
+  }
+}
+
+TEST_F(ScanTest, OversampledEdgeLinesAreSpreadOnlyWhereTheAreaChanges) {
+  ScanSettings.oversampleColors = 4;
+  auto picture = [&](bool lines, std::uint32_t secondArea) {
+    TTriangleList list;
+    add(list, {2, 2}, {12, 2}, {12, 12}, 2, Red, 0, 1);
+    add(list, {2, 2}, {12, 12}, {2, 12}, 2, Red, 0, secondArea);
+    TDIBHolder dib = Picture(16, 16);
+    process.setLineColor(0x00FF00);
+    scan(list, *dib, smColors, true, lines);
+    return dib;
+  };
+  const TDIBHolder plain = picture(false, 1);
+  const TDIBHolder same = picture(true, 1);
+  const TDIBHolder apart = picture(true, 2);
+  int sameInner = 0, apartInner = 0;
+  for (std::int32_t y = 4; y < 10; ++y)
+    for (std::int32_t x = 4; x < 10; ++x) {
+      sameInner += !(At(*same, x, y) == At(*plain, x, y));
+      apartInner += !(At(*apart, x, y) == At(*plain, x, y));
+      if (!(At(*apart, x, y) == At(*plain, x, y))) {
+        EXPECT_LE(std::abs(x - y), 2) << x << "," << y;
+      }
+    }
+  EXPECT_EQ(sameInner, 0);
+  EXPECT_GE(apartInner, 6);
+  // A line pixel is blended in with the kernel: greener, but not the pure line colour.
+  const TBGRA diagonal = At(*apart, 7, 6);
+  EXPECT_GT(diagonal.G_byte, 0);
+  EXPECT_LT(diagonal.G_byte, 255);
+}
+
+TEST_F(ScanTest, PointsAreSmallCrossesDimmedWhenHidden) {
+  TTriangleList list;
+  add(list, {0, 0, 0.5}, {16, 0, 0.5}, {0, 16, 0.5}, 2, Grey);
+  const std::vector<float3> points = {{3, 3, 0.2}, {9, 3, 0.9}};
+  TDIBHolder dib = Picture(16, 16, TBGRA{});
+  process.Scan(&list, &points, dib.get(), nullptr, nullptr, false, smColors, false, false, false, false,
+               false);
+  const TBGRA point{0, 96, 240, 0};
+  // In front: three pixels across on its row and one above and below.
+  EXPECT_EQ(At(*dib, 2, 3), point);
+  EXPECT_EQ(At(*dib, 3, 3), point);
+  EXPECT_EQ(At(*dib, 4, 3), point);
+  EXPECT_EQ(At(*dib, 3, 2), point);
+  EXPECT_EQ(At(*dib, 3, 4), point);
+  EXPECT_EQ(At(*dib, 2, 2), Grey);
+  // Behind the triangle: a quarter of the point colour over the grey.
+  EXPECT_EQ(At(*dib, 9, 3), (TBGRA{30, 54, 90, 0}));
+}
+
+TEST_F(ScanTest, EveryDisplayKeyIsReadWithItsDefault) {
+  const TScanSettings defaults;
+  const testing::TTempFolder folder;
+  IPtr<IINI> ini = CreateFileINI(folder.file("settings.ini"));
+  ini->writeInteger("display", "oversample.colors", 2);
+  ini->writeInteger("display", "light.ambient", 30);
+  ini->writeBool("display", "alphaBuffer", false);
+  IPtr<IConfiguration> configuration = CreateConfiguration();
+  RegisterScanSettings(configuration.get());
+  configuration->process(CreateINIReader(ini.get()).get());
+  EXPECT_EQ(ScanSettings.oversampleColors, 2);
+  EXPECT_EQ(ScanSettings.lightAmbient, 30);
+  EXPECT_FALSE(ScanSettings.alphaBuffer);
+  EXPECT_EQ(ScanSettings.oversampleTextures, 4);
+  EXPECT_EQ(ScanSettings.oversampleShadows, 3);
+  EXPECT_EQ(ScanSettings.subsampleColors, 4);
+  EXPECT_EQ(ScanSettings.subsampleTextures, 2);
+  EXPECT_EQ(ScanSettings.subsampleShadows, 2);
+  EXPECT_TRUE(ScanSettings.txtMagFilter && ScanSettings.borderVibrant);
+  EXPECT_FALSE(ScanSettings.triangulation || ScanSettings.borderAlign);
+
+  // Written back, every key is there.
+  ScanSettings = defaults;
+  IPtr<IINI> written = CreateFileINI(folder.file("written.ini"));
+  configuration->process(CreateINIWriter(written.get()).get());
+  EXPECT_EQ(written->readSection("display").size(), 12u);
+  EXPECT_EQ(written->readInteger("display", "oversample.shadows", 0), 3);
+  EXPECT_EQ(written->readInteger("display", "subsample.textures", 0), 2);
+  EXPECT_TRUE(written->readBool("display", "antialias.txtMagFilter", false));
+}
+
+// Settings out of range must not break the buffers: held to 1..16 and at least 1.
+TEST_F(ScanTest, SampleSettingsOutOfRangeAreHeld) {
+  TTriangleList list;
+  add(list, {0, 0}, {8, 0}, {0, 8});
+  for (const auto& [over, sub, expectedOver, expectedSub] :
+       std::vector<std::array<std::int32_t, 4>>{{0, 0, 1, 1}, {-5, -5, 1, 1}, {1000, 3, 16, 3}}) {
+    ScanSettings.oversampleTextures = over;
+    ScanSettings.subsampleTextures = sub;
+    TDIBHolder dib = Picture(8, 8);
+    scan(list, *dib, smTextures, true);
+    EXPECT_EQ(process.getOversample(), expectedOver);
+    EXPECT_EQ(process.getSubSample(), expectedSub);
+    EXPECT_EQ(At(*dib, 1, 1), (TBGRA{255, 255, 255, 0}));  // white: untextured in the texture mode
   }
 }
 
