@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace quorix {
 
@@ -181,6 +182,12 @@ struct TTriangleInfo {
   std::int32_t Left = 0, Right = 0;
   TPlane S, SG, OoZ, OoD, OoW, UoW, VoW, sgS, sgT, sgR, sgQ;
   std::array<std::int64_t, 3> X{}, Y{};  // oversampled, in 1/16 pixel
+
+  // The columns of the current row, held to the picture.
+  std::pair<std::int64_t, std::int64_t> span(std::int32_t width) const {
+    return {std::max<std::int64_t>(0, edges[static_cast<std::size_t>(Left)].XCurrent),
+            std::min<std::int64_t>(width, edges[static_cast<std::size_t>(Right)].XCurrent)};
+  }
 };
 
 namespace {
@@ -789,10 +796,7 @@ void TScanProcess::drawSpans(std::uint8_t* row, std::int32_t bytes, TAreaSequenc
   for (auto i = static_cast<std::ptrdiff_t>(_ATT.size()) - 1; i >= 0; --i) {
     const TTriangleInfo& info = _triangleInfos[static_cast<std::size_t>(_ATT[static_cast<std::size_t>(i)])];
     const TTriangle& t = *info.triangle;
-    const std::int64_t x0 =
-        std::max<std::int64_t>(0, info.edges[static_cast<std::size_t>(info.Left)].XCurrent);
-    const std::int64_t x1 =
-        std::min<std::int64_t>(_lineWidth, info.edges[static_cast<std::size_t>(info.Right)].XCurrent);
+    const auto [x0, x1] = info.span(_lineWidth);
     if (x0 >= x1) continue;
     range.mmMin = std::min(range.mmMin, static_cast<std::int32_t>(x0));
     range.mmMax = std::max(range.mmMax, static_cast<std::int32_t>(x1));
@@ -1080,10 +1084,7 @@ void TScanProcess::shadowMapTask() {
     auto* pixels = reinterpret_cast<std::uint32_t*>(_DIB->scanLine(y));
     for (auto i = static_cast<std::ptrdiff_t>(_ATT.size()) - 1; i >= 0; --i) {
       const TTriangleInfo& info = _triangleInfos[static_cast<std::size_t>(_ATT[static_cast<std::size_t>(i)])];
-      const std::int64_t x0 =
-          std::max<std::int64_t>(0, info.edges[static_cast<std::size_t>(info.Left)].XCurrent);
-      const std::int64_t x1 =
-          std::min<std::int64_t>(_lineWidth, info.edges[static_cast<std::size_t>(info.Right)].XCurrent);
+      const auto [x0, x1] = info.span(_lineWidth);
       double z = info.OoZ.at(static_cast<double>(x0), y);
       for (std::int64_t x = x0; x < x1; ++x, z += info.OoZ.dX) {
         double& stored = _zBuffer[static_cast<std::size_t>(x)];
@@ -1201,10 +1202,7 @@ void TScanProcess::shadowTask() {
     std::uint16_t* row = line + static_cast<std::size_t>(s) * stride;
     for (auto i = static_cast<std::ptrdiff_t>(_ATT.size()) - 1; i >= 0; --i) {
       const TTriangleInfo& info = _triangleInfos[static_cast<std::size_t>(_ATT[static_cast<std::size_t>(i)])];
-      const std::int64_t x0 =
-          std::max<std::int64_t>(0, info.edges[static_cast<std::size_t>(info.Left)].XCurrent);
-      const std::int64_t x1 =
-          std::min<std::int64_t>(_lineWidth, info.edges[static_cast<std::size_t>(info.Right)].XCurrent);
+      const auto [x0, x1] = info.span(_lineWidth);
       if (x0 >= x1) continue;
       _minX = std::min(_minX, static_cast<std::int32_t>(x0));
       _maxX = std::max(_maxX, static_cast<std::int32_t>(x1));
