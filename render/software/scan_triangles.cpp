@@ -895,7 +895,12 @@ void TScanProcess::drawEdgeLines(std::int32_t y, std::int32_t s, std::uint8_t* r
   const TAreaSequenceLine& cur = _areaBuf->getLine(os == 1 ? 1 : os + s);
   const TAreaSequenceLine& up = _areaBuf->getLine(os == 1 ? 0 : os + s - 1);
   const bool firstBlock = os == 1 ? y <= 0 : y <= os;
-  for (std::int32_t x = 0; x < _lineWidth; ++x) {
+  // Areas can only differ where this row or the one above was drawn, and one column beyond.
+  const TMinMax& here = _MinMaxBuf[static_cast<std::size_t>(os == 1 ? y & 1 : 2 * os + s)];
+  const TMinMax& above = _MinMaxBuf[static_cast<std::size_t>(os == 1 ? (y + 1) & 1 : 2 * os + s - 1)];
+  const std::int32_t from = std::min(here.mmMin, above.mmMin);
+  const std::int32_t to = std::min(std::max(here.mmMax, above.mmMax), _lineWidth - 1);
+  for (std::int32_t x = from; x <= to; ++x) {
     const auto i = static_cast<std::size_t>(x);
     std::uint32_t code = 0;
     if (firstBlock) {
@@ -1051,7 +1056,7 @@ bool TScanProcess::colorRow() {
   TAreaSequenceLine& areas = _areaBuf->getLine(os == 1 ? 1 : os + s);
   for (TAreaSequence& a : areas) a.clear();
   if (_useAlpha) _alphaBuffer->clear();
-  TMinMax& range = _MinMaxBuf[static_cast<std::size_t>(os == 1 ? 0 : 2 * os + s)];
+  TMinMax& range = _MinMaxBuf[static_cast<std::size_t>(os == 1 ? y & 1 : 2 * os + s)];
   range = TMinMax{_lineWidth, 0};
 
   if (!pending) drawSpans(row, bytes, areas, range);
