@@ -569,7 +569,6 @@ void TScanProcess::Scan(TTriangleList* triangles, const std::vector<float3>* poi
   _drawLines = drawLines;
   _transparent = transparent;
   _shaded = shaded;
-  _idle = idle;
   setIdle(idle);
 
   const TScanSettings& s = ScanSettings;
@@ -628,7 +627,7 @@ bool TScanProcess::rowsRemain() const {
 
 void TScanProcess::setupTask() {
   const std::int32_t count = _triangles ? _triangles->getCount() : 0;
-  const std::int32_t limit = _idle ? 30 : INT_MAX;
+  const std::int32_t limit = getIdle() ? 30 : INT_MAX;
   for (std::int32_t n = 0; n < limit && _nextTIndex < count; ++n, ++_nextTIndex) {
     TTriangleInfo info;
     if (SetupTriangle((*_triangles)[_nextTIndex], _oversample, info)) _triangleInfos.push_back(info);
@@ -640,7 +639,7 @@ void TScanProcess::setupTask() {
 
 void TScanProcess::bucketTask() {
   const auto count = static_cast<std::int32_t>(_triangleInfos.size());
-  const std::int32_t limit = _idle ? 30 : INT_MAX;
+  const std::int32_t limit = getIdle() ? 30 : INT_MAX;
   const std::int64_t rows = std::int64_t{_DIB->dibHeight} * _oversample;
   for (std::int32_t n = 0; n < limit && _nextTIndex < count; ++n, ++_nextTIndex) {
     TTriangleInfo& info = _triangleInfos[static_cast<std::size_t>(_nextTIndex)];
@@ -693,22 +692,22 @@ void TScanProcess::startTask() {
   }
 }
 
-bool TScanProcess::beginRow() {
+void TScanProcess::beginRow() {
   const bool shadowPass = _scanMode == smShadowMap || _scanMode == smShadows;
   while (_nextTEntry < static_cast<std::int32_t>(_triangleEntries.size()) &&
          _triangleEntries[static_cast<std::size_t>(_nextTEntry)].teY <= Iterator) {
     for (const std::int32_t index : _triangleEntries[static_cast<std::size_t>(_nextTEntry)].teTriangleInfos) {
       const TTriangle& t = *_triangleInfos[static_cast<std::size_t>(index)].triangle;
-      const bool seeThrough = t.has(tfTransparent) || t.has(tfBlended);
-      if (!seeThrough)
-        _ATT.push_back(index);
-      else if (!shadowPass)
+      if (shadowPass && t.has(tfTransparent)) continue;
+      // Drawn last, over the opaque ones, since they never write the depth row.
+      if (t.has(tfTransparent) || t.has(tfBlended))
         _ATT.insert(_ATT.begin(), index);
+      else
+        _ATT.push_back(index);
     }
     ++_nextTEntry;
   }
   std::fill(_zBuffer.begin(), _zBuffer.end(), FarDepth);
-  return rowsRemain();
 }
 
 void TScanProcess::stepTriangles() {
@@ -721,7 +720,7 @@ void TScanProcess::stepTriangles() {
 
 void TScanProcess::colorTask() {
   const std::int32_t os = _oversample;
-  const std::int32_t rows = _idle ? ((os + 10) / os) * os : INT_MAX;
+  const std::int32_t rows = getIdle() ? ((os + 10) / os) * os : INT_MAX;
   for (std::int32_t n = 0; n < rows; ++n) {
     if (colorRow()) {
       finish();
@@ -1029,10 +1028,12 @@ bool TScanProcess::colorRow() {
   // Past the last triangle (or the picture's foot) the scan runs on without triangles until the
   // lagging lines and blocks are out.
   const bool pending = !rowsRemain() || out >= _DIB->dibHeight;
-  if (!pending)
+  if (!pending) {
     beginRow();
-  else
+  } else {
     ++_pendingLines;
+    std::fill(_zBuffer.begin(), _zBuffer.end(), FarDepth);
+  }
 
   const std::size_t stride = static_cast<std::size_t>(_lineWidth) * static_cast<std::size_t>(bytes);
   std::uint8_t* row;
@@ -1082,7 +1083,7 @@ bool TScanProcess::colorRow() {
 // ---- identifier maps and shadows ---------------------------------------------------------------
 
 void TScanProcess::shadowMapTask() {
-  const std::int32_t rows = _idle ? 10 : INT_MAX;
+  const std::int32_t rows = getIdle() ? 10 : INT_MAX;
   for (std::int32_t n = 0; n < rows; ++n) {
     const std::int32_t y = Iterator;
     beginRow();
@@ -1192,7 +1193,7 @@ void TScanProcess::shadowBlock(std::int32_t y) {
 
 void TScanProcess::shadowTask() {
   const std::int32_t os = _oversample;
-  const std::int32_t rows = _idle ? os * ((os + 10) / os) : INT_MAX;
+  const std::int32_t rows = getIdle() ? os * ((os + 10) / os) : INT_MAX;
   auto* line = reinterpret_cast<std::uint16_t*>(_lineBuffer.data());
   const std::size_t stride = static_cast<std::size_t>(_lineWidth) * 3;
   for (std::int32_t n = 0; n < rows; ++n) {

@@ -159,6 +159,7 @@ struct TScanSettings {
 extern TScanSettings ScanSettings;
 void RegisterScanSettings(IConfiguration* configuration);
 
+// smLines is kept for its place in the order; a scan in it draws nothing.
 enum TScanMode : std::uint8_t { smLines, smWhite, smColors, smTextures, smShadowMap, smShadows };
 
 struct TEdge;
@@ -218,9 +219,9 @@ class TScanProcess : public TIdleProcess {
   void shadowMapTask();
   void shadowTask();
 
-  // Opens the output row: adds the triangles starting on it and clears the depth row. Answers
-  // whether triangles remain.
-  bool beginRow();
+  // Opens the row: adds the triangles starting on it (opaque ones at the end, see-through ones at
+  // the front) and clears the depth row.
+  void beginRow();
   void stepTriangles();
   bool rowsRemain() const;
   bool colorRow();
@@ -274,7 +275,6 @@ class TScanProcess : public TIdleProcess {
   double _lineFilterExp = 16;
   TBGRA _lineColor;
 
-  bool _idle = false;
   bool _running = false;
   std::minstd_rand _random;
 };
