@@ -448,6 +448,19 @@ TEST_F(ScanTest, SampleSettingsOutOfRangeAreHeld) {
   }
 }
 
+TEST_F(ScanTest, ShadingScalesTheColourAndHoldsItToItsRange) {
+  for (const auto& [shading, expected] : std::vector<std::pair<double, TBGRA>>{
+           {0.5, TBGRA{100, 50, 25, 0}}, {2.0, TBGRA{255, 200, 100, 0}}, {-1.0, TBGRA{0, 0, 0, 0}}}) {
+    TTriangleList list;
+    TTriangle& t = add(list, {0, 0}, {10, 0}, {0, 10}, 2, TBGRA{200, 100, 50, 0});
+    for (TTriangleVertex& v : t.vertices) v.shading = shading;
+    TDIBHolder dib = Picture(10, 10);
+    process.Scan(&list, nullptr, dib.get(), nullptr, nullptr, false, smColors, false, false, false, true,
+                 false);
+    EXPECT_EQ(At(*dib, 2, 2), expected) << shading;
+  }
+}
+
 class TTestDIB final : public Implements<TSafeInterfacedObject, IDIB> {
  public:
   explicit TTestDIB(TDIBHolder dib) : _dib(std::move(dib)) {}
@@ -496,6 +509,27 @@ TEST_F(ScanTest, TexelsInTheJointTakeTheJointColour) {
   }
 }
 
+TEST_F(ScanTest, TheTextureFilterBlendsNeighbouringTexels) {
+  ScanSettings.txtMagFilter = true;
+  TDIBHolder texture = CreateDIB(2, 1, 3);
+  std::memset(texture->scanLine(0), 0, 3);
+  std::memset(texture->scanLine(0) + 3, 255, 3);
+  TTriangleList list;
+  TTriangle& t = add(list, {0, 0}, {16, 0}, {0, 16});
+  t.image_dib = make<TTestDIB>(std::move(texture));
+  t._flags.include(tfTexture);
+  for (TTriangleVertex& v : t.vertices) {
+    v.UoW = v.point.x / 4;  // pixel x samples u = x / 4
+    v.VoW = 0.5;
+  }
+  TDIBHolder dib = Picture(16, 2);
+  scan(list, *dib, smTextures);
+  // Texel centres lie at 0.5 and 1.5: u = 1 is half way, 0.5 and 1.5 are the texels themselves.
+  EXPECT_EQ(At(*dib, 2, 0).R_byte, 0);
+  EXPECT_EQ(At(*dib, 4, 0).R_byte, 128);
+  EXPECT_EQ(At(*dib, 6, 0).R_byte, 255);
+}
+
 // ---- identifier maps and shadows ----------------------------------------------------------------
 
 TEST_F(ScanTest, AMapIdentifierOneApartIsLit) {
@@ -514,8 +548,10 @@ TEST_F(ScanTest, AMapIdentifierOneApartIsLit) {
     std::int32_t radius;
     std::uint32_t faceID;
     bool lit;
-  } cases[] = {{1, id, true},      {1, id + 1, true}, {1, id - 1, true},
-               {1, id + 2, false}, {0, id, true},     {0, id + 1, false}};
+    bool oversample = false;
+  } cases[] = {{1, id, true}, {1, id + 1, true},  {1, id - 1, true},       {1, id + 2, false},
+               {0, id, true}, {0, id + 1, false}, {1, id + 1, true, true}, {1, id + 2, false, true}};
+  ScanSettings.oversampleShadows = 2;
   for (const TCase& c : cases) {
     TTriangleList list;
     TTriangle& t = add(list, {-1, -1}, {40, -1}, {-1, 40});
@@ -531,7 +567,8 @@ TEST_F(ScanTest, AMapIdentifierOneApartIsLit) {
     process.setShadowRadius(c.radius);
     process.setLightStrength(1);
     process.Scan(&list, nullptr, light.get(), ids.get(), nullptr, false, smShadows, false, false, false,
-                 false, false);
+                 false, c.oversample);
+    EXPECT_EQ(process.getOversample(), c.oversample ? 2 : 1);
     std::uint16_t channels[3];
     std::memcpy(channels, light->scanLine(8) + 8 * 6, sizeof channels);
     // Lit: ambient 10 plus the full diffuse 256, with up to 3 x 266 / 25 of noise; dark: the ambient.
