@@ -347,7 +347,15 @@ bool AnsiSameText(std::string_view a, std::string_view b) {
 std::string AnsiFoldCase(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) AppendUtf8(out, SimpleFold(NextUtf8(text, i)));
+  for (std::size_t i = 0; i < text.size();) {
+    // ASCII, the bulk of file names and INI keys, folds byte by byte.
+    if (const unsigned char c = static_cast<unsigned char>(text[i]); c < 0x80) {
+      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      ++i;
+      continue;
+    }
+    AppendUtf8(out, SimpleFold(NextUtf8(text, i)));
+  }
   return out;
 }
 

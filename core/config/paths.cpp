@@ -6,6 +6,7 @@
 #include "core/base/interfaced_objects.h"
 #include "core/base/sys_utils.h"
 #include "core/config/config_impl.h"
+#include "platform/file_names.h"
 #include "platform/program_files.h"
 
 namespace quorix {
@@ -152,6 +153,31 @@ void merge_ini_file(const std::string& source, const std::string& target) {
   to->updateFile();
   // A source the user protected stays; merging it again changes nothing.
   if (!FileIsReadOnly(source)) fs::remove(source, ec);
+}
+
+namespace {
+
+platform::TFileNameResolver& StoredPaths() {
+  static platform::TFileNameResolver resolver(&AnsiFoldCase);
+  return resolver;
+}
+
+}  // namespace
+
+std::optional<std::string> ResolveStoredPath(std::string_view path) {
+  return StoredPaths().resolve(path);
+}
+
+bool StoredPathExists(std::string_view path) {
+  return StoredPaths().exists(path);
+}
+
+std::string StoredPathForWriting(std::string_view path) {
+  return StoredPaths().forWriting(path);
+}
+
+void StoredFolderChanged(std::string_view folder) {
+  StoredPaths().folderChanged(folder);
 }
 
 }  // namespace quorix

@@ -4,6 +4,7 @@
 // "/" between names (files written on Windows use "\"); unfolded paths use "/".
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,5 +63,15 @@ void init_default_folders();
 // and deletes source. Nothing happens without a source. A target the user made read only is not
 // made writable: writing it then fails, and the source stays. A read-only source stays too.
 void merge_ini_file(const std::string& source, const std::string& target);
+
+// Stored paths ("\\" or "/" between names, any letter case) resolved to the names on disk,
+// comparing names by Unicode simple case folding as the Windows file system did.
+// The path on disk of an existing file or folder, or nullopt.
+std::optional<std::string> ResolveStoredPath(std::string_view path);
+bool StoredPathExists(std::string_view path);
+// Where to write the file: the existing one, else its resolved folder with the name as given.
+std::string StoredPathForWriting(std::string_view path);
+// To call after creating, renaming or removing a file in folder (a path on disk).
+void StoredFolderChanged(std::string_view folder);
 
 }  // namespace quorix
