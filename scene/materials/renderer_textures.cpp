@@ -221,7 +221,7 @@ void CTextureImage::loadPixels() {
   if (_invalid || _image) return;
   try {
     const std::unique_ptr<TStream> stream = _texture->openImage(_kind);
-    TDIBHolder loaded(LoadDIBFromStream(*stream, dfkDetect));
+    TDIBHolder loaded(LoadDIBFromStream(*stream, TDIBFileKind::dfkDetect));
     if (!loaded) throw ENoTexture();
     // The hook owns the image it was given once it returns.
     PDIB processed = texture_cache()->processImage(loaded.get());

@@ -20,7 +20,7 @@ inline std::string WriteImage(const std::string& path, int width, int height,
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   TDIBHolder dib(CreateDIB(width, height, 4));
   FillDIB(*dib, pixel);
-  SaveDIBToFile(path, dfkBMP, *dib);
+  SaveDIBToFile(path, TDIBFileKind::dfkBMP, *dib);
   return path;
 }
 
