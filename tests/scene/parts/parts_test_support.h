@@ -52,11 +52,11 @@ inline TChunk Doubles(std::initializer_list<double> values) {
 inline TChunk Identity16() {
   return Doubles({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
 }
-// An 8-bit text of Version500 and later: count, bytes, 1 for UTF-8.
+// An 8-bit text of Version500 and later: count, bytes, 1 for UTF-8 (0 for an empty text).
 inline TChunk Utf8Text(const std::string& text) {
   TBytes bytes = Int(static_cast<std::int32_t>(text.size())).bytes;
   bytes.insert(bytes.end(), text.begin(), text.end());
-  bytes.push_back(1);
+  bytes.push_back(text.empty() ? 0 : 1);
   return TChunk(bytes);
 }
 // An 8-bit text before Version500: count and bytes.
