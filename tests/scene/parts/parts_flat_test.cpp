@@ -8,6 +8,7 @@
 
 #include "parts_test_support.h"
 #include "scene/entities/figures_zones.h"
+#include "scene/shapes/borg.h"
 
 namespace quorix {
 namespace {
@@ -202,6 +203,55 @@ TEST_F(FlatShape, ThePlugInViewIsAFlat) {
   ASSERT_TRUE(flat);
   EXPECT_EQ(query<INPart>(flat.get()).get(), static_cast<INPart*>(flat.get()));
   EXPECT_EQ(query<INEntity>(flat.get()).get(), board->getNEntity());
+}
+
+class TGeometry final : public Implements<TSafeInterfacedObject, ICachedGeometry> {};
+
+TEST_F(FlatShape, ItsTexturesChangesDropTheCachedGeometry) {
+  image("oak.bmp");
+  TStreamablePtr<TFlatShape> board = NewBoard();
+  IPtr<IGeometryHolder> holder = query<IGeometryHolder>(static_cast<TEntity*>(board.get()));
+  ASSERT_TRUE(holder);
+  EXPECT_EQ(holder.get(), query<IGeometryHolder>(board->getInternalShape()).get()) << "kept with the outline";
+  const IPtr<ICachedGeometry> geometry = make<TGeometry>();
+  holder->setGeometry(geometry.get());
+  WhiteTexture->changed();
+  EXPECT_EQ(holder->getGeometry(), geometry) << "another texture";
+  board->getTexture()->changed();
+  EXPECT_EQ(holder->getGeometry(), nullptr);
+
+  holder->setGeometry(geometry.get());
+  board->setMaterialName("oak.bmp");
+  EXPECT_EQ(holder->getGeometry(), nullptr) << "a new texture";
+  holder->setGeometry(geometry.get());
+  DefaultTexture->changed();
+  EXPECT_EQ(holder->getGeometry(), geometry) << "no longer connected to the old one";
+}
+
+class TFlatVisitor final : public Implements<TSafeInterfacedObject, INVisitor> {
+ public:
+  bool visitGroup(INGroup*) override { return true; }
+  void leaveGroup(INGroup*) override {}
+  bool visitFlat(INFlat* flat) override {
+    visited = flat;
+    return enter;
+  }
+  void leaveFlat(INFlat*) override { ++left; }
+  bool enter = false;
+  INFlat* visited = nullptr;
+  int left = 0;
+};
+
+TEST_F(FlatShape, VisitorsLeaveOnlyTheBoardsTheyEnter) {
+  TStreamablePtr<TFlatShape> board = NewBoard();
+  IPtr<INVisitor> visitor = make<TFlatVisitor>();
+  auto& v = static_cast<TFlatVisitor&>(*visitor);
+  board->accept(visitor.get());
+  EXPECT_EQ(v.visited, query<INFlat>(static_cast<TEntity*>(board.get())).get());
+  EXPECT_EQ(v.left, 0);
+  v.enter = true;
+  board->accept(visitor.get());
+  EXPECT_EQ(v.left, 1);
 }
 
 }  // namespace
