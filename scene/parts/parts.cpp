@@ -479,14 +479,17 @@ void TFreeBase::rotateAround(double cX, double cY, double cZ, double aX, double 
   TPart::rotateAround(cX, cY, cZ, aX, aY, aZ);
 }
 
-TBox TFreeBase::getUnrotatedBox(double cX, double cY, double cZ, double aX, double aY, double aZ) {
-  TMatrix_4x4 m = _matrix;
+TMatrix_4x4 UnrotatedAbout(TMatrix_4x4 m, double cX, double cY, double cZ, double aX, double aY, double aZ) {
   TranslateMatrix(m, -cX, -cY, -cZ);
   RotateMatrixZ(m, -aZ);
   RotateMatrixX(m, -aX);
   RotateMatrixY(m, -aY);
   TranslateMatrix(m, cX, cY, cZ);
-  return getTransformedBox(m);
+  return m;
+}
+
+TBox TFreeBase::getUnrotatedBox(double cX, double cY, double cZ, double aX, double aY, double aZ) {
+  return getTransformedBox(UnrotatedAbout(_matrix, cX, cY, cZ, aX, aY, aZ));
 }
 
 void TFreeBase::mirror(const TBox& MBox) {

@@ -305,6 +305,9 @@ void ReadMaterialData(TMaterialData& data, INPart* part, ITexture* texture);
 void ApplyMaterialData(const TMaterialData& data, INPart* part);
 void ResetMaterialData(TMaterialData& data, INPart* part);
 
+// m followed by the turn by the angles about the centre undone (z, then x, then y, negated).
+TMatrix_4x4 UnrotatedAbout(TMatrix_4x4 m, double cX, double cY, double cZ, double aX, double aY, double aZ);
+
 // Reads a byte that holds a value of an enumeration of count values; any other is a damaged
 // stream (EReadError).
 std::uint8_t ReadEnumByte(IClassReader& reader, std::uint8_t count);

@@ -38,14 +38,9 @@ TBox TRectangle::getTransformedBox(const TMatrix_4x4& matrix) {
 }
 
 TBox TRectangle::getUnrotatedBox(double cX, double cY, double cZ, double aX, double aY, double aZ) {
-  TMatrix_4x4 m;
-  MakeIdentityMatrix(m);
-  TranslateMatrix(m, -cX, -cY, -cZ);
-  RotateMatrixZ(m, -aZ);
-  RotateMatrixX(m, -aX);
-  RotateMatrixY(m, -aY);
-  TranslateMatrix(m, cX, cY, cZ);
-  return getTransformedBox(m);
+  TMatrix_4x4 identity;
+  MakeIdentityMatrix(identity);
+  return getTransformedBox(UnrotatedAbout(identity, cX, cY, cZ, aX, aY, aZ));
 }
 
 void TRectangle::fitToBox(const TBox& box) {

@@ -192,7 +192,7 @@ TEST_F(PartMaterial, ANormalisedNameMarksTheProjectModifiedOnce) {
   image("oak.bmp");
   const IPtr<ITextureSubstitute> rename = make<TRename>("old oak.bmp", "oak.bmp");
   texture_cache()->setSubstitute(rename.get());
-  TUndoProject* project = make<TUndoProject>();
+  TProject* project = make<TProject>();
   TBoxPart* part = project->add(make<TBoxPart>());
   part->setMaterialName("old oak.bmp");
   EXPECT_EQ(part->getMaterialName(), "oak.bmp");

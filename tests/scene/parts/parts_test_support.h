@@ -1,6 +1,5 @@
-// Shared pieces of the part tests: a free part that is a plain box, a project whose undo buffer
-// records what it is told, byte builders for hand-written stored forms, and a fixture with the
-// built-in textures and the stream registrations loaded.
+// Shared pieces of the part tests: a free part that is a plain box, byte builders for hand-written stored
+// forms, and a fixture with the built-in textures and the stream registrations loaded.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +24,7 @@ using classio_test::Bytes;
 using classio_test::TBytes;
 using classio_test::TChunk;
 using scene_test::Box;
+using scene_test::TProject;
 
 inline TChunk Int(std::int32_t value) {
   TBytes bytes(4);
@@ -93,51 +93,6 @@ class TBoxPart : public Streamable<TBoxPart, TDiagonalBase, "TTestBoxPart"> {
 
   TVector_4 size = MakeVector(10, 20, 30);
   bool empty = false;
-};
-
-// Records what the undo buffer is told.
-class TRecordingUndo final : public Implements<TSafeInterfacedObject, IUndoBuffer> {
- public:
-  bool getModified() override { return modified; }
-  bool canUndo() override { return false; }
-  bool canRedo() override { return false; }
-  bool getCanSave() override { return false; }
-  void setModified(bool value) override {
-    modified = value;
-    ++modifiedSets;
-  }
-  void setCanSave(bool) override {}
-  void clear() override {}
-  bool undo() override { return false; }
-  bool redo() override { return false; }
-  std::int32_t beginUpdate() override { return 0; }
-  void endUpdate() override {}
-  void changed(std::int32_t) override {}
-
-  bool modified = false;
-  int modifiedSets = 0;
-};
-
-class TUndoProject final : public TEntityOwner {
- public:
-  TUndoProject() : _undo(make<TRecordingUndo>()) {}
-  void registerEntity(TEntity*) override {}
-  void unregisterEntity(TEntity*) override {}
-  void newRevision(TGUID& revision) override { revision = CreateGUID(); }
-  void scaleGroupBy(TGroup*, double, double, double) override {}
-  bool getCollideHidden() override { return false; }
-  IUndoBuffer* getUndoBuffer() override { return _undo.get(); }
-  void setOwner(TEntityOwner*) override {}
-  TRecordingUndo& undo() { return static_cast<TRecordingUndo&>(*_undo); }
-  template <class T>
-  T* add(T* entity) {
-    entity->setOwner(this);
-    entity->setParent(this);
-    return entity;
-  }
-
- private:
-  IPtr<IUndoBuffer> _undo;
 };
 
 // The object's stored data in a stream of the version, after the header.

@@ -84,7 +84,7 @@ TEST_F(Room, OldFilesKeepQuarterTurnsAndFlipsOnly) {
 }
 
 TEST_F(Room, OnlyAChangedMatrixMarksTheProjectModified) {
-  TUndoProject* project = make<TUndoProject>();
+  TProject* project = make<TProject>();
   TStreamablePtr<TRoom> room = MakeOwned<TRoom>();
   Load(*room, Store(*room, Version615::classInfo), project);
   ASSERT_EQ(room->getOwner(), project);
