@@ -57,7 +57,8 @@ TEST_F(FlatShape, CreateAtTurnsTheBoardAgainstTheFaceAndLocksItsAxis) {
     expected.include(c.lock);
     EXPECT_EQ(board->getLocks(), expected) << int(c.face);
   }
-  const TMatrix_4x4& front = BoardAt(TFace::Front)->getMatrix();
+  const TStreamablePtr<TFlatShape> board = BoardAt(TFace::Front);
+  const TMatrix_4x4& front = board->getMatrix();
   EXPECT_EQ(front[0][0], 10000);
   EXPECT_EQ(front[1][1], 10000);
 }
