@@ -75,6 +75,8 @@ struct INProject : virtual INEntity {
   static constexpr TGUID iid = "{BC365953-4349-4DED-99F2-F8B8CB233510}"_guid;
 };
 
+struct INFlat;
+
 // Walks an entity tree: each kind of entity calls the operations of its kind. A visit that answers
 // false skips the members of the group.
 struct INVisitor : virtual IInterface {
@@ -82,6 +84,9 @@ struct INVisitor : virtual IInterface {
   virtual bool visitGroup(INGroup* group) = 0;
   // Also when visiting a member failed.
   virtual void leaveGroup(INGroup* group) = 0;
+  // A board; leaveFlat follows only when visitFlat answered true.
+  virtual bool visitFlat(INFlat* flat) = 0;
+  virtual void leaveFlat(INFlat* flat) = 0;
 };
 
 // Plug-in hooks told after a link of an entity went away or was made or re-pointed (the name is
@@ -178,5 +183,17 @@ int FlipTriangleVertex(int i);
 // The strength curve of reflection and environment intensities, value and strength in 0..1:
 // strength 0.5 keeps the value, 0 flattens the curve, 1 steepens it.
 double ApplyStrength(double value, double strength);
+
+// The six surfaces of the room, in their stored order.
+enum TNWall : std::uint8_t { wallN, wallS, wallE, wallW, wallFloor, wallCeil };
+inline constexpr int WallCount = 6;
+
+// How the triangles of a geometry handed to plug-ins wind.
+enum TNGeometryOrientation : std::uint8_t { orientation_unknown, orientation_ccw, orientation_cw };
+
+// A part's tessellated geometry as plug-ins see it; made by the renderer.
+struct INGeometry : virtual IInterface {
+  static constexpr TGUID iid = "{59B90BDF-A05F-498B-B17A-E7094AA614D2}"_guid;
+};
 
 }  // namespace quorix

@@ -300,6 +300,9 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
 
   bool getInterface(const TGUID& iid, void** obj) override;
 
+  // The angles as stored by old files, which turn nothing.
+  void storeRotation(const TVector_4& rotation) noexcept { _rotation = rotation; }
+
   bool getFlagProperty(std::string_view key);
   void setFlagProperty(std::string_view key, bool value);
 

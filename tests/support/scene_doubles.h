@@ -80,14 +80,17 @@ class TBlock : public Streamable<TBlock, TEntity, "TTestBlock"> {
   TBox _box;
 };
 
-// Counts the steps it is asked for.
+// Counts the steps it is asked for and the times it is told the project is modified.
 class TCountingUndo final : public Implements<TSafeInterfacedObject, IUndoBuffer> {
  public:
-  bool getModified() override { return false; }
+  bool getModified() override { return modified; }
   bool canUndo() override { return false; }
   bool canRedo() override { return false; }
   bool getCanSave() override { return false; }
-  void setModified(bool) override {}
+  void setModified(bool value) override {
+    modified = value;
+    ++modifiedSets;
+  }
   void setCanSave(bool) override {}
   void clear() override {}
   bool undo() override { return false; }
@@ -97,6 +100,8 @@ class TCountingUndo final : public Implements<TSafeInterfacedObject, IUndoBuffer
   void changed(std::int32_t reason) override { steps.push_back(reason); }
 
   std::vector<std::int32_t> steps;
+  bool modified = false;
+  int modifiedSets = 0;
 };
 
 // The project: it records who joins and leaves and what it is asked for.

@@ -662,6 +662,8 @@ class TVisitor final : public Implements<TSafeInterfacedObject, INVisitor> {
     return enter;
   }
   void leaveGroup(INGroup*) override { log.push_back("leave"); }
+  bool visitFlat(INFlat*) override { return false; }
+  void leaveFlat(INFlat*) override {}
 
   bool enter = true;
   INGroup* failOn = nullptr;
