@@ -41,7 +41,7 @@ TDIBHolder LoadFaceImage(const std::string& path) {
 }
 
 // The faces must be square and of one size: each is uploaded at its own size and pixel layout.
-bool FacesFit(const std::array<TDIBHolder, 6>& images) {
+bool FacesFit(const TCubeFaceImages& images) {
   const std::int32_t size = images[0]->dibWidth;
   for (const TDIBHolder& image : images) {
     if (image->dibWidth != size || image->dibHeight != size || size <= 0) return false;
@@ -97,24 +97,32 @@ void CCubeMap::doUnbind() {
   glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
 
-IPtr<ISizedBindableResource> LoadCubeMapFiles(const std::string& basePath) {
+std::optional<TCubeFaceImages> LoadCubeMapFaces(const std::string& basePath) {
   std::array<std::string, 6> paths;
   for (std::size_t i = 0; i < FaceFiles.size(); ++i) {
     std::optional<std::string> path = ResolveStoredPath(basePath + std::string(FaceFiles[i].suffix));
-    if (!path) return nullptr;
+    if (!path) return std::nullopt;
     paths[i] = std::move(*path);
   }
-  std::array<TDIBHolder, 6> images;
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    images[i] = LoadFaceImage(paths[i]);
-    if (!images[i]) return nullptr;
+  TCubeFaceImages faces;
+  for (std::size_t i = 0; i < FaceFiles.size(); ++i) {
+    TDIBHolder& face = faces[static_cast<std::size_t>(FaceFiles[i].face)];
+    face = LoadFaceImage(paths[i]);
+    if (!face) return std::nullopt;
   }
-  if (!FacesFit(images)) return nullptr;
-  IPtr<CCubeMap> map(make<CCubeMap>(images[0]->dibWidth));
-  // One internal format serves every face, so that the map is complete.
-  const GLint internalFormat = TextureInternalFormat(images.back()->dibByteCount);
-  for (std::size_t i = 0; i < images.size(); ++i)
-    map->loadFace(FaceFiles[i].face, *images[i], internalFormat);
+  if (!FacesFit(faces)) return std::nullopt;
+  return faces;
+}
+
+IPtr<ISizedBindableResource> LoadCubeMapFiles(const std::string& basePath) {
+  const std::optional<TCubeFaceImages> faces = LoadCubeMapFaces(basePath);
+  if (!faces) return nullptr;
+  IPtr<CCubeMap> map(make<CCubeMap>((*faces)[0]->dibWidth));
+  // One internal format serves every face, so that the map is complete: that of the last file read.
+  const TDIB& last = *(*faces)[static_cast<std::size_t>(FaceFiles.back().face)];
+  const GLint internalFormat = TextureInternalFormat(last.dibByteCount);
+  for (std::size_t i = 0; i < faces->size(); ++i)
+    map->loadFace(static_cast<TCubeFace>(i), *(*faces)[i], internalFormat);
   return map;
 }
 

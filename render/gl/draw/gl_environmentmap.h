@@ -4,6 +4,7 @@
 
 #include <QtGui/qopengl.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,12 @@ class CCubeMap final : public CSizedBindableResource {
   void doBind() override;
   void doUnbind() override;
 };
+
+using TCubeFaceImages = std::array<TDIBHolder, 6>;
+
+// The six face images of base in the order of TCubeFace, read and checked as LoadCubeMapFiles
+// describes, before anything is uploaded; none where it gives none.
+std::optional<TCubeFaceImages> LoadCubeMapFaces(const std::string& basePath);
 
 // The cube map of the six files base + ".posx", ".negx", ".negy", ".posy", ".posz", ".negz"
 // (names resolved ignoring case). The ".negy" image fills the positive-Y face and the ".posy"
