@@ -34,7 +34,7 @@ TDIBHolder LoadOverride(std::string_view name) {
 }
 
 TDIBHolder LoadBuiltIn(std::string_view name) {
-  const std::span<const std::uint8_t> bytes = FindResourceImage(name);
+  const std::span<const std::uint8_t> bytes = FindPicture(ResourceImages(), name);
   if (bytes.empty()) throw EInvalidGraphic("The program has no built-in image \"" + std::string(name) + "\"");
   TMemoryStream stream(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   TDIBHolder image = LoadDIBFromStream(stream, TDIBFileKind::dfkDetect);

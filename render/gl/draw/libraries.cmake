@@ -1,17 +1,4 @@
-# The renderer's built-in images, embedded as byte arrays; regenerated when a picture changes.
-set(_images SSAONOISE.bmp NOISE.bmp HASH.bmp COMPASS.png)
-set(_generated "${CMAKE_BINARY_DIR}/generated/render_gl_draw_images.cpp")
-set(_content "// Made by the build from resources/images; do not edit.\n#include \"render/gl/draw/gl_resource_images.h\"\n\nnamespace quorix {\n\nnamespace {\n\n")
-set(_table "")
-foreach(_file IN LISTS _images)
-  get_filename_component(_name "${_file}" NAME_WE)
-  set(_path "${PROJECT_SOURCE_DIR}/resources/images/${_file}")
-  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_path}")
-  file(READ "${_path}" _hex HEX)
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
-  string(APPEND _content "const std::uint8_t image_${_name}[] = {${_bytes}};\n")
-  string(APPEND _table "    {\"${_name}\", image_${_name}},\n")
-endforeach()
-string(APPEND _content "\n}  // namespace\n\nstd::span<const TResourceImage> ResourceImages() {\n  static const TResourceImage images[] = {\n${_table}  };\n  return images;\n}\n\n}  // namespace quorix\n")
-file(CONFIGURE OUTPUT "${_generated}" CONTENT "${_content}" @ONLY)
-target_sources(${target} PRIVATE "${_generated}")
+# The renderer's built-in images, embedded as byte arrays.
+include(QuorixEmbed)
+quorix_embed_pictures(${target} render/gl/draw/gl_resource_images.h ResourceImages resources/images
+  SSAONOISE.bmp NOISE.bmp HASH.bmp COMPASS.png)
