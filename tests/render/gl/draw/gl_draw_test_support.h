@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/raster/graphics_dibs.h"
-#include "render/gl/platform/gl_bindable.h"
 #include "render/gl/platform/gl_scopes.h"
 
 namespace quorix::testing {

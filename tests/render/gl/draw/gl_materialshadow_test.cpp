@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/config/config_configuration_impl.h"
+#include "core/config/config_impl.h"
 #include "gl_draw_test_support.h"
 #include "render/gl/platform/gl_surface.h"
 #include "render/gl/platform/opengl_extensions.h"
+#include "support/temp_folder.h"
 
 namespace quorix {
 namespace {
@@ -150,6 +153,15 @@ TEST_F(MaterialTextures, TheSizeLimitIsTheSettingOrTheDriversLargestSide) {
   }
   MipmapSize = 1 << 20;
   EXPECT_EQ(TextureSizeLimit(), GLMaxTextureSize);
+}
+
+TEST_F(MaterialTextures, TheLimitIsReadFromTheOpenGLSection) {
+  testing::TTempFolder temp;
+  const IPtr<IConfiguration> configuration = CreateConfiguration();
+  RegisterMaterialShadowSettings(configuration.get());
+  LoadConfigurationFromINI(configuration.get(), temp.write("quorix.ini", "[opengl]\nmipmapsize=512\n"));
+  EXPECT_EQ(MipmapSize, 512);
+  EXPECT_EQ(TextureSizeLimit(), 512);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@ namespace quorix {
 namespace {
 
 using testing::FlatBitmap;
-using testing::PixelAt;
 using testing::ReadTexels;
 using testing::TexLevelParameter;
 
