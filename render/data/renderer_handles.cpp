@@ -7,6 +7,7 @@
 #include "core/base/rtl_math.h"
 #include "core/geometry/clip3d.h"
 #include "core/view/view3d.h"
+#include "render/data/scan_helpers.h"
 
 namespace quorix {
 
@@ -19,27 +20,6 @@ constexpr double ThinExtent = 0.1;
 constexpr double OuterStep = 0.01;
 
 using TRing = std::array<TVector_4, 8>;
-
-// The sides each handle moves, per face (Left, Bottom, Back, Right, Top, Front) and ring place:
-// corners at even places, edge midpoints at odd ones.
-constexpr std::array<std::array<float3, 8>, 6> HandleDirections = {{
-    {{{0, -1, -1}, {0, 0, -1}, {0, 1, -1}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}, {0, -1, 1}, {0, -1, 0}}},
-    {{{1, 0, 1}, {1, 0, 0}, {1, 0, -1}, {0, 0, -1}, {-1, 0, -1}, {-1, 0, 0}, {-1, 0, 1}, {0, 0, 1}}},
-    {{{1, -1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 1, 0}, {-1, 0, 0}, {-1, -1, 0}, {0, -1, 0}}},
-    {{{0, -1, 1}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}, {0, 1, -1}, {0, 0, -1}, {0, -1, -1}, {0, -1, 0}}},
-    {{{-1, 0, 1}, {-1, 0, 0}, {-1, 0, -1}, {0, 0, -1}, {1, 0, -1}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}},
-    {{{-1, -1, 0}, {-1, 0, 0}, {-1, 1, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {1, -1, 0}, {0, -1, 0}}},
-}};
-
-// The corners of each face, as numbers of GetBoxCorners.
-constexpr std::array<std::array<std::int32_t, 4>, 6> FaceCorners = {{
-    {0, 4, 5, 1},
-    {2, 3, 0, 1},
-    {3, 7, 4, 0},
-    {2, 6, 7, 3},
-    {5, 4, 7, 6},
-    {1, 5, 6, 2},
-}};
 
 TAxis FaceAxis(TFace face) {
   return static_cast<TAxis>(static_cast<int>(face) % 3);
@@ -85,7 +65,8 @@ void BuildBoxHandles(const TBox& box, const TViewInfo& view, std::int32_t handle
   const auto corners = GetBoxCorners(box, ViewUnits);
 
   TRing ring;
-  for (std::size_t i = 0; i < 4; ++i) ring[2 * i] = corners[static_cast<std::size_t>(FaceCorners[f][i])];
+  for (std::size_t i = 0; i < 4; ++i)
+    ring[2 * i] = corners[static_cast<std::size_t>(BoxFaceTable[f].corners[i])];
   for (std::size_t i = 0; i < 4; ++i) ring[2 * i + 1] = MidPoint(ring[2 * i], ring[(2 * i + 2) % 8]);
 
   const bool thin = BoxExtent(box, xAxis) * ViewUnits < ThinExtent ||
@@ -100,7 +81,7 @@ void BuildBoxHandles(const TBox& box, const TViewInfo& view, std::int32_t handle
 
   TRing outer;
   for (std::size_t k = 0; k < 8; ++k) {
-    const float3& d = HandleDirections[f][k];
+    const float3& d = HandleModifiers[f][k];
     outer[k] = AddVectors(ring[k], MakeDirection(d.x * OuterStep, d.y * OuterStep, d.z * OuterStep));
   }
   for (std::size_t k = 0; k < 8; ++k) {
@@ -122,7 +103,7 @@ void BuildBoxHandles(const TBox& box, const TViewInfo& view, std::int32_t handle
     const TVector_4 centre = AddVectors(at, ScaleVector(d, push));
     TMouseHandleRec handle;
     handle.handle_position = MakePoint(RoundToInt(centre.x + 1), RoundToInt(centre.y + 1));
-    handle.handle_modifiers = HandleDirections[f][k];
+    handle.handle_modifiers = HandleModifiers[f][k];
     handle.handle_A = a;
     handle.handle_N = n;
     handles->add(handle);

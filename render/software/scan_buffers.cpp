@@ -43,6 +43,14 @@ IPtr<IAreaBuffer> CreateAreaBuffer(std::int32_t count, std::int32_t width) {
 
 // ---- CAlphaBufferEntrys -------------------------------------------------------------------------
 
+void CAlphaBufferEntrys::clear() {
+  _count = 0;
+  if (fetchClearGarbages()) {
+    _entrys = std::vector<TAlphaBufferEntry>();
+    _capacity = 0;
+  }
+}
+
 std::int32_t CAlphaBufferEntrys::next() {
   if (_count == _capacity) {
     _capacity += CapacityStep;

@@ -12,6 +12,7 @@
 #include "core/base/interfaced_objects.h"
 #include "core/base/interfaces.h"
 #include "core/raster/graphics_colors.h"
+#include "render/data/old_renderer_garbage.h"
 
 namespace quorix {
 
@@ -83,13 +84,14 @@ struct TAlphaBufferEntry {
 };
 
 // The entries of every column in one array linked by index, so that a row adds fragments without
-// allocating one by one; the storage grows in steps of 8192 entries and is kept from row to row.
-class CAlphaBufferEntrys {
+// allocating one by one; the storage grows in steps of 8192 entries and is kept from row to row
+// until the trim thread asks for it.
+class CAlphaBufferEntrys : public TGarbaged {
  public:
   static constexpr std::int32_t CapacityStep = 8192;
 
-  // Empties the array; the storage stays.
-  void clear() { _count = 0; }
+  // Empties the array; the storage is released when a trim was asked for.
+  void clear();
   // A new entry at the end, for filling.
   std::int32_t next();
 

@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "core/base/sys_utils.h"
+#include "scene/entities/figures.h"
+#include "scene/entities/property_list.h"
 
 namespace quorix {
 
@@ -59,6 +61,21 @@ bool ParseTagPair(std::string_view key, std::string_view text, long double& a, l
   a = *first_value;
   b = *second_value;
   return true;
+}
+
+std::string StripTagSigns(std::string_view text) {
+  std::string stripped;
+  stripped.reserve(text.size());
+  for (char c : text) {
+    if (c != '@' && c != '{' && c != '}') stripped.push_back(c);
+  }
+  return stripped;
+}
+
+bool EntityHasTag(std::string_view tag, TEntity& entity) {
+  if (TextHasTag(tag, entity.getExtras())) return true;
+  IPropertySet* properties = entity.getProperties();
+  return properties != nullptr && properties->getValue(StripTagSigns(tag)) == "1";
 }
 
 }  // namespace quorix

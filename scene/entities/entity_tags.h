@@ -8,6 +8,8 @@
 
 namespace quorix {
 
+class TEntity;
+
 // The text upper-cased (ASCII letters), every "HEIGHT" replaced by "LENGTH".
 std::string NormalizeSizeTagText(std::string_view text);
 // Whether the tag occurs in the text, both upper-cased.
@@ -16,5 +18,10 @@ bool TextHasTag(std::string_view tag, std::string_view text);
 // separated by ";" or ":", each with "." or "," as its decimal separator. False when the key, the
 // "}", the separator or either number is missing.
 bool ParseTagPair(std::string_view key, std::string_view text, long double& a, long double& b);
+// The text without any "@", "{" or "}".
+std::string StripTagSigns(std::string_view text);
+// Whether the entity's free text carries the tag, or else its property named by the tag without
+// its signs ("@FaceNormals@" -> "FaceNormals") is "1".
+bool EntityHasTag(std::string_view tag, TEntity& entity);
 
 }  // namespace quorix

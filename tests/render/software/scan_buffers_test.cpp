@@ -125,7 +125,7 @@ TEST(AlphaBuffer, AnOpaqueFragmentHidesWhatLiesBehindIt) {
   EXPECT_EQ(r.pixel, Color((128 * 50 + 30 * 127) / 255, 0));
 }
 
-TEST(AlphaBuffer, EntriesGrowInWholeStepsAndKeepTheirStorage) {
+TEST(AlphaBuffer, EntriesGrowInWholeStepsAndKeepTheirStorageUntilTrimmed) {
   CAlphaBufferEntrys entrys;
   for (int i = 0; i < CAlphaBufferEntrys::CapacityStep + 1; ++i) EXPECT_EQ(entrys.next(), i);
   EXPECT_EQ(entrys.getCapacity(), 2 * CAlphaBufferEntrys::CapacityStep);
@@ -134,6 +134,11 @@ TEST(AlphaBuffer, EntriesGrowInWholeStepsAndKeepTheirStorage) {
   EXPECT_EQ(entrys.getCapacity(), 2 * CAlphaBufferEntrys::CapacityStep);
   EXPECT_EQ(entrys.next(), 0);
   EXPECT_EQ(entrys[0].abeNext, -1);  // a new entry starts empty
+  entrys.requestClear();
+  entrys.clear();
+  EXPECT_EQ(entrys.getCapacity(), 0);
+  EXPECT_EQ(entrys.next(), 0);
+  EXPECT_EQ(entrys.getCapacity(), CAlphaBufferEntrys::CapacityStep);
 }
 
 }  // namespace
