@@ -1,17 +1,5 @@
 # The built-in texture pictures, embedded as byte arrays (the model links no toolkit that could
-# hold them as resources). Regenerated when a picture changes.
-set(_pictures default error white)
-set(_generated "${CMAKE_BINARY_DIR}/generated/scene_materials_pictures.cpp")
-set(_content "// Made by the build from resources/textures; do not edit.\n#include \"scene/materials/texture_resources.h\"\n\nnamespace quorix {\n\nnamespace {\n\n")
-set(_table "")
-foreach(_name IN LISTS _pictures)
-  set(_file "${PROJECT_SOURCE_DIR}/resources/textures/${_name}.bmp")
-  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_file}")
-  file(READ "${_file}" _hex HEX)
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
-  string(APPEND _content "const std::uint8_t picture_${_name}[] = {${_bytes}};\n")
-  string(APPEND _table "    {\"${_name}\", picture_${_name}},\n")
-endforeach()
-string(APPEND _content "\n}  // namespace\n\nstd::span<const TProgramPicture> ProgramPictures() {\n  static const TProgramPicture pictures[] = {\n${_table}  };\n  return pictures;\n}\n\n}  // namespace quorix\n")
-file(CONFIGURE OUTPUT "${_generated}" CONTENT "${_content}" @ONLY)
-target_sources(${target} PRIVATE "${_generated}")
+# hold them as resources).
+include(QuorixEmbed)
+quorix_embed_pictures(${target} scene/materials/texture_resources.h ProgramPictures resources/textures
+  default.bmp error.bmp white.bmp)

@@ -15,7 +15,9 @@ struct TProgramPicture {
 // The pictures the build embedded (generated from resources/textures).
 std::span<const TProgramPicture> ProgramPictures();
 
-// The bytes of the picture of that name (ignoring ASCII case); empty when there is none.
+// The bytes of the picture of that name among pictures (ignoring ASCII case); empty when there is none.
+std::span<const std::uint8_t> FindPicture(std::span<const TProgramPicture> pictures, std::string_view name);
+// The same among ProgramPictures.
 std::span<const std::uint8_t> FindProgramPicture(std::string_view name);
 
 }  // namespace quorix

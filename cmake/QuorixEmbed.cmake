@@ -1,0 +1,21 @@
+# quorix_embed_pictures(<target> <header> <function> <folder> <file>...)
+# Builds the files of <folder> into <target> as byte arrays: a generated source defines
+# std::span<const TProgramPicture> <function>() (declared in <header>), one entry per file named
+# by the file's name without extension. Regenerated when a file changes.
+function(quorix_embed_pictures target header function folder)
+  set(generated "${CMAKE_BINARY_DIR}/generated/${target}_${function}.cpp")
+  set(content "// Made by the build from ${folder}; do not edit.\n#include \"${header}\"\n\nnamespace quorix {\n\nnamespace {\n\n")
+  set(table "")
+  foreach(file IN LISTS ARGN)
+    get_filename_component(name "${file}" NAME_WE)
+    set(path "${PROJECT_SOURCE_DIR}/${folder}/${file}")
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${path}")
+    file(READ "${path}" hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(APPEND content "const std::uint8_t picture_${name}[] = {${bytes}};\n")
+    string(APPEND table "    {\"${name}\", picture_${name}},\n")
+  endforeach()
+  string(APPEND content "\n}  // namespace\n\nstd::span<const TProgramPicture> ${function}() {\n  static const TProgramPicture pictures[] = {\n${table}  };\n  return pictures;\n}\n\n}  // namespace quorix\n")
+  file(CONFIGURE OUTPUT "${generated}" CONTENT "${content}" @ONLY)
+  target_sources(${target} PRIVATE "${generated}")
+endfunction()

@@ -1,0 +1,105 @@
+#include "render/gl/draw/gl_materialshadow.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "render/gl/draw/gl_dib_pixels.h"
+#include "render/gl/draw/gl_environmentmap.h"
+#include "render/gl/platform/gl_mipmaps.h"
+#include "render/gl/platform/opengl_extensions.h"
+
+namespace quorix {
+
+std::int32_t MipmapSize = 1024;
+
+void RegisterMaterialShadowSettings(IConfiguration* configuration) {
+  configuration->bind(&MipmapSize, "opengl", "mipmapsize", TVariableKind::varInteger);
+}
+
+std::int32_t TextureSizeLimit() {
+  const std::int32_t setting = MipmapSize > 0 ? MipmapSize : std::numeric_limits<std::int32_t>::max();
+  return std::min(setting, GLMaxTextureSize);
+}
+
+namespace {
+
+void FillPixels(std::uint8_t* row, std::int32_t count, const std::uint8_t (&bgr)[3]) {
+  for (std::int32_t i = 0; i < count; ++i, row += 3) std::copy(bgr, bgr + 3, row);
+}
+
+}  // namespace
+
+TDIBHolder MakeBorderedImage(ITextureImage& image, TColor border) {
+  const IPtr<IDIB> pixels = image.getDIB();
+  const PDIB source = pixels->getDIB();
+  if (!source) return nullptr;
+  const std::int32_t bytes = RequireTextureDIB(*source);
+  const std::int32_t w = source->dibWidth;
+  const std::int32_t h = source->dibHeight;
+  const std::int32_t bx = std::max(image.getBorderPixelsX(), 0);
+  const std::int32_t by = std::max(image.getBorderPixelsY(), 0);
+  const std::int32_t width = w + bx;
+  const std::int32_t height = h + by;
+  TDIBHolder framed(CreateDIB(width, height, 3));
+  const std::uint8_t bgr[3] = {static_cast<std::uint8_t>(border >> 16),
+                               static_cast<std::uint8_t>(border >> 8), static_cast<std::uint8_t>(border)};
+  const std::int32_t hx = bx / 2;
+  const std::int32_t hy = by / 2;
+  // Rows in memory order, bottom first, as the texture takes them.
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::uint8_t* row = framed->dibData + static_cast<std::ptrdiff_t>(y) * framed->stride();
+    const std::int32_t sy = y - hy;
+    if (sy < 0 || sy >= h) {
+      FillPixels(row, width, bgr);
+      continue;
+    }
+    FillPixels(row, hx, bgr);
+    const std::uint8_t* in = source->dibData + static_cast<std::ptrdiff_t>(sy) * source->stride();
+    std::uint8_t* out = row + 3 * static_cast<std::ptrdiff_t>(hx);
+    for (std::int32_t x = 0; x < w; ++x, in += bytes, out += 3) {
+      const TPixelBGRA p = ReadPixelBGRA(in, bytes);
+      out[0] = p.b;
+      out[1] = p.g;
+      out[2] = p.r;
+    }
+    FillPixels(out, width - hx - w, bgr);
+  }
+  return framed;
+}
+
+IPtr<ISizedBindableResource> GetTextureImageTexture(ITexture* texture, std::int32_t index, TColor border) {
+  if (!texture || (index != textureDiffuseMap && index != textureNormalMap)) return nullptr;
+  const IPtr<ITextureImage> image = texture->getImage(static_cast<TNTextureImageKind>(index));
+  if (!image) return nullptr;
+  if (!image->hasMipmaps()) {
+    IPtr<IRenderTarget> made;
+    const IPtr<IDIB> pixels = image->getDIB();
+    if (const PDIB dib = pixels->getDIB()) {
+      if (image->getBorderPixelsX() == 0 && image->getBorderPixelsY() == 0) {
+        made = TextureFromDIB(dib, TextureSizeLimit());
+      } else {
+        const TDIBHolder framed = MakeBorderedImage(*image, border);
+        made = TextureFromDIB(framed.get(), TextureSizeLimit());
+      }
+    }
+    // Kept also when there is none, so that an image without pixels is not read again every frame.
+    image->setMipmaps(made.get());
+  }
+  return image->getMipmaps().query<ISizedBindableResource>();
+}
+
+IPtr<ISizedBindableResource> GetDecalTexture(ITexture* texture) {
+  if (!texture) return nullptr;
+  return GetTextureImageTexture(texture, textureDiffuseMap, texture->getBorderColor());
+}
+
+IPtr<ISizedBindableResource> GetNormalMapTexture(ITexture* texture) {
+  return GetTextureImageTexture(texture, textureNormalMap, NormalMapBorderColor);
+}
+
+IPtr<ISizedBindableResource> GetMaterialEnvironmentMap(ITexture* /*texture*/,
+                                                       const std::string& environment) {
+  return GetEnvironmentMap(environment);
+}
+
+}  // namespace quorix
