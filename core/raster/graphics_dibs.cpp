@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <utility>
 #include <vector>
@@ -12,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/base/save_file.h"
 #include "core/raster/gamma_table.h"
 #include "core/raster/image_bmp.h"
 #include "core/raster/image_jpeg.h"
@@ -588,20 +588,12 @@ void SaveDIBToStream(TStream& stream, TDIBFileKind kind, const TDIB& dib) {
 
 void SaveDIBToFile(const std::string& fileName, TDIBFileKind kind, const TDIB& dib) {
   if (!IsStoredKind(kind)) return;
-  // Encoded first, so that an image that cannot be written leaves an existing file untouched; a
-  // write that fails half-way removes the partial file rather than leave a damaged image.
+  // Encoded first, so that an image that cannot be encoded does not even touch the folder.
   TMemoryStream encoded;
   SaveDIBToStream(encoded, kind, dib);
-  try {
-    TFileStream file(fileName, TFileMode::fmCreate);
-    file.writeBuffer(encoded.getMemory(), encoded.getSize());
-  } catch (const EFCreateError&) {
-    throw;
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(fileName, ignored);
-    throw;
-  }
+  TSaveFileStream file(fileName);
+  file.writeBuffer(encoded.getMemory(), encoded.getSize());
+  file.commit();
 }
 
 }  // namespace quorix

@@ -83,13 +83,11 @@ std::unique_ptr<TStream> CStreamFactory::open_stream(const std::string& fileName
 std::unique_ptr<TStream> CStreamFactory::create_stream(const std::string& fileName, TStreamKind kind,
                                                        bool backup) {
   const auto& list = ListOf(kind);
-  if (!list) return std::make_unique<TFileStream>(fileName, TFileMode::fmCreate);
-  // The backup is made once, here: were each factory to make it, a factory failing after it had
-  // created the file would have the next one move that empty file over the real backup.
-  if (backup) TBackupFileStream::MakeBackup(fileName);
+  if (!list) return std::make_unique<TSaveFileStream>(fileName);
+  // Nothing on disk changes before the stream is finished, so each factory may be given the backup.
   for (const CStreamFactoryClass factory : list) {
     try {
-      if (auto stream = factory->newStream(fileName, true, false)) return stream;
+      if (auto stream = factory->newStream(fileName, true, backup)) return stream;
     } catch (const std::exception&) {  // the next factory is asked
     }
   }

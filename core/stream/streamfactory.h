@@ -55,9 +55,9 @@ class CStreamFactory {
   // A stream for reading. A missing file raises EFOpenError (Cannot open file "%s". %s, with the
   // full path) before any factory is asked; a kind without factories gets the plain file.
   static std::unique_ptr<TStream> open_stream(const std::string& fileName, TStreamKind kind);
-  // A stream for writing; with backup an existing file is first moved to its backup name. A kind
-  // without factories gets a plain file, created without backup. Finish the stream (FinishStream)
-  // before taking the file as saved.
+  // A stream for writing. Nothing on disk changes until the stream is finished (FinishStream):
+  // then the file takes the place of the previous version, which with backup is kept under its
+  // backup name. A kind without factories gets a plain file, saved without backup.
   static std::unique_ptr<TStream> create_stream(const std::string& fileName, TStreamKind kind, bool backup);
 
   // The kind's factories, front (tried first) to back; nullopt for a kind that never had one.

@@ -8,8 +8,8 @@ std::unique_ptr<TStream> CStreamFactory_Presentation::newStream(const std::strin
                                                                 bool backup) const {
   try {
     if (forWriting) {
-      return std::make_unique<TEncompressionStream>(
-          ZlibLayerSignature, std::make_unique<TBackupFileStream>(fileName, backup, TFileMode::fmCreate));
+      return std::make_unique<TEncompressionStream>(ZlibLayerSignature,
+                                                    std::make_unique<TBackupFileStream>(fileName, backup));
     }
     return std::make_unique<TDecompressionStream>(
         ZlibLayerSignature, std::make_unique<TFileStream>(fileName, TFileMode::fmOpenRead));

@@ -135,7 +135,7 @@ TEST_F(StreamFactories, ABackupThatCannotBeMadeDoesNotStopTheSave) {
   EXPECT_TRUE(std::filesystem::is_directory(backup));
 }
 
-TEST_F(StreamFactories, ASaveThatFailsHalfWayLeavesThePreviousVersionInTheBackupAndIsReported) {
+TEST_F(StreamFactories, ASaveThatFailsHalfWayLeavesThePreviousVersionUnderItsNameAndIsReported) {
   const std::string file = folder / "a.sto", backup = folder / "a.~sto";
   const TBytes previous = SampleData(5000), next = SampleData(200000);
   Save(file, previous);
@@ -157,9 +157,17 @@ TEST_F(StreamFactories, ASaveThatFailsHalfWayLeavesThePreviousVersionInTheBackup
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(saved);
   EXPECT_TRUE(failed);
-  EXPECT_EQ(Load(backup), previous);
-  // The cut file ends early, so its class stream fails with a read error.
-  EXPECT_LT(Load(file).size(), next.size());
+  EXPECT_EQ(Load(file), previous);
+  EXPECT_FALSE(std::filesystem::exists(backup));  // no backup of a save that never happened
+  // A writer that gives up half-way (an exception of its own) saves nothing either.
+  try {
+    auto stream = CStreamFactory::create_stream(file, TStreamKind::skGeometry, true);
+    stream->writeBuffer(next.data(), 1000);
+    throw EAbort("the writer failed");
+  } catch (const EAbort&) {
+  }
+  EXPECT_EQ(Load(file), previous);
+  EXPECT_FALSE(std::filesystem::exists(backup));
 }
 
 TEST_F(StreamFactories, MissingFilesKindsWithoutFactoriesAndNoFactoryLeft) {
@@ -177,7 +185,7 @@ TEST_F(StreamFactories, MissingFilesKindsWithoutFactoriesAndNoFactoryLeft) {
   EXPECT_NE(dynamic_cast<TFileStream*>(CStreamFactory::open_stream(undo, TStreamKind::skUndo).get()),
             nullptr);
   auto clip = CStreamFactory::create_stream(folder / "clip.tmp", TStreamKind::skClipboard, true);
-  EXPECT_NE(dynamic_cast<TFileStream*>(clip.get()), nullptr);
+  EXPECT_NE(dynamic_cast<TSaveFileStream*>(clip.get()), nullptr);
 
   TearDown();  // every factory gone: the lists remain, empty
   WriteFileBytes(folder / "a.sto", Bytes("PSTS"));
