@@ -106,7 +106,9 @@ std::string SystemErrorText(int error) {
 }
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : _fileName(fileName) {
-  int flags = O_CLOEXEC;
+  // Non-blocking, so that a pipe or a device under the name cannot hang the open; only regular
+  // files are taken.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case TFileMode::fmCreate:
       flags |= O_RDWR | O_CREAT | O_TRUNC;
@@ -124,12 +126,19 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : _fileNam
   do {
     _fd = ::open(fileName.c_str(), flags, 0666);
   } while (_fd < 0 && errno == EINTR);
-  if (_fd < 0) {
-    const std::string reason = SystemErrorText(errno);
+  const auto refuse = [&](const std::string& reason) {
+    if (_fd >= 0) ::close(_fd);
+    _fd = -1;
     if (mode == TFileMode::fmCreate)
       throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
     throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
-  }
+  };
+  if (_fd < 0) refuse(SystemErrorText(errno));
+  struct stat info;
+  if (::fstat(_fd, &info) != 0) refuse(SystemErrorText(errno));
+  if (S_ISDIR(info.st_mode)) refuse(SystemErrorText(EISDIR));
+  if (!S_ISREG(info.st_mode)) refuse("It is not a regular file");
+  ::fcntl(_fd, F_SETFL, ::fcntl(_fd, F_GETFL) & ~O_NONBLOCK);
 }
 
 TFileStream::~TFileStream() {
@@ -142,7 +151,9 @@ std::int64_t TFileStream::read(void* buffer, std::int64_t count) {
   while (done < count) {
     const ssize_t n = ::read(_fd, bytes + done, static_cast<std::size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    // A failing disk is no end of the data.
+    if (n < 0) throw EReadError("Cannot read file \"" + _fileName + "\". " + SystemErrorText(errno));
+    if (n == 0) break;
     done += n;
   }
   return done;
@@ -154,7 +165,8 @@ std::int64_t TFileStream::write(const void* buffer, std::int64_t count) {
   while (done < count) {
     const ssize_t n = ::write(_fd, bytes + done, static_cast<std::size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) throw EWriteError("Cannot write file \"" + _fileName + "\". " + SystemErrorText(errno));
+    if (n == 0) break;
     done += n;
   }
   return done;

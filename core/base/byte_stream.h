@@ -116,7 +116,10 @@ enum class TFileMode {
 // A stream over a file on disk.
 class TFileStream : public TStream {
  public:
-  // Raises EFOpenError (or EFCreateError for fmCreate) with the path and the system's reason.
+  // Raises EFOpenError (or EFCreateError for fmCreate) with the path and the system's reason; a
+  // name that is no regular file (a folder, a pipe, a device) is refused without waiting on it.
+  // Reading and writing raise EReadError and EWriteError with the system's reason when the disk
+  // fails.
   TFileStream(const std::string& fileName, TFileMode mode);
   ~TFileStream() override;
 

@@ -118,8 +118,9 @@ std::unique_ptr<TStream> OpenCipherLayer(const std::string& fileName, bool forWr
     return std::make_unique<TEncodingStream>(signature, std::make_unique<TBackupFileStream>(fileName, backup),
                                              std::move(cipher));
   }
-  return std::make_unique<TDecodingStream>(
-      signature, std::make_unique<TFileStream>(fileName, TFileMode::fmOpenRead), std::move(cipher));
+  return OpenOwnLayer(fileName, 4, [&](std::unique_ptr<TStream> file) {
+    return std::make_unique<TDecodingStream>(signature, std::move(file), std::move(cipher));
+  });
 }
 
 // --- Key material ---

@@ -18,6 +18,20 @@ TSignature ReadSignature(TStream& stream) {
          static_cast<TSignature>(bytes[2]) << 16 | static_cast<TSignature>(bytes[3]) << 24;
 }
 
+// --- Recognising a layer ---
+
+std::unique_ptr<TStream> OpenOwnLayer(
+    const std::string& fileName, std::int64_t headerSize,
+    const std::function<std::unique_ptr<TStream>(std::unique_ptr<TStream>)>& wrap) {
+  auto file = std::make_unique<TFileStream>(fileName, TFileMode::fmOpenRead);
+  if (file->getSize() < headerSize) return nullptr;
+  try {
+    return wrap(std::move(file));
+  } catch (const EWrongSignature&) {
+    return nullptr;
+  }
+}
+
 // --- TBackupFileStream ---
 
 std::string TBackupFileStream::BackupName(const std::string& fileName) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,16 @@ namespace quorix {
 void WriteSignature(TStream& stream, TSignature signature);
 // Raises the stream's read error when fewer than 4 bytes are left.
 TSignature ReadSignature(TStream& stream);
+
+// --- Recognising a layer ---
+
+// Opens the file for reading and lays the layer over it (wrap raises EWrongSignature when the file
+// is not the layer's own). nullptr only when the file is not the layer's: a wrong signature, or
+// too short for a header of headerSize bytes. Every other failure (the file cannot be opened, no
+// memory) raises.
+std::unique_ptr<TStream> OpenOwnLayer(
+    const std::string& fileName, std::int64_t headerSize,
+    const std::function<std::unique_ptr<TStream>(std::unique_ptr<TStream>)>& wrap);
 
 // --- Backups ---
 

@@ -1,8 +1,11 @@
 #include "core/base/byte_stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+
+#include "support/temp_folder.h"
 
 namespace quorix {
 namespace {
@@ -58,6 +61,25 @@ TEST(ByteStream, FileStreamRoundTripsAndCopies) {
   EXPECT_EQ(bytes[0], 9);
   EXPECT_EQ(bytes[4], 5);
   std::filesystem::remove(path);
+}
+
+// Names that are no regular file are refused at once: a pipe without a writer would otherwise hang
+// the open, and a folder would be read as a file of nonsense size.
+TEST(ByteStream, OnlyRegularFilesAreOpenedAsFiles) {
+  const testing::TTempFolder folder;
+  const std::string pipe = folder.file("pipe"), sub = folder.file("sub");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_directory(sub);
+  const std::pair<std::string, std::string> cases[] = {
+      {pipe, "It is not a regular file"}, {sub, "Is a directory"}, {"/dev/zero", "It is not a regular file"}};
+  for (const auto& [name, reason] : cases) {
+    try {
+      TFileStream f(name, TFileMode::fmOpenRead);
+      ADD_FAILURE() << name;
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.getMessage(), "Cannot open file \"" + name + "\". " + reason);
+    }
+  }
 }
 
 }  // namespace

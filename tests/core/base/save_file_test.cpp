@@ -13,10 +13,12 @@
 #include <string>
 
 #include "support/temp_folder.h"
+#include "support/unprivileged.h"
 
 namespace quorix {
 namespace {
 
+using testing::MessageAsUnprivileged;
 using testing::TTempFolder;
 namespace fs = std::filesystem;
 
@@ -24,35 +26,6 @@ void Save(const std::string& file, const std::string& text, const std::string& b
   TSaveFileStream stream(file, backup);
   stream.writeBuffer(text.data(), static_cast<std::int64_t>(text.size()));
   stream.commit();
-}
-
-// Runs the step in a child process, as an unprivileged user when the tests run as root (whom no
-// permission stops), and answers the message of the error it raised ("" for none).
-std::string MessageInChild(const std::function<void()>& step) {
-  int pipe[2];
-  if (::pipe(pipe) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe[0]);
-    std::string message;
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) message = "cannot drop root";
-    try {
-      if (message.empty()) step();
-    } catch (const Exception& e) {
-      message = e.getMessage();
-    }
-    if (!message.empty() && ::write(pipe[1], message.data(), message.size()) < 0) ::_exit(2);
-    ::_exit(0);
-  }
-  ::close(pipe[1]);
-  std::string message;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-    message.append(buffer, static_cast<std::size_t>(n));
-  ::close(pipe[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return message;
 }
 
 class SaveFile : public ::testing::Test {
@@ -152,7 +125,7 @@ TEST_F(SaveFile, TargetsThatCannotBeReplacedAreRefusedBeforeAnythingIsWritten) {
   };
   for (const Case& c : cases) {
     c.prepare();
-    const std::string message = MessageInChild([&] { Save(c.target, "next", backup); });
+    const std::string message = MessageAsUnprivileged([&] { Save(c.target, "next", backup); });
     EXPECT_EQ(message, "Cannot create file \"" + c.target + "\". " + c.reason) << c.name;
     ::chmod(folder.path().c_str(), 0755);
     ::chmod(file.c_str(), 0644);
