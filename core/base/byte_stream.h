@@ -73,6 +73,9 @@ class TStream {
   void setPosition(std::int64_t position) { seek(position, TSeekOrigin::soBeginning); }
   // Bytes left between the position and the end.
   std::int64_t remaining();
+  // At least the bytes still to be read, answered without reading them: readers check stored
+  // counts against it before they allocate. remaining() unless a layer can only bound it.
+  virtual std::int64_t available() { return remaining(); }
 
   // Reads exactly count bytes or raises EReadError.
   void readBuffer(void* buffer, std::int64_t count);

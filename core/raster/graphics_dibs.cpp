@@ -186,6 +186,7 @@ TDIBHolder ReadRaw(TStream& stream) {
   for (int i = 0; i < 3; ++i)
     header[i] = static_cast<std::int32_t>(bytes[4 * i] | (bytes[4 * i + 1] << 8) | (bytes[4 * i + 2] << 16) |
                                           (static_cast<std::uint32_t>(bytes[4 * i + 3]) << 24));
+  CheckDecodedImageSize(header[0], header[1], header[2]);
   const std::int32_t size = CheckDIBSize(header[0], header[1], header[2]);
   if (size > stream.remaining()) throw EInvalidGraphic("Image data is shorter than its header claims");
   TDIBHolder dib(CreateDIB(header[0], header[1], header[2]));
@@ -268,6 +269,16 @@ std::int32_t CheckDIBSize(std::int64_t width, std::int64_t height, std::int64_t 
     throw EInvalidGraphic("Image size is out of range: " + std::to_string(width) + " x " +
                           std::to_string(height));
   return static_cast<std::int32_t>(size);
+}
+
+std::int64_t MaxDecodedImageSize = std::int64_t{256} << 20;
+
+void CheckDecodedImageSize(std::int64_t width, std::int64_t height, std::int64_t bytesPerPixel) {
+  const std::int64_t size = CheckDIBSize(width, height, bytesPerPixel);
+  if (size > MaxDecodedImageSize)
+    throw EInvalidGraphic("Image is too large to open: " + std::to_string(width) + " x " +
+                          std::to_string(height) + " (" + std::to_string((size + (1 << 20) - 1) >> 20) +
+                          " MiB, at most " + std::to_string(MaxDecodedImageSize >> 20) + " MiB)");
 }
 
 TDIBHolder CreateDIB(std::int32_t width, std::int32_t height, std::int32_t bytesPerPixel, bool asSection) {

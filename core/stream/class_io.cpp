@@ -1,5 +1,6 @@
 #include "core/stream/class_io.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -160,9 +161,7 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   std::string readWideString() override {
     const std::int32_t length = readInteger();
     if (length <= 0) return {};
-    if (2 * static_cast<std::int64_t>(length) > _stream.remaining()) throw EReadError();
-    _units.resize(static_cast<std::size_t>(length));
-    take(_units.data(), 2 * static_cast<std::int64_t>(length));
+    takeText(_units, length);
     return Utf16ToUtf8(_units);
   }
 
@@ -220,7 +219,7 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
 
   std::int32_t readCount(std::int64_t itemSize) override {
     const std::int32_t count = readInteger();
-    if (count < 0 || count > _stream.remaining() / std::max<std::int64_t>(itemSize, 1)) throw EReadError();
+    if (count < 0 || count > _stream.available() / std::max<std::int64_t>(itemSize, 1)) throw EReadError();
     return count;
   }
 
@@ -269,10 +268,23 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   void readAnsi(std::string& bytes) {
     const std::int32_t length = readInteger();
     bytes.clear();
-    if (length <= 0) return;
-    if (length > _stream.remaining()) throw EReadError();
-    bytes.resize(static_cast<std::size_t>(length));
-    take(bytes.data(), length);
+    if (length > 0) takeText(bytes, length);
+  }
+
+  // Reads length characters into text. A long text grows as its bytes arrive, so a stored length
+  // that a layer cannot back costs no more memory than the bytes really there.
+  template <class S>
+  void takeText(S& text, std::int64_t length) {
+    constexpr auto unit = static_cast<std::int64_t>(sizeof(typename S::value_type));
+    if (length > _stream.available() / unit) throw EReadError();
+    constexpr std::int64_t Step = 1 << 20;
+    text.clear();
+    for (std::int64_t done = 0; done < length;) {
+      const std::int64_t n = std::min(length - done, Step);
+      text.resize(static_cast<std::size_t>(done + n));
+      take(text.data() + done, n * unit);
+      done += n;
+    }
   }
 
   // The class named by an object record. Every record names one, so the classes found are kept.
