@@ -299,7 +299,8 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   // A table index below count, or -1 for none; anything else is a damaged stream.
   std::int32_t readReference(std::int32_t count) {
     const std::int32_t index = readInteger();
-    if (index < -1 || index >= count) throw EReadError();
+    if (index < -1 || index >= count)
+      throw EClassIO("Invalid reference " + std::to_string(index) + " in the stream");
     return index;
   }
 
@@ -376,13 +377,13 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
 
   std::int32_t addObject(TStreamable* obj) override {
     const std::int32_t index = CClassFiler::addObject(obj);
-    _objectIndex.try_emplace(obj, index);
+    _objectIndex.try_emplace(IdentityOf(obj), index);
     return index;
   }
 
   std::int32_t addInterface(IInterface* intf) override {
     const std::int32_t index = CClassFiler::addInterface(intf);
-    _interfaceIndex.try_emplace(intf, index);
+    _interfaceIndex.try_emplace(IdentityOf(intf), index);
     return index;
   }
 
@@ -420,8 +421,10 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
     writeNewInterface(intf);
   }
 
-  void writeInterfaceRef(IInterface* intf) override { writeInteger(indexIn(_interfaceIndex, intf)); }
-  void writeObjectRef(TStreamable* obj) override { writeInteger(indexIn(_objectIndex, obj)); }
+  void writeInterfaceRef(IInterface* intf) override {
+    writeInteger(indexIn(_interfaceIndex, IdentityOf(intf)));
+  }
+  void writeObjectRef(TStreamable* obj) override { writeInteger(indexIn(_objectIndex, IdentityOf(obj))); }
 
   void writeWideString(std::string_view text) override {
     Utf8ToUtf16(text, _units);
@@ -475,6 +478,11 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
 
  private:
   using TIndex = std::unordered_map<const void*, std::int32_t>;
+
+  // What the tables are keyed by, so that a reference written through any face of an object, an
+  // aggregated part's included, finds the record of that object.
+  static const void* IdentityOf(TStreamable* obj) { return obj; }
+  static const void* IdentityOf(IInterface* intf) { return GetInnerIdentity(intf).get(); }
 
   void put(const void* buffer, std::int64_t count) { _stream.writeBuffer(buffer, count); }
 
