@@ -142,7 +142,14 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : _fileNam
 }
 
 TFileStream::~TFileStream() {
-  if (_fd >= 0) ::close(_fd);
+  closeDescriptor();
+}
+
+int TFileStream::closeDescriptor() noexcept {
+  if (_fd < 0) return 0;
+  const int result = ::close(std::exchange(_fd, -1));
+  // After EINTR the descriptor is closed all the same.
+  return result == 0 || errno == EINTR ? 0 : errno;
 }
 
 std::int64_t TFileStream::read(void* buffer, std::int64_t count) {

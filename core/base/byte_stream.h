@@ -133,6 +133,14 @@ class TFileStream : public TStream {
 
   const std::string& getFileName() const noexcept { return _fileName; }
 
+ protected:
+  // A stream over a descriptor a descendant opened; it is closed with the stream.
+  TFileStream(std::string fileName, int descriptor) noexcept
+      : _fileName(std::move(fileName)), _fd(descriptor) {}
+  int getDescriptor() const noexcept { return _fd; }
+  // Closes the descriptor now; 0, or the system's error number.
+  int closeDescriptor() noexcept;
+
  private:
   std::string _fileName;
   int _fd = -1;

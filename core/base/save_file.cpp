@@ -55,40 +55,57 @@ void SyncFolder(const std::string& path) {
 
 }  // namespace
 
-TSaveFileStream::TSaveFileStream(const std::string& fileName, std::string backupName)
-    : _fileName(fileName), _target(LinkTarget(fileName)), _backupName(std::move(backupName)) {
+struct TSaveFileStream::TPrepared {
+  std::string target, temporary;
+  int descriptor = -1;
+  bool targetExists = false;
+};
+
+TSaveFileStream::TPrepared TSaveFileStream::Prepare(const std::string& fileName) {
+  TPrepared prepared{LinkTarget(fileName), {}, -1, false};
   const auto refuse = [&](const std::string& reason) {
-    throw EFCreateError("Cannot create file \"" + _fileName + "\". " + reason);
+    throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
   };
   struct stat old;
-  if (::stat(_target.c_str(), &old) == 0) {
+  if (::stat(prepared.target.c_str(), &old) == 0) {
     if (S_ISDIR(old.st_mode)) refuse(SystemErrorText(EISDIR));
     if (!S_ISREG(old.st_mode)) refuse("It is not a regular file");
     // A file the user protected is never replaced.
-    if (FileIsReadOnly(_target)) refuse(SystemErrorText(EACCES));
-    _targetExists = true;
+    if (FileIsReadOnly(prepared.target)) refuse(SystemErrorText(EACCES));
+    prepared.targetExists = true;
   }
-  for (int attempt = 0; _fd < 0; ++attempt) {
-    _temporary = TemporaryName(_target, "");
-    _fd = ::open(_temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (_fd < 0 && !(errno == EEXIST && attempt < 100) && errno != EINTR) refuse(SystemErrorText(errno));
+  for (int attempt = 0; prepared.descriptor < 0; ++attempt) {
+    prepared.temporary = TemporaryName(prepared.target, "");
+    prepared.descriptor = ::open(prepared.temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (prepared.descriptor < 0 && !(errno == EEXIST && attempt < 100) && errno != EINTR)
+      refuse(SystemErrorText(errno));
   }
-  if (_targetExists) {
+  if (prepared.targetExists) {
     // The new version keeps the old one's permissions and, where this process may, its owner.
-    if (::fchown(_fd, old.st_uid, old.st_gid) != 0) {
+    if (::fchown(prepared.descriptor, old.st_uid, old.st_gid) != 0) {
       // Kept by the creating user: nothing more can be done.
     }
-    ::fchmod(_fd, old.st_mode & 07777);
+    ::fchmod(prepared.descriptor, old.st_mode & 07777);
   }
+  return prepared;
 }
+
+TSaveFileStream::TSaveFileStream(const std::string& fileName, std::string backupName)
+    : TSaveFileStream(Prepare(fileName), fileName, std::move(backupName)) {}
+
+TSaveFileStream::TSaveFileStream(TPrepared prepared, const std::string& fileName, std::string backupName)
+    : TFileStream(fileName, prepared.descriptor),
+      _target(std::move(prepared.target)),
+      _temporary(std::move(prepared.temporary)),
+      _backupName(std::move(backupName)),
+      _targetExists(prepared.targetExists) {}
 
 TSaveFileStream::~TSaveFileStream() {
   if (!_committed) discard();
 }
 
 void TSaveFileStream::discard() noexcept {
-  if (_fd >= 0) ::close(_fd);
-  _fd = -1;
+  closeDescriptor();
   if (!_temporary.empty()) ::unlink(_temporary.c_str());
   _temporary.clear();
 }
@@ -96,51 +113,21 @@ void TSaveFileStream::discard() noexcept {
 void TSaveFileStream::fail(int error) {
   _failed = true;
   discard();
-  throw EWriteError("Cannot write file \"" + _fileName + "\". " + SystemErrorText(error));
-}
-
-std::int64_t TSaveFileStream::read(void* buffer, std::int64_t count) {
-  std::int64_t done = 0;
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
-  while (_fd >= 0 && done < count) {
-    const ssize_t n = ::read(_fd, bytes + done, static_cast<std::size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EReadError("Cannot read file \"" + _fileName + "\". " + SystemErrorText(errno));
-    if (n == 0) break;
-    done += n;
-  }
-  return done;
+  throw EWriteError("Cannot write file \"" + getFileName() + "\". " + SystemErrorText(error));
 }
 
 std::int64_t TSaveFileStream::write(const void* buffer, std::int64_t count) {
   if (_failed || _committed) throw EWriteError();
   std::int64_t done = 0;
-  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-  while (done < count) {
-    const ssize_t n = ::write(_fd, bytes + done, static_cast<std::size_t>(count - done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(errno);
-    if (n == 0) fail(ENOSPC);
-    done += n;
+  try {
+    done = TFileStream::write(buffer, count);
+  } catch (const EWriteError&) {
+    _failed = true;
+    discard();
+    throw;
   }
+  if (done < count) fail(ENOSPC);
   return done;
-}
-
-std::int64_t TSaveFileStream::seek(std::int64_t offset, TSeekOrigin origin) {
-  if (_fd < 0) throw EStreamError("Cannot seek in file \"" + _fileName + "\". " + SystemErrorText(EBADF));
-  const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-                     : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                        : SEEK_END;
-  const off_t position = ::lseek(_fd, offset, whence);
-  if (position < 0)
-    throw EStreamError("Cannot seek in file \"" + _fileName + "\". " + SystemErrorText(errno));
-  return position;
-}
-
-void TSaveFileStream::setSize(std::int64_t size) {
-  if (_failed || _committed) throw EWriteError();
-  if (::ftruncate(_fd, size) != 0) fail(errno);
-  if (getPosition() > size) setPosition(size);
 }
 
 bool TSaveFileStream::makeBackup() noexcept {
@@ -160,14 +147,13 @@ void TSaveFileStream::commit() {
   if (_committed) return;
   if (_failed) throw EWriteError();
   int error = 0;
-  while (::fdatasync(_fd) != 0) {
+  while (::fdatasync(getDescriptor()) != 0) {
     if (errno != EINTR) {
       error = errno;
       break;
     }
   }
-  if (error == 0 && ::close(_fd) != 0 && errno != EINTR) error = errno;
-  _fd = -1;
+  if (const int closed = closeDescriptor(); error == 0) error = closed;
   if (error != 0) fail(error);
   const bool moved = makeBackup();
   if (::rename(_temporary.c_str(), _target.c_str()) != 0) {

@@ -15,18 +15,16 @@ namespace quorix {
 // the disk, keeps the previous file under the backup name when one is given, and renames the new
 // file over the old one, which keeps its permissions. A backup that cannot be made does not stop
 // the save. A link is saved through to the file it names.
-class TSaveFileStream : public TStream {
+class TSaveFileStream : public TFileStream {
  public:
   // Raises EFCreateError (Cannot create file "%s". %s) when the name is a folder or no regular
   // file, the file is read only, or its folder takes no new file.
   explicit TSaveFileStream(const std::string& fileName, std::string backupName = {});
   ~TSaveFileStream() override;
 
-  std::int64_t read(void* buffer, std::int64_t count) override;
-  // Raises EWriteError with the path and the system's reason when the disk refuses the bytes.
+  // Raises EWriteError with the path and the system's reason when the disk refuses the bytes; the
+  // stream is failed from then on.
   std::int64_t write(const void* buffer, std::int64_t count) override;
-  std::int64_t seek(std::int64_t offset, TSeekOrigin origin) override;
-  void setSize(std::int64_t size) override;
 
   // Puts the written bytes under the file's name; raises EWriteError when they cannot be made
   // durable or renamed, leaving the file and its backup as they were. Once is enough; a failed
@@ -34,22 +32,24 @@ class TSaveFileStream : public TStream {
   void commit();
   bool isCommitted() const noexcept { return _committed; }
 
-  const std::string& getFileName() const noexcept { return _fileName; }
   // The backup name asked for, or "".
   const std::string& getBackupName() const noexcept { return _backupName; }
 
  private:
+  struct TPrepared;
+  // Checks the target and opens the temporary file beside it.
+  static TPrepared Prepare(const std::string& fileName);
+  TSaveFileStream(TPrepared prepared, const std::string& fileName, std::string backupName);
+
   [[noreturn]] void fail(int error);
   void discard() noexcept;
   // Keeps the previous file under the backup name, by a hard link where the file system has them,
   // so that the file's own name never stands empty. Whether the file itself was moved away.
   bool makeBackup() noexcept;
 
-  std::string _fileName;  // as given: messages name it
-  std::string _target;    // the file replaced: a link's target
+  std::string _target;  // the file replaced: a link's target
   std::string _temporary;
   std::string _backupName;
-  int _fd = -1;
   bool _targetExists = false;
   bool _committed = false;
   bool _failed = false;

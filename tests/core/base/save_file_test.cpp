@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 #include "support/unprivileged.h"
 
@@ -87,20 +86,13 @@ TEST_F(SaveFile, AStreamNotCommittedLeavesEverythingAsItWas) {
 
 TEST_F(SaveFile, ADiskThatRefusesTheBytesIsReportedWithItsReason) {
   const std::string large(200000, 'x');
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit oldLimit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
-  rlimit limit = oldLimit;
-  limit.rlim_cur = 20000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   std::string message;
   try {
+    const testing::TFileSizeLimit limit(20000);
     Save(file, large, backup);
   } catch (const EWriteError& e) {
     message = e.getMessage();
   }
-  setrlimit(RLIMIT_FSIZE, &oldLimit);
-  std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(message, "Cannot write file \"" + file + "\". File too large");
   expectPreviousKept();
 }

@@ -1,9 +1,7 @@
 #include "core/stream/streamfactory.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <functional>
 #include <map>
 #include <new>
@@ -17,6 +15,7 @@
 #include "core/stream/streams.h"
 #include "core/stream/zlib_stream.h"
 #include "platform/program_files.h"
+#include "support/file_size_limit.h"
 #include "support/stream_test_support.h"
 #include "support/unprivileged.h"
 
@@ -145,22 +144,14 @@ TEST_F(StreamFactories, ASaveThatFailsHalfWayLeavesThePreviousVersionUnderItsNam
   const std::string file = folder / "a.sto", backup = folder / "a.~sto";
   const TBytes previous = SampleData(5000), next = SampleData(200000);
   Save(file, previous);
-  // The disk is full after 20000 bytes of any file.
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit oldLimit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
-  rlimit limit = oldLimit;
-  limit.rlim_cur = 20000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   bool saved = false, failed = false;
   try {
+    const TFileSizeLimit limit(20000);  // the disk is full after 20000 bytes of any file
     Save(file, next);
     saved = true;
   } catch (const EWriteError&) {
     failed = true;
   }
-  setrlimit(RLIMIT_FSIZE, &oldLimit);
-  std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(saved);
   EXPECT_TRUE(failed);
   EXPECT_EQ(Load(file), previous);
