@@ -126,9 +126,14 @@ class TFileStream : public TStream {
   TFileStream(const std::string& fileName, TFileMode mode);
   ~TFileStream() override;
 
+  // Reads go through a buffer (a class stream asks for a few bytes at a time), and the position and
+  // size are kept here: reading, moving within what was read and asking for the position or size
+  // take no system call. The size is the file's when it was opened, followed through this stream's
+  // own writes.
   std::int64_t read(void* buffer, std::int64_t count) override;
   std::int64_t write(const void* buffer, std::int64_t count) override;
   std::int64_t seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t getSize() override;
   void setSize(std::int64_t size) override;
 
   const std::string& getFileName() const noexcept { return _fileName; }
@@ -142,8 +147,18 @@ class TFileStream : public TStream {
   int closeDescriptor() noexcept;
 
  private:
+  // Reads straight into target; raises EReadError when the disk fails.
+  std::int64_t readDirect(std::uint8_t* target, std::int64_t count);
+  // Puts the descriptor at the position and forgets the buffer, before a write or a resize.
+  void dropBuffer();
+
   std::string _fileName;
   int _fd = -1;
+  std::int64_t _position = 0;
+  std::int64_t _size = 0;
+  // Bytes read ahead: those from _next to _end follow the position.
+  std::vector<std::uint8_t> _buffer;
+  std::size_t _next = 0, _end = 0;
 };
 
 // The system's text for an error number, for messages such as Cannot open file "%s". %s

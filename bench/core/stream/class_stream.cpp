@@ -1,12 +1,16 @@
 // Reading and writing a class stream of about 50 MB in memory: a project header, then small
 // objects of mixed fields (integers, floats of the version, texts of both kinds, a GUID, a
 // reference to the object before). Reading is measured without a yield, with a yield object that
-// never switches, and inside a micro-thread whose time budget lasts (compared with the second).
+// never switches, inside a micro-thread whose time budget lasts (compared with the second), and
+// from a file (compared with the first).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/base/byte_stream.h"
@@ -160,6 +164,28 @@ void BM_ReadWithYield(benchmark::State& state) {
   Read(state, yield.get());
 }
 
+// The same bytes from a file (in the disk cache after the first pass), against BM_Read from memory.
+void BM_ReadFromFile(benchmark::State& state) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("quorix-bench-" + std::to_string(::getpid()) + ".sto"))
+          .string();
+  std::int64_t size = 0;
+  {
+    TFileStream file(path, TFileMode::fmCreate);
+    WriteItems(file, MakeItems(ItemCount()));
+    size = file.getSize();
+  }
+  for (auto _ : state) {
+    TFileStream file(path, TFileMode::fmOpenRead);
+    TItems items = ReadItems(file, nullptr);
+    state.PauseTiming();
+    items.clear();
+    state.ResumeTiming();
+  }
+  std::filesystem::remove(path);
+  state.SetBytesProcessed(size * static_cast<std::int64_t>(state.iterations()));
+}
+
 class TReadWork : public Implements<TSafeInterfacedObject, IExecutable> {
  public:
   explicit TReadWork(benchmark::State& state) : _state(state) {}
@@ -182,6 +208,7 @@ BENCHMARK(BM_WriteNewStream)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadWithYield)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadInMicroThread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadFromFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace quorix
