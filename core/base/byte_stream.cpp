@@ -106,7 +106,9 @@ std::string SystemErrorText(int error) {
 }
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : _fileName(fileName) {
-  int flags = O_CLOEXEC;
+  // Non-blocking, so that a pipe or a device under the name cannot hang the open; only regular
+  // files are taken.
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case TFileMode::fmCreate:
       flags |= O_RDWR | O_CREAT | O_TRUNC;
@@ -124,55 +126,129 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : _fileNam
   do {
     _fd = ::open(fileName.c_str(), flags, 0666);
   } while (_fd < 0 && errno == EINTR);
-  if (_fd < 0) {
-    const std::string reason = SystemErrorText(errno);
+  const auto refuse = [&](const std::string& reason) {
+    if (_fd >= 0) ::close(_fd);
+    _fd = -1;
     if (mode == TFileMode::fmCreate)
       throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
     throw EFOpenError("Cannot open file \"" + fileName + "\". " + reason);
-  }
+  };
+  if (_fd < 0) refuse(SystemErrorText(errno));
+  struct stat info;
+  if (::fstat(_fd, &info) != 0) refuse(SystemErrorText(errno));
+  if (S_ISDIR(info.st_mode)) refuse(SystemErrorText(EISDIR));
+  if (!S_ISREG(info.st_mode)) refuse("It is not a regular file");
+  _size = info.st_size;
+  ::fcntl(_fd, F_SETFL, ::fcntl(_fd, F_GETFL) & ~O_NONBLOCK);
 }
 
 TFileStream::~TFileStream() {
-  if (_fd >= 0) ::close(_fd);
+  closeDescriptor();
 }
 
-std::int64_t TFileStream::read(void* buffer, std::int64_t count) {
+int TFileStream::closeDescriptor() noexcept {
+  if (_fd < 0) return 0;
+  const int result = ::close(std::exchange(_fd, -1));
+  // After EINTR the descriptor is closed all the same.
+  return result == 0 || errno == EINTR ? 0 : errno;
+}
+
+namespace {
+constexpr std::size_t FileBufferSize = 64 * 1024;
+}  // namespace
+
+std::int64_t TFileStream::readDirect(std::uint8_t* target, std::int64_t count) {
   std::int64_t done = 0;
-  auto* bytes = static_cast<std::uint8_t*>(buffer);
   while (done < count) {
-    const ssize_t n = ::read(_fd, bytes + done, static_cast<std::size_t>(count - done));
+    const ssize_t n = ::read(_fd, target + done, static_cast<std::size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    // A failing disk is no end of the data.
+    if (n < 0) throw EReadError("Cannot read file \"" + _fileName + "\". " + SystemErrorText(errno));
+    if (n == 0) break;
     done += n;
   }
   return done;
 }
 
+std::int64_t TFileStream::read(void* buffer, std::int64_t count) {
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    if (_next == _end) {
+      // Large requests go straight to the file; small ones through a fresh buffer.
+      if (count - done >= static_cast<std::int64_t>(FileBufferSize)) {
+        _next = _end = 0;
+        done += readDirect(bytes + done, count - done);
+        break;
+      }
+      _buffer.resize(FileBufferSize);
+      _next = 0;
+      _end = static_cast<std::size_t>(readDirect(_buffer.data(), static_cast<std::int64_t>(FileBufferSize)));
+      if (_end == 0) break;
+    }
+    const std::size_t n = std::min(static_cast<std::size_t>(count - done), _end - _next);
+    std::memcpy(bytes + done, _buffer.data() + _next, n);
+    _next += n;
+    done += static_cast<std::int64_t>(n);
+  }
+  _position += done;
+  // A file that grew behind the stream's back shows the bytes read.
+  _size = std::max(_size, _position);
+  return done;
+}
+
+void TFileStream::dropBuffer() {
+  if (_next == _end) return;
+  _next = _end = 0;
+  if (::lseek(_fd, _position, SEEK_SET) < 0)
+    throw EStreamError("Cannot seek in file \"" + _fileName + "\". " + SystemErrorText(errno));
+}
+
 std::int64_t TFileStream::write(const void* buffer, std::int64_t count) {
+  dropBuffer();
   std::int64_t done = 0;
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   while (done < count) {
     const ssize_t n = ::write(_fd, bytes + done, static_cast<std::size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) throw EWriteError("Cannot write file \"" + _fileName + "\". " + SystemErrorText(errno));
+    if (n == 0) break;
     done += n;
   }
+  _position += done;
+  _size = std::max(_size, _position);
   return done;
 }
 
 std::int64_t TFileStream::seek(std::int64_t offset, TSeekOrigin origin) {
-  const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-                     : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                        : SEEK_END;
-  const off_t position = ::lseek(_fd, offset, whence);
+  if (origin != TSeekOrigin::soEnd) {
+    const std::int64_t target = origin == TSeekOrigin::soBeginning ? offset : _position + offset;
+    // Within what was read ahead (or read last): no system call.
+    const auto back = static_cast<std::int64_t>(_next), ahead = static_cast<std::int64_t>(_end - _next);
+    if (_end > 0 && target >= _position - back && target <= _position + ahead) {
+      _next = static_cast<std::size_t>(static_cast<std::int64_t>(_next) + (target - _position));
+      _position = target;
+      return _position;
+    }
+    offset = target;
+  }
+  const off_t position = ::lseek(_fd, offset, origin == TSeekOrigin::soEnd ? SEEK_END : SEEK_SET);
   if (position < 0)
     throw EStreamError("Cannot seek in file \"" + _fileName + "\". " + SystemErrorText(errno));
-  return position;
+  _next = _end = 0;
+  _position = position;
+  return _position;
+}
+
+std::int64_t TFileStream::getSize() {
+  return _size;
 }
 
 void TFileStream::setSize(std::int64_t size) {
+  dropBuffer();
   if (::ftruncate(_fd, size) != 0) throw EWriteError();
-  if (getPosition() > size) setPosition(size);
+  _size = size;
+  if (_position > size) setPosition(size);
 }
 
 }  // namespace quorix

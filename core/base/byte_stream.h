@@ -73,6 +73,9 @@ class TStream {
   void setPosition(std::int64_t position) { seek(position, TSeekOrigin::soBeginning); }
   // Bytes left between the position and the end.
   std::int64_t remaining();
+  // At least the bytes still to be read, answered without reading them: readers check stored
+  // counts against it before they allocate. remaining() unless a layer can only bound it.
+  virtual std::int64_t available() { return remaining(); }
 
   // Reads exactly count bytes or raises EReadError.
   void readBuffer(void* buffer, std::int64_t count);
@@ -116,20 +119,46 @@ enum class TFileMode {
 // A stream over a file on disk.
 class TFileStream : public TStream {
  public:
-  // Raises EFOpenError (or EFCreateError for fmCreate) with the path and the system's reason.
+  // Raises EFOpenError (or EFCreateError for fmCreate) with the path and the system's reason; a
+  // name that is no regular file (a folder, a pipe, a device) is refused without waiting on it.
+  // Reading and writing raise EReadError and EWriteError with the system's reason when the disk
+  // fails.
   TFileStream(const std::string& fileName, TFileMode mode);
   ~TFileStream() override;
 
+  // Reads go through a buffer (a class stream asks for a few bytes at a time), and the position and
+  // size are kept here: reading, moving within what was read and asking for the position or size
+  // take no system call. The size is the file's when it was opened, followed through this stream's
+  // own writes.
   std::int64_t read(void* buffer, std::int64_t count) override;
   std::int64_t write(const void* buffer, std::int64_t count) override;
   std::int64_t seek(std::int64_t offset, TSeekOrigin origin) override;
+  std::int64_t getSize() override;
   void setSize(std::int64_t size) override;
 
   const std::string& getFileName() const noexcept { return _fileName; }
 
+ protected:
+  // A stream over a descriptor a descendant opened; it is closed with the stream.
+  TFileStream(std::string fileName, int descriptor) noexcept
+      : _fileName(std::move(fileName)), _fd(descriptor) {}
+  int getDescriptor() const noexcept { return _fd; }
+  // Closes the descriptor now; 0, or the system's error number.
+  int closeDescriptor() noexcept;
+
  private:
+  // Reads straight into target; raises EReadError when the disk fails.
+  std::int64_t readDirect(std::uint8_t* target, std::int64_t count);
+  // Puts the descriptor at the position and forgets the buffer, before a write or a resize.
+  void dropBuffer();
+
   std::string _fileName;
   int _fd = -1;
+  std::int64_t _position = 0;
+  std::int64_t _size = 0;
+  // Bytes read ahead: those from _next to _end follow the position.
+  std::vector<std::uint8_t> _buffer;
+  std::size_t _next = 0, _end = 0;
 };
 
 // The system's text for an error number, for messages such as Cannot open file "%s". %s

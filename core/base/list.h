@@ -283,7 +283,9 @@ void ShiftDown(T* items, std::int32_t from, std::int32_t to) {
   }
 }
 
-// Ordinal, case-sensitive comparison of two texts: -1, 0 or 1.
+// Ordinal, case-sensitive comparison of two texts by their UTF-16 code units, as the wide strings
+// they are stored as: -1, 0 or 1. UTF-8 bytes give the same order but for characters above U+FFFF,
+// whose surrogates come before U+E000..U+FFFF.
 std::int32_t CompareOrdinal(const std::string& a, const std::string& b) noexcept;
 
 }  // namespace list_detail

@@ -217,10 +217,11 @@ bool CConversionParser::parse(std::string_view text, long double& value) {
 
 namespace {
 
-// A parsed value that is infinite or not a number (a division by zero) is no value.
+// A parsed value that is infinite or not a number (a division by zero, or beyond the range of the
+// doubles it is used as) is no value.
 long double ParsedOrDefault(IFormatUnits* units, const std::string& text, long double def) {
   long double value = 0;
-  if (!CConversionParser(units).parse(text, value) || !std::isfinite(value)) return def;
+  if (!CConversionParser(units).parse(text, value) || !std::isfinite(static_cast<double>(value))) return def;
   return value;
 }
 

@@ -1,11 +1,5 @@
 #include "core/config/ini_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -13,6 +7,7 @@
 
 #include "core/base/byte_stream.h"
 #include "core/base/code_page.h"
+#include "core/base/save_file.h"
 #include "core/base/sys_utils.h"
 
 namespace quorix {
@@ -238,41 +233,11 @@ std::vector<std::uint8_t> TMemIniFile::getBytes() const {
 
 void TMemIniFile::updateFile() {
   const std::vector<std::uint8_t> bytes = getBytes();
-  std::error_code ec;
-  // Write through a link to the file it names, and never over a file the user protected.
-  fs::path target(_fileName);
-  if (fs::is_symlink(target, ec)) target = fs::weakly_canonical(target, ec);
-  const bool exists = fs::exists(target, ec);
-  const auto fail = [&](int error) {
-    throw EFCreateError("Cannot create file \"" + _fileName + "\". " + SystemErrorText(error));
-  };
-  if (exists && FileIsReadOnly(target.string())) fail(EACCES);
-  // The new content goes to a file of its own beside the old one and replaces it only when
-  // complete, so a failure leaves the old file as it was.
-  static std::atomic<unsigned> counter{0};
-  const std::string temporary =
-      target.string() + ".~" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) fail(errno);
-  struct stat old {};
-  if (exists && ::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-  std::size_t written = 0;
-  int error = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    fail(error);
-  }
+  // Written through a link to the file it names, never over a file the user protected, and put
+  // in place of the old file only when whole.
+  TSaveFileStream file(_fileName);
+  file.writeBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  file.commit();
 }
 
 TMemIniFile::TSection* TMemIniFile::findSection(const std::string& section) {

@@ -62,7 +62,9 @@ bool IsValidKeyName(const std::string& name) {
 
 TRegistryIniFile::TRegistryIniFile(HKEY root, const std::string& keyPath) : _root(root) {
   const std::vector<std::string> parts = SplitKeyPath(keyPath);
-  bool valid = parts.size() >= 3 && AnsiSameText(parts[0], "Software");
+  // A name left empty between separators, or before the first, names no key.
+  const bool emptyName = keyPath.starts_with('\\') || keyPath.find("\\\\") != std::string::npos;
+  bool valid = !emptyName && parts.size() >= 3 && AnsiSameText(parts[0], "Software");
   for (const std::string& part : parts) valid = valid && IsValidKeyName(part);
   if (!valid) throw ERegistryException("Failed to open key '" + keyPath + "'");
   const std::string folder =

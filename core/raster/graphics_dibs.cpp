@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <utility>
 #include <vector>
@@ -12,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/base/save_file.h"
 #include "core/raster/gamma_table.h"
 #include "core/raster/image_bmp.h"
 #include "core/raster/image_jpeg.h"
@@ -186,6 +186,7 @@ TDIBHolder ReadRaw(TStream& stream) {
   for (int i = 0; i < 3; ++i)
     header[i] = static_cast<std::int32_t>(bytes[4 * i] | (bytes[4 * i + 1] << 8) | (bytes[4 * i + 2] << 16) |
                                           (static_cast<std::uint32_t>(bytes[4 * i + 3]) << 24));
+  CheckDecodedImageSize(header[0], header[1], header[2]);
   const std::int32_t size = CheckDIBSize(header[0], header[1], header[2]);
   if (size > stream.remaining()) throw EInvalidGraphic("Image data is shorter than its header claims");
   TDIBHolder dib(CreateDIB(header[0], header[1], header[2]));
@@ -268,6 +269,16 @@ std::int32_t CheckDIBSize(std::int64_t width, std::int64_t height, std::int64_t 
     throw EInvalidGraphic("Image size is out of range: " + std::to_string(width) + " x " +
                           std::to_string(height));
   return static_cast<std::int32_t>(size);
+}
+
+std::int64_t MaxDecodedImageSize = std::int64_t{256} << 20;
+
+void CheckDecodedImageSize(std::int64_t width, std::int64_t height, std::int64_t bytesPerPixel) {
+  const std::int64_t size = CheckDIBSize(width, height, bytesPerPixel);
+  if (size > MaxDecodedImageSize)
+    throw EInvalidGraphic("Image is too large to open: " + std::to_string(width) + " x " +
+                          std::to_string(height) + " (" + std::to_string((size + (1 << 20) - 1) >> 20) +
+                          " MiB, at most " + std::to_string(MaxDecodedImageSize >> 20) + " MiB)");
 }
 
 TDIBHolder CreateDIB(std::int32_t width, std::int32_t height, std::int32_t bytesPerPixel, bool asSection) {
@@ -588,20 +599,12 @@ void SaveDIBToStream(TStream& stream, TDIBFileKind kind, const TDIB& dib) {
 
 void SaveDIBToFile(const std::string& fileName, TDIBFileKind kind, const TDIB& dib) {
   if (!IsStoredKind(kind)) return;
-  // Encoded first, so that an image that cannot be written leaves an existing file untouched; a
-  // write that fails half-way removes the partial file rather than leave a damaged image.
+  // Encoded first, so that an image that cannot be encoded does not even touch the folder.
   TMemoryStream encoded;
   SaveDIBToStream(encoded, kind, dib);
-  try {
-    TFileStream file(fileName, TFileMode::fmCreate);
-    file.writeBuffer(encoded.getMemory(), encoded.getSize());
-  } catch (const EFCreateError&) {
-    throw;
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(fileName, ignored);
-    throw;
-  }
+  TSaveFileStream file(fileName);
+  file.writeBuffer(encoded.getMemory(), encoded.getSize());
+  file.commit();
 }
 
 }  // namespace quorix

@@ -95,6 +95,13 @@ std::int32_t DIBStride(std::int32_t width, std::int32_t bytesPerPixel) noexcept;
 // above MaxDIBDimension, memory of 2 GiB or more, or bytes per pixel other than 1, 2, 3, 4 or 6.
 std::int32_t CheckDIBSize(std::int64_t width, std::int64_t height, std::int64_t bytesPerPixel);
 
+// The largest pixel memory a stored image may decode to, a setting (256 MiB unless the program
+// sets another): a larger one is refused before anything is allocated.
+extern std::int64_t MaxDecodedImageSize;
+// What image readers check before they allocate: CheckDIBSize, and then EInvalidGraphic for memory
+// above MaxDecodedImageSize.
+void CheckDecodedImageSize(std::int64_t width, std::int64_t height, std::int64_t bytesPerPixel);
+
 // A new bitmap; its pixels are not cleared.
 TDIBHolder CreateDIB(std::int32_t width, std::int32_t height, std::int32_t bytesPerPixel,
                      bool asSection = false);

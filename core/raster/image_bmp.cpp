@@ -122,7 +122,7 @@ TBMPLayout ReadLayout(TStream& stream) {
   if (layout.topDown && compression != BI_RGB && compression != BI_BITFIELDS)
     Invalid("run-length data must be bottom-up");
   if (layout.width <= 0 || layout.height <= 0) Invalid("empty size");
-  CheckDIBSize(layout.width, layout.height, bits == 32 ? 4 : 3);
+  CheckDecodedImageSize(layout.width, layout.height, bits == 32 ? 4 : 3);
 
   if (bits <= 8) {
     const std::uint32_t count = colorsUsed != 0 ? colorsUsed : 1u << bits;

@@ -222,7 +222,7 @@ TDIBHolder ReadJPEGImage(TStream& stream) {
   });
   if (!headerRead) RaiseFailure(reader.errors);
 
-  CheckDIBSize(cinfo.image_width, cinfo.image_height, 3);
+  CheckDecodedImageSize(cinfo.image_width, cinfo.image_height, 3);
   // Arithmetic coding can pack a block into far less than a bit, so no size check could stand
   // before allocation; such files are refused.
   if (cinfo.arith_code) throw EJPEG("JPEG error: arithmetic coding is not supported");

@@ -143,7 +143,7 @@ TDIBHolder ReadPNGImage(TStream& stream) {
 
   const bool transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   const int bytesPerPixel = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || transparent ? 4 : 3;
-  CheckDIBSize(width, height, bytesPerPixel);
+  CheckDecodedImageSize(width, height, bytesPerPixel);
   const std::int64_t storedBytes =
       static_cast<std::int64_t>(width) * height * png_get_channels(png, info) * depth / 8;
   const auto available = stream.remaining() + static_cast<std::int64_t>(reader.state.end - reader.state.next);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -112,14 +113,18 @@ CFileNameGenerator::CFileNameGenerator(const std::string& path, TFindFileFlags f
 }
 
 void CFileNameGenerator::generate() {
-  std::vector<TFolderId> chain;
   const std::u32string mask = _mask == "*.*" ? U"*" : Folded(_mask);
-  // Walks sub (relative to the root, with its final "/") and then its sub-folders depth-first.
-  auto walk = [&](auto& self, const std::string& sub) -> void {
-    // A folder reached again through a link would be walked for ever.
+  // Folders still to walk, relative to the root with their final "/", the next one on top: each
+  // folder's own matches, then its sub-folders depth-first. A stack of names rather than
+  // recursion, so that no depth of folders can exhaust the fiber's stack; every folder is walked
+  // once, however many links lead to it.
+  std::vector<std::string> pending = {std::string()};
+  std::set<TFolderId> walked;
+  while (!pending.empty()) {
+    const std::string sub = std::move(pending.back());
+    pending.pop_back();
     const auto id = FolderId(_root + sub);
-    if (!id || std::find(chain.begin(), chain.end(), *id) != chain.end()) return;
-    chain.push_back(*id);
+    if (!id || !walked.insert(*id).second) continue;
     const std::vector<TEntry> entries = ReadFolder(_root + sub);
     for (const TEntry& entry : entries) {
       if (!Allowed(entry.attributes, _attr) || (entry.attributes & _expectedAttr) != _expectedAttr) continue;
@@ -128,13 +133,11 @@ void CFileNameGenerator::generate() {
       }
     }
     if (_flags & ffRecursive) {
-      for (const TEntry& entry : entries) {
-        if (entry.attributes & faDirectory) self(self, sub + entry.name + "/");
+      for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        if (entry->attributes & faDirectory) pending.push_back(sub + entry->name + "/");
       }
     }
-    chain.pop_back();
-  };
-  walk(walk, "");
+  }
 }
 
 IPtr<IIterator<std::string>> EnumFiles(const std::string& path, TFindFileFlags flags, TFileAttributes attr,

@@ -114,7 +114,7 @@ class CMicroThreadEx final : public Implements<TSafeInterfacedObject, IMicroThre
 
   [[gnu::always_inline]] bool yield(IYieldFrame* frame) {
     if (_stop) throw EStopMicroThread();
-    if (_budget != 0 && _ticks.elapsedMilliseconds() <= _budget) return false;
+    if (_budget != 0 && !_ticks.beyond(_budget)) return false;
     if (frame) frame->beforeSwitch();
     try {
       _queue->step();
@@ -241,7 +241,7 @@ class CWaitUIYield final : public Implements<TSafeInterfacedObject, IYield> {
 
   bool yield(IYieldFrame* frame) override {
     if (_stop) throw EStopMicroThread();
-    if (_budget == 0 || _ticks.elapsedMilliseconds() <= _budget) return false;
+    if (_budget == 0 || !_ticks.beyond(_budget)) return false;
     if (frame) frame->beforeSwitch();
     try {
       _stop = !_ui->canContinue();

@@ -101,11 +101,33 @@ class TTicksCounter {
   using TClock = std::chrono::steady_clock;
   using TSource = TClock::time_point (*)();
 
-  void start() noexcept { _start = Now(); }
+  void start() noexcept {
+    _start = _lastLook = Now();
+    _countdown = 1;
+  }
   // Truncated to 32 bits, like every budget.
   std::uint32_t elapsedMilliseconds() const noexcept {
     return static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Now() - _start).count());
+  }
+  // elapsedMilliseconds() > budget, for yields, which ask it all the time: reading the clock costs
+  // more than a yield that goes on, so the clock is read every stride-th call, the stride adapted
+  // (1 to 256) to keep the readings about 100 microseconds apart at the pace the calls come. The
+  // budget is met within a millisecond while the calls keep that pace within a factor of ten.
+  bool beyond(std::uint32_t budget) noexcept {
+    if (--_countdown > 0) return false;
+    const TClock::time_point now = Now();
+    if (source == &SteadyNow) {
+      const TClock::duration gap = now - _lastLook;
+      if (gap < std::chrono::microseconds(50) && _stride < 256) {
+        _stride *= 2;
+      } else if (gap > std::chrono::microseconds(200) && _stride > 1) {
+        _stride /= 2;
+      }
+    }
+    _lastLook = now;
+    _countdown = _stride;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - _start).count() > budget;
   }
 
   static TClock::time_point Now() noexcept { return source(); }
@@ -117,6 +139,9 @@ class TTicksCounter {
   static inline TSource source = &SteadyNow;
 
   TClock::time_point _start{};
+  TClock::time_point _lastLook{};
+  std::int32_t _stride = 1;
+  std::int32_t _countdown = 1;
 };
 
 // The process-wide queue, made on first use.

@@ -115,12 +115,12 @@ std::int64_t TDecodingStream::getSize() {
 std::unique_ptr<TStream> OpenCipherLayer(const std::string& fileName, bool forWriting, bool backup,
                                          TSignature signature, std::unique_ptr<platform::TCipher> cipher) {
   if (forWriting) {
-    return std::make_unique<TEncodingStream>(
-        signature, std::make_unique<TBackupFileStream>(fileName, backup, TFileMode::fmCreate),
-        std::move(cipher));
+    return std::make_unique<TEncodingStream>(signature, std::make_unique<TBackupFileStream>(fileName, backup),
+                                             std::move(cipher));
   }
-  return std::make_unique<TDecodingStream>(
-      signature, std::make_unique<TFileStream>(fileName, TFileMode::fmOpenRead), std::move(cipher));
+  return OpenOwnLayer(fileName, 4, [&](std::unique_ptr<TStream> file) {
+    return std::make_unique<TDecodingStream>(signature, std::move(file), std::move(cipher));
+  });
 }
 
 // --- Key material ---

@@ -1,5 +1,6 @@
 #include "core/stream/class_io.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -160,9 +161,7 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   std::string readWideString() override {
     const std::int32_t length = readInteger();
     if (length <= 0) return {};
-    if (2 * static_cast<std::int64_t>(length) > _stream.remaining()) throw EReadError();
-    _units.resize(static_cast<std::size_t>(length));
-    take(_units.data(), 2 * static_cast<std::int64_t>(length));
+    takeText(_units, length);
     return Utf16ToUtf8(_units);
   }
 
@@ -220,7 +219,7 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
 
   std::int32_t readCount(std::int64_t itemSize) override {
     const std::int32_t count = readInteger();
-    if (count < 0 || count > _stream.remaining() / std::max<std::int64_t>(itemSize, 1)) throw EReadError();
+    if (count < 0 || count > _stream.available() / std::max<std::int64_t>(itemSize, 1)) throw EReadError();
     return count;
   }
 
@@ -269,10 +268,23 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   void readAnsi(std::string& bytes) {
     const std::int32_t length = readInteger();
     bytes.clear();
-    if (length <= 0) return;
-    if (length > _stream.remaining()) throw EReadError();
-    bytes.resize(static_cast<std::size_t>(length));
-    take(bytes.data(), length);
+    if (length > 0) takeText(bytes, length);
+  }
+
+  // Reads length characters into text. A long text grows as its bytes arrive, so a stored length
+  // that a layer cannot back costs no more memory than the bytes really there.
+  template <class S>
+  void takeText(S& text, std::int64_t length) {
+    constexpr auto unit = static_cast<std::int64_t>(sizeof(typename S::value_type));
+    if (length > _stream.available() / unit) throw EReadError();
+    constexpr std::int64_t Step = 1 << 20;
+    text.clear();
+    for (std::int64_t done = 0; done < length;) {
+      const std::int64_t n = std::min(length - done, Step);
+      text.resize(static_cast<std::size_t>(done + n));
+      take(text.data() + done, n * unit);
+      done += n;
+    }
   }
 
   // The class named by an object record. Every record names one, so the classes found are kept.
@@ -287,7 +299,8 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   // A table index below count, or -1 for none; anything else is a damaged stream.
   std::int32_t readReference(std::int32_t count) {
     const std::int32_t index = readInteger();
-    if (index < -1 || index >= count) throw EReadError();
+    if (index < -1 || index >= count)
+      throw EClassIO("Invalid reference " + std::to_string(index) + " in the stream");
     return index;
   }
 
@@ -364,13 +377,13 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
 
   std::int32_t addObject(TStreamable* obj) override {
     const std::int32_t index = CClassFiler::addObject(obj);
-    _objectIndex.try_emplace(obj, index);
+    _objectIndex.try_emplace(IdentityOf(obj), index);
     return index;
   }
 
   std::int32_t addInterface(IInterface* intf) override {
     const std::int32_t index = CClassFiler::addInterface(intf);
-    _interfaceIndex.try_emplace(intf, index);
+    _interfaceIndex.try_emplace(IdentityOf(intf), index);
     return index;
   }
 
@@ -408,8 +421,10 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
     writeNewInterface(intf);
   }
 
-  void writeInterfaceRef(IInterface* intf) override { writeInteger(indexIn(_interfaceIndex, intf)); }
-  void writeObjectRef(TStreamable* obj) override { writeInteger(indexIn(_objectIndex, obj)); }
+  void writeInterfaceRef(IInterface* intf) override {
+    writeInteger(indexIn(_interfaceIndex, IdentityOf(intf)));
+  }
+  void writeObjectRef(TStreamable* obj) override { writeInteger(indexIn(_objectIndex, IdentityOf(obj))); }
 
   void writeWideString(std::string_view text) override {
     Utf8ToUtf16(text, _units);
@@ -463,6 +478,11 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
 
  private:
   using TIndex = std::unordered_map<const void*, std::int32_t>;
+
+  // What the tables are keyed by, so that a reference written through any face of an object, an
+  // aggregated part's included, finds the record of that object.
+  static const void* IdentityOf(TStreamable* obj) { return obj; }
+  static const void* IdentityOf(IInterface* intf) { return GetInnerIdentity(intf).get(); }
 
   void put(const void* buffer, std::int64_t count) { _stream.writeBuffer(buffer, count); }
 

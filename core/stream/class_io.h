@@ -43,6 +43,7 @@ class TStreamable;
 
 // ---- Errors -------------------------------------------------------------------------------------
 
+// Also a reference outside its table: a damaged stream.
 class EClassIO : public Exception {
  public:
   using Exception::Exception;

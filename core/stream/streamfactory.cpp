@@ -33,11 +33,15 @@ IPtr<TFactoryList>& ListOf(TStreamKind kind) {
   return FactoryLists()[static_cast<std::size_t>(kind)];
 }
 
-[[noreturn]] void RaiseOpenError(const std::string& fileName, int error) {
+// Messages name files by their full path.
+std::string FullPath(const std::string& fileName) {
   std::error_code ignored;
   const auto full = std::filesystem::absolute(fileName, ignored).lexically_normal();
-  throw EFOpenError("Cannot open file \"" + (full.empty() ? fileName : full.string()) + "\". " +
-                    SystemErrorText(error));
+  return full.empty() ? fileName : full.string();
+}
+
+[[noreturn]] void RaiseOpenError(const std::string& path, int error) {
+  throw EFOpenError("Cannot open file \"" + path + "\". " + SystemErrorText(error));
 }
 
 }  // namespace
@@ -66,16 +70,15 @@ std::optional<std::vector<CStreamFactoryClass>> CStreamFactory::getFactories(TSt
 }
 
 std::unique_ptr<TStream> CStreamFactory::open_stream(const std::string& fileName, TStreamKind kind) {
+  const std::string path = FullPath(fileName);
   struct stat info;
-  if (::stat(fileName.c_str(), &info) != 0) RaiseOpenError(fileName, errno);
-  if (S_ISDIR(info.st_mode)) RaiseOpenError(fileName, EISDIR);
+  if (::stat(path.c_str(), &info) != 0) RaiseOpenError(path, errno);
+  if (S_ISDIR(info.st_mode)) RaiseOpenError(path, EISDIR);
   const auto& list = ListOf(kind);
-  if (!list) return std::make_unique<TFileStream>(fileName, TFileMode::fmOpenRead);
+  if (!list) return std::make_unique<TFileStream>(path, TFileMode::fmOpenRead);
+  // Only a factory that finds the file is not its own passes it on; a real failure is the answer.
   for (const CStreamFactoryClass factory : list) {
-    try {
-      if (auto stream = factory->newStream(fileName, false, false)) return stream;
-    } catch (const std::exception&) {  // not this factory's file: the next one is asked
-    }
+    if (auto stream = factory->newStream(path, false, false)) return stream;
   }
   throw EInvalidStreamFactory();
 }
@@ -83,15 +86,11 @@ std::unique_ptr<TStream> CStreamFactory::open_stream(const std::string& fileName
 std::unique_ptr<TStream> CStreamFactory::create_stream(const std::string& fileName, TStreamKind kind,
                                                        bool backup) {
   const auto& list = ListOf(kind);
-  if (!list) return std::make_unique<TFileStream>(fileName, TFileMode::fmCreate);
-  // The backup is made once, here: were each factory to make it, a factory failing after it had
-  // created the file would have the next one move that empty file over the real backup.
-  if (backup) TBackupFileStream::MakeBackup(fileName);
+  const std::string path = FullPath(fileName);
+  if (!list) return std::make_unique<TSaveFileStream>(path);
+  // Nothing on disk changes before the stream is finished, so each factory may be given the backup.
   for (const CStreamFactoryClass factory : list) {
-    try {
-      if (auto stream = factory->newStream(fileName, true, false)) return stream;
-    } catch (const std::exception&) {  // the next factory is asked
-    }
+    if (auto stream = factory->newStream(path, true, backup)) return stream;
   }
   throw EInvalidStreamFactory();
 }

@@ -42,7 +42,8 @@ class CStreamFactory {
   CStreamFactory& operator=(const CStreamFactory&) = delete;
   virtual ~CStreamFactory() = default;
 
-  // A new stream owned by the caller, or nullptr when this factory does not handle the file.
+  // A new stream owned by the caller, or nullptr when the file is not this factory's own (for
+  // reading: its signature differs, or it is too short for one). A real failure raises.
   virtual std::unique_ptr<TStream> newStream(const std::string& fileName, bool forWriting,
                                              bool backup) const = 0;
 
@@ -53,11 +54,15 @@ class CStreamFactory {
   static void unregister(CStreamFactoryClass factory);
 
   // A stream for reading. A missing file raises EFOpenError (Cannot open file "%s". %s, with the
-  // full path) before any factory is asked; a kind without factories gets the plain file.
+  // full path) before any factory is asked; a kind without factories gets the plain file. The
+  // factories are asked in turn while each finds the file is not its own; a real failure of one
+  // (no permission, no memory) is raised at once, and EInvalidStreamFactory only when every one
+  // passed the file on.
   static std::unique_ptr<TStream> open_stream(const std::string& fileName, TStreamKind kind);
-  // A stream for writing; with backup an existing file is first moved to its backup name. A kind
-  // without factories gets a plain file, created without backup. Finish the stream (FinishStream)
-  // before taking the file as saved.
+  // A stream for writing. Nothing on disk changes until the stream is finished (FinishStream):
+  // then the file takes the place of the previous version, which with backup is kept under its
+  // backup name. A kind without factories gets a plain file, saved without backup. A file that
+  // cannot be created raises EFCreateError (Cannot create file "%s". %s, with the full path).
   static std::unique_ptr<TStream> create_stream(const std::string& fileName, TStreamKind kind, bool backup);
 
   // The kind's factories, front (tried first) to back; nullopt for a kind that never had one.

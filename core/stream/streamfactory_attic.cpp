@@ -5,11 +5,7 @@ namespace quorix {
 std::unique_ptr<TStream> CStreamFactory_Attic::newStream(const std::string& fileName, bool forWriting,
                                                          bool) const {
   if (forWriting) return nullptr;
-  try {
-    return std::make_unique<TFileStream>(fileName, TFileMode::fmOpenRead);
-  } catch (const EStreamError&) {
-    return nullptr;
-  }
+  return std::make_unique<TFileStream>(fileName, TFileMode::fmOpenRead);
 }
 
 }  // namespace quorix

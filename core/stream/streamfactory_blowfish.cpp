@@ -8,16 +8,16 @@ namespace quorix {
 
 std::unique_ptr<TStream> CStreamFactory_BlowFish::newStream(const std::string& fileName, bool forWriting,
                                                             bool backup) const {
+  // Keyed before the file is touched; a factory without its key takes no file.
+  auto cipher = std::make_unique<platform::TCipher_Blowfish>();
   try {
-    // Keyed before the file is touched: a missing key must not cost a backup.
-    auto cipher = std::make_unique<platform::TCipher_Blowfish>();
     std::string phrase = PassPhrase(getKey());
     cipher->initKey(phrase);
     std::fill(phrase.begin(), phrase.end(), '\0');
-    return OpenCipherLayer(fileName, forWriting, backup, getSignature(), std::move(cipher));
-  } catch (const std::exception&) {
+  } catch (const Exception&) {
     return nullptr;
   }
+  return OpenCipherLayer(fileName, forWriting, backup, getSignature(), std::move(cipher));
 }
 
 std::string CStreamFactory_BlowFish::PassPhrase(const TGUID& key) {

@@ -6,14 +6,14 @@ namespace quorix {
 
 std::unique_ptr<TStream> CStreamFactory_DES::newStream(const std::string& fileName, bool forWriting,
                                                        bool backup) const {
+  // Keyed before the file is touched; a factory without its key takes no file.
+  auto cipher = std::make_unique<platform::TCipher_NewDES>();
   try {
-    // Keyed before the file is touched: a missing key must not cost a backup.
-    auto cipher = std::make_unique<platform::TCipher_NewDES>();
     cipher->initKey(getKey());
-    return OpenCipherLayer(fileName, forWriting, backup, getSignature(), std::move(cipher));
-  } catch (const std::exception&) {
+  } catch (const Exception&) {
     return nullptr;
   }
+  return OpenCipherLayer(fileName, forWriting, backup, getSignature(), std::move(cipher));
 }
 
 std::string CStreamFactory_DES::ReadPassPhrase(const std::string& setting) {

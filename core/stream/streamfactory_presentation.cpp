@@ -6,16 +6,14 @@ namespace quorix {
 
 std::unique_ptr<TStream> CStreamFactory_Presentation::newStream(const std::string& fileName, bool forWriting,
                                                                 bool backup) const {
-  try {
-    if (forWriting) {
-      return std::make_unique<TEncompressionStream>(
-          ZlibLayerSignature, std::make_unique<TBackupFileStream>(fileName, backup, TFileMode::fmCreate));
-    }
-    return std::make_unique<TDecompressionStream>(
-        ZlibLayerSignature, std::make_unique<TFileStream>(fileName, TFileMode::fmOpenRead));
-  } catch (const Exception&) {
-    return nullptr;
+  if (forWriting) {
+    return std::make_unique<TEncompressionStream>(ZlibLayerSignature,
+                                                  std::make_unique<TBackupFileStream>(fileName, backup));
   }
+  // The signature and the reserved word.
+  return OpenOwnLayer(fileName, 8, [](std::unique_ptr<TStream> file) {
+    return std::make_unique<TDecompressionStream>(ZlibLayerSignature, std::move(file));
+  });
 }
 
 }  // namespace quorix

@@ -1,8 +1,5 @@
 #include "core/stream/streams.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <exception>
 
 namespace quorix {
@@ -21,6 +18,20 @@ TSignature ReadSignature(TStream& stream) {
          static_cast<TSignature>(bytes[2]) << 16 | static_cast<TSignature>(bytes[3]) << 24;
 }
 
+// --- Recognising a layer ---
+
+std::unique_ptr<TStream> OpenOwnLayer(
+    const std::string& fileName, std::int64_t headerSize,
+    const std::function<std::unique_ptr<TStream>(std::unique_ptr<TStream>)>& wrap) {
+  auto file = std::make_unique<TFileStream>(fileName, TFileMode::fmOpenRead);
+  if (file->getSize() < headerSize) return nullptr;
+  try {
+    return wrap(std::move(file));
+  } catch (const EWrongSignature&) {
+    return nullptr;
+  }
+}
+
 // --- TBackupFileStream ---
 
 std::string TBackupFileStream::BackupName(const std::string& fileName) {
@@ -32,21 +43,8 @@ std::string TBackupFileStream::BackupName(const std::string& fileName) {
   return fileName.substr(0, dot + 1) + "~" + fileName.substr(dot + 1);
 }
 
-std::string TBackupFileStream::MakeBackup(const std::string& fileName) {
-  struct stat info;
-  if (::stat(fileName.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
-  // Renaming replaces an older backup in one step, so a failed move never costs the old backup.
-  std::string backupName = BackupName(fileName);
-  if (std::rename(fileName.c_str(), backupName.c_str()) != 0) return {};
-  return backupName;
-}
-
-TBackupFileStream::TBackupFileStream(const std::string& fileName, bool backup, TFileMode mode)
-    : TBackupFileStream(fileName, mode,
-                        backup && mode == TFileMode::fmCreate ? MakeBackup(fileName) : std::string()) {}
-
-TBackupFileStream::TBackupFileStream(const std::string& fileName, TFileMode mode, std::string backupName)
-    : TFileStream(fileName, mode), _backupName(std::move(backupName)) {}
+TBackupFileStream::TBackupFileStream(const std::string& fileName, bool backup)
+    : TSaveFileStream(fileName, backup ? BackupName(fileName) : std::string()) {}
 
 // --- TLayerStream ---
 
@@ -71,7 +69,12 @@ std::int64_t TLayerStream::seek(std::int64_t offset, TSeekOrigin origin) {
 }
 
 void FinishStream(TStream& stream) {
-  if (auto* layer = dynamic_cast<TLayerStream*>(&stream)) layer->finish();
+  if (auto* layer = dynamic_cast<TLayerStream*>(&stream)) {
+    layer->finish();
+    FinishStream(layer->getBase());
+  } else if (auto* file = dynamic_cast<TSaveFileStream*>(&stream)) {
+    file->commit();
+  }
 }
 
 }  // namespace quorix

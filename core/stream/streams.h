@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/base/byte_stream.h"
 #include "core/base/exceptions.h"
+#include "core/base/save_file.h"
 #include "core/stream/class_io.h"
 
 namespace quorix {
@@ -18,29 +20,27 @@ void WriteSignature(TStream& stream, TSignature signature);
 // Raises the stream's read error when fewer than 4 bytes are left.
 TSignature ReadSignature(TStream& stream);
 
+// --- Recognising a layer ---
+
+// Opens the file for reading and lays the layer over it (wrap raises EWrongSignature when the file
+// is not the layer's own). nullptr only when the file is not the layer's: a wrong signature, or
+// too short for a header of headerSize bytes. Every other failure (the file cannot be opened, no
+// memory) raises.
+std::unique_ptr<TStream> OpenOwnLayer(
+    const std::string& fileName, std::int64_t headerSize,
+    const std::function<std::unique_ptr<TStream>(std::unique_ptr<TStream>)>& wrap);
+
 // --- Backups ---
 
-// A file stream that, when it creates a file with backup asked for, first moves an existing file of
-// that name to its backup name (replacing an older backup). A backup that cannot be made does not
-// stop the file from being created.
-class TBackupFileStream : public TFileStream {
+// A file saved with, when backup is asked for, the previous version kept under the backup name
+// (replacing an older backup) as the new one takes its place (see TSaveFileStream).
+class TBackupFileStream : public TSaveFileStream {
  public:
-  TBackupFileStream(const std::string& fileName, bool backup, TFileMode mode);
+  TBackupFileStream(const std::string& fileName, bool backup);
 
   // The backup name of a file: "~" inserted after the dot of the extension (project.sto gives
   // project.~sto); without an extension, or with a bare ".", the extension becomes ".~".
   static std::string BackupName(const std::string& fileName);
-  // Moves an existing file to its backup name; answers that name, or "" when no backup was made
-  // (no such file, or the move failed).
-  static std::string MakeBackup(const std::string& fileName);
-
-  // The backup made when the file was created, or "".
-  const std::string& getBackupName() const noexcept { return _backupName; }
-
- private:
-  TBackupFileStream(const std::string& fileName, TFileMode mode, std::string backupName);
-
-  std::string _backupName;
 };
 
 // --- Layers ---
@@ -49,7 +49,7 @@ class TBackupFileStream : public TFileStream {
 // only a finished layer has written a whole file. Finishing raises when the data cannot be written;
 // after any failure the layer stays failed, so it can never report a partial file as complete.
 // Destroying an unfinished writing layer completes it quietly (a destructor cannot report), except
-// while an exception unwinds or after a failure: an abandoned save is left incomplete.
+// while an exception unwinds or after a failure; a file beneath is saved by FinishStream alone.
 class TLayerStream : public TStream {
  public:
   ~TLayerStream() override;
@@ -58,6 +58,9 @@ class TLayerStream : public TStream {
   virtual void finish() {}
 
   std::int64_t seek(std::int64_t offset, TSeekOrigin origin) override;
+
+  // The stream beneath.
+  TStream& getBase() const noexcept { return *_base; }
 
  protected:
   explicit TLayerStream(std::unique_ptr<TStream> base);
@@ -76,8 +79,9 @@ class TLayerStream : public TStream {
   int _uncaughtAtCreation;
 };
 
-// Completes a stream handed out for writing: a layer finishes (and raises when it cannot), a plain
-// file has nothing held back.
+// Completes a stream handed out for writing: every layer finishes, top down, and the file beneath
+// is put in place of the previous version (TSaveFileStream::commit); raises when any step cannot be
+// done, leaving the previous file. A stream destroyed unfinished saves nothing.
 void FinishStream(TStream& stream);
 
 }  // namespace quorix

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace quorix {
@@ -208,6 +209,17 @@ std::int64_t TDecompressionStream::getSize() {
     }
   }
   return state.delivered + static_cast<std::int64_t>(state.outEnd - state.outPos);
+}
+
+std::int64_t TDecompressionStream::available() {
+  if (_failed) throw EZlibError("data error");
+  constexpr std::int64_t MaxDeflateRatio = 1032;
+  const TState& state = *_state;
+  const auto buffered = static_cast<std::int64_t>(state.outEnd - state.outPos);
+  if (state.ended) return buffered;
+  const std::int64_t compressed = static_cast<std::int64_t>(state.zs.avail_in) + _base->remaining();
+  return buffered + std::min(compressed, std::numeric_limits<std::int64_t>::max() / (2 * MaxDeflateRatio)) *
+                        MaxDeflateRatio;
 }
 
 std::int64_t TDecompressionStream::getLayerPosition() const {

@@ -50,6 +50,9 @@ class TDecompressionStream : public TLayerStream {
   // The inflated size shows only at the end of the zlib stream, so asking for it inflates the rest
   // into memory (EZlibError beyond 1 GiB). Reading on is served from there.
   std::int64_t getSize() override;
+  // A bound from the compressed bytes left (deflate expands by at most 1032 to 1), without
+  // inflating them.
+  std::int64_t available() override;
 
  protected:
   std::int64_t getLayerPosition() const override;

@@ -22,8 +22,8 @@ bool ExcludeSelectedFromGroupBoxes = false;
 
 namespace {
 
-// Calls every registered plug-in of the hook in turn, each in its own guard: an error of one is
-// dropped and the next one runs. Only a stop request goes on.
+// Calls every registered plug-in of the hook in turn, each in its own guard: an error of one goes
+// to the exception log and the next one runs. Only a stop request goes on.
 template <Interface Hook, class Call>
 void CallHooks(const Call& call) {
   for (const IPtr<Hook>& hook : CPlugins<Hook>::plugins()) {
@@ -32,6 +32,7 @@ void CallHooks(const Call& call) {
     } catch (const EStopFiber&) {
       throw;
     } catch (...) {
+      HandleApplicationException(std::current_exception());
     }
   }
 }

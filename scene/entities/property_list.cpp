@@ -74,8 +74,10 @@ void CPropertySet::read(IClassReader& reader) {
   entries.reserve(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) {
     TPropertyRec entry;
-    entry.propertyKey = version.readRawString(reader).toUtf8();
-    entry.propertyValue = version.readRawString(reader).toUtf8();
+    entry.storedKey = version.readRawString(reader);
+    entry.storedValue = version.readRawString(reader);
+    entry.propertyKey = entry.storedKey->toUtf8();
+    entry.propertyValue = entry.storedValue->toUtf8();
     entries.push_back(std::move(entry));
   }
   // Stored sets are in key order; one that is not (damaged, or written elsewhere) is put in order
@@ -100,8 +102,9 @@ void CPropertySet::write(IClassWriter& writer) {
       static_cast<std::int32_t>(std::count_if(_properties.begin(), _properties.end(), written)));
   for (const TPropertyRec& entry : _properties) {
     if (!written(entry)) continue;
-    version.writeRawString(writer, TRawString::utf8(entry.propertyKey));
-    version.writeRawString(writer, TRawString::utf8(entry.propertyValue));
+    version.writeRawString(writer, entry.storedKey ? *entry.storedKey : TRawString::utf8(entry.propertyKey));
+    version.writeRawString(writer,
+                           entry.storedValue ? *entry.storedValue : TRawString::utf8(entry.propertyValue));
   }
 }
 
@@ -145,10 +148,14 @@ void CPropertySet::setValue(std::string_view key, std::string_view value) {
     if (!found) return;
     _properties.erase(_properties.begin() + static_cast<std::ptrdiff_t>(index));
   } else if (found) {
-    _properties[index].propertyValue = value;
+    TPropertyRec& entry = _properties[index];
+    if (entry.propertyValue != value) {
+      entry.propertyValue = value;
+      entry.storedValue.reset();
+    }
   } else {
     _properties.insert(_properties.begin() + static_cast<std::ptrdiff_t>(index),
-                       TPropertyRec{std::string(key), std::string(value)});
+                       TPropertyRec{std::string(key), std::string(value), {}, {}});
   }
   requestNotification();
 }
@@ -184,8 +191,8 @@ void CPropertySet::setText(std::string_view text) {
     at = end + CRLF.size();
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos || line.find('=', equals + 1) != std::string_view::npos) continue;
-    placeEntry(TPropertyRec{UnescapePropertyText(line.substr(0, equals)),
-                            UnescapePropertyText(line.substr(equals + 1))});
+    placeEntry(TPropertyRec{
+        UnescapePropertyText(line.substr(0, equals)), UnescapePropertyText(line.substr(equals + 1)), {}, {}});
   }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,10 @@ struct IPropertySet : virtual IInterface {
 struct TPropertyRec {
   std::string propertyKey;
   std::string propertyValue;
+  // The bytes and code page the key and value were read with, written again as long as their text
+  // stays the same; a text set anew has none and is written as UTF-8.
+  std::optional<TRawString> storedKey;
+  std::optional<TRawString> storedValue;
 };
 
 // The order of keys: ordinal over the texts' UTF-16 code units, the ASCII letters a to z taken as
@@ -91,7 +96,8 @@ class CPropertySet final
   explicit CPropertySet(std::vector<TPropertyRec> entries);
 
   // Stored form: the number of entries written, then each key and value as the version's raw
-  // string. Hidden keys are written only when bit 0 of the filer's flags is set (undo snapshots).
+  // string, in the bytes it was read with while its text is unchanged. Hidden keys are written only
+  // in undo snapshots (UndoSnapshotFlag).
   void read(IClassReader& reader) override;
   void write(IClassWriter& writer) override;
   std::string getFactoryName() override;

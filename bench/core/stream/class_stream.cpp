@@ -1,11 +1,16 @@
 // Reading and writing a class stream of about 50 MB in memory: a project header, then small
 // objects of mixed fields (integers, floats of the version, texts of both kinds, a GUID, a
-// reference to the object before). Reading is measured with and without a yield object that
-// never switches, which is what a micro-thread's yield costs while its time budget lasts.
+// reference to the object before). Reading is measured without a yield, with a yield object that
+// never switches, inside a micro-thread whose time budget lasts (compared with the second), and
+// from a file (compared with the first).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/base/byte_stream.h"
@@ -159,10 +164,51 @@ void BM_ReadWithYield(benchmark::State& state) {
   Read(state, yield.get());
 }
 
+// The same bytes from a file (in the disk cache after the first pass), against BM_Read from memory.
+void BM_ReadFromFile(benchmark::State& state) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("quorix-bench-" + std::to_string(::getpid()) + ".sto"))
+          .string();
+  std::int64_t size = 0;
+  {
+    TFileStream file(path, TFileMode::fmCreate);
+    WriteItems(file, MakeItems(ItemCount()));
+    size = file.getSize();
+  }
+  for (auto _ : state) {
+    TFileStream file(path, TFileMode::fmOpenRead);
+    TItems items = ReadItems(file, nullptr);
+    state.PauseTiming();
+    items.clear();
+    state.ResumeTiming();
+  }
+  std::filesystem::remove(path);
+  state.SetBytesProcessed(size * static_cast<std::int64_t>(state.iterations()));
+}
+
+class TReadWork : public Implements<TSafeInterfacedObject, IExecutable> {
+ public:
+  explicit TReadWork(benchmark::State& state) : _state(state) {}
+  void execute(IYield* yield) override { Read(_state, yield); }
+
+ private:
+  benchmark::State& _state;
+};
+
+// The same read inside a micro-thread whose budget is never used up: what its yield costs over
+// the one that does nothing.
+void BM_ReadInMicroThread(benchmark::State& state) {
+  const IPtr<IExecutable> work = make<TReadWork>(state);
+  const IPtr<IMicroThread> thread =
+      CreateMicroThread(work.get(), "bench", std::numeric_limits<std::uint32_t>::max(), true);
+}
+
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WriteNewStream)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadWithYield)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadInMicroThread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadFromFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace quorix

@@ -1,8 +1,14 @@
 #include "core/base/byte_stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
+#include <vector>
+
+#include "support/temp_folder.h"
 
 namespace quorix {
 namespace {
@@ -58,6 +64,65 @@ TEST(ByteStream, FileStreamRoundTripsAndCopies) {
   EXPECT_EQ(bytes[0], 9);
   EXPECT_EQ(bytes[4], 5);
   std::filesystem::remove(path);
+}
+
+// The file's read buffer and kept position give what the same steps give in memory: small and
+// large reads, moves within and beyond what was read ahead, writes in between.
+TEST(ByteStream, BufferedFileReadsMatchTheSameStepsInMemory) {
+  const testing::TTempFolder folder;
+  const std::string path = folder.file("data.bin");
+  std::vector<std::uint8_t> bytes(300000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+  {
+    TFileStream f(path, TFileMode::fmCreate);
+    f.writeBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  }
+  TFileStream file(path, TFileMode::fmOpenReadWrite);
+  TMemoryStream memory(bytes);
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> a(100000), b(100000);
+  for (int step = 0; step < 2000; ++step) {
+    const std::uint32_t what = random() % 10;
+    if (what < 5) {
+      const std::int64_t n = what == 0 ? 70000 + random() % 30000 : random() % 300;
+      ASSERT_EQ(file.read(a.data(), n), memory.read(b.data(), n)) << step;
+      ASSERT_TRUE(std::equal(a.begin(), a.begin() + n, b.begin())) << step;
+    } else if (what < 7) {
+      const std::int64_t offset = static_cast<std::int64_t>(random() % 2000) - 1000;
+      if (memory.getPosition() + offset < 0) continue;
+      ASSERT_EQ(file.seek(offset, TSeekOrigin::soCurrent), memory.seek(offset, TSeekOrigin::soCurrent))
+          << step;
+    } else if (what == 7) {
+      const auto to = static_cast<std::int64_t>(random() % 300000);
+      ASSERT_EQ(file.seek(to, TSeekOrigin::soBeginning), memory.seek(to, TSeekOrigin::soBeginning)) << step;
+    } else if (what == 8) {
+      ASSERT_EQ(file.seek(-5, TSeekOrigin::soEnd), memory.seek(-5, TSeekOrigin::soEnd)) << step;
+    } else if (memory.getPosition() + 3 <= memory.getSize()) {
+      const std::uint8_t three[3] = {1, 2, 3};
+      file.writeBuffer(three, 3);
+      memory.writeBuffer(three, 3);
+    }
+    ASSERT_EQ(file.getPosition(), memory.getPosition()) << step;
+  }
+}
+
+// Names that are no regular file are refused at once: a pipe without a writer would otherwise hang
+// the open, and a folder would be read as a file of nonsense size.
+TEST(ByteStream, OnlyRegularFilesAreOpenedAsFiles) {
+  const testing::TTempFolder folder;
+  const std::string pipe = folder.file("pipe"), sub = folder.file("sub");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_directory(sub);
+  const std::pair<std::string, std::string> cases[] = {
+      {pipe, "It is not a regular file"}, {sub, "Is a directory"}, {"/dev/zero", "It is not a regular file"}};
+  for (const auto& [name, reason] : cases) {
+    try {
+      TFileStream f(name, TFileMode::fmOpenRead);
+      ADD_FAILURE() << name;
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.getMessage(), "Cannot open file \"" + name + "\". " + reason);
+    }
+  }
 }
 
 }  // namespace

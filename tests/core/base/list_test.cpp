@@ -362,6 +362,33 @@ TEST(Dictionary, SortedKeepsTheGreatestKeyFirstUnsortedKeepsArrivalOrder) {
   }
 }
 
+// Texts compare as the UTF-16 strings they are stored as: a character above U+FFFF (surrogates
+// D800..DFFF) sorts below one of U+E000..U+FFFF, though its UTF-8 bytes are greater.
+TEST(Dictionary, TextKeysFollowTheOrderOfTheirUtf16CodeUnits) {
+  const std::string wide = "\xF0\x9F\x98\x80";    // U+1F600
+  const std::string privateUse = "\xEE\x80\x80";  // U+E000
+  const std::string cyrillic = "\xD0\x96";        // U+0416
+  const struct {
+    std::string a, b;
+    std::int32_t order;
+  } cases[] = {
+      {wide, privateUse, -1},
+      {privateUse, wide, 1},
+      {"x" + wide, "x" + privateUse, -1},
+      {cyrillic, wide, -1},
+      {wide + "a", wide + "b", -1},
+      {"ab", "a", 1},
+      {"", "a", -1},
+      {wide, wide, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(list_detail::CompareOrdinal(c.a, c.b), c.order) << c.a << " " << c.b;
+  IPtr<IDictionary<int>> sorted = make<CDictionary<int>>(true);
+  sorted->add(wide, 1);
+  sorted->add(privateUse, 2);
+  sorted->add(cyrillic, 3);
+  EXPECT_EQ(Keys(*sorted), privateUse + wide + cyrillic);
+}
+
 TEST(Dictionary, FailuresRaiseAndLeaveTheEntriesAlone) {
   IPtr<IDictionary<>> d = make<CDictionary<>>(true);
   d->add("key", "one");

@@ -148,6 +148,7 @@ TEST_F(FormatSettings, AnInfiniteValueShowsAsInvalidAndIsNeverTaken) {
   EXPECT_EQ(Style("decimal")->formatValue(0, 2, std::nanl("")), InvalidValueText);
   EXPECT_THROW(RoundDecimals(2, 1.0L / 0.0L), EConvertError);
   EXPECT_EQ(InputFormatSettings->parseValue("1/0", 0.5L), 0.5L);
+  EXPECT_EQ(InputFormatSettings->parseValue("1e308*1e308", 0.5L), 0.5L);  // finite only as a long double
   EXPECT_EQ(InputFormatSettings->parseValue("bad", 0.5L), 0.5L);
   EXPECT_NEAR(static_cast<double>(InputFormatSettings->parseValue("1 m 25", 0)), 1.025, 1e-15);
 }

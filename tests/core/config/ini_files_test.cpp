@@ -1,6 +1,7 @@
 #include "core/config/ini_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/base/byte_stream.h"
 #include "support/temp_folder.h"
@@ -124,6 +125,13 @@ TEST_F(IniFile, AProtectedFileIsNotOverwritten) {
   EXPECT_EQ(content(path), Bytes("[a]\nk=old\n"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()),
             1);  // no leftovers
+}
+
+TEST_F(IniFile, ANameThatIsNoFileIsAClearError) {
+  const std::string pipe = file("pipe.ini"), sub = file("sub.ini");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directory(sub);
+  for (const std::string& name : {pipe, sub}) EXPECT_THROW(TMemIniFile{name}, EFOpenError) << name;
 }
 
 }  // namespace

@@ -96,8 +96,9 @@ TEST_F(SettingsStore, TheDebugSwitchesReadTheStore) {
 }
 
 TEST_F(SettingsStore, KeyPathsCannotLeaveTheStore) {
-  for (const char* path : {"Software\\Orvek", "Software\\Orvek\\..\\x", "Software\\Orvek\\a/b",
-                           "System\\Orvek\\x", "Software\\..\\quorix"}) {
+  for (const char* path :
+       {"Software\\Orvek", "Software\\Orvek\\..\\x", "Software\\Orvek\\a/b", "System\\Orvek\\x",
+        "Software\\..\\quorix", "Software\\Orvek\\\\x", "\\Software\\Orvek\\x"}) {
     EXPECT_THROW(TRegistryIniFile(HKEY_CURRENT_USER, path), ERegistryException) << path;
   }
   EXPECT_EQ(GetConfigurationKey("quorix"), "Software\\Orvek\\quorix");

@@ -407,7 +407,7 @@ TEST(JPEG, LyingTruncatedOrFailingDataIsRefused) {
   };
   const Case cases[] = {
       {half, "JPEG error: Premature end of input file"},
-      {WithFrameSize(good, 20000, 20000), "Image data is shorter than its header claims"},
+      {WithFrameSize(good, 8000, 8000), "Image data is shorter than its header claims"},
       {WithFrameSize(good, 40000, 8), "Image size is out of range: 40000 x 8"},
       {notJPEG, "JPEG error: Not a JPEG file: starts with 0x00 0x01"},
       {EncodeJPEG(16, 8, 3, JCS_RGB, Pattern(16, 8, 3, Gradient), false, true),
@@ -490,11 +490,30 @@ TEST(PNG, LyingTruncatedOrFailingDataIsRefused) {
   const Bytes good = EncodePNG(9, 9, 8, PNG_COLOR_TYPE_RGB, Pattern(9, 9, 3, Gradient));
   const Bytes cut(good.begin(), good.end() - 20);
   EXPECT_EQ(LoadError(cut, TDIBFileKind::dfkPNG), "PNG error: unexpected end of data");
-  EXPECT_EQ(LoadError(WithHeaderSize(good, 20000, 20000), TDIBFileKind::dfkPNG),
+  EXPECT_EQ(LoadError(WithHeaderSize(good, 8000, 8000), TDIBFileKind::dfkPNG),
             "Image data is shorter than its header claims");
   EXPECT_EQ(LoadError(WithHeaderSize(good, 40000, 1), TDIBFileKind::dfkPNG), "PNG error: Invalid IHDR data");
   EXPECT_EQ(LoadError({1, 2, 3, 4, 5, 6, 7, 8, 9}, TDIBFileKind::dfkPNG), "PNG error: Not a PNG file");
   ExpectStreamErrorsPassAndImageEndIsKept(good, TDIBFileKind::dfkPNG);
+}
+
+// Every reader refuses an image above the size limit before it allocates the bitmap.
+TEST(ImageSizeLimit, ImagesAboveTheLimitAreRefusedBeforeTheyAreDecoded) {
+  const Bytes raw = {16, 0, 0, 0, 8, 0, 0, 0, 3, 0, 0, 0};  // the header alone: nothing more is read
+  const std::pair<TDIBFileKind, Bytes> cases[] = {
+      {TDIBFileKind::dfkPNG, EncodePNG(16, 8, 8, PNG_COLOR_TYPE_RGB, Pattern(16, 8, 3, Gradient))},
+      {TDIBFileKind::dfkJPEG, EncodeJPEG(16, 8, 3, JCS_RGB, Pattern(16, 8, 3, Gradient))},
+      {TDIBFileKind::dfkBMP, BMPFile(16, 8, 24, 0, {}, Bytes(16 * 8 * 3))},
+      {TDIBFileKind::dfkRaw, raw},
+  };
+  const std::int64_t limit = MaxDecodedImageSize;
+  MaxDecodedImageSize = 300;  // 16 x 8 in three bytes take 384
+  for (const auto& [kind, file] : cases) {
+    EXPECT_EQ(LoadError(file, kind), "Image is too large to open: 16 x 8 (1 MiB, at most 0 MiB)")
+        << static_cast<int>(kind);
+  }
+  MaxDecodedImageSize = limit;
+  EXPECT_EQ(Load(cases[0].second, TDIBFileKind::dfkPNG)->dibWidth, 16);
 }
 
 TEST(Detection, TriesJPEGThenBMPThenPNG) {

@@ -1,6 +1,8 @@
 #include "core/runtime/file_enum.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -81,6 +83,50 @@ TEST_F(FileEnum, ReleasingEarlyStopsTheWalk) {
   EXPECT_EQ(names->getCurrent(), "a.txt");
   names = nullptr;
   EXPECT_EQ(CurrentFiber(), MainFiber());
+}
+
+// Folders nested deeper than any stack would take, and a web of links in which every folder is
+// reached many ways: each folder is walked once.
+TEST(FileEnumBounds, DeepNestingAndWebsOfLinks) {
+  const std::string base =
+      (fs::temp_directory_path() / ("quorix-file-bounds-" + std::to_string(::getpid()))).string();
+  std::string deep = base + "/deep";
+  fs::create_directories(deep);
+  int folder = ::open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < 1900; ++i) {
+    ASSERT_EQ(::mkdirat(folder, "d", 0755), 0);
+    const int next = ::openat(folder, "d", O_RDONLY | O_DIRECTORY);
+    ::close(folder);
+    folder = next;
+    deep += "/d";
+  }
+  ::close(::openat(folder, "bottom.txt", O_WRONLY | O_CREAT, 0644));
+  ::close(folder);
+  const Names found = [&] {
+    Names all;
+    for (const std::string& name : EnumFiles(base + "/deep/*.txt", ffRecursive, 0, 0)) all.push_back(name);
+    return all;
+  }();
+  EXPECT_EQ(found, Names{deep + "/bottom.txt"});
+
+  // Level i holds a file and two links to level i + 1: 2^30 paths lead to the last level.
+  const std::string web = base + "/web";
+  for (int i = 0; i <= 30; ++i) {
+    fs::create_directories(web + "/" + std::to_string(i));
+    std::ofstream(web + "/" + std::to_string(i) + "/f.txt") << "x";
+    if (i == 0) continue;
+    for (const char* link : {"x", "y"}) {
+      fs::create_directory_symlink(web + "/" + std::to_string(i),
+                                   web + "/" + std::to_string(i - 1) + "/" + link);
+    }
+  }
+  int count = 0;
+  for (const std::string& name : EnumFiles(web + "/0/*.txt", ffRecursive, 0, 0)) {
+    (void)name;
+    ++count;
+  }
+  EXPECT_EQ(count, 31);
+  fs::remove_all(base);
 }
 
 }  // namespace

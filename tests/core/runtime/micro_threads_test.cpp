@@ -317,5 +317,29 @@ TEST_F(MicroThreads, TheQueueAnswersBothOfItsIdentifiers) {
   EXPECT_EQ(other.get(), queue.get());
 }
 
+// On the real clock: no yield more than a millisecond after the budget is used up goes on, and one
+// soon after it switches.
+TEST(MicroThreadBudget, IsHonouredWithinAMillisecondOnTheRealClock) {
+  using TClock = std::chrono::steady_clock;
+  constexpr std::uint32_t budget = 30;
+  TClock::duration latestGoingOn{}, switchedAt{};
+  const IPtr<IMicroThread> thread = Start(
+      [&](IYield* yield) {
+        const TClock::time_point start = TClock::now();
+        for (;;) {
+          const TClock::duration asked = TClock::now() - start;
+          if (yield->yield(nullptr)) break;
+          latestGoingOn = asked;
+        }
+        switchedAt = TClock::now() - start;
+      },
+      budget, false);
+  GetMicroThreadQueue()->step();
+  GetMicroThreadQueue()->step();
+  // The budget is used up once its last whole millisecond has passed.
+  EXPECT_LE(latestGoingOn, std::chrono::milliseconds(budget + 2));
+  EXPECT_GE(switchedAt, std::chrono::milliseconds(budget));
+}
+
 }  // namespace
 }  // namespace quorix

@@ -505,19 +505,22 @@ TEST(ClassStream, HostileCountsLengthsAndIndexes) {
       Bytes({{0x00, 0x00, 0x00, 0x40}, "abcd"}),                                   // wide length
       Bytes({{9, 0, 0, 0}, "TTestNode", {1, 0, 0, 0}, {0x00, 0x00, 0x01, 0x00}}),  // child count
       Bytes({{9, 0, 0, 0}, "TTestNode", {1, 0, 0, 0}, {0xFF, 0xFF, 0xFF, 0xFF}}),  // negative count
-      Bytes({{0, 0, 0, 0}}),                                                       // object reference
-      Bytes({{0xFE, 0xFF, 0xFF, 0xFF}}),                                           // interface reference
   };
   const std::function<void(IClassReader&)> reads[] = {
-      [](IClassReader& r) { r.readString(); },    [](IClassReader& r) { r.readWideString(); },
-      [](IClassReader& r) { r.createObject(); },  [](IClassReader& r) { r.createObject(); },
-      [](IClassReader& r) { r.readObjectRef(); }, [](IClassReader& r) { r.readInterfaceRef(); },
+      [](IClassReader& r) { r.readString(); },
+      [](IClassReader& r) { r.readWideString(); },
+      [](IClassReader& r) { r.createObject(); },
+      [](IClassReader& r) { r.createObject(); },
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     TMemoryStream stream(cases[i]);
     const IPtr<IClassReader> reader = ReaderOver(stream);
     ExpectRaises<EReadError>([&] { reads[i](*reader); }, "Stream read error");
   }
+  // A reference outside its table is a damaged stream of the class-stream family.
+  TMemoryStream object(Bytes({{0, 0, 0, 0}})), intf(Bytes({{0xFE, 0xFF, 0xFF, 0xFF}}));
+  ExpectRaises<EClassIO>([&] { ReaderOver(object)->readObjectRef(); }, "Invalid reference 0 in the stream");
+  ExpectRaises<EClassIO>([&] { ReaderOver(intf)->readInterfaceRef(); }, "Invalid reference -2 in the stream");
   EXPECT_EQ(TNode::live, 0);
 }
 

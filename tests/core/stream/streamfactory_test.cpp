@@ -1,9 +1,11 @@
 #include "core/stream/streamfactory.h"
 
-#include <sys/resource.h>
+#include <sys/stat.h>
 
-#include <csignal>
+#include <functional>
 #include <map>
+#include <new>
+#include <typeinfo>
 
 #include "core/stream/streamfactory_attic.h"
 #include "core/stream/streamfactory_blowfish_a.h"
@@ -11,8 +13,11 @@
 #include "core/stream/streamfactory_des_b.h"
 #include "core/stream/streamfactory_presentation.h"
 #include "core/stream/streams.h"
+#include "core/stream/zlib_stream.h"
 #include "platform/program_files.h"
+#include "support/file_size_limit.h"
 #include "support/stream_test_support.h"
+#include "support/unprivileged.h"
 
 namespace quorix {
 namespace {
@@ -135,31 +140,31 @@ TEST_F(StreamFactories, ABackupThatCannotBeMadeDoesNotStopTheSave) {
   EXPECT_TRUE(std::filesystem::is_directory(backup));
 }
 
-TEST_F(StreamFactories, ASaveThatFailsHalfWayLeavesThePreviousVersionInTheBackupAndIsReported) {
+TEST_F(StreamFactories, ASaveThatFailsHalfWayLeavesThePreviousVersionUnderItsNameAndIsReported) {
   const std::string file = folder / "a.sto", backup = folder / "a.~sto";
   const TBytes previous = SampleData(5000), next = SampleData(200000);
   Save(file, previous);
-  // The disk is full after 20000 bytes of any file.
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit oldLimit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
-  rlimit limit = oldLimit;
-  limit.rlim_cur = 20000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   bool saved = false, failed = false;
   try {
+    const TFileSizeLimit limit(20000);  // the disk is full after 20000 bytes of any file
     Save(file, next);
     saved = true;
   } catch (const EWriteError&) {
     failed = true;
   }
-  setrlimit(RLIMIT_FSIZE, &oldLimit);
-  std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(saved);
   EXPECT_TRUE(failed);
-  EXPECT_EQ(Load(backup), previous);
-  // The cut file ends early, so its class stream fails with a read error.
-  EXPECT_LT(Load(file).size(), next.size());
+  EXPECT_EQ(Load(file), previous);
+  EXPECT_FALSE(std::filesystem::exists(backup));  // no backup of a save that never happened
+  // A writer that gives up half-way (an exception of its own) saves nothing either.
+  try {
+    auto stream = CStreamFactory::create_stream(file, TStreamKind::skGeometry, true);
+    stream->writeBuffer(next.data(), 1000);
+    throw EAbort("the writer failed");
+  } catch (const EAbort&) {
+  }
+  EXPECT_EQ(Load(file), previous);
+  EXPECT_FALSE(std::filesystem::exists(backup));
 }
 
 TEST_F(StreamFactories, MissingFilesKindsWithoutFactoriesAndNoFactoryLeft) {
@@ -177,7 +182,7 @@ TEST_F(StreamFactories, MissingFilesKindsWithoutFactoriesAndNoFactoryLeft) {
   EXPECT_NE(dynamic_cast<TFileStream*>(CStreamFactory::open_stream(undo, TStreamKind::skUndo).get()),
             nullptr);
   auto clip = CStreamFactory::create_stream(folder / "clip.tmp", TStreamKind::skClipboard, true);
-  EXPECT_NE(dynamic_cast<TFileStream*>(clip.get()), nullptr);
+  EXPECT_NE(dynamic_cast<TSaveFileStream*>(clip.get()), nullptr);
 
   TearDown();  // every factory gone: the lists remain, empty
   WriteFileBytes(folder / "a.sto", Bytes("PSTS"));
@@ -187,6 +192,63 @@ TEST_F(StreamFactories, MissingFilesKindsWithoutFactoriesAndNoFactoryLeft) {
   } catch (const EInvalidStreamFactory& e) {
     EXPECT_EQ(e.getMessage(), "");
   }
+}
+
+// A factory that fails for want of memory: that is no answer about the file.
+class CStreamFactory_OutOfMemory final : public CStreamFactory {
+ public:
+  std::unique_ptr<TStream> newStream(const std::string&, bool, bool) const override {
+    throw std::bad_alloc();
+  }
+};
+
+TEST_F(StreamFactories, OnlyAFileThatIsNotAFactorysOwnGoesToTheNextOneAndRealFailuresKeepTheirCause) {
+  const std::string file = folder / "a.sto";
+  Save(file, SampleData(3000));
+  const auto messageOf = [](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const Exception& e) {
+      return std::string(typeid(e).name()) + ": " + e.getMessage();
+    }
+    return std::string("no error");
+  };
+  const auto expected = [](const Exception& e) {
+    return std::string(typeid(e).name()) + ": " + e.getMessage();
+  };
+
+  // No permission, on reading and on saving.
+  ::chmod(file.c_str(), 0600);
+  EXPECT_EQ(MessageAsUnprivileged([&] { Load(file); }),
+            "Cannot open file \"" + file + "\". Permission denied");
+  EXPECT_EQ(MessageAsUnprivileged([&] { Save(file, Bytes("x")); }),
+            "Cannot create file \"" + file + "\". Permission denied");
+
+  // A damaged zlib stream: the layer is the file's own, its data fails on reading.
+  const std::string damaged = folder / "damaged.sto";
+  WriteFileBytes(damaged, Bytes(std::string_view("PSTZ\0\0\0\0not a zlib stream", 25)));
+  EXPECT_EQ(messageOf([&] { Load(damaged); }), expected(EZlibError("incorrect header check")));
+
+  // Without the plain factory, a file that no layer recognises, or too short for a signature.
+  CStreamFactory::unregister(Attic);
+  const std::string foreign = folder / "foreign.sto", tiny = folder / "tiny.sto";
+  WriteFileBytes(foreign, Bytes("ABCD and the rest of somebody else's file"));
+  WriteFileBytes(tiny, Bytes("PS"));
+  for (const std::string& name : {foreign, tiny}) {
+    EXPECT_EQ(messageOf([&] { Load(name); }), expected(EInvalidStreamFactory())) << name;
+  }
+
+  // A pipe under the name is refused, not waited on.
+  const std::string pipe = folder / "pipe.sto";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(messageOf([&] { Load(pipe); }),
+            expected(EFOpenError("Cannot open file \"" + pipe + "\". It is not a regular file")));
+
+  // Running out of memory is no answer about the file.
+  const CStreamFactoryClass outOfMemory = StreamFactoryClass<CStreamFactory_OutOfMemory>();
+  CStreamFactory::register_(outOfMemory, {TStreamKind::skGeometry});
+  EXPECT_THROW(Load(file), std::bad_alloc);
+  CStreamFactory::unregister(outOfMemory);
 }
 
 // The shipped key material is read from the configuration file beside the program: well formed,

@@ -66,6 +66,34 @@ TEST(ZlibLayer, RefusesForeignAndDamagedFiles) {
   }
 }
 
+// Counts the bytes a layer takes from beneath.
+class TCountingStream : public TMemoryStream {
+ public:
+  using TMemoryStream::TMemoryStream;
+  std::int64_t read(void* buffer, std::int64_t count) override {
+    const std::int64_t n = TMemoryStream::read(buffer, count);
+    taken += n;
+    return n;
+  }
+  std::int64_t taken = 0;
+};
+
+// A stored length far beyond what the file holds is refused from a bound on the compressed bytes
+// left, without inflating them: a small file cannot make the reader take gigabytes.
+TEST(ZlibLayer, ABombIsBoundedWithoutInflatingIt) {
+  TBytes data = {0xF0, 0xFF, 0xFF, 0x7F};  // a string of two thousand million characters
+  data.resize(data.size() + (16 << 20), 0);
+  auto base = std::make_unique<TCountingStream>(Compressed(data));
+  TCountingStream& counted = *base;
+  TDecompressionStream layer(ZlibLayerSignature, std::move(base));
+  const std::int64_t available = layer.available();
+  EXPECT_GE(available, static_cast<std::int64_t>(data.size()));
+  EXPECT_LT(available, 64 << 20);
+  const IPtr<IClassReader> reader = CreateClassReader(layer, nullptr, ProjectSignature);
+  EXPECT_THROW(reader->readString(), EReadError);
+  EXPECT_LT(counted.taken, 256 << 10);
+}
+
 TEST(ZlibLayer, KnowsItsSizeSoReadersCanCheckCountsAgainstWhatIsLeft) {
   const TBytes data = SampleData(300000);
   TDecompressionStream layer(ZlibLayerSignature, std::make_unique<TMemoryStream>(Compressed(data)));

@@ -10,6 +10,7 @@
 #include "core/stream/versions.h"
 #include "scene/entities/figures.h"
 #include "support/class_stream_helpers.h"
+#include "support/log_capture.h"
 #include "support/scene_doubles.h"
 #include "support/test_plugin_host.h"
 
@@ -178,7 +179,9 @@ TEST(EntityLinks, HooksAreGuardedAndCannotChangeTheLinkBeingChanged) {
     entity.getLinks()->setLink("x", c);     // the name under way: ignored
     entity.getLinks()->setLink("also", c);  // another name: made
   };
+  const testing::TLogCapture log;
   a->getLinks()->setLink("fail", b);  // the first plug-in raises; the second is still told
+  EXPECT_NE(log.text().find("a faulty plug-in"), std::string::npos);
   a->getLinks()->setLink("x", b);
   EXPECT_EQ(faulty->calls, 3);
   EXPECT_EQ(a->getLinks()->getLink("x"), b);

@@ -305,6 +305,22 @@ TEST(EntityProperties, FlagPropertiesAndWhatTheyMean) {
 
 // ---- Rotation and resizing ----------------------------------------------------------------------
 
+// The property set is written as a record of its own; a reference to it through the entity's face
+// of it finds that record.
+TEST(EntityProperties, AReferenceThroughTheEntitysFaceFindsThePropertySetRecord) {
+  TProjectHolder project;
+  TBlock* block = project->add(make<TBlock>());
+  TMemoryStream stream;
+  const IPtr<IClassWriter> writer = CreateClassWriter(stream, &Version615::classInfo, SelectionSignature);
+  writer->writeHeader();
+  writer->writeVersionInfo(block);
+  writer->writeInterfaceRef(block->getProperties());
+  const TBytes& bytes = stream.getBytes();
+  std::int32_t index = -1;
+  std::memcpy(&index, bytes.data() + bytes.size() - 4, 4);
+  EXPECT_EQ(index, 0);
+}
+
 TEST(EntityRotation, ForwardThenBackRestoresTheAngles) {
   const TVector_4 cases[] = {MakeDirection(0.3, 0.5, 0.7), MakeDirection(-1.2, 2.5, 0.1),
                              MakeDirection(0, 1.5707963267948966, 0), MakeDirection(1e-13, -0.4, 3)};

@@ -254,5 +254,36 @@ TEST(PropertySet, StoredEntriesOutOfOrderArePutInOrder) {
   EXPECT_THROW(query<IStreamable>(set.get())->read(*bad), EReadError);
 }
 
+// A set read from an old stream in the ANSI code page (Windows-1251) keeps its bytes when written
+// at the newest version; a value whose text changes is written as UTF-8, flagged.
+TEST(PropertySet, KeysAndValuesKeepTheBytesTheyWereReadWith) {
+  const TBytes key = {0xCA, 0xEB, 0xFE, 0xF7}, value = {0xC0, 0xFF};  // "Ключ", "Ая"
+  TMemoryStream stream(Bytes({{'P', 'S', 'T', 'S', 10, 0, 0, 0},
+                              "Version329",
+                              {2, 0, 0, 0},
+                              {4, 0, 0, 0},
+                              key,
+                              {2, 0, 0, 0},
+                              value,
+                              {1, 0, 0, 0},
+                              "k",
+                              {1, 0, 0, 0},
+                              "v"}));
+  const IPtr<IClassReader> reader = CreateClassReader(stream, &Version100::classInfo, ProjectSignature);
+  reader->readHeader();
+  const IPtr<IPropertySet> set = query<IPropertySet>(CreatePropertySet(nullptr).get());
+  query<IStreamable>(set.get())->read(*reader);
+  EXPECT_EQ(set->getValue("\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87"), "\xD0\x90\xD1\x8F");
+  set->setValue("k", "v");  // the same text: still the bytes read
+
+  const TBytes header = Bytes({"PSTS", {10, 0, 0, 0}, "Version615", {12, 0, 0, 0}, "8D3556197C43"});
+  const TBytes kept = Bytes({{4, 0, 0, 0}, key, {0}, {2, 0, 0, 0}, value, {0}});
+  EXPECT_EQ(StoredSet(set.get(), 0),
+            Bytes({header, {2, 0, 0, 0}, {1, 0, 0, 0}, "k", {0}, {1, 0, 0, 0}, "v", {0}, kept}));
+  set->setValue("k", "w");
+  EXPECT_EQ(StoredSet(set.get(), 0),
+            Bytes({header, {2, 0, 0, 0}, {1, 0, 0, 0}, "k", {0}, {1, 0, 0, 0}, "w", {1}, kept}));
+}
+
 }  // namespace
 }  // namespace quorix
