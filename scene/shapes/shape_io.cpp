@@ -4,8 +4,8 @@
 
 #include "core/stream/class_io.h"
 #include "core/stream/streamfactory.h"
+#include "core/stream/streams.h"
 #include "core/stream/versions.h"
-#include "scene/shapes/safe_save.h"
 #include "scene/shapes/shape_data.h"
 
 namespace quorix {
@@ -26,8 +26,10 @@ void CShapeFiler::checkWritable() {
 
 void CShapeFiler::saveToFile(const std::string& fileName) {
   checkWritable();
-  SaveThroughTemporary(fileName, TStreamKind::skShapes, true,
-                       [this](TStream& stream) { saveToStream(stream); });
+  const std::unique_ptr<TStream> stream =
+      CStreamFactory::create_stream(fileName, TStreamKind::skShapes, true);
+  saveToStream(*stream);
+  FinishStream(*stream);
 }
 
 void CShapeFiler::saveToStream(TStream& stream) {
