@@ -76,6 +76,7 @@ struct INProject : virtual INEntity {
 };
 
 struct INFlat;
+struct INMesh;
 
 // Walks an entity tree: each kind of entity calls the operations of its kind. A visit that answers
 // false skips the members of the group.
@@ -87,6 +88,9 @@ struct INVisitor : virtual IInterface {
   // A board; leaveFlat follows only when visitFlat answered true.
   virtual bool visitFlat(INFlat* flat) = 0;
   virtual void leaveFlat(INFlat* flat) = 0;
+  // A meshed part; leaveMesh follows only when visitMesh answered true.
+  virtual bool visitMesh(INMesh* mesh) = 0;
+  virtual void leaveMesh(INMesh* mesh) = 0;
 };
 
 // Plug-in hooks told after a link of an entity went away or was made or re-pointed (the name is

@@ -442,6 +442,8 @@ class TEntityOwner : public TGroup {
   // Hidden entities still take part in collisions and snapping.
   virtual bool getCollideHidden() = 0;
   virtual IUndoBuffer* getUndoBuffer() = 0;
+  // The box parts made through the plug-in interface are placed in, at its minimum corner.
+  virtual TBox getWorkingBox() = 0;
 
   // Every change of the tree climbs to here.
   void changed(bool newRevision, bool update) override;

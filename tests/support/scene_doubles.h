@@ -122,6 +122,7 @@ class TProject final : public TEntityOwner {
   }
   bool getCollideHidden() override { return collideHidden; }
   IUndoBuffer* getUndoBuffer() override { return _undo.get(); }
+  TBox getWorkingBox() override { return workingBox; }
 
   // A project has no owner.
   void setOwner(TEntityOwner*) override {}
@@ -150,6 +151,7 @@ class TProject final : public TEntityOwner {
   int revisionLock = 0;
   std::vector<TScale> scaled;
   bool collideHidden = false;
+  TBox workingBox;
   bool needsUpdate = false;
   int changes = 0;
 

@@ -36,6 +36,7 @@ class TProject final : public TEntityOwner {
   void scaleGroupBy(TGroup*, double, double, double) override {}
   bool getCollideHidden() override { return false; }
   IUndoBuffer* getUndoBuffer() override { return nullptr; }
+  TBox getWorkingBox() override { return {}; }
   void setOwner(TEntityOwner*) override {}
 };
 

@@ -680,6 +680,8 @@ class TVisitor final : public Implements<TSafeInterfacedObject, INVisitor> {
   void leaveGroup(INGroup*) override { log.push_back("leave"); }
   bool visitFlat(INFlat*) override { return false; }
   void leaveFlat(INFlat*) override {}
+  bool visitMesh(INMesh*) override { return false; }
+  void leaveMesh(INMesh*) override {}
 
   bool enter = true;
   INGroup* failOn = nullptr;

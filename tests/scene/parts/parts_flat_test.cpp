@@ -238,6 +238,8 @@ class TFlatVisitor final : public Implements<TSafeInterfacedObject, INVisitor> {
     return enter;
   }
   void leaveFlat(INFlat*) override { ++left; }
+  bool visitMesh(INMesh*) override { return false; }
+  void leaveMesh(INMesh*) override {}
   bool enter = false;
   INFlat* visited = nullptr;
   int left = 0;
