@@ -103,7 +103,7 @@ void BM_SetEveryVertexOfACopy(benchmark::State& state) {
   TClock::duration handle{}, vectors{};
   for (auto _ : state) {
     state.PauseTiming();
-    // Equal content: the new handle ends on the original's data, which the first change copies.
+    // Same content as the original, so the handle shares its data until the first change copies it.
     const IPtr<IProgressiveMesh> copy = Grid(0);
     state.ResumeTiming();
     const TClock::time_point t0 = TClock::now();
