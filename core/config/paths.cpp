@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "core/base/interfaced_objects.h"
 #include "core/base/sys_utils.h"
@@ -178,6 +179,32 @@ std::string StoredPathForWriting(std::string_view path) {
 
 void StoredFolderChanged(std::string_view folder) {
   StoredPaths().folderChanged(folder);
+}
+
+std::optional<std::string> ConfinedPath(std::string_view root, std::string_view name) {
+  if (root.empty() || name.find('\0') != std::string_view::npos) return std::nullopt;
+  std::vector<std::string_view> parts;
+  while (!name.empty()) {
+    const std::size_t cut = name.find_first_of("/\\");
+    const std::string_view part = name.substr(0, cut);
+    name = cut == std::string_view::npos ? std::string_view() : name.substr(cut + 1);
+    if (part.empty() || part == ".") continue;
+    if (part != "..") {
+      parts.push_back(part);
+    } else if (parts.empty()) {
+      return std::nullopt;
+    } else {
+      parts.pop_back();
+    }
+  }
+  if (parts.empty()) return std::nullopt;
+  std::string path(root);
+  if (path.back() != '/') path += '/';
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) path += '/';
+    path += parts[i];
+  }
+  return path;
 }
 
 }  // namespace quorix

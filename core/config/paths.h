@@ -65,7 +65,7 @@ void init_default_folders();
 void merge_ini_file(const std::string& source, const std::string& target);
 
 // Stored paths ("\\" or "/" between names, any letter case) resolved to the names on disk,
-// comparing names by Unicode simple case folding as the Windows file system did.
+// comparing names by Unicode simple case folding: stored names need not match the case on disk.
 // The path on disk of an existing file or folder, or nullopt.
 std::optional<std::string> ResolveStoredPath(std::string_view path);
 bool StoredPathExists(std::string_view path);
@@ -73,5 +73,10 @@ bool StoredPathExists(std::string_view path);
 std::string StoredPathForWriting(std::string_view path);
 // To call after creating, renaming or removing a file in folder (a path on disk).
 void StoredFolderChanged(std::string_view folder);
+
+// A name from project data kept inside root: "\\" and "/" separate names, empty names and "." are
+// dropped and ".." is applied; the result is root + "/" + the names. nullopt for an empty root, a
+// name holding a NUL, one that would leave root, or one that names root itself.
+std::optional<std::string> ConfinedPath(std::string_view root, std::string_view name);
 
 }  // namespace quorix

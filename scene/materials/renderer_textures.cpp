@@ -147,7 +147,6 @@ IPtr<ITextureCache>& CacheHolder() {
 // as "/" and ".", ".." and empty components applied; nullopt for a name that would leave the
 // folder, names the folder itself or holds a NUL.
 std::optional<std::string> ConfinedTextureKey(const std::string& name) {
-  if (name.find('\0') != std::string::npos) return std::nullopt;
   static std::string setting, root, foldedRoot;  // the folder setting as last seen, and its forms
   if (setting != MaterialsFolder) {
     setting = MaterialsFolder;
@@ -169,27 +168,7 @@ std::optional<std::string> ConfinedTextureKey(const std::string& name) {
       relative = AnsiReplaceText(relative, root, "");
     }
   }
-  std::vector<std::string_view> parts;
-  std::string_view rest = relative;
-  while (!rest.empty()) {
-    const std::size_t slash = rest.find('/');
-    const std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (parts.empty()) return std::nullopt;
-      parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
-  if (parts.empty()) return std::nullopt;
-  std::string key = root;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) key += '/';
-    key += parts[i];
-  }
-  return key;
+  return ConfinedPath(root, relative);
 }
 
 }  // namespace

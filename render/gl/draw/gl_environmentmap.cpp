@@ -127,34 +127,10 @@ IPtr<ISizedBindableResource> LoadCubeMapFiles(const std::string& basePath) {
 }
 
 std::optional<std::string> EnvironmentBasePath(const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
-  if (name.front() == '/' || name.front() == '\\') return std::nullopt;
+  if (name.empty() || name.front() == '/' || name.front() == '\\') return std::nullopt;
   if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
     return std::nullopt;
-  if (EnvironmentsFolder.empty()) return std::nullopt;
-  std::vector<std::string_view> parts;
-  std::string_view rest = name;
-  while (!rest.empty()) {
-    const std::size_t cut = rest.find_first_of("/\\");
-    const std::string_view part = rest.substr(0, cut);
-    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
-    if (part.empty() || part == ".") continue;
-    if (part != "..") {
-      parts.push_back(part);
-    } else if (parts.empty()) {
-      return std::nullopt;
-    } else {
-      parts.pop_back();
-    }
-  }
-  if (parts.empty()) return std::nullopt;
-  std::string path = EnvironmentsFolder;
-  if (path.back() != '/') path += '/';
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) path += '/';
-    path += parts[i];
-  }
-  return path;
+  return ConfinedPath(EnvironmentsFolder, name);
 }
 
 IPtr<ISizedBindableResource> GetEnvironmentMap(const std::string& name) {
