@@ -1,4 +1,4 @@
-// Stored paths on a file system that tells letter case apart. Paths written by the Windows program
+// Stored paths on a file system that tells letter case apart. Stored paths
 // name files in any letter case and with "\" between names; a resolver finds the name on disk
 // component by component, ignoring case as its fold says. Folder listings are kept until the
 // folder changes on disk (its modification time) or the program says it wrote to it.

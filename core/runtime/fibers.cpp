@@ -21,7 +21,7 @@ namespace {
 using fiber_detail::AnnounceSwitch;
 using fiber_detail::ArriveFrom;
 
-// Windows gives every fiber a megabyte of reserved stack; pages are only committed when touched.
+// Every fiber gets a megabyte of stack; pages are only committed when touched.
 constexpr std::size_t DefaultStackSize = 1024 * 1024;
 
 // Guarded stacks that tell the sanitizer where they lie and leave no poisoned shadow behind.
