@@ -58,7 +58,7 @@ std::string WithTrailingDelimiter(std::string path) {
   return path;
 }
 
-// Stored paths written on Windows separate names with "\".
+// Stored paths may separate names with "\".
 std::string NativeDelimiters(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;

@@ -1,7 +1,7 @@
 // Where the program and its libraries live, and stored paths that survive a move of the
 // installation: a path inside a known folder is stored with a placeholder ("%Furniture%chair")
 // in place of the folder, and unfolded into a real path when read. Stored paths may use "\" or
-// "/" between names (files written on Windows use "\"); unfolded paths use "/".
+// "/" between names; unfolded paths use "/".
 #pragma once
 
 #include <optional>

@@ -35,8 +35,8 @@ class IInfoCanvas {
  public:
   virtual ~IInfoCanvas() = default;
 
-  // height: the font's height in pixels (negative: the height of its characters, as for a
-  // Windows font).
+  // height: the font's height in pixels (negative: the height of its characters, without
+  // the internal leading).
   virtual void setFont(const std::string& name, std::int32_t height) = 0;
   virtual void setBold(bool bold) = 0;
   virtual std::int32_t textWidth(std::string_view text) = 0;

@@ -107,7 +107,7 @@ TEST_F(TextureSettings, UnreadableFileReadsAsDefaults) {
 }
 
 TEST_F(TextureSettings, HandWrittenFileReadsAsStored) {
-  // A file as the Windows program left it: byte-order mark, CR LF, a comma in a real, mixed case.
+  // A file in the stored form: byte-order mark, CR LF, a comma in a real, mixed case.
   write("stone/textures.ini",
         "\xEF\xBB\xBF[Default]\r\nXMM=250\r\n\r\n[granite|<|2|>|.jpg]\r\nymm=125\r\nbordercolor=255\r\n"
         "expand=1\r\nglass=1\r\nspecular.exponent=16\r\ntransparency=0,5\r\n");
