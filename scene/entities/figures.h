@@ -39,6 +39,7 @@ class TCollisionIndex;
 class TEntityOwner;
 class TGroup;
 class TEntity;
+class TRoom;
 
 enum TEntityIncarnation : std::uint8_t {
   ei_normal,      // alive; references only postpone a destruction that free asks for
@@ -444,6 +445,8 @@ class TEntityOwner : public TGroup {
   virtual IUndoBuffer* getUndoBuffer() = 0;
   // The box parts made through the plug-in interface are placed in, at its minimum corner.
   virtual TBox getWorkingBox() = 0;
+  // The room's surfaces and the project's light switches; nullptr while the project has none.
+  virtual TRoom* getRoom() = 0;
 
   // Every change of the tree climbs to here.
   void changed(bool newRevision, bool update) override;

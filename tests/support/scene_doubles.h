@@ -123,6 +123,7 @@ class TProject final : public TEntityOwner {
   bool getCollideHidden() override { return collideHidden; }
   IUndoBuffer* getUndoBuffer() override { return _undo.get(); }
   TBox getWorkingBox() override { return workingBox; }
+  TRoom* getRoom() override { return room; }
 
   // A project has no owner.
   void setOwner(TEntityOwner*) override {}
@@ -152,6 +153,7 @@ class TProject final : public TEntityOwner {
   std::vector<TScale> scaled;
   bool collideHidden = false;
   TBox workingBox;
+  TRoom* room = nullptr;
   bool needsUpdate = false;
   int changes = 0;
 

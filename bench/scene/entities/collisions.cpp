@@ -37,6 +37,7 @@ class TProject final : public TEntityOwner {
   bool getCollideHidden() override { return false; }
   IUndoBuffer* getUndoBuffer() override { return nullptr; }
   TBox getWorkingBox() override { return {}; }
+  TRoom* getRoom() override { return nullptr; }
   void setOwner(TEntityOwner*) override {}
 };
 
