@@ -9,6 +9,7 @@
 #include "core/base/interfaces.h"
 #include "core/base/list.h"
 #include "core/base/types.h"
+#include "core/geometry/dumb3d.h"
 #include "core/geometry/math_vector.h"
 
 namespace quorix {
@@ -59,10 +60,67 @@ enum TNEntityFlag : std::uint8_t {
 };
 using TNEntityFlags = TEnumSet<TNEntityFlag>;
 
-// Every entity of a project as plug-ins see it. Its operations come with the plug-in view of
-// entities; what exists so far is the identity through which links and visits hand entities over.
+struct INGroup;
+struct INProject;
+struct INEntityProperties;
+struct INDimension;
+struct INDimensionEnd;
+struct INVisitor;
+
+// Every entity of a project as plug-ins see it. Lengths, positions and boxes are in metres (the
+// model's units times 0.0001), angles in radians. Numbers that are not finite are refused with
+// EInvalidOp before anything changes.
 struct INEntity : virtual IInterface {
   static constexpr TGUID iid = "{D6287635-5C8F-40B6-AC32-D68DDFDD28C7}"_guid;
+  // The children of a group or project; nothing for a plain entity.
+  virtual IPtr<IIterator<INEntity>> getEnumerator() = 0;
+  virtual std::string getName() = 0;
+  virtual TNEntityFlags getFlags() = 0;
+  virtual IPtr<INGroup> getParent() = 0;
+  virtual std::int32_t getChildIndex() = 0;
+  virtual IPtr<INProject> getProject() = 0;
+  virtual bool getSelected() = 0;
+  virtual bool getInsideSelection() = 0;
+  virtual bool getInsideHidden() = 0;
+  virtual bool getSnappable() = 0;
+  virtual bool getLocked() = 0;
+  virtual bool getMirrored() = 0;
+  virtual TBox getBox() = 0;
+  virtual TBox getDimensionBox() = 0;
+  virtual IPtr<INEntityProperties> getProperties() = 0;
+  // The links as INEntityLinks.
+  virtual IPtr<IInterface> getLinks() = 0;
+  virtual float3 getRotation() = 0;
+  // The minimum corner of the box.
+  virtual float3 getPosition() = 0;
+  // The extents with the entity's rotation undone.
+  virtual float3 getDimensions() = 0;
+  // The dimension ends tied to the entity.
+  virtual IPtr<IIterator<INDimensionEnd>> getDimensionEnds() = 0;
+  // Tells nobody.
+  virtual void setSnapFlag(bool value) = 0;
+  virtual void setName(std::string_view name) = 0;
+  // The parent must be a group of the model; nil takes the entity out of its parent.
+  virtual void setParent(INGroup* parent) = 0;
+  virtual void setChildIndex(std::int32_t index) = 0;
+  // Turns to the angles about the centre of the box.
+  virtual void setRotation(const float3& angles) = 0;
+  virtual void setPosition(const float3& position) = 0;
+  // Gives the unrotated box the size from its minimum corner, turning back about the old centre.
+  virtual void resize(const float3& size) = 0;
+  virtual void accept(INVisitor* visitor) = 0;
+  virtual void moveTo(const float3& point) = 0;
+  // Gives the unrotated box the size from its minimum corner, turning back about the new centre.
+  virtual void setDimensions(const float3& size) = 0;
+  // Turns by the angles about the centre of the box; unrotate undoes it.
+  virtual void rotate(const float3& angles) = 0;
+  virtual void unrotate(const float3& angles) = 0;
+  // Mirrors the entity in its own box.
+  virtual void mirror() = 0;
+  // Forgets the angles; the geometry stays and nobody is told.
+  virtual void resetRotation() = 0;
+  // An undo step, a change, then the plug-ins' INHook_after_entity_invalidate.
+  virtual void invalidate() = 0;
 };
 
 // A group of entities; asked to tell groups from parts.
@@ -73,6 +131,29 @@ struct INGroup : virtual INEntity {
 // The project, which is the root group of its entities.
 struct INProject : virtual INEntity {
   static constexpr TGUID iid = "{BC365953-4349-4DED-99F2-F8B8CB233510}"_guid;
+};
+
+// Plug-in hook told after a plug-in invalidated an entity.
+struct INHook_after_entity_invalidate : virtual IInterface {
+  static constexpr TGUID iid = "{D77A1BF3-CFB9-40B2-8572-8BFBCEE197B3}"_guid;
+  virtual void execute(INEntity* entity) = 0;
+};
+
+// Which edge of the entity's dimension box along the measuring axis a dimension end is tied to.
+enum TNDimensionTie : std::uint8_t { dtFirst, dtMiddle, dtLast };
+
+// One end of a dimension: tied to an edge of an entity, so it follows the entity, or fixed at a
+// coordinate.
+struct INDimensionEnd : virtual IInterface {
+  static constexpr TGUID iid = "{6B0D3C54-9F1E-4E55-8C3B-2A7E1D90F4A1}"_guid;
+  virtual IPtr<INDimension> getDimension() = 0;
+  // Nil when the end is freestyle or tied to nothing.
+  virtual IPtr<INEntity> getEntity() = 0;
+  virtual TNDimensionTie getTie() = 0;
+  // Computed on every call, so the end follows its entity.
+  virtual double getValue() = 0;
+  virtual void do_tie(INEntity* entity, TNDimensionTie tie) = 0;
+  virtual void do_tie(double value) = 0;
 };
 
 struct INFlat;

@@ -137,6 +137,11 @@ std::int32_t TEntity::_Release() {
 }
 
 bool TEntity::getInterface(const TGUID& iid, void** obj) {
+  if (IsAutomationEntityIID(iid)) {
+    // A new automation object per query: nothing is cached on the entity.
+    const IPtr<IInterface> wrapper = EntityWrapperFactory ? EntityWrapperFactory(this) : nullptr;
+    return wrapper && wrapper->QueryInterface(iid, obj) == S_OK;
+  }
   return AnswerFace(getNEntity(), iid, obj) || Implements::getInterface(iid, obj);
 }
 
@@ -557,6 +562,13 @@ void TEntity::unhide() {
 
 void TEntity::accept(INVisitor* visitor) {
   doAccept(visitor);
+}
+
+void TEntity::invalidate() {
+  noteModified();
+  changed(true, true);
+  CallHooks<INHook_after_entity_invalidate>(
+      [&](INHook_after_entity_invalidate& hook) { hook.execute(getNEntity()); });
 }
 
 // Properties.
