@@ -102,6 +102,9 @@ struct TCgParameterRecord {
   // Rises with every new value; a linked program remembers the one it last received.
   std::uint64_t version = 0;
   bool pending = false;
+  // The delivery record of the link this value last went to, found again without a search.
+  std::uint64_t deliveryLink = 0;
+  void* delivery = nullptr;
   bool sampler = false;
   bool textureEnabled = false;
   GLuint texture = 0;
@@ -133,6 +136,8 @@ struct TSlot {
 
 // One vertex and fragment pair linked into a program object (either may be missing).
 struct TLinked {
+  // Unique in the process, also after a link is gone.
+  std::uint64_t serial = 0;
   TCgProgram* vertex = nullptr;
   TCgProgram* fragment = nullptr;
   GLuint program = 0;
@@ -162,6 +167,7 @@ TCgCounters gCounters;
 
 // What is bound now: the program of each stage, whether the stage is on, and the link in use.
 std::array<TCgProgram*, 2> gBound{};
+std::uint64_t gLinkSerial = 0;
 std::array<bool, 2> gEnabled{};
 TLinked* gCurrent = nullptr;
 
@@ -247,13 +253,17 @@ void SendValue(const TGlsl& gl, const TUniform& u, const TCgParameterRecord& p) 
 }
 
 // Sends the parameter's value to the link when the link has not had it yet.
-void Send(const TGlsl& gl, TLinked& link, const TCgParameterRecord& p) {
-  auto [slot, made] = link.deliveries.try_emplace(&p);
-  if (made) slot->second.uniform = UniformOf(link, p.name);
-  if (slot->second.sent == p.version) return;
-  slot->second.sent = p.version;
-  const TUniform* u = slot->second.uniform;
-  if (u && u->unit < 0 && p.count > 0) SendValue(gl, *u, p);
+void Send(const TGlsl& gl, TLinked& link, TCgParameterRecord& p) {
+  if (p.deliveryLink != link.serial) {
+    auto [slot, made] = link.deliveries.try_emplace(&p);
+    if (made) slot->second.uniform = UniformOf(link, p.name);
+    p.deliveryLink = link.serial;
+    p.delivery = &slot->second;
+  }
+  TSlot& slot = *static_cast<TSlot*>(p.delivery);
+  if (slot.sent == p.version) return;
+  slot.sent = p.version;
+  if (slot.uniform && slot.uniform->unit < 0 && p.count > 0) SendValue(gl, *slot.uniform, p);
 }
 
 void ApplyTexture(const TGlsl& gl, TLinked& link, const TCgParameterRecord& p) {
@@ -276,7 +286,7 @@ void SendPending(const TGlsl& gl, TLinked& link, TCgProgram* program) {
 void SendAll(const TGlsl& gl, TLinked& link) {
   for (TCgProgram* program : {link.vertex, link.fragment}) {
     if (!program) continue;
-    for (const auto& p : program->parameters) {
+    for (auto& p : program->parameters) {
       p->pending = false;
       Send(gl, link, *p);
     }
@@ -340,13 +350,13 @@ void Link(const TGlsl& gl, TLinked& link) {
 void Settle(bool alone) {
   TCgProgram* vertex = gEnabled[0] ? gBound[0] : nullptr;
   TCgProgram* fragment = gEnabled[1] ? gBound[1] : nullptr;
+  if (gCurrent && gCurrent->vertex == vertex && gCurrent->fragment == fragment) return;
   const TGlsl* gl = Gl();
   if (!vertex && !fragment) {
     UseNone(gl);
     return;
   }
   if (!alone && (!vertex || !fragment)) return;
-  if (gCurrent && gCurrent->vertex == vertex && gCurrent->fragment == fragment) return;
   TCgContext* context = vertex ? vertex->context : fragment->context;
   if (!gl) {
     Raise(context, CG_NO_GL_CONTEXT_ERROR);
@@ -363,6 +373,7 @@ void Settle(bool alone) {
     if (l->vertex == vertex && l->fragment == fragment) link = l.get();
   if (!link) {
     link = context->links.emplace_back(std::make_unique<TLinked>()).get();
+    link->serial = ++gLinkSerial;
     link->vertex = vertex;
     link->fragment = fragment;
     Link(*gl, *link);
@@ -395,8 +406,8 @@ void SetValues(CGparameter p, const T* v, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) p->values[static_cast<std::size_t>(i)] = static_cast<float>(v[i]);
   p->count = count;
   ++p->version;
-  const TGlsl* gl = Gl();
-  if (!p->program->context->deferred && gCurrent && gCurrent->holds(p->program) && gl) {
+  const TGlsl* gl = p->program->context->deferred ? nullptr : Gl();
+  if (gl && gCurrent && gCurrent->holds(p->program)) {
     Send(*gl, *gCurrent, *p);
   } else if (!p->pending) {
     p->pending = true;
@@ -580,8 +591,8 @@ CGparameter cgGetNamedParameter(CGprogram program, const char* name) {
 void cgUpdateProgramParameters(CGprogram program) {
   if (!program) return Raise(nullptr, CG_INVALID_PROGRAM_HANDLE_ERROR);
   Settle(true);
-  const TGlsl* gl = Gl();
-  if (gl && gCurrent && gCurrent->holds(program)) SendPending(*gl, *gCurrent, program);
+  if (!gCurrent || !gCurrent->holds(program)) return;
+  if (const TGlsl* gl = Gl()) SendPending(*gl, *gCurrent, program);
 }
 
 std::int32_t cgGetParameterValuefr(CGparameter parameter, std::int32_t count, float* values) {

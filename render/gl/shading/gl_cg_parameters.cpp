@@ -6,35 +6,6 @@ TCgParameter::TCgParameter(const TMatrix_4x4& m) : paramKind(spMatrixd), paramMa
   for (int i = 0; i < 16; ++i) paramMatrixd[static_cast<std::size_t>(i)] = m.element(i);
 }
 
-bool operator==(const TCgParameter& a, const TCgParameter& b) {
-  if (a.paramKind != b.paramKind) return false;
-  switch (a.paramKind) {
-    case TCgParameter::spUnassigned:
-      return true;
-    case TCgParameter::sp1f:
-      return a.param1f == b.param1f;
-    case TCgParameter::sp2f:
-      return a.param2f == b.param2f;
-    case TCgParameter::sp3f:
-      return a.param3f == b.param3f;
-    case TCgParameter::sp4f:
-      return a.param4f == b.param4f;
-    case TCgParameter::sp1d:
-      return a.param1d == b.param1d;
-    case TCgParameter::sp2d:
-      return a.param2d == b.param2d;
-    case TCgParameter::sp3d:
-      return a.param3d == b.param3d;
-    case TCgParameter::sp4d:
-      return a.param4d == b.param4d;
-    case TCgParameter::spMatrixf:
-      return a.paramMatrixf == b.paramMatrixf;
-    case TCgParameter::spMatrixd:
-      return a.paramMatrixd == b.paramMatrixd;
-  }
-  return false;
-}
-
 void UploadCgParameter(const TCgParameter& value, cg::CGparameter parameter) {
   switch (value.paramKind) {
     case TCgParameter::spUnassigned:

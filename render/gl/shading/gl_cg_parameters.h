@@ -84,6 +84,36 @@ struct TCgParameter {
   friend bool operator==(const TCgParameter& a, const TCgParameter& b);
 };
 
+// Inline: a shader compares every value it is given.
+inline bool operator==(const TCgParameter& a, const TCgParameter& b) {
+  if (a.paramKind != b.paramKind) return false;
+  switch (a.paramKind) {
+    case TCgParameter::spUnassigned:
+      return true;
+    case TCgParameter::sp1f:
+      return a.param1f == b.param1f;
+    case TCgParameter::sp2f:
+      return a.param2f == b.param2f;
+    case TCgParameter::sp3f:
+      return a.param3f == b.param3f;
+    case TCgParameter::sp4f:
+      return a.param4f == b.param4f;
+    case TCgParameter::sp1d:
+      return a.param1d == b.param1d;
+    case TCgParameter::sp2d:
+      return a.param2d == b.param2d;
+    case TCgParameter::sp3d:
+      return a.param3d == b.param3d;
+    case TCgParameter::sp4d:
+      return a.param4d == b.param4d;
+    case TCgParameter::spMatrixf:
+      return a.paramMatrixf == b.paramMatrixf;
+    case TCgParameter::spMatrixd:
+      return a.paramMatrixd == b.paramMatrixd;
+  }
+  return false;
+}
+
 // Sends the value to the parameter by its kind; an unassigned value sends nothing.
 void UploadCgParameter(const TCgParameter& value, cg::CGparameter parameter);
 

@@ -126,27 +126,23 @@ void CShader::bind() {
 }
 
 void CShader::setSampler(std::string_view name, GLuint texture) {
-  auto entry = _samplers.find(name);
-  if (entry == _samplers.end())
-    entry = _samplers.emplace(std::string(name), TSamplerEntry{getParameter(name), 0}).first;
-  if (entry->second.texture == texture) return;
-  entry->second.texture = texture;
+  TSamplerEntry& entry = _samplers.get(name, [&] { return TSamplerEntry{getParameter(name), 0}; });
+  if (entry.texture == texture) return;
+  entry.texture = texture;
   if (texture != 0) {
-    cg::cgGLSetTextureParameter(entry->second.handle, texture);
-    cg::cgGLEnableTextureParameter(entry->second.handle);
+    cg::cgGLSetTextureParameter(entry.handle, texture);
+    cg::cgGLEnableTextureParameter(entry.handle);
   } else {
-    cg::cgGLDisableTextureParameter(entry->second.handle);
+    cg::cgGLDisableTextureParameter(entry.handle);
   }
   _changed = true;
 }
 
 void CShader::setParameter(std::string_view name, const TCgParameter& value) {
-  auto entry = _parameters.find(name);
-  if (entry == _parameters.end())
-    entry = _parameters.emplace(std::string(name), TParameterEntry{getParameter(name), {}}).first;
-  if (entry->second.value == value) return;
-  entry->second.value = value;
-  UploadCgParameter(value, entry->second.handle);
+  TParameterEntry& entry = _parameters.get(name, [&] { return TParameterEntry{getParameter(name), {}}; });
+  if (entry.value == value) return;
+  entry.value = value;
+  UploadCgParameter(value, entry.handle);
   _changed = true;
 }
 
@@ -173,8 +169,8 @@ void CShader::doUnbind() {
 }
 
 void CShader::forgetValues() {
-  for (auto& [name, entry] : _parameters) entry.value = TCgParameter();
-  for (auto& [name, entry] : _samplers) entry.texture = 0;
+  _parameters.forEach([](TParameterEntry& entry) { entry.value = TCgParameter(); });
+  _samplers.forEach([](TSamplerEntry& entry) { entry.texture = 0; });
 }
 
 CShaderCombo::CShaderCombo(IPtr<IVertexShader> vertexShader, IPtr<IFragmentShader> fragmentShader)

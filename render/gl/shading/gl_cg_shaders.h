@@ -15,6 +15,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/base/exceptions.h"
@@ -118,11 +120,56 @@ class CShader : public CBindable, public virtual IShader {
   // Forgets what was sent, so that the next value of every name goes out again.
   void forgetValues();
 
+  struct TNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept {
+      return std::hash<std::string_view>()(name);
+    }
+  };
+  // Entries by name in the order first asked for. A pass sets the same names in the same order for
+  // every buffer, so the entry after the last one found is tried before any search.
+  template <class E>
+  class TNamedEntries {
+   public:
+    template <class Make>
+    E& get(std::string_view name, Make make) {
+      if (_next == _entries.size()) _next = 0;
+      if (_next < _entries.size() && SameName(_entries[_next].first, name)) return _entries[_next++].second;
+      std::size_t index = 0;
+      if (const auto found = _index.find(name); found != _index.end()) {
+        index = found->second;
+      } else {
+        index = _entries.size();
+        _entries.emplace_back(std::string(name), make());
+        _index.emplace(_entries.back().first, index);
+      }
+      _next = index + 1;
+      return _entries[index].second;
+    }
+    template <class F>
+    void forEach(F f) {
+      for (auto& entry : _entries) f(entry.second);
+    }
+
+   private:
+    // Inline: names are short, and a call to memcmp would cost more than the comparison.
+    static bool SameName(const std::string& a, std::string_view b) {
+      if (a.size() != b.size()) return false;
+      for (std::size_t i = 0; i < b.size(); ++i)
+        if (a[i] != b[i]) return false;
+      return true;
+    }
+
+    std::vector<std::pair<std::string, E>> _entries;
+    std::unordered_map<std::string, std::size_t, TNameHash, std::equal_to<>> _index;
+    std::size_t _next = 0;
+  };
+
   std::shared_ptr<TCgContextHolder> _context;
   cg::CGprogram _program = nullptr;
   cg::CGprofile _profile;
-  std::map<std::string, TParameterEntry, std::less<>> _parameters;
-  std::map<std::string, TSamplerEntry, std::less<>> _samplers;
+  TNamedEntries<TParameterEntry> _parameters;
+  TNamedEntries<TSamplerEntry> _samplers;
   bool _changed = false;
 };
 
