@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/gl_full_quad.h"
+
 namespace quorix::cg {
 namespace {
 
@@ -56,7 +58,7 @@ void Collect(CGcontext context, CGerror error, void* data) {
   if (errors.raise) throw std::runtime_error(cgGetErrorString(error));
 }
 
-class CgOnGlsl : public testing::Test {
+class CgOnGlsl : public ::testing::Test {
  protected:
   void SetUp() override {
     _surface.create();
@@ -89,20 +91,6 @@ class CgOnGlsl : public testing::Test {
     cgGLEnableProfile(CG_PROFILE_GLSLF);
     cgGLBindProgram(fragment);
   }
-  // The colour of a quad over the whole frame, 0..255.
-  std::array<int, 4> draw() {
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBegin(GL_QUADS);
-    glVertex2f(-1, -1);
-    glVertex2f(1, -1);
-    glVertex2f(1, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    std::array<GLubyte, 4> pixel{};
-    glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return {pixel[0], pixel[1], pixel[2], pixel[3]};
-  }
   static GLint currentProgram() {
     GLint program = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
@@ -129,7 +117,7 @@ TEST_F(CgOnGlsl, OneTextGivesEveryEntryAndTheBoundPairDraws) {
   cgGLSetParameter4fv(cgGetNamedParameter(colour, "noise.colour"), red.data());
   bind(vertex, colour);
   EXPECT_NE(currentProgram(), 0);
-  EXPECT_EQ(draw(), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(testing::DrawFullQuad(), (std::array<int, 4>{255, 0, 0, 255}));
 
   // The vertex attributes of tangent space sit where the vertex buffers put them.
   auto* gl = _gl.extraFunctions();
@@ -173,14 +161,14 @@ TEST_F(CgOnGlsl, ValuesWaitForUpdateAndHoldAcrossPairs) {
 
   const auto linked = cgGetCounters().links;
   bind(vertex, colour);
-  EXPECT_EQ(draw(), (std::array<int, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(testing::DrawFullQuad(), (std::array<int, 4>{0, 255, 0, 255}));
   // Deferred: the new value reaches the program on update.
   cgGLSetParameter4fv(noise, blue.data());
-  EXPECT_EQ(draw(), (std::array<int, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(testing::DrawFullQuad(), (std::array<int, 4>{0, 255, 0, 255}));
   const auto sends = cgGetCounters().uniformSends;
   cgUpdateProgramParameters(colour);
   EXPECT_EQ(cgGetCounters().uniformSends - sends, 1u);
-  EXPECT_EQ(draw(), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(testing::DrawFullQuad(), (std::array<int, 4>{0, 0, 255, 255}));
   cgUpdateProgramParameters(colour);
   EXPECT_EQ(cgGetCounters().uniformSends - sends, 1u);
 
@@ -188,11 +176,11 @@ TEST_F(CgOnGlsl, ValuesWaitForUpdateAndHoldAcrossPairs) {
   // nothing and sends nothing it already has.
   cgGLUnbindProgram(CG_PROFILE_GLSLV);
   cgGLBindProgram(other);
-  EXPECT_EQ(draw(), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(testing::DrawFullQuad(), (std::array<int, 4>{0, 0, 255, 255}));
   cgGLBindProgram(vertex);
   EXPECT_EQ(cgGetCounters().links - linked, 2u);
   EXPECT_EQ(cgGetCounters().uniformSends - sends, 2u);
-  EXPECT_EQ(draw(), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(testing::DrawFullQuad(), (std::array<int, 4>{0, 0, 255, 255}));
 
   // A name the program lacks takes values and goes nowhere.
   const float one = 1;
@@ -213,7 +201,7 @@ TEST_F(CgOnGlsl, MatricesGoRowByRowAndDoublesAsFloats) {
   cgGLSetMatrixParameterdr(cgGetNamedParameter(matrix, "m"), m.data());
   cgGLSetParameter1dv(cgGetNamedParameter(matrix, "level"), &level);
   bind(vertex, matrix);
-  const auto pixel = draw();
+  const auto pixel = testing::DrawFullQuad();
   EXPECT_NEAR(pixel[0], 191, 1);
   EXPECT_EQ(pixel[1], 255);
   EXPECT_EQ(pixel[2], 0);

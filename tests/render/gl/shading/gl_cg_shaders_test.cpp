@@ -11,6 +11,7 @@
 
 #include "platform/program_files.h"
 #include "render/gl/platform/gl_surface.h"
+#include "support/gl_full_quad.h"
 #include "support/temp_folder.h"
 
 namespace quorix {
@@ -60,20 +61,6 @@ class ShaderCache : public ::testing::Test {
     _surface = nullptr;
   }
 
-  // The colour of a quad over the whole view, 0..255.
-  static std::array<int, 3> draw() {
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBegin(GL_QUADS);
-    glVertex2f(-1, -1);
-    glVertex2f(1, -1);
-    glVertex2f(1, 1);
-    glVertex2f(-1, 1);
-    glEnd();
-    std::array<GLubyte, 4> pixel{};
-    glReadPixels(2, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return {pixel[0], pixel[1], pixel[2]};
-  }
   IPtr<IShaderCombo> combo(const TDefineList& defines = {}) {
     return make<CShaderCombo>(_cache->getVertexShader("plain_vertex", defines),
                               _cache->getFragmentShader("colour_fragment", defines));
@@ -98,7 +85,7 @@ TEST_F(ShaderCache, EachKeyCompilesOnceAndDefinesNeverRunTogether) {
   // A define reaches the program as a "#define" line.
   const auto red = combo({"RED"});
   TBindScope bound(*red);
-  EXPECT_EQ(draw(), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(testing::DrawFullQuad(), (std::array<int, 4>{255, 0, 0, 255}));
 }
 
 TEST_F(ShaderCache, AFailureIsRaisedWithTheLogAndKeptUntilFlush) {
@@ -129,17 +116,17 @@ TEST_F(ShaderCache, AFailureIsRaisedWithTheLogAndKeptUntilFlush) {
   _folder.write("shaders/a.glsl", "#define undeclared vec4(0.0, 0.0, 1.0, 1.0)\n");
   EXPECT_THROW(_cache->getFragmentShader("broken_fragment", {}), ECgError);
   _cache->flush();
-  const auto fixed = make<CShaderCombo>(_cache->getVertexShader("plain_vertex", {}),
-                                        _cache->getFragmentShader("broken_fragment", {}));
+  const IPtr<IShaderCombo> fixed = make<CShaderCombo>(_cache->getVertexShader("plain_vertex", {}),
+                                                      _cache->getFragmentShader("broken_fragment", {}));
   {
     TBindScope bound(*fixed);
-    EXPECT_EQ(draw(), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(testing::DrawFullQuad(), (std::array<int, 4>{0, 0, 255, 255}));
   }
   {
     TBindScope bound(*held);
     held->getFragmentShader()->setParameter("colour", TCgParameter(TCgVector4f{0, 1, 0, 1}));
     held->update();
-    EXPECT_EQ(draw(), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(testing::DrawFullQuad(), (std::array<int, 4>{0, 255, 0, 255}));
   }
   SetShaderHourGlass({});
 }
@@ -156,8 +143,8 @@ TEST_F(ShaderCache, AFailedBindLeavesEverythingUnbound) {
                 "#ifdef ENTRY_level_vertex\nuniform vec2 level;\n"
                 "void level_vertex() { gl_Position = gl_Vertex + level.xyxy; }\n#endif\n");
   _cache->flush();
-  const auto pair = make<CShaderCombo>(_cache->getVertexShader("level_vertex", {}),
-                                       _cache->getFragmentShader("colour_fragment", {}));
+  const IPtr<IShaderCombo> pair = make<CShaderCombo>(_cache->getVertexShader("level_vertex", {}),
+                                                     _cache->getFragmentShader("colour_fragment", {}));
   EXPECT_THROW(pair->bind(), ECgError);
   EXPECT_FALSE(pair->isBound());
   EXPECT_FALSE(pair->getVertexShader()->isBound());
@@ -183,7 +170,7 @@ TEST_F(ShaderCache, ValuesGoOutOnlyWhenTheyChangeAndAgainAfterABind) {
   fragment->setSampler("decal", 0);
   EXPECT_EQ(Sets() - before, 3u);
   pair->update();
-  EXPECT_EQ(draw(), (std::array<int, 3>{0, 0, 255}));
+  EXPECT_EQ(testing::DrawFullQuad(), (std::array<int, 4>{0, 0, 255, 255}));
 
   pair->unbind();
   pair->bind();
@@ -205,7 +192,7 @@ TEST_F(ShaderCache, ARowMajorDoubleMatrixReachesTheProgramIntact) {
   fragment->setParameter("m", TCgParameter(m));
   fragment->setParameter("level", TCgParameter(1.0));
   pair->update();
-  const auto pixel = draw();
+  const auto pixel = testing::DrawFullQuad();
   EXPECT_NEAR(pixel[0], 191, 1);
   EXPECT_EQ(pixel[1], 255);
   EXPECT_EQ(pixel[2], 0);
@@ -239,7 +226,7 @@ TEST(ShaderSources, OnlyTheInstallFolderIsReadAndWithoutFilesTheBuiltInTextIsUse
   platform::SetProgramFolder(install.path().string());
   platform::SetUserFilesFolder(user.path().string());
 
-  const auto source = make<CShaderSource>();
+  const IPtr<IShaderSource> source = make<CShaderSource>();
   EXPECT_EQ(source->getText(), "first\r\n\r\nsecond\r\n\r\n");
   install.write("shaders/a.glsl", "");
   EXPECT_EQ(source->getText(), "first\r\n\r\nsecond\r\n\r\n");
