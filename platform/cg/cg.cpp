@@ -402,8 +402,9 @@ template <class T>
 void SetValues(CGparameter p, const T* v, std::int32_t count) {
   if (!Check(p)) return;
   ++gCounters.parameterSets;
-  p->values.fill(0);
   for (std::int32_t i = 0; i < count; ++i) p->values[static_cast<std::size_t>(i)] = static_cast<float>(v[i]);
+  // What a longer value left behind reads as zero.
+  if (p->count > count) std::fill(p->values.begin() + count, p->values.begin() + p->count, 0.0f);
   p->count = count;
   ++p->version;
   const TGlsl* gl = p->program->context->deferred ? nullptr : Gl();
