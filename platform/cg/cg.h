@@ -38,10 +38,11 @@ using CGprogram = TCgProgram*;
 using CGparameter = TCgParameterRecord*;
 using CGbool = int;
 
+// The stage a program is compiled for; this layer has one per stage.
 enum CGprofile : std::int32_t {
-  CG_PROFILE_UNKNOWN = 6145,
-  CG_PROFILE_GLSLV = 7007,
-  CG_PROFILE_GLSLF = 7008,
+  CG_PROFILE_UNKNOWN,
+  CG_PROFILE_GLSLV,
+  CG_PROFILE_GLSLF,
 };
 
 enum CGGLenum : std::int32_t {
@@ -51,10 +52,10 @@ enum CGGLenum : std::int32_t {
 
 enum CGenum : std::int32_t {
   CG_SOURCE = 4112,
-  CG_IMMEDIATE_PARAMETER_SETTING = 4132,
+  CG_IMMEDIATE_PARAMETER_SETTING,
   CG_DEFERRED_PARAMETER_SETTING = 4133,
   CG_NO_LOCKS_POLICY = 4134,
-  CG_THREAD_SAFE_POLICY = 4135,
+  CG_THREAD_SAFE_POLICY,
 };
 
 enum CGerror : std::int32_t {
