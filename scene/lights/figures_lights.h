@@ -193,8 +193,8 @@ inline constexpr std::string_view CoronasEffectCaption = "Венец";
 
 // ---- Node classes --------------------------------------------------------------------------------
 
-// Adds the interfaces to the interface table of Base, as virtual bases: the node interfaces derive
-// from each other, and a class implements a child interface over the parent its base implements.
+// Adds the interfaces to the interface table of Base as virtual bases (Implements makes them plain
+// ones), so that a class can implement a child interface over the parent its base implements.
 template <class Base, Interface... Intfs>
 class TLightFaces : public Base, public virtual Intfs... {
  public:

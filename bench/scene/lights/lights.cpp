@@ -14,6 +14,7 @@
 #include "core/config/paths.h"
 #include "scene/lights/figures_lights.h"
 #include "scene/parts/parts.h"
+#include "tests/support/bare_project.h"
 
 namespace quorix {
 namespace {
@@ -29,18 +30,7 @@ class TBenchPart final : public Streamable<TBenchPart, TFreeBase, "TBenchLightPa
   TMatrix_4x4 getLightMtx(double) override { return _matrix; }
 };
 
-class TProject final : public TEntityOwner {
- public:
-  void registerEntity(TEntity*) override {}
-  void unregisterEntity(TEntity*) override {}
-  void newRevision(TGUID&) override {}
-  void scaleGroupBy(TGroup*, double, double, double) override {}
-  bool getCollideHidden() override { return false; }
-  IUndoBuffer* getUndoBuffer() override { return nullptr; }
-  TBox getWorkingBox() override { return {}; }
-  TRoom* getRoom() override { return nullptr; }
-  void setOwner(TEntityOwner*) override {}
-};
+using TProject = scene_test::TBareProject;
 
 struct TScene {
   std::filesystem::path root = std::filesystem::temp_directory_path() / "quorix-bench-lights" / "Materials";
