@@ -281,4 +281,69 @@ struct INGeometry : virtual IInterface {
   static constexpr TGUID iid = "{59B90BDF-A05F-498B-B17A-E7094AA614D2}"_guid;
 };
 
+struct INTexture;
+
+// The lights and screen effects of a project as plug-ins get them: snapshots taken when asked for,
+// in plug-in units (metres). A plug-in tells their kinds by asking for the interfaces below.
+struct INLight : virtual IInterface {
+  static constexpr TGUID iid = "{C90F8849-2943-4EB4-A2ED-5C6D3DA86041}"_guid;
+  // The colour times the light's effective intensity: black for a light that is off.
+  virtual float3 getColor() = 0;
+};
+
+struct INDirectionalLight : virtual INLight {
+  static constexpr TGUID iid = "{F2298BD9-8B83-4F64-85CA-F15256925002}"_guid;
+  // The unit vector in which the light travels.
+  virtual float3 getDirection() = 0;
+};
+
+struct INSpotLight : virtual INDirectionalLight {
+  static constexpr TGUID iid = "{B829E9A8-DC31-453D-9FA4-5191802557BB}"_guid;
+  // x the inner angle, y the outer angle, in degrees.
+  virtual float2 getAngles() = 0;
+  // The centre of the lighting part.
+  virtual float3 getPosition() = 0;
+  // The part's texture; nil for the built-in ones.
+  virtual IPtr<INTexture> getTexture() = 0;
+  // The turn of the part.
+  virtual float3x3 getMatrix() = 0;
+};
+
+struct INSunLight : virtual INDirectionalLight {
+  static constexpr TGUID iid = "{01EA3634-199E-4693-A3F7-B57E7BB4900B}"_guid;
+};
+
+struct INCameraLight : virtual INLight {
+  static constexpr TGUID iid = "{2858C6FB-BE5E-4F7B-8153-3F162BD9AFCE}"_guid;
+};
+
+// A screen effect in use.
+struct INEffect : virtual IInterface {
+  static constexpr TGUID iid = "{456A06A4-13A4-49A7-8537-25444AFB5C5C}"_guid;
+  // The effect's effective intensity.
+  virtual double getStrength() = 0;
+};
+
+struct INEffectAA : virtual INEffect {
+  static constexpr TGUID iid = "{3C4615C7-5544-4477-910B-C4B73A3D8F13}"_guid;
+};
+struct INEffectEmissive : virtual INEffect {
+  static constexpr TGUID iid = "{FA276D0B-8EB2-4891-B38D-B239C0101BCC}"_guid;
+};
+struct INEffectReflection : virtual INEffect {
+  static constexpr TGUID iid = "{01E12252-4B2D-4920-A851-57B1857CE54B}"_guid;
+};
+struct INEffectBloom : virtual INEffect {
+  static constexpr TGUID iid = "{AF12D569-0AEB-4443-AA02-BC352AC328AD}"_guid;
+};
+struct INEffectGlow : virtual INEffect {
+  static constexpr TGUID iid = "{60855690-2674-48BB-A697-0FA21A9F108E}"_guid;
+};
+struct INEffectNormalmaps : virtual INEffect {
+  static constexpr TGUID iid = "{37D09AE6-66DD-4F63-8D1D-7B0188415AF5}"_guid;
+};
+struct INEffectSSAO : virtual INEffect {
+  static constexpr TGUID iid = "{33B99AB6-35A4-4824-B734-B90311A9F882}"_guid;
+};
+
 }  // namespace quorix

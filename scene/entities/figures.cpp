@@ -83,11 +83,19 @@ TBox SweptBox(TBox box, double dx, double dy, double dz) {
   return box;
 }
 
+// Counts the entities made; 0 is never given out.
+std::uint32_t NextEntityIdentity() noexcept {
+  static std::atomic<std::uint32_t> counter{0};
+  std::uint32_t identity = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+  while (identity == 0) identity = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+  return identity;
+}
+
 }  // namespace
 
 // ---- TEntity ------------------------------------------------------------------------------------
 
-TEntity::TEntity() : _uid(CreateGUID()) {
+TEntity::TEntity() : _identity(NextEntityIdentity()), _uid(CreateGUID()) {
   IInterface* controller = this;
   _propertySet = CreatePropertySet(controller);
   _properties = FaceOf<IPropertySet>(_propertySet.get());

@@ -235,6 +235,9 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   void setPriceID(std::int32_t value) noexcept { _price_id = value; }
   std::int32_t getTag() const noexcept { return _tag; }
   void setTag(std::int32_t value) noexcept { _tag = value; }
+  // A number no other entity made in this run has: set when the entity is made, never stored. Viewers
+  // that rebuild their view of the tree find the same entity by it.
+  std::uint32_t getIdentity() const noexcept { return _identity; }
   const TGUID& getUID() const noexcept { return _uid; }
   void setUID(const TGUID& value) noexcept { _uid = value; }
   const TGUID& getRevision() const noexcept { return _revision; }
@@ -330,6 +333,7 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   bool _mirrored = false;
   std::int32_t _price_id = -1;
   std::int32_t _tag = 0;
+  std::uint32_t _identity;
   TGUID _uid;
   TGUID _revision;
   // Read from old files only.
