@@ -82,7 +82,7 @@ void TPartZoneList::check_scale(double aMin, double aMax, double& delta, double 
     }
     for (std::optional<double> r : ratios) {
       if (!r) continue;
-      // A ratio that large comes from an edge next to the fixed side: it limits nothing.
+      // A ratio that large is no limit; growing, it leaves the factor unlimited.
       if (*r > 800) r = 0;
       best = k > 1 ? std::min(best, *r) : std::max(best, *r);
     }
