@@ -1,0 +1,203 @@
+// Our GLSL programs: every pair the effects bind compiles and links for the defines that matter,
+// reads the parameters under the names and kinds the effects send, and computes what it is for.
+#include <gtest/gtest.h>
+
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <string>
+#include <vector>
+
+#include "platform/program_files.h"
+#include "render/gl/platform/gl_surface.h"
+#include "render/gl/shading/gl_cg_shaders.h"
+#include "support/gl_full_quad.h"
+#include "support/temp_folder.h"
+
+namespace quorix {
+namespace {
+
+class Programs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _surface = NewPBufferSurface(8, 8);
+    _surface->getContext()->makeCurrent();
+    glViewport(0, 0, 8, 8);
+    // No files in the program folder: the programs as the build embedded them.
+    platform::SetProgramFolder(_folder.path().string());
+    _cache = make<CShaderCache>(make<CShaderSource>());
+  }
+  void TearDown() override {
+    _cache = nullptr;
+    platform::SetProgramFolder("");
+    _surface = nullptr;
+  }
+
+  IPtr<IShaderCombo> combo(const std::string& vertex, const std::string& fragment,
+                           const TDefineList& defines) {
+    return make<CShaderCombo>(_cache->getVertexShader(vertex, defines),
+                              _cache->getFragmentShader(fragment, defines));
+  }
+
+  // The names among those given that the bound program does not read.
+  static std::vector<std::string> Unread(const std::vector<std::string>& names) {
+    auto* gl = QOpenGLContext::currentContext()->extraFunctions();
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    std::vector<std::string> unread;
+    for (const auto& name : names)
+      if (gl->glGetUniformLocation(static_cast<GLuint>(program), name.c_str()) < 0) unread.push_back(name);
+    return unread;
+  }
+
+  IPtr<IGLSurface> _surface;
+  testing::TTempFolder _folder;
+  IPtr<IShaderCache> _cache;
+};
+
+struct TPair {
+  const char* vertex;
+  const char* fragment;
+  TDefineList defines;
+  std::vector<std::string> reads;
+};
+
+const TDefineList kSurface = {"def_decals",   "def_normalmaps",   "def_environmentmaps",
+                              "def_emissive", "def_add_emissive", "def_perspective"};
+
+TDefineList With(TDefineList list, const TDefineList& more) {
+  list.insert(list.end(), more.begin(), more.end());
+  return list;
+}
+
+const std::vector<std::string> kMaterial = {"material.ambient",
+                                            "material.diffuse",
+                                            "material.specular",
+                                            "material.emission",
+                                            "material.exponent",
+                                            "material.proportion",
+                                            "material.light",
+                                            "material.decal",
+                                            "material.normalmap",
+                                            "material.normalmapscale",
+                                            "material.environmentmap",
+                                            "material.environmentmapscale",
+                                            "emissive",
+                                            "eyePosition",
+                                            "transform.reflectionMatrix"};
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST_F(Programs, EveryPairLinksAndReadsTheNamesTheEffectsSend) {
+  const std::vector<TPair> pairs = {
+      {"common_vertex", "common_fragment", {}, {"light.color", "light.position", "material.diffuse"}},
+      {"common_vertex", "common_fragment", {"def_perspective"}, {"eyePosition"}},
+      {"common_vertex", "common_fragment", With(kSurface, {"def_spot", "def_mirror", "def_gobo"}),
+       Join(kMaterial, {"transform.textureMatrix", "clipPlane", "light.color", "light.position",
+                        "light.direction", "light.outerAngle", "light.innerAngle", "light.gobo.sampler",
+                        "light.shadow.sampler", "light.shadow.texelSize", "noise.map.sampler",
+                        "noise.map.texelSize", "noise.offset", "noise.scale"})},
+      {"common_vertex", "common_fragment", With(kSurface, {"def_god", "def_sun", "def_cam", "def_ssao"}),
+       Join(kMaterial, {"transform.textureMatrix", "light.color", "light.direction", "light.shadow.sampler",
+                        "light.occlusionscale", "light.occlusion.sampler", "screen_size", "camLight.position",
+                        "camLight.color", "noise.scale"})},
+      {"common_vertex", "common_fragment", {"def_god", "def_cam"}, {"camLight.position", "camLight.color"}},
+      {"common_vertex",
+       "common_fragment",
+       {"def_god", "def_sun", "def_mirror"},
+       {"light.direction", "clipPlane"}},
+      {"common_vertex", "common_fragment", {"def_gobo"}, {"light.gobo.sampler", "transform.textureMatrix"}},
+      {"shadowmap_vertex", "shadowmap_fragment", {}, {}},
+      {"ssao_vertex", "ssao_fragment", {}, {"depth", "screen_size", "offset", "noise", "noise_size"}},
+      {"ssao_blur_vertex", "ssao_blur_fragment", {}, {"screen_size", "ao"}},
+      {"glow_vertex", "glow_gauss_fragment", {}, {"source", "step"}},
+      {"glow_vertex", "glow_preprocess_fragment", {}, {"source"}},
+      {"glow_vertex", "glow_postprocess_fragment", {}, {"source"}},
+      {"bloom_radial_vertex",
+       "bloom_radial_fragment",
+       {},
+       {"source", "noise", "noise_pixel_size", "source_pixel_size", "light_pos", "light_distance",
+        "strength"}},
+  };
+  for (const auto& pair : pairs) {
+    std::string defines;
+    for (const auto& define : pair.defines) defines += define + " ";
+    SCOPED_TRACE(std::string(pair.fragment) + " with " + defines);
+    IPtr<IShaderCombo> program;
+    try {
+      program = combo(pair.vertex, pair.fragment, pair.defines);
+      program->bind();
+    } catch (const ECgError& error) {
+      ADD_FAILURE() << error.getMessage();
+      continue;
+    }
+    EXPECT_EQ(Unread(pair.reads), std::vector<std::string>());
+    program->unbind();
+  }
+}
+
+TEST_F(Programs, TheLightsOwnBodyShowsItsGlowAndNothingLitStaysBlack) {
+  const auto program = combo("common_vertex", "common_fragment", {});
+  const auto fragment = program->getFragmentShader();
+  fragment->setParameter("material.diffuse", TCgParameter(TCgVector4f{1, 1, 1, 1}));
+  fragment->setParameter("material.light", TCgParameter(TCgVector3f{0, 0, 0}));
+  program->bind();
+  // No light colour and no glow: black whatever the geometry.
+  auto pixel = testing::DrawFullQuad();
+  EXPECT_LE(pixel[0] + pixel[1] + pixel[2], 3);
+  fragment->setParameter("material.light", TCgParameter(TCgVector3f{0, 1, 0}));
+  program->update();
+  pixel = testing::DrawFullQuad();
+  EXPECT_LE(pixel[0], 1);
+  EXPECT_GE(pixel[1], 254);
+  EXPECT_EQ(pixel[3], 255);
+  program->unbind();
+}
+
+const TMatrix_4x4 kIdentity{{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}};
+
+TEST_F(Programs, AMirrorImageDropsWhatLiesBehindItsPlane) {
+  const auto program = combo("common_vertex", "common_fragment", {"def_mirror"});
+  const auto fragment = program->getFragmentShader();
+  fragment->setParameter("material.light", TCgParameter(TCgVector3f{1, 1, 1}));
+  fragment->setParameter("clipPlane", TCgParameter(TVector_4{0, 0, 0, 0}));
+  program->getVertexShader()->setParameter("transform.reflectionMatrix", TCgParameter(kIdentity));
+  program->bind();
+  // A zero plane keeps everything.
+  EXPECT_GE(testing::DrawFullQuad()[0], 254);
+  // The quad lies at z = 0: behind a plane facing z with offset -1.
+  fragment->setParameter("clipPlane", TCgParameter(TVector_4{0, 0, 1, -1}));
+  program->update();
+  EXPECT_EQ(testing::DrawFullQuad()[0], 0);
+  program->unbind();
+}
+
+TEST_F(Programs, TheBrightPassKeepsOnlyNearWhite) {
+  GLuint textures[2] = {};
+  glGenTextures(2, textures);
+  const GLubyte values[2] = {128, 255};
+  for (int i = 0; i < 2; ++i) {
+    glBindTexture(GL_TEXTURE_2D, textures[i]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const std::vector<GLubyte> texels(4 * 4 * 3, values[i]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 4, 4, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  const auto program = combo("glow_vertex", "glow_preprocess_fragment", {});
+  const auto fragment = program->getFragmentShader();
+  program->bind();
+  fragment->setSampler("source", textures[0]);
+  program->update();
+  EXPECT_EQ(testing::DrawFullQuad()[0], 0);
+  fragment->setSampler("source", textures[1]);
+  program->update();
+  EXPECT_GE(testing::DrawFullQuad()[0], 254);
+  program->unbind();
+  glDeleteTextures(2, textures);
+}
+
+}  // namespace
+}  // namespace quorix
