@@ -1,0 +1,81 @@
+// Screen effects after a lit pass, at half the frame's resolution in a pair of colour textures
+// used alternately: glow blurs the bright parts of the finished frame and adds them back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "core/base/interfaced_objects.h"
+#include "core/base/interfaces.h"
+#include "render/gl/platform/gl_bindable.h"
+#include "render/gl/platform/gl_fbo.h"
+#include "render/gl/shading/gl_cg_shaders.h"
+
+namespace quorix {
+
+// Two colour textures of one size behind one frame buffer, each pass reading the one written
+// last and writing the other.
+class CPingPongBuffers : public TSafeInterfacedObject {
+ public:
+  // Nothing when the size is unchanged; otherwise new GL objects of that size.
+  void resize(std::int32_t width, std::int32_t height);
+  // Renders into the target written next; unbind flips the targets.
+  void bind();
+  void unbind();
+  // The target written last.
+  IPtr<IRenderTarget> getSource() const { return _targets[!_current]; }
+  // One full-screen pass of program from source into the next target.
+  void applyPass(IShaderCombo& program, IRenderTarget& source);
+  // Five vertical and five horizontal Gaussian passes.
+  void blur();
+  // Adds the last target, times alpha, onto the frame bound outside.
+  void compositeAdditive(float alpha);
+
+  std::int32_t getWidth() const { return _width; }
+  std::int32_t getHeight() const { return _height; }
+  const std::array<IPtr<IRenderTarget>, 2>& getTargets() const { return _targets; }
+
+ protected:
+  // The viewport over the buffers while it lives; the caller's again afterwards, also when a
+  // pass raises.
+  class TViewportScope {
+   public:
+    explicit TViewportScope(const CPingPongBuffers& buffers);
+    ~TViewportScope();
+    TViewportScope(const TViewportScope&) = delete;
+    TViewportScope& operator=(const TViewportScope&) = delete;
+  };
+
+ private:
+  std::int32_t _width = 0;
+  std::int32_t _height = 0;
+  IPtr<IFrameBuffer> _buffer;
+  IPtr<IRenderBuffer> _depth;
+  std::array<IPtr<IRenderTarget>, 2> _targets;
+  bool _current = false;
+};
+
+class CPingPongEffects : public CPingPongBuffers {};
+
+struct IGlow : virtual IInterface {
+  static constexpr TGUID iid = "{300DEC6E-8A38-46FF-BDE4-4D1331F1BB65}"_guid;
+  // Adds the glow of the frame bound now, of width x height pixels, with that alpha. A frame
+  // under 2 pixels either way has no half-size buffers and gets no glow.
+  virtual void render(std::int32_t width, std::int32_t height, float alpha) = 0;
+};
+
+class CGlow final : public Implements<CPingPongEffects, IGlow> {
+ public:
+  void render(std::int32_t width, std::int32_t height, float alpha) override;
+
+  // The copy of the frame, nil before the first render.
+  const IPtr<IRenderTarget>& getSourceCopy() const { return _source; }
+
+ private:
+  IPtr<IRenderTarget> _source;
+};
+
+// Without GL objects; they appear on the first render.
+IPtr<IGlow> NewGlow();
+
+}  // namespace quorix

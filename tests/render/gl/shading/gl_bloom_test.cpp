@@ -1,0 +1,99 @@
+#include "render/gl/shading/gl_bloom.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "render/gl/platform/gl_surface.h"
+
+namespace quorix {
+namespace {
+
+// What an effect must leave as it found it.
+struct TBindings {
+  GLint program = 0, frameBuffer = 0, activeTexture = 0, attribDepth = 0;
+  std::array<GLint, 4> viewport{};
+
+  static TBindings Take() {
+    TBindings b;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &b.program);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &b.frameBuffer);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &b.activeTexture);
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &b.attribDepth);
+    glGetIntegerv(GL_VIEWPORT, b.viewport.data());
+    return b;
+  }
+  bool operator==(const TBindings&) const = default;
+};
+
+class Glow : public ::testing::Test {
+ protected:
+  void open(std::int32_t width, std::int32_t height) {
+    _surface = NewPBufferSurface(width, height);
+    _surface->getContext()->makeCurrent();
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  void TearDown() override {
+    // The programs belong to this test's context.
+    ReleaseShaderCache();
+    _surface = nullptr;
+  }
+
+  static int Red(int x, int y) {
+    std::array<GLubyte, 4> pixel{};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel[0];
+  }
+
+  IPtr<IGLSurface> _surface;
+};
+
+TEST_F(Glow, WorksAtHalfSizeReusesItsTexturesAndLeavesTheBindingsAsFound) {
+  open(801, 600);
+  const auto glow = make<CGlow>();
+  const auto before = TBindings::Take();
+  glow->render(801, 600, 1);
+  EXPECT_EQ(glow->getWidth(), 400);
+  EXPECT_EQ(glow->getHeight(), 300);
+  EXPECT_EQ(TBindings::Take(), before);
+  const auto copy = glow->getSourceCopy();
+  const auto targets = glow->getTargets();
+  glow->render(801, 600, 1);
+  EXPECT_EQ(glow->getSourceCopy().get(), copy.get());
+  EXPECT_EQ(glow->getTargets()[0].get(), targets[0].get());
+  EXPECT_EQ(glow->getTargets()[1].get(), targets[1].get());
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(Glow, AddsLightAroundABrightSpotOnly) {
+  open(64, 64);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(28, 28, 8, 8);
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  ASSERT_EQ(Red(38, 31), 0);
+  make<CGlow>()->render(64, 64, 1);
+  EXPECT_GT(Red(38, 31), 10);
+  EXPECT_EQ(Red(31, 31), 255);
+  EXPECT_EQ(Red(2, 2), 0);
+}
+
+TEST_F(Glow, AFrameUnderTwoPixelsGetsNoGlowAndNoError) {
+  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{1, 9}, std::pair{9, 1}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    open(width, height);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const auto glow = make<CGlow>();
+    glow->render(width, height, 1);
+    EXPECT_EQ(glow->getSourceCopy(), nullptr);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    ReleaseShaderCache();
+  }
+}
+
+}  // namespace
+}  // namespace quorix
