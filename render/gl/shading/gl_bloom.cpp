@@ -1,5 +1,9 @@
 #include "render/gl/shading/gl_bloom.h"
 
+#include <set>
+#include <string>
+
+#include "core/base/exception_log.h"
 #include "render/gl/platform/gl_scopes.h"
 #include "render/gl/platform/gl_tools.h"
 
@@ -106,6 +110,15 @@ void CGlow::render(std::int32_t width, std::int32_t height, float alpha) {
     applyPass(*MakePlainShaderCombo("glow_vertex", "glow_postprocess_fragment"), *getSource());
   }
   compositeAdditive(alpha);
+}
+
+void RunScreenEffect(const std::function<void()>& effect) {
+  try {
+    effect();
+  } catch (const ECgError& error) {
+    static std::set<std::string> logged;
+    if (logged.insert(error.getMessage()).second) LogException(std::current_exception(), nullptr);
+  }
 }
 
 IPtr<IGlow> NewGlow() {

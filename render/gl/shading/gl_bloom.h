@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "core/base/interfaced_objects.h"
 #include "core/base/interfaces.h"
@@ -77,5 +78,10 @@ class CGlow final : public Implements<CPingPongEffects, IGlow> {
 
 // Without GL objects; they appear on the first render.
 IPtr<IGlow> NewGlow();
+
+// Runs glow or bloom, for which a program that does not compile only leaves the effect out of the
+// frame: its ECgError is swallowed and logged the first time that failure is met (the shader cache
+// raises the same one on every pass until flushed). Other exceptions pass.
+void RunScreenEffect(const std::function<void()>& effect);
 
 }  // namespace quorix

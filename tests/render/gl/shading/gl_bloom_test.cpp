@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
+#include "core/base/exceptions.h"
 #include "render/gl/platform/gl_surface.h"
+#include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace quorix {
 namespace {
@@ -83,7 +89,7 @@ TEST_F(Glow, AddsLightAroundABrightSpotOnly) {
 
 TEST_F(Glow, AFrameUnderTwoPixelsGetsNoGlowAndNoError) {
   for (const auto& [width, height] : {std::pair{1, 1}, std::pair{1, 9}, std::pair{9, 1}}) {
-    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    SCOPED_TRACE(::testing::Message() << width << " x " << height);
     open(width, height);
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -93,6 +99,30 @@ TEST_F(Glow, AFrameUnderTwoPixelsGetsNoGlowAndNoError) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     ReleaseShaderCache();
   }
+}
+
+TEST_F(Glow, AProgramThatDoesNotCompileLeavesTheEffectOutAndIsLoggedOnce) {
+  testing::TLogCapture log;
+  // The install folder's programs, with a glow that does not compile.
+  const auto folder = log.path().parent_path() / "shaders";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "glow.glsl")
+      << "#ifdef ENTRY_glow_vertex\nvoid glow_vertex() { gl_Position = gl_Vertex; }\n"
+         "#endif\n#ifdef ENTRY_glow_preprocess_fragment\n"
+         "void glow_preprocess_fragment() { gl_FragColor = broken; }\n#endif\n";
+  open(16, 16);
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const auto glow = make<CGlow>();
+  const auto before = TBindings::Take();
+  for (int pass = 0; pass < 3; ++pass) RunScreenEffect([&] { glow->render(16, 16, 1); });
+  EXPECT_EQ(TBindings::Take(), before);
+  EXPECT_EQ(Red(8, 8), 255);
+  const std::string text = log.text();
+  const auto first = text.find("broken");
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("broken", text.find("\n\n", first)), std::string::npos) << text;
+  EXPECT_THROW(RunScreenEffect([] { throw ERangeError(); }), ERangeError);
 }
 
 }  // namespace
