@@ -9,28 +9,13 @@
 
 #include "core/base/exceptions.h"
 #include "render/gl/platform/gl_surface.h"
+#include "render/gl/shading/gl_state.h"
 #include "support/log_capture.h"
-#include "support/temp_folder.h"
 
 namespace quorix {
 namespace {
 
-// What an effect must leave as it found it.
-struct TBindings {
-  GLint program = 0, frameBuffer = 0, activeTexture = 0, attribDepth = 0;
-  std::array<GLint, 4> viewport{};
-
-  static TBindings Take() {
-    TBindings b;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &b.program);
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &b.frameBuffer);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &b.activeTexture);
-    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &b.attribDepth);
-    glGetIntegerv(GL_VIEWPORT, b.viewport.data());
-    return b;
-  }
-  bool operator==(const TBindings&) const = default;
-};
+using testing::TGLState;
 
 class Glow : public ::testing::Test {
  protected:
@@ -58,12 +43,13 @@ class Glow : public ::testing::Test {
 
 TEST_F(Glow, WorksAtHalfSizeReusesItsTexturesAndLeavesTheBindingsAsFound) {
   open(801, 600);
-  const auto glow = make<CGlow>();
-  const auto before = TBindings::Take();
+  CGlow* glow = make<CGlow>();
+  const IPtr<IGlow> held(glow);
+  const auto before = TGLState::Take();
   glow->render(801, 600, 1);
   EXPECT_EQ(glow->getWidth(), 400);
   EXPECT_EQ(glow->getHeight(), 300);
-  EXPECT_EQ(TBindings::Take(), before);
+  EXPECT_EQ(TGLState::Take(), before);
   const auto copy = glow->getSourceCopy();
   const auto targets = glow->getTargets();
   glow->render(801, 600, 1);
@@ -81,7 +67,7 @@ TEST_F(Glow, AddsLightAroundABrightSpotOnly) {
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
   ASSERT_EQ(Red(38, 31), 0);
-  make<CGlow>()->render(64, 64, 1);
+  NewGlow()->render(64, 64, 1);
   EXPECT_GT(Red(38, 31), 10);
   EXPECT_EQ(Red(31, 31), 255);
   EXPECT_EQ(Red(2, 2), 0);
@@ -93,7 +79,8 @@ TEST_F(Glow, AFrameUnderTwoPixelsGetsNoGlowAndNoError) {
     open(width, height);
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    const auto glow = make<CGlow>();
+    CGlow* glow = make<CGlow>();
+    const IPtr<IGlow> held(glow);
     glow->render(width, height, 1);
     EXPECT_EQ(glow->getSourceCopy(), nullptr);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -113,10 +100,11 @@ TEST_F(Glow, AProgramThatDoesNotCompileLeavesTheEffectOutAndIsLoggedOnce) {
   open(16, 16);
   glClearColor(1, 1, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  const auto glow = make<CGlow>();
-  const auto before = TBindings::Take();
+  CGlow* glow = make<CGlow>();
+  const IPtr<IGlow> held(glow);
+  const auto before = TGLState::Take();
   for (int pass = 0; pass < 3; ++pass) RunScreenEffect([&] { glow->render(16, 16, 1); });
-  EXPECT_EQ(TBindings::Take(), before);
+  EXPECT_EQ(TGLState::Take(), before);
   EXPECT_EQ(Red(8, 8), 255);
   const std::string text = log.text();
   const auto first = text.find("broken");

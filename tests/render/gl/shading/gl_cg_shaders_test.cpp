@@ -11,6 +11,7 @@
 
 #include "platform/program_files.h"
 #include "render/gl/platform/gl_surface.h"
+#include "render/gl/shading/shader_test_support.h"
 #include "support/gl_full_quad.h"
 #include "support/temp_folder.h"
 
@@ -45,30 +46,17 @@ std::uint64_t Sets() {
   return cg::cgGetCounters().parameterSets;
 }
 
-class ShaderCache : public ::testing::Test {
+class ShaderCache : public testing::TShaderTest {
  protected:
   void SetUp() override {
-    _surface = NewPBufferSurface(8, 8);
-    _surface->getContext()->makeCurrent();
-    glViewport(0, 0, 8, 8);
+    TShaderTest::SetUp();
     _folder.write("shaders/programs.glsl", kPrograms);
-    platform::SetProgramFolder(_folder.path().string());
-    _cache = make<CShaderCache>(make<CShaderSource>());
-  }
-  void TearDown() override {
-    _cache = nullptr;
-    platform::SetProgramFolder("");
-    _surface = nullptr;
   }
 
   IPtr<IShaderCombo> combo(const TDefineList& defines = {}) {
     return make<CShaderCombo>(_cache->getVertexShader("plain_vertex", defines),
                               _cache->getFragmentShader("colour_fragment", defines));
   }
-
-  IPtr<IGLSurface> _surface;
-  testing::TTempFolder _folder;
-  IPtr<IShaderCache> _cache;
 };
 
 TEST_F(ShaderCache, EachKeyCompilesOnceAndDefinesNeverRunTogether) {

@@ -7,31 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/program_files.h"
-#include "render/gl/platform/gl_surface.h"
-#include "render/gl/shading/gl_cg_shaders.h"
+#include "render/gl/shading/shader_test_support.h"
 #include "support/gl_full_quad.h"
-#include "support/temp_folder.h"
 
 namespace quorix {
 namespace {
 
-class Programs : public ::testing::Test {
+// No files in the program folder: the programs as the build embedded them.
+class Programs : public testing::TShaderTest {
  protected:
-  void SetUp() override {
-    _surface = NewPBufferSurface(8, 8);
-    _surface->getContext()->makeCurrent();
-    glViewport(0, 0, 8, 8);
-    // No files in the program folder: the programs as the build embedded them.
-    platform::SetProgramFolder(_folder.path().string());
-    _cache = make<CShaderCache>(make<CShaderSource>());
-  }
-  void TearDown() override {
-    _cache = nullptr;
-    platform::SetProgramFolder("");
-    _surface = nullptr;
-  }
-
   IPtr<IShaderCombo> combo(const std::string& vertex, const std::string& fragment,
                            const TDefineList& defines) {
     return make<CShaderCombo>(_cache->getVertexShader(vertex, defines),
@@ -48,10 +32,6 @@ class Programs : public ::testing::Test {
       if (gl->glGetUniformLocation(static_cast<GLuint>(program), name.c_str()) < 0) unread.push_back(name);
     return unread;
   }
-
-  IPtr<IGLSurface> _surface;
-  testing::TTempFolder _folder;
-  IPtr<IShaderCache> _cache;
 };
 
 struct TPair {

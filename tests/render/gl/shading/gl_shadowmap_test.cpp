@@ -8,6 +8,7 @@
 #include "core/runtime/micro_threads.h"
 #include "render/gl/platform/gl_surface.h"
 #include "render/gl/platform/gl_tools.h"
+#include "render/gl/shading/gl_state.h"
 
 namespace quorix {
 namespace {
@@ -22,23 +23,7 @@ class TDrawer final : public Implements<TSafeInterfacedObject, IShadowDrawer> {
   std::function<void()> _body;
 };
 
-// The GL state a render must leave as it found it.
-struct TState {
-  GLint frameBuffer = 0, matrixMode = 0, projectionDepth = 0, modelviewDepth = 0, attribDepth = 0;
-  std::array<GLint, 4> viewport{};
-
-  static TState Take() {
-    TState s;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &s.frameBuffer);
-    glGetIntegerv(GL_MATRIX_MODE, &s.matrixMode);
-    glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &s.projectionDepth);
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &s.modelviewDepth);
-    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &s.attribDepth);
-    glGetIntegerv(GL_VIEWPORT, s.viewport.data());
-    return s;
-  }
-  bool operator==(const TState&) const = default;
-};
+using testing::TGLState;
 
 TMatrix_4x4 Scaled(double s) {
   TMatrix_4x4 m;
@@ -67,7 +52,7 @@ class ShadowMaps : public ::testing::Test {
 
 TEST_F(ShadowMaps, TheDrawerSeesTheLightsMatrixOnAViewportOfTheMapsSize) {
   EXPECT_EQ(_shadow->getTextureMatrix(), TMatrix_4x4{});
-  const TState before = TState::Take();
+  const TGLState before = TGLState::Take();
   std::array<GLdouble, 16> projection{}, modelview{};
   std::array<GLint, 4> viewport{};
   GLint frameBuffer = 0;
@@ -93,7 +78,7 @@ TEST_F(ShadowMaps, TheDrawerSeesTheLightsMatrixOnAViewportOfTheMapsSize) {
   EXPECT_FALSE(_shadow->getFrame()->getAttachment(TAttachment::fbaDepth));
   EXPECT_EQ(_shadow->getFrame()->getAttachment(TAttachment::fbaColor),
             IPtr<IAttachable>(_shadow->getColor()));
-  EXPECT_EQ(TState::Take(), before);
+  EXPECT_EQ(TGLState::Take(), before);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -139,18 +124,18 @@ TEST_F(ShadowMaps, TheDrawersDepthReachesTheTexture) {
 }
 
 TEST_F(ShadowMaps, AStopInTheDrawerOrAnIncompleteFrameBufferLeavesTheStateAsBefore) {
-  const TState before = TState::Take();
+  const TGLState before = TGLState::Take();
   IPtr<IShadowDrawer> stopping(make<TDrawer>([] {
     glMatrixMode(GL_TEXTURE);
     throw EStopMicroThread();
   }));
   EXPECT_THROW(_shadow->render(32, stopping.get(), TVector_4{}, Scaled(1), 1), EStopMicroThread);
-  EXPECT_EQ(TState::Take(), before);
+  EXPECT_EQ(TGLState::Take(), before);
   EXPECT_FALSE(_shadow->getFrame()->getAttachment(TAttachment::fbaDepth));
 
   // A map of no pixels cannot be drawn into.
   EXPECT_THROW(_shadow->render(0, _nothing.get(), TVector_4{}, Scaled(1), 1), EFrameBuffer);
-  EXPECT_EQ(TState::Take(), before);
+  EXPECT_EQ(TGLState::Take(), before);
   EXPECT_FALSE(_shadow->getFrame()->getAttachment(TAttachment::fbaDepth));
   glGetError();  // what the driver said of the empty attachments
 }
