@@ -4,9 +4,11 @@
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <array>
 #include <string>
 #include <vector>
 
+#include "render/gl/shading/gl_shadowmap.h"
 #include "render/gl/shading/shader_test_support.h"
 #include "support/gl_full_quad.h"
 
@@ -152,6 +154,81 @@ TEST_F(Programs, AMirrorImageDropsWhatLiesBehindItsPlane) {
   program->update();
   EXPECT_EQ(testing::DrawFullQuad()[0], 0);
   program->unbind();
+}
+
+// A 4 x 4 depth texture of one depth.
+GLuint DepthTexture(float depth) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const std::vector<float> texels(16, depth);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 4, 4, 0, GL_DEPTH_COMPONENT, GL_FLOAT, texels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return texture;
+}
+
+int RedAt(int x, int y) {
+  std::array<GLubyte, 4> pixel{};
+  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+  return pixel[0];
+}
+
+// The full-screen quad lies at z = 0 facing +z; the map's depth there is 0.5.
+TEST_F(Programs, ASpotLightsItsConeUnlessTheShadowMapHidesIt) {
+  const GLuint open = DepthTexture(1), covered = DepthTexture(0.25f);
+  const auto program = combo("common_vertex", "common_fragment", {"def_spot"});
+  const auto vertex = program->getVertexShader();
+  const auto fragment = program->getFragmentShader();
+  vertex->setParameter("transform.reflectionMatrix", TCgParameter(kIdentity));
+  vertex->setParameter("transform.textureMatrix", TCgParameter(ShadowBiasMatrix));
+  fragment->setParameter("material.diffuse", TCgParameter(TCgVector4f{1, 1, 1, 1}));
+  fragment->setParameter("light.color", TCgParameter(TCgVector3f{1, 1, 1}));
+  fragment->setParameter("light.position", TCgParameter(TVector_4{0, 0, 1, 1}));
+  fragment->setParameter("light.direction", TCgParameter(TVector_4{0, 0, -1, 0}));
+  fragment->setParameter("light.outerAngle", TCgParameter(0.9f));
+  fragment->setParameter("light.innerAngle", TCgParameter(0.95f));
+  fragment->setParameter("light.shadow.texelSize", TCgParameter(TCgVector2d{0.25, 0.25}));
+  program->bind();
+  fragment->setSampler("light.shadow.sampler", open);
+  program->update();
+  testing::DrawFullQuad();
+  EXPECT_GE(RedAt(4, 4), 240);  // straight below the light
+  EXPECT_EQ(RedAt(0, 0), 0);    // 50 degrees off its axis, outside the cone
+  fragment->setSampler("light.shadow.sampler", covered);
+  program->update();
+  testing::DrawFullQuad();
+  EXPECT_EQ(RedAt(4, 4), 0);
+  program->unbind();
+  const GLuint textures[] = {open, covered};
+  glDeleteTextures(2, textures);
+}
+
+TEST_F(Programs, TheSunShinesThroughItsShadowMapAndTheSkyLightsEverything) {
+  const GLuint open = DepthTexture(1), covered = DepthTexture(0.25f);
+  const auto program = combo("common_vertex", "common_fragment", {"def_god", "def_sun"});
+  const auto vertex = program->getVertexShader();
+  const auto fragment = program->getFragmentShader();
+  vertex->setParameter("transform.reflectionMatrix", TCgParameter(kIdentity));
+  vertex->setParameter("transform.textureMatrix", TCgParameter(ShadowBiasMatrix));
+  fragment->setParameter("material.diffuse", TCgParameter(TCgVector4f{0.5f, 0.5f, 0.5f, 1}));
+  fragment->setParameter("material.ambient", TCgParameter(TCgVector4f{0.2f, 0.2f, 0.2f, 1}));
+  fragment->setParameter("light.color", TCgParameter(TCgVector3f{1, 1, 1}));
+  fragment->setParameter("light.direction", TCgParameter(TVector_4{0, 0, -1, 0}));
+  fragment->setParameter("light.shadow.texelSize", TCgParameter(TCgVector2d{0.25, 0.25}));
+  program->bind();
+  fragment->setSampler("light.shadow.sampler", open);
+  program->update();
+  testing::DrawFullQuad();
+  EXPECT_NEAR(RedAt(4, 4), 179, 3);  // sky 0.2 and sun 0.5
+  fragment->setSampler("light.shadow.sampler", covered);
+  program->update();
+  testing::DrawFullQuad();
+  EXPECT_NEAR(RedAt(4, 4), 51, 3);  // the sky alone
+  program->unbind();
+  const GLuint textures[] = {open, covered};
+  glDeleteTextures(2, textures);
 }
 
 TEST_F(Programs, TheBrightPassKeepsOnlyNearWhite) {
