@@ -156,17 +156,24 @@ TEST_F(Programs, AMirrorImageDropsWhatLiesBehindItsPlane) {
   program->unbind();
 }
 
-// A 4 x 4 depth texture of one depth.
-GLuint DepthTexture(float depth) {
+// A depth texture of those texels, size x size.
+GLuint DepthTexture(const std::vector<float>& texels, GLsizei size) {
   GLuint texture = 0;
   glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  const std::vector<float> texels(16, depth);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, 4, 4, 0, GL_DEPTH_COMPONENT, GL_FLOAT, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+               texels.data());
   glBindTexture(GL_TEXTURE_2D, 0);
   return texture;
+}
+
+// A 4 x 4 depth texture of one depth.
+GLuint DepthTexture(float depth) {
+  return DepthTexture(std::vector<float>(16, depth), 4);
 }
 
 int RedAt(int x, int y) {
@@ -254,6 +261,31 @@ TEST_F(Programs, TheBrightPassKeepsOnlyNearWhite) {
   EXPECT_GE(testing::DrawFullQuad()[0], 254);
   program->unbind();
   glDeleteTextures(2, textures);
+}
+
+class Occlusion : public Programs {
+ protected:
+  std::int32_t size() const override { return 256; }
+};
+
+TEST_F(Occlusion, OnlyNeighboursJustInFrontDarkenAPoint) {
+  // The left half a little nearer than the right.
+  std::vector<float> texels(256 * 256);
+  for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = i % 256 < 128 ? 0.98f : 0.982f;
+  const GLuint depth = DepthTexture(texels, 256);
+  const auto program = combo("ssao_vertex", "ssao_fragment", {});
+  const auto fragment = program->getFragmentShader();
+  fragment->setParameter("screen_size", TCgParameter(TCgVector2d{256, 256}));
+  fragment->setParameter("noise_size", TCgParameter(TCgVector2d{4, 4}));
+  program->bind();
+  fragment->setSampler("depth", depth);
+  program->update();
+  testing::DrawFullQuad();
+  EXPECT_EQ(RedAt(120, 128), 255);  // its neighbours lie behind it
+  EXPECT_EQ(RedAt(220, 128), 255);  // flat around it
+  EXPECT_LT(RedAt(130, 128), 230);  // beside the nearer half
+  program->unbind();
+  glDeleteTextures(1, &depth);
 }
 
 }  // namespace

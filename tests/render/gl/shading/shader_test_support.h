@@ -1,8 +1,11 @@
-// A fixture for the tests of shader programs: an 8 x 8 GL context and a shader cache of its own
-// over the "shaders" folder of a temporary program folder (empty: the built-in programs).
+// A fixture for the tests of shader programs: a GL context (8 x 8 unless a test asks for more) and
+// a shader cache of its own over the "shaders" folder of a temporary program folder (empty: the
+// built-in programs).
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "platform/program_files.h"
 #include "render/gl/platform/gl_surface.h"
@@ -14,9 +17,9 @@ namespace quorix::testing {
 class TShaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    _surface = NewPBufferSurface(8, 8);
+    _surface = NewPBufferSurface(size(), size());
     _surface->getContext()->makeCurrent();
-    glViewport(0, 0, 8, 8);
+    glViewport(0, 0, size(), size());
     platform::SetProgramFolder(_folder.path().string());
     _cache = make<CShaderCache>(make<CShaderSource>());
   }
@@ -25,6 +28,8 @@ class TShaderTest : public ::testing::Test {
     platform::SetProgramFolder("");
     _surface = nullptr;
   }
+
+  virtual std::int32_t size() const { return 8; }
 
   IPtr<IGLSurface> _surface;
   TTempFolder _folder;
