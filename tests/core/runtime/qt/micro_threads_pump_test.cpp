@@ -14,26 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "core/base/interfaced_objects.h"
+#include "support/micro_thread_work.h"
 
 namespace quorix {
 namespace {
 
 using namespace std::chrono_literals;
 
-class TWork : public Implements<TSafeInterfacedObject, IExecutable> {
- public:
-  explicit TWork(std::function<void(IYield*)> work) : _work(std::move(work)) {}
-  void execute(IYield* yield) override { _work(yield); }
-
- private:
-  std::function<void(IYield*)> _work;
-};
-
 // Switches at every yield, so each slice is one step of the queue.
 IPtr<IMicroThread> StartLazy(std::function<void(IYield*)> work) {
-  const IPtr<IExecutable> executable = make<TWork>(std::move(work));
-  return CreateMicroThread(executable.get(), "test", 0, false);
+  return testing::StartFunctionWork(std::move(work), 0, false);
 }
 
 // Counts the pump's wake-ups: timer events delivered to a QTimer (the tests use none of their own).
