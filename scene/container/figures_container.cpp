@@ -106,6 +106,8 @@ TContainer::~TContainer() {
 void TContainer::detach() {
   // Nothing the teardown sets off may count as a change of the project.
   _loading = true;
+  _selection->clear();
+  _entities->clear();
   TGroup::clear();
   TEntity::detach();
 }
@@ -156,9 +158,11 @@ void TContainer::setCameras(INCameras* cameras) {
 void TContainer::reset(bool resetCameras_) {
   _selection->beginUpdate();
   try {
+    // Emptied before the children go, so that each leaving entity finds nothing to take out.
+    _selection->clear();
+    _entities->clear();
     TGroup::clear();
     _ndimensions->clear();
-    _selection->clear();
     getProperties()->clear();
     renewInfos();
     _lastFound = nullptr;
