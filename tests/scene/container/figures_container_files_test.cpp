@@ -13,7 +13,8 @@ namespace {
 
 class ContainerFiles : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterClasses(); }
+  // Before any member of a fixture makes a container, whose first snapshot writes these classes.
+  ContainerFiles() { RegisterClasses(); }
 
   std::string writeFile(const std::string& name, const TBytes& bytes) {
     const std::string path = folder.file(name);
@@ -142,7 +143,6 @@ void ExpectUnchanged(TContainer& c, const TState& before) {
 class TFailedLoad : public ContainerFiles {
  protected:
   void SetUp() override {
-    ContainerFiles::SetUp();
     const TSmallProject p = BuildSmallProject(*c);
     c->getSelection()->add(p.first);
     c->getUndoBuffer()->changed(1);
