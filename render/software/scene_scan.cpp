@@ -14,6 +14,8 @@
 #include "scene/entities/entity_tags.h"
 #include "scene/entities/figures.h"
 #include "scene/entities/property_list.h"
+#include "scene/meshes/mesh_iterator.h"
+#include "scene/meshes/parts_meshed.h"
 #include "scene/parts/parts.h"
 #include "scene/parts/room_info_impl.h"
 
@@ -392,6 +394,165 @@ void TFlatScan::fillFace(TFaceInfo& face, bool skipTests, bool front) {
   TriangulateFace(face, skipTests, front, *_context.triangles, a);
 }
 
+// One triangle or quad of a mesh; false (the face is skipped) for an index outside the vertices.
+template <std::size_t N>
+bool MeshFace(const std::int32_t (&stored)[N], std::size_t vertexCount, std::array<std::size_t, N>& indices,
+              std::array<bool, N>& visible) {
+  for (std::size_t k = 0; k < N; ++k) {
+    const std::int32_t v = stored[k] < 0 ? ~stored[k] : stored[k];
+    if (v < 0 || static_cast<std::size_t>(v) >= vertexCount) return false;
+    indices[k] = static_cast<std::size_t>(v);
+    visible[k] = stored[k] < 0;
+  }
+  return true;
+}
+
+class TMeshScan {
+ public:
+  TMeshScan(TMeshedShape& part, const TScanContext& context, const TWalk& walk)
+      : _part(part), _context(context), _view(*context.view), _walk(walk) {}
+
+  void run();
+
+ private:
+  template <std::size_t N>
+  void face(const std::int32_t (&stored)[N]);
+  template <std::size_t N>
+  void outline(const std::int32_t (&stored)[N], TCubeInfo& cube);
+
+  TMeshedShape& _part;
+  const TScanContext& _context;
+  const TViewInfo& _view;
+  TWalk _walk;
+  IPtr<IProgressiveMesh> _mesh;
+  std::int32_t _firstVertex = 0;
+  std::vector<TVector_4> _world, _normals, _obs, _points;
+  TMeshFlags _flags = 0;
+  std::uint32_t _area = 0;
+  double _alpha = 0;
+  double _imageWidth = 0, _imageHeight = 0;
+};
+
+void TMeshScan::run() {
+  if (IPropertySet* properties = _part.getProperties())
+    _alpha = ParseLocaleFloat(properties->getValue(".entity.transparency"));
+  _mesh = _part.getMesh();
+  if (!_mesh) return;
+  IPtr<IMeshIterator> iterator = CreateMeshIterator(_mesh.get(), static_cast<float>(_part.LOD));
+  _firstVertex = iterator->getWindow()._vertices._first;
+  TMatrix_4x4 placement = _part.getMatrix();
+  ScaleMatrix(placement, ViewUnits, ViewUnits, ViewUnits);
+  const TVector4Array points = iterator->getPoints();
+  const TVector4Array normals = iterator->getNormals(static_cast<float>(_part.mirrorFix()));
+  const std::size_t count = std::min(points.size(), normals.size());
+  _world.resize(count);
+  _normals.resize(count);
+  _obs.resize(count);
+  _points.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    _world[i] = TransformVector(placement, points[i]);
+    _normals[i] = TransformVector(placement, normals[i]);
+    _obs[i] = TransformVector(_view.observerMtx, _world[i]);
+    _points[i] = TransformVector(_view.viewMtx, _obs[i]);
+  }
+
+  if (TPolyline* strip = _walk.selected ? _context.selectedLines : _context.otherLines) {
+    TCubeInfo cube;
+    TMeshTriangle triangle;
+    while (iterator->nextTriangle(triangle)) outline(triangle._vertices, cube);
+    TMeshQuad quad;
+    while (iterator->nextQuad(quad)) outline(quad._vertices, cube);
+    AppendClippedLines(*strip, _view, cube, _walk.allInside);
+    iterator->reset();
+  }
+  if (_context.linesOnly) return;
+
+  _flags = EntityMeshFlags(_part);
+  if (ITexture* texture = _part.getTexture()) {
+    if (IPtr<ITextureImage> image = texture->getImage(textureDiffuseMap)) {
+      _imageWidth = image->getWidth();
+      _imageHeight = image->getHeight();
+    }
+  }
+  // The whole mesh is one area: only its silhouette against other surfaces is outlined.
+  _area = CurrentArea();
+  TMeshTriangle triangle;
+  while (iterator->nextTriangle(triangle)) face(triangle._vertices);
+  TMeshQuad quad;
+  while (iterator->nextQuad(quad)) face(quad._vertices);
+  NextArea();
+}
+
+template <std::size_t N>
+void TMeshScan::outline(const std::int32_t (&stored)[N], TCubeInfo& cube) {
+  std::array<std::size_t, N> indices;
+  std::array<bool, N> visible;
+  if (!MeshFace(stored, _points.size(), indices, visible)) return;
+  for (std::size_t k = 0; k < N; ++k) AddCubeLine(cube, _points[indices[k]], _points[indices[(k + 1) % N]]);
+}
+
+template <std::size_t N>
+void TMeshScan::face(const std::int32_t (&stored)[N]) {
+  std::array<std::size_t, N> indices;
+  std::array<bool, N> visible;
+  if (!MeshFace(stored, _points.size(), indices, visible)) return;
+  const bool perspective = _view.getPerspect();
+  TFaceInfo info;
+  info.edgeCount = static_cast<std::int32_t>(N);
+  info.edges.resize(N);
+  for (std::size_t k = 0; k < N; ++k) {
+    const std::size_t v = indices[k];
+    TPointInfo& p = info.edges[k];
+    p.point = _points[v];
+    p.pointOrg = _world[v];
+    p.PointShd = _obs[v];
+    p.edgeVisible = visible[k];
+    p.edgeAA = true;
+    const half2 uv = _mesh->getVertex(_firstVertex + static_cast<std::int32_t>(v))._texcoord;
+    p.UoW = (_imageWidth - 1) * uv.x;
+    p.VoW = (_imageHeight - 1) * uv.y;
+  }
+  try {
+    if (!CalcFaceNormal(info)) return;
+    if (_flags & meshInvertNormals) info.faceNormal = NegateVector(info.faceNormal);
+    for (std::size_t k = 0; k < N; ++k) {
+      TPointInfo& p = info.edges[k];
+      SetPointDepth(p, perspective);
+      if (_flags & meshSwapTexture) {
+        const double u = p.UoW;
+        p.UoW = p.VoW * p.OoW;
+        p.VoW = u * p.OoW;
+      } else {
+        p.UoW *= p.OoW;
+        p.VoW *= p.OoW;
+      }
+      TVector_4 normal;
+      p.normal = (_flags & meshFaceNormals) || !TryNormalizeVector(_normals[indices[k]], normal)
+                     ? info.faceNormal
+                     : normal;
+      p.shading = ShadePoint(_view, p.normal);
+    }
+    if (!_walk.allInside && !ClipFace(info, true)) return;
+  } catch (const EDumb3DError&) {
+    return;
+  }
+  MapFace(info, _view);
+  TFaceAttributes a;
+  a.facing = 2;
+  a.mute = _walk.mute;
+  a.alpha = _alpha;
+  a.glass = _part.getIsTransparent();
+  a.collision = _walk.collision;
+  a.selected = _part.getInsideSelection();
+  a.light = _part.getIsLight();
+  a.material = _part.getTexture();
+  a.faceIndex = 0;
+  a.area = _area;
+  a.owner = &_part;
+  a.ownerOrdinal = _context.ordinals ? _context.ordinals->ordinal(&_part) : 0;
+  TriangulateFace(info, true, true, *_context.triangles, a);
+}
+
 void Walk(TEntity& entity, const TScanContext& context, TWalk walk) {
   const TViewInfo& view = *context.view;
   bool visible = true;
@@ -421,6 +582,9 @@ void Walk(TEntity& entity, const TScanContext& context, TWalk walk) {
     TWalk child = walk;
     child.collision = walk.collision || entity.flags.contains(entityCollides);
     for (std::int32_t i = 0; i < group->getChildCount(); ++i) Walk(*group->getChild(i), context, child);
+  } else if (auto* mesh = dynamic_cast<TMeshedShape*>(&entity)) {
+    if (context.useLOD) mesh->LOD = EntityLODSize(*mesh, context.linesOnly, view);
+    TMeshScan(*mesh, context, walk).run();
   } else if (auto* part = dynamic_cast<TDiagonalBase*>(&entity)) {
     if (context.useLOD) part->LOD = EntityLODSize(*part, context.linesOnly, view);
     try {
@@ -497,7 +661,7 @@ void TriangulateFace(TFaceInfo& face, bool skipTests, bool front, TTriangleList&
                    attributes.mute, attributes.alpha, attributes.glass, attributes.collision,
                    attributes.selected, attributes.light, attributes.material, attributes.faceIndex,
                    attributes.area, attributes.owner, attributes.ownerOrdinal,
-                   points[k].Ix == last && points[i].Ix == 0, consecutive(points[i], points[j]),
+                   consecutive(points[k], points[i]), consecutive(points[i], points[j]),
                    consecutive(points[j], points[k]));
       points.erase(points.begin() + static_cast<std::ptrdiff_t>(j));
       removed = true;

@@ -1,0 +1,233 @@
+#include "render/software/scene_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "core/view/view3d.h"
+#include "render/data/renderer_lines.h"
+#include "render/data/scan_helpers.h"
+#include "scene/meshes/mesh_test_support.h"
+#include "scene/meshes/parts_meshed.h"
+#include "scene/parts/parts_flat.h"
+#include "scene/parts/parts_test_support.h"
+#include "scene/parts/room_info_impl.h"
+
+namespace quorix {
+namespace {
+
+double TriangleArea(const TTriangle& t) {
+  const auto& v = t.vertices;
+  return std::fabs((v[1].point.x - v[0].point.x) * (v[2].point.y - v[0].point.y) -
+                   (v[1].point.y - v[0].point.y) * (v[2].point.x - v[0].point.x)) /
+         2;
+}
+
+TFaceInfo Polygon(std::initializer_list<std::pair<double, double>> points) {
+  TFaceInfo face;
+  for (const auto& [x, y] : points) {
+    TPointInfo p;
+    p.point = MakeVector(x, y, 0.5);
+    p.edgeVisible = p.edgeAA = true;
+    p.OoW = 1;
+    p.Ix = face.edgeCount++;
+    face.edges.push_back(p);
+  }
+  return face;
+}
+
+TEST(SceneScan, ShadingFollowsTheLightsAngle) {
+  TViewInfo view;
+  view.light = MakeDirection(0, 0, 1);
+  EXPECT_DOUBLE_EQ(ShadePoint(view, MakeDirection(0, 0, 1)), 1.05);
+  EXPECT_DOUBLE_EQ(ShadePoint(view, MakeDirection(0, 0, -1)), 1.05);
+  EXPECT_DOUBLE_EQ(ShadePoint(view, MakeDirection(1, 0, 0)), 0.85);
+  EXPECT_NEAR(ShadePoint(view, MakeDirection(std::sqrt(0.5), 0, std::sqrt(0.5))), 0.85 + 0.2 * std::sqrt(0.5),
+              1e-12);
+}
+
+TEST(SceneScan, DepthIsTheReciprocalInPerspectiveAndTheNegatedZInParallel) {
+  struct Case {
+    double z;
+    bool perspective;
+    double OoW, OoZ;
+  };
+  for (const Case& c : {Case{-4, true, -0.25, -0.25}, Case{0, true, 0, 0}, Case{-4, false, 1, 4}}) {
+    TPointInfo p;
+    p.PointShd = MakeVector(1, 2, c.z);
+    SetPointDepth(p, c.perspective);
+    EXPECT_EQ(p.OoW, c.OoW) << c.z;
+    EXPECT_EQ(p.OoZ, c.OoZ) << c.z;
+  }
+}
+
+TEST(SceneScan, EarClippingCoversAConcaveFaceAndFlagsOnlyItsOwnEdges) {
+  // An L, clockwise on the screen (y down), as one-sided faces expect.
+  TFaceInfo face = Polygon({{0, 0}, {0, 40}, {40, 40}, {40, 30}, {10, 30}, {10, 0}});
+  TTriangleList triangles;
+  TFaceAttributes attributes;
+  attributes.facing = 2;
+  TriangulateFace(face, false, false, triangles, attributes);
+  ASSERT_EQ(triangles.getCount(), 4);
+  double area = 0;
+  int edges = 0;
+  for (std::int32_t i = 0; i < triangles.getCount(); ++i) {
+    EXPECT_TRUE(triangles[i].has(tfValid)) << i;
+    area += TriangleArea(triangles[i]);
+    for (const TTriangleVertex& v : triangles[i].vertices) edges += v.edgeAA;
+  }
+  EXPECT_DOUBLE_EQ(area, 40 * 10 + 30 * 10);
+  EXPECT_EQ(edges, 6);  // the diagonals are not outlined
+}
+
+// Parts seen from above by a plan view of their box; wall hiding off.
+class SceneScanParts : public parts_test::PartsTest {
+ protected:
+  SceneScanParts() {
+    RegisterFlatShapeClass();
+    RegisterMeshFactories();
+    RegisterMeshedShapeClass();
+    WallHidingDistance = 0;
+  }
+  ~SceneScanParts() override { WallHidingDistance = 0.5; }
+
+  void look(const TBox& box, TNViewOrientation orientation = voPlan) {
+    view.setBox(box);
+    view.setSize({64, 48});
+    view.setOrientation(orientation);
+    view.update();
+  }
+  void scan(bool linesOnly = false) {
+    TScanContext context;
+    context.triangles = &triangles;
+    context.view = &view;
+    context.linesOnly = linesOnly;
+    context.otherLines = &lines;
+    context.selectedLines = &selected;
+    context.ordinals = &ordinals;
+    ScanEntity(*project.project, context);
+  }
+  std::set<std::uint32_t> areas() const {
+    std::set<std::uint32_t> result;
+    for (std::int32_t i = 0; i < triangles.getCount(); ++i) result.insert(triangles[i].areaID);
+    return result;
+  }
+
+  scene_test::TProjectHolder project;
+  TViewInfo view;
+  TTriangleList triangles;
+  TOwnerOrdinals ordinals;
+  TPolyline lines{{}, 0, false};
+  TPolyline selected{{}, 0, false};
+};
+
+TEST_F(SceneScanParts, ABoardBecomesCapsAndSidesWithOutlines) {
+  auto* board =
+      project->add(static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(0, 0, 0, TFace::Bottom)));
+  look(project->getBox());
+  scan();
+  // Two caps of two triangles and four sides of two; square corners give every face its own area.
+  EXPECT_EQ(triangles.getCount(), 12);
+  EXPECT_EQ(areas().size(), 6u);
+  EXPECT_EQ(lines.getCount(), 12);
+  EXPECT_EQ(selected.getCount(), 0);
+  EXPECT_TRUE(board->flags.contains(entityVisible));
+  EXPECT_GT(board->LOD, 0);
+  for (std::int32_t i = 0; i < triangles.getCount(); ++i) {
+    EXPECT_EQ(triangles[i].anOwner, board);
+    EXPECT_EQ(triangles[i].faceID / 4096, 1u);
+  }
+
+  // Selected, its outlines go to the other strip; lines only makes no triangles.
+  board->setSelected(true);
+  triangles.clear();
+  lines.clear();
+  scan(true);
+  EXPECT_EQ(triangles.getCount(), 0);
+  EXPECT_EQ(lines.getCount(), 0);
+  EXPECT_EQ(selected.getCount(), 12);
+}
+
+TEST_F(SceneScanParts, APartOutsideTheViewIsSkippedAndHiddenInWallViewsUnlessSelected) {
+  auto* board =
+      project->add(static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(0, 0, 0, TFace::Bottom)));
+  look(MakeBox(100000, 0, 100000, 110000, 1000, 110000));
+  scan();
+  EXPECT_FALSE(board->flags.contains(entityVisible));
+  EXPECT_EQ(triangles.getCount(), 0);
+
+  WallHidingDistance = 0.5;
+  look(project->getBox());
+  project->flags.include(entityThrown);  // as the flagging before a frame leaves the project
+  board->flags.exclude(entityThrown);
+  scan();
+  EXPECT_EQ(triangles.getCount(), 0);
+  board->setSelected(true);
+  scan();
+  EXPECT_GT(triangles.getCount(), 0);
+}
+
+TEST_F(SceneScanParts, AMeshIsOneAreaAndABadIndexSkipsItsFace) {
+  auto* part = project->add(static_cast<TMeshedShape*>(TMeshedShape::classInfo.create()));
+  look(project->getBox(), voAxonometry);
+  scan();
+  EXPECT_GT(triangles.getCount(), 8);
+  EXPECT_EQ(areas().size(), 1u);
+  EXPECT_GT(lines.getCount(), 0);
+
+  const IPtr<IProgressiveMesh> mesh = part->getMesh();
+  mesh->clear();
+  for (const auto& [x, y] : {std::pair{0.f, 0.f}, {1.f, 0.f}, {0.f, 1.f}})
+    mesh->addVertex(mesh_test::Vertex(x, y, 0));
+  mesh->addTriangle(MakeMeshTriangle(0, 1, 2));
+  mesh->addTriangle(MakeMeshTriangle(0, 1, 7));
+  mesh->addTriangle(MakeMeshTriangle(0, ~9, 2));
+  mesh->addWindow(MakeMeshWindow({0, 2}, {0, 2}, {0, -1}, 1));
+  part->invalidateBox();
+  triangles.clear();
+  look(MakeBox(-20000, -20000, -20000, 20000, 20000, 20000), voS);
+  scan();
+  EXPECT_EQ(triangles.getCount(), 1);
+}
+
+TEST_F(SceneScanParts, RoomWallsFaceInwardShareEdgesAndRaiseForNoExtent) {
+  const std::string name = "wall.bmp";
+  image(name, 8, 8);
+  TRoom* room = make<TRoom>();
+  const TBox box = MakeBox(0, 0, 0, 40000, 25000, 30000);
+  look(box, voAxonometry);
+  TTriangleList walls;
+  ScanRoomWalls(box, *room, walls, view, false, &lines);
+  EXPECT_EQ(walls.getCount(), 0);  // walls without texture are not drawn
+
+  for (TNWall w : {wallN, wallS, wallE, wallW, wallFloor, wallCeil}) room->setMaterialName(w, name);
+  const std::uint32_t before = CurrentArea();
+  ScanRoomWalls(box, *room, walls, view, false, &lines);
+  EXPECT_GT(walls.getCount(), 0);
+  EXPECT_EQ(CurrentArea(), before + 6);
+  for (std::int32_t i = 0; i < walls.getCount(); ++i) {
+    EXPECT_EQ(walls[i].anOwner, nullptr);
+    EXPECT_TRUE(walls[i].has(tfBothSide));
+  }
+  EXPECT_GT(lines.getCount(), 0);
+
+  EXPECT_THROW(ScanRoomWalls(MakeBox(0, 0, 0, 0, 25000, 30000), *room, walls, view, false, nullptr),
+               EZeroDivide);
+  room->free();
+}
+
+TEST_F(SceneScanParts, LevelOfDetailGrowsWithTheScreenSize) {
+  auto* board =
+      project->add(static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(0, 0, 0, TFace::Bottom)));
+  look(project->getBox());
+  const double fine = EntityLODSize(*board, false, view);
+  EXPECT_GT(fine, 0);
+  EXPECT_DOUBLE_EQ(EntityLODSize(*board, true, view), fine * 0.2);
+  view.setZoomScale(view.getZoomScale() * 2);
+  view.update();
+  EXPECT_NE(EntityLODSize(*board, false, view), fine);
+}
+
+}  // namespace
+}  // namespace quorix
