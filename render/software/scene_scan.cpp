@@ -1,5 +1,6 @@
 #include "render/software/scene_scan.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -604,6 +605,10 @@ void RegisterSceneScanSettings(IConfiguration* configuration) {
   configuration->bind(&SceneScanSettings.lightShade, "display", "light.shade", TVariableKind::varDouble);
   configuration->bind(&SceneScanSettings.lightBias, "display", "light.BIAS", TVariableKind::varDouble);
   configuration->bind(&SceneScanSettings.details, "display", "details", TVariableKind::varDouble);
+  configuration->bind(&SceneScanSettings.grid[0], "edit", "grid.x", TVariableKind::varDouble);
+  configuration->bind(&SceneScanSettings.grid[1], "edit", "grid.y", TVariableKind::varDouble);
+  configuration->bind(&SceneScanSettings.grid[2], "edit", "grid.z", TVariableKind::varDouble);
+  configuration->bind(&SceneScanSettings.handleSize, "edit", "HandleSize", TVariableKind::varInteger);
 }
 
 std::uint32_t CurrentArea() noexcept {
@@ -812,6 +817,63 @@ double EntityLODSize(TEntity& entity, bool coarse, const TViewInfo& view) {
   if (coarse) lod *= 0.2;
   if (!std::isfinite(lod)) throw EZeroDivide();
   return lod;
+}
+
+void DrawBoxGrid(const TBox& box, const TViewInfo& view, TFaces faces, TPolyline& strip, std::int32_t mode) {
+  std::array<double, 3> steps{};
+  for (std::size_t axis = 0; axis < 3; ++axis) steps[axis] = GridStep(mode, SceneScanSettings.grid[axis]);
+  const TBox scaled = ScaleBox(box, ViewUnits);
+  for (std::int32_t f = 0; f < 6; ++f) {
+    const auto face = static_cast<TFace>(f);
+    if (!faces.contains(face)) continue;
+    const TAxis own = static_cast<TAxis>(f % 3);
+    const TAxis a = BoxFaceTable[static_cast<std::size_t>(f)].gridAxes[0];
+    const TAxis b = BoxFaceTable[static_cast<std::size_t>(f)].gridAxes[1];
+    const double ea = BoxExtent(scaled, a), eb = BoxExtent(scaled, b);
+    const double stepA = mode == 2 ? ea : steps[a];
+    const double stepB = mode == 2 ? eb : steps[b];
+    auto lineCount = [](double extent, double step) {
+      if (step == 0) return std::int64_t{0};
+      const double quotient = extent / step;
+      if (!std::isfinite(quotient)) throw EZeroDivide();
+      return static_cast<std::int64_t>(std::trunc(quotient));
+    };
+    const std::int64_t na = lineCount(ea, stepA), nb = lineCount(eb, stepB);
+    // One line across the face at distance t along axis across, from one side to the other.
+    auto line = [&](TAxis across, TAxis along, double t, double length) {
+      TVector_4 p = MakeVector(0, 0, 0);
+      p[own] = scaled.face(face);
+      p[across] = scaled.minima(across) + t;
+      p[along] = scaled.minima(along);
+      TVector_4 q = p;
+      q[along] += length;
+      TVector_4 from = TransformVector(view.obsViewMtx, p);
+      TVector_4 to = TransformVector(view.obsViewMtx, q);
+      if (ClipLine(from, to)) AppendLine(strip, view, from, to);
+    };
+    for (std::int64_t i = 0; i <= na; ++i) line(a, b, static_cast<double>(i) * stepA, eb);
+    line(a, b, ea, eb);
+    for (std::int64_t i = 0; i <= nb; ++i) line(b, a, static_cast<double>(i) * stepB, ea);
+    line(b, a, eb, ea);
+  }
+}
+
+void DrawHandle(QPainter& painter, TPoint position, TColor color) {
+  // Both squares are centred on the position, the frame reaching handleSize + 1 pixels to each side.
+  const std::int32_t s = SceneScanSettings.handleSize;
+  const QPainter::CompositionMode mode = painter.compositionMode();
+  painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+  painter.fillRect(position.X - s - 1, position.Y - s - 1, 2 * s + 3, 2 * s + 3, QColor(192, 192, 192));
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  const std::uint32_t gdi = static_cast<std::uint32_t>(color);
+  painter.fillRect(position.X - s, position.Y - s, 2 * s + 1, 2 * s + 1,
+                   QColor(static_cast<int>(gdi & 0xFF), static_cast<int>((gdi >> 8) & 0xFF),
+                          static_cast<int>((gdi >> 16) & 0xFF)));
+  painter.setCompositionMode(mode);
+}
+
+void DrawHandles(QPainter& painter, const std::vector<THandleInfo>& handles, TColor color) {
+  for (const THandleInfo& handle : handles) DrawHandle(painter, handle.position, color);
 }
 
 }  // namespace quorix

@@ -7,11 +7,16 @@
 // scan converter draws edge lines exactly where one patch meets another.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/geometry/clip3d.h"
 #include "core/geometry/dumb3d.h"
+#include "core/raster/graphics_colors.h"
 #include "render/software/scan_triangles.h"
+
+class QPainter;
 
 namespace quorix {
 
@@ -21,11 +26,13 @@ class TPolyline;
 class TRoom;
 class TViewInfo;
 
-// The "display" settings of the scene scan.
+// The settings of the scene scan: "display" and "edit".
 struct TSceneScanSettings {
-  double lightShade = 20;  // percent of the shading that follows the light's angle
-  double lightBias = 5;    // percent added to every shade
-  double details = 12;     // level-of-detail factor, 10 is neutral
+  double lightShade = 20;                        // percent of the shading that follows the light's angle
+  double lightBias = 5;                          // percent added to every shade
+  double details = 12;                           // level-of-detail factor, 10 is neutral
+  std::array<double, 3> grid = {0.5, 0.5, 0.5};  // grid steps along x, y and z in metres
+  std::int32_t handleSize = 3;                   // half the side of a resize handle in pixels
 };
 
 extern TSceneScanSettings SceneScanSettings;
@@ -90,5 +97,21 @@ void ScanRoomWalls(const TBox& workingBox, const TRoom& room, TTriangleList& tri
 // The level of detail for the entity's screen size; coarse (lines only) takes a fifth. Raises
 // EZeroDivide when the size cannot be divided out.
 double EntityLODSize(TEntity& entity, bool coarse, const TViewInfo& view);
+
+// The grid on the given faces of the box: mode 0 at the grid steps, mode 1 at the coarser steps of
+// GridStep, mode 2 the faces' outlines. Raises EZeroDivide for a step that divides to infinity.
+void DrawBoxGrid(const TBox& box, const TViewInfo& view, TFaces faces, TPolyline& strip, std::int32_t mode);
+
+// One resize handle of the selection.
+struct THandleInfo {
+  TPoint position;      // window pixels
+  TVector_4 point;      // the handle's point in view coordinates
+  TVector_4 direction;  // unit screen direction in which the handle stands off the box
+  float3 modifiers;     // the box sides it moves along each axis: -1, 0 or 1
+};
+
+// A light grey square merged with what lies under it, framing a square of the colour.
+void DrawHandle(QPainter& painter, TPoint position, TColor color);
+void DrawHandles(QPainter& painter, const std::vector<THandleInfo>& handles, TColor color);
 
 }  // namespace quorix

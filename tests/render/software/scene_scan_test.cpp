@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <cmath>
 #include <set>
 
@@ -227,6 +229,49 @@ TEST_F(SceneScanParts, LevelOfDetailGrowsWithTheScreenSize) {
   view.setZoomScale(view.getZoomScale() * 2);
   view.update();
   EXPECT_NE(EntityLODSize(*board, false, view), fine);
+}
+
+TEST(SceneScan, GridLinesFallAtTheStepsAndAtTheFarSide) {
+  TViewInfo view;
+  const TBox box = MakeBox(0, 0, 0, 12000, 10000, 12000);  // 1.2 m across the floor
+  view.setBox(box);
+  view.setSize({64, 48});
+  view.setOrientation(voPlan);
+  view.update();
+  TFaces floor;
+  floor.include(TFace::Bottom);
+  struct Case {
+    std::int32_t mode;
+    double step;
+    std::int32_t lines;
+  };
+  // 1.2 / 0.5: lines at 0, 0.5, 1.0 and 1.2; the coarser step 1 of 0.5: 0, 1 and 1.2; the outline: 0,
+  // 1.2 and 1.2 again; no step: the two sides.
+  for (const Case& c : {Case{0, 0.5, 8}, Case{1, 0.5, 6}, Case{2, 0.5, 6}, Case{0, 0, 4}}) {
+    SceneScanSettings.grid = {c.step, c.step, c.step};
+    TPolyline strip({}, 0, false);
+    DrawBoxGrid(box, view, floor, strip, c.mode);
+    EXPECT_EQ(strip.getCount(), c.lines) << c.mode << " " << c.step;
+  }
+  SceneScanSettings.grid = {1e-320, 1e-320, 1e-320};
+  TPolyline strip({}, 0, false);
+  EXPECT_THROW(DrawBoxGrid(box, view, floor, strip, 0), EZeroDivide);
+  SceneScanSettings.grid = {0.5, 0.5, 0.5};
+}
+
+TEST(SceneScan, AHandleMergesItsFrameWithWhatLiesUnder) {
+  QImage image(24, 24, QImage::Format_RGB32);
+  image.fill(QColor(0x40, 0x20, 0x10));
+  {
+    QPainter painter(&image);
+    DrawHandles(painter, {THandleInfo{{10, 10}, {}, {}, {}}}, 0x0000FF);
+  }
+  EXPECT_EQ(image.pixelColor(10, 10), QColor(0xFF, 0, 0));        // the square in the colour
+  EXPECT_EQ(image.pixelColor(6, 6), QColor(0xC0, 0xE0, 0xD0));    // the frame, light grey or'ed
+  EXPECT_EQ(image.pixelColor(14, 14), QColor(0xC0, 0xE0, 0xD0));  // 3 + 1 to each side
+  EXPECT_EQ(image.pixelColor(13, 13), QColor(0xFF, 0, 0));
+  EXPECT_EQ(image.pixelColor(15, 15), QColor(0x40, 0x20, 0x10));
+  EXPECT_EQ(image.pixelColor(5, 10), QColor(0x40, 0x20, 0x10));
 }
 
 }  // namespace
