@@ -1,5 +1,8 @@
 #include "render/software/scene_scan.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
 #include <array>
@@ -32,6 +35,12 @@ std::atomic<std::uint32_t> AreaCounter{0};
 
 // The room keeps its walls in the plug-in order; the scan walks them in box-face order.
 constexpr std::array<TNWall, 6> WallOfFace = {wallW, wallFloor, wallN, wallE, wallCeil, wallS};
+
+QColor ToQColor(TColor color) {
+  const auto gdi = static_cast<std::uint32_t>(color);
+  return QColor(static_cast<int>(gdi & 0xFF), static_cast<int>((gdi >> 8) & 0xFF),
+                static_cast<int>((gdi >> 16) & 0xFF));
+}
 
 TVector_4 MapToWindow(const TViewInfo& view, const TVector_4& point) {
   return TransformVector(view.scaleMtx, Dehomogenize(point));
@@ -865,15 +874,64 @@ void DrawHandle(QPainter& painter, TPoint position, TColor color) {
   painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
   painter.fillRect(position.X - s - 1, position.Y - s - 1, 2 * s + 3, 2 * s + 3, QColor(192, 192, 192));
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  const std::uint32_t gdi = static_cast<std::uint32_t>(color);
-  painter.fillRect(position.X - s, position.Y - s, 2 * s + 1, 2 * s + 1,
-                   QColor(static_cast<int>(gdi & 0xFF), static_cast<int>((gdi >> 8) & 0xFF),
-                          static_cast<int>((gdi >> 16) & 0xFF)));
+  painter.fillRect(position.X - s, position.Y - s, 2 * s + 1, 2 * s + 1, ToQColor(color));
   painter.setCompositionMode(mode);
 }
 
 void DrawHandles(QPainter& painter, const std::vector<THandleInfo>& handles, TColor color) {
   for (const THandleInfo& handle : handles) DrawHandle(painter, handle.position, color);
+}
+
+void DrawTextLabels(ITextLabels& labels, QPainter& painter, TColor color, std::int32_t resolution,
+                    bool framed, std::int32_t pointSize, const std::string& fontName) {
+  if (resolution == 0 && painter.device() != nullptr) resolution = painter.device()->logicalDpiY();
+  // The stored font name of the Windows program; the metric twin ships with the program here.
+  const QString family = QString::fromStdString(fontName).compare("Arial", Qt::CaseInsensitive) == 0
+                             ? QStringLiteral("Liberation Sans")
+                             : QString::fromStdString(fontName);
+  QFont font(family);
+  font.setPixelSize(std::max(1, static_cast<int>(std::lround(pointSize * resolution / 72.0))));
+  font.setStyleStrategy(QFont::PreferQuality);
+  const QFontMetrics metrics(font, painter.device());
+
+  painter.save();
+  painter.setFont(font);
+  for (std::int32_t i = 0; i < labels.getCount(); ++i) {
+    TTextLabelRec label = labels.getItem(i);
+    const QString text = QString::fromStdString(label.labelText);
+    const QRect measured = metrics.boundingRect(QRect(), Qt::TextExpandTabs, text);
+    const bool vertical = label.labelOrientation == tloVertical;
+    const int width = vertical ? measured.height() : measured.width();
+    const int height = vertical ? measured.width() : measured.height();
+    const TPoint& at = label.labelPosition;
+    QRect box;
+    if (framed) {
+      box = QRect(at.X - width / 2, at.Y - height / 2, width, height);
+    } else if (vertical) {
+      box = QRect(at.X - width, at.Y - height / 2, width, height);
+    } else {
+      box = QRect(at.X - width / 2, at.Y - height, width, height);
+    }
+    if (framed) {
+      painter.setPen(QPen(Qt::black, 0));
+      painter.setBrush(Qt::white);
+      painter.drawRect(box.adjusted(-2, -2, 1, 1));
+    }
+    painter.setPen(ToQColor(color));
+    if (vertical) {
+      // Turned a quarter counter-clockwise: the text reads upwards, ending at the box's top.
+      painter.save();
+      painter.translate(box.left(), box.bottom() + 1);
+      painter.rotate(-90);
+      painter.drawText(QRect(0, 0, height, width), Qt::AlignRight | Qt::TextExpandTabs, text);
+      painter.restore();
+    } else {
+      painter.drawText(box, Qt::AlignLeft | Qt::TextExpandTabs, text);
+    }
+    label.labelRect = TRect{box.left(), box.top(), box.right() + 1, box.bottom() + 1};
+    labels.setItem(i, label);
+  }
+  painter.restore();
 }
 
 }  // namespace quorix

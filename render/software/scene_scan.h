@@ -9,12 +9,14 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/geometry/clip3d.h"
 #include "core/geometry/dumb3d.h"
 #include "core/raster/graphics_colors.h"
 #include "render/software/scan_triangles.h"
+#include "scene/dimensions/dimension_output.h"
 
 class QPainter;
 
@@ -113,5 +115,13 @@ struct THandleInfo {
 // A light grey square merged with what lies under it, framing a square of the colour.
 void DrawHandle(QPainter& painter, TPoint position, TColor color);
 void DrawHandles(QPainter& painter, const std::vector<THandleInfo>& handles, TColor color);
+
+// Draws the labels in the colour with a font of the name and point size at the resolution (0: the
+// painter's own), vertical labels turned by 90 degrees. Framed labels are centred on their
+// position in a white box with a black frame; unframed horizontal ones stand centred above it,
+// vertical ones to its left. Each label's rectangle is stored back into the list; the painter's
+// state is kept.
+void DrawTextLabels(ITextLabels& labels, QPainter& painter, TColor color, std::int32_t resolution,
+                    bool framed, std::int32_t pointSize, const std::string& fontName);
 
 }  // namespace quorix

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
 #include <set>
 
 #include "core/view/view3d.h"
+#include "render/data/renderer_labels.h"
 #include "render/data/renderer_lines.h"
 #include "render/data/scan_helpers.h"
 #include "scene/meshes/mesh_test_support.h"
@@ -272,6 +274,61 @@ TEST(SceneScan, AHandleMergesItsFrameWithWhatLiesUnder) {
   EXPECT_EQ(image.pixelColor(13, 13), QColor(0xFF, 0, 0));
   EXPECT_EQ(image.pixelColor(15, 15), QColor(0x40, 0x20, 0x10));
   EXPECT_EQ(image.pixelColor(5, 10), QColor(0x40, 0x20, 0x10));
+}
+
+TEST(SceneScan, TextLabelsTakeTheirSizeFromThePointsAndTheResolution) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char name[] = "render_software_tests";
+  char* argv[] = {name, nullptr};
+  QGuiApplication application(argc, argv);
+
+  QImage image(200, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  IPtr<ITextLabels> labels = new_text_label_list();
+  TTextLabelRec label;
+  label.labelText = "ABCDEFG";
+  label.labelPosition = {100, 60};
+  label.labelDistance = 0.5;  // farther: first in the list
+  labels->add(label);
+  label.labelOrientation = tloVertical;
+  label.labelPosition = {100, 140};
+  label.labelDistance = 0.1;
+  labels->add(label);
+  {
+    QPainter painter(&image);
+    DrawTextLabels(*labels, painter, 0x0000FF, 144, true, 10, "Arial");
+  }
+  const TRect across = labels->getItem(0).labelRect;
+  const TRect up = labels->getItem(1).labelRect;
+  // 10 points at 144 dpi are 20 pixels: a line of about 23.
+  EXPECT_GE(across.Bottom - across.Top, 20);
+  EXPECT_LE(across.Bottom - across.Top, 26);
+  EXPECT_GT(across.Right - across.Left, across.Bottom - across.Top);
+  EXPECT_EQ(up.Right - up.Left, across.Bottom - across.Top);  // the vertical label is the turned box
+  EXPECT_EQ(up.Bottom - up.Top, across.Right - across.Left);
+  EXPECT_NEAR((across.Left + across.Right) / 2.0, 100, 1);  // framed labels are centred
+  EXPECT_NEAR((across.Top + across.Bottom) / 2.0, 60, 1);
+  EXPECT_EQ(image.pixelColor(across.Left - 2, 60), QColor(Qt::black));  // the frame
+  int red = 0;
+  for (int y = across.Top; y < across.Bottom; ++y)
+    for (int x = across.Left; x < across.Right; ++x)
+      red += image.pixelColor(x, y).red() > 128 && image.pixelColor(x, y).blue() < 128;
+  EXPECT_GT(red, 20);
+
+  // Unframed at the device's 72 dpi: half the size, standing above its position.
+  QImage small(200, 200, QImage::Format_RGB32);
+  small.fill(Qt::white);
+  small.setDotsPerMeterY(2835);
+  {
+    QPainter painter(&small);
+    DrawTextLabels(*labels, painter, 0, 0, false, 10, "Arial");
+  }
+  const TRect plain = labels->getItem(0).labelRect;
+  EXPECT_LE(plain.Bottom - plain.Top, 14);
+  EXPECT_EQ(plain.Bottom, 60);
+  const TRect left = labels->getItem(1).labelRect;
+  EXPECT_EQ(left.Right, 100);
 }
 
 }  // namespace
