@@ -593,11 +593,15 @@ void Walk(TEntity& entity, const TScanContext& context, TWalk walk) {
     child.collision = walk.collision || entity.flags.contains(entityCollides);
     for (std::int32_t i = 0; i < group->getChildCount(); ++i) Walk(*group->getChild(i), context, child);
   } else if (auto* mesh = dynamic_cast<TMeshedShape*>(&entity)) {
-    if (context.useLOD) mesh->LOD = EntityLODSize(*mesh, context.linesOnly, view);
-    TMeshScan(*mesh, context, walk).run();
-  } else if (auto* part = dynamic_cast<TDiagonalBase*>(&entity)) {
-    if (context.useLOD) part->LOD = EntityLODSize(*part, context.linesOnly, view);
     try {
+      if (context.useLOD) mesh->LOD = EntityLODSize(*mesh, context.linesOnly, view);
+      TMeshScan(*mesh, context, walk).run();
+    } catch (const EZeroDivide&) {
+      // a part whose screen size cannot be measured is left out, not the whole scene
+    }
+  } else if (auto* part = dynamic_cast<TDiagonalBase*>(&entity)) {
+    try {
+      if (context.useLOD) part->LOD = EntityLODSize(*part, context.linesOnly, view);
       TFlatScan(*part, context, walk).run();
     } catch (const EDumb3DError&) {
       // a part whose geometry fails keeps the triangles made so far
@@ -698,7 +702,7 @@ void ScanRoomWalls(const TBox& workingBox, const TRoom& room, TTriangleList& tri
     hidden[q] = true;
     const std::uint32_t area = NextArea();
     ITexture* texture = room.getTexture(wall);
-    if (texture == nullptr || linesOnly) continue;
+    if (texture == nullptr) continue;
     IPtr<ITextureImage> image = texture->getImage(textureDiffuseMap);
     const TBoxFaceInfo& info = BoxFaceTable[q];
     const double width = BoxExtent(workingBox, info.wallExtents[0]) * ViewUnits;
@@ -795,7 +799,9 @@ void ScanRoomWalls(const TBox& workingBox, const TRoom& room, TTriangleList& tri
     bool drawn = false;
     const std::int32_t count = wallFace.edgeCount;
     for (std::int32_t i = count; i >= 3; --i) {
-      TTriangle& triangle = triangles.next();
+      // With lines only the triangles are made just to see whether the wall shows.
+      TTriangle scratch;
+      TTriangle& triangle = linesOnly ? scratch : triangles.next();
       FillTriangle(triangle, pts[0], pts[static_cast<std::size_t>(i - 2)],
                    pts[static_cast<std::size_t>(i - 1)], 2, false, false, 0, room.getTransparent(wall), false,
                    false, false, texture, 0, area, nullptr, 0, i == count, i == 3, true);

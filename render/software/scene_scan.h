@@ -88,11 +88,13 @@ struct TScanContext {
 
 // Scans an entity and its descendants (the project for the whole scene): groups are walked, flat
 // parts become triangles and outlines; boxes wholly outside the view are skipped before their
-// geometry is touched. Writes entityVisible, entityClipped and, with level of detail, LOD.
+// geometry is touched. Writes entityVisible, entityClipped and, with level of detail, LOD. A part
+// whose geometry or level of detail fails is left out.
 void ScanEntity(TEntity& entity, const TScanContext& context);
 
 // The six walls of the room on the working box, each with a texture, facing into the room; walls
-// are not pickable. Raises EZeroDivide for a texture scale over a wall of no extent.
+// are not pickable. With lines only, just the outlines of the walls that show. Raises EZeroDivide
+// for a texture scale over a wall of no extent.
 void ScanRoomWalls(const TBox& workingBox, const TRoom& room, TTriangleList& triangles, const TViewInfo& view,
                    bool linesOnly, TPolyline* lines);
 

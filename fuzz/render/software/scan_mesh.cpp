@@ -109,11 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context.view = &view;
     context.useLOD = (options & 16) != 0;
     context.ordinals = &ordinals;
-    try {
-      ScanEntity(*part, context);
-    } catch (const EZeroDivide&) {
-      continue;  // a level of detail that cannot be computed is reported, not drawn
-    }
+    ScanEntity(*part, context);
     TScanProcess process;
     TDIBHolder picture = CreateDIB(64, 48, 3);
     FillDIB(*picture, 0);

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <numbers>
 #include <set>
+#include <vector>
 
 #include "core/view/view3d.h"
 #include "render/data/renderer_labels.h"
@@ -153,6 +155,47 @@ TEST_F(SceneScanParts, ABoardBecomesCapsAndSidesWithOutlines) {
   EXPECT_EQ(selected.getCount(), 12);
 }
 
+TEST_F(SceneScanParts, ASmoothlyCurvedSideIsOneArea) {
+  auto* board =
+      project->add(static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(0, 0, 0, TFace::Bottom)));
+  // Four quarter circles through the corners of the square, joined smoothly: a round board.
+  const IPtr<IShapeData> outline = query<IShapeData>(board->getInternalShape());
+  ASSERT_TRUE(outline);
+  const std::int32_t n = outline->getCount();
+  std::vector<TShapePoint> nodes;
+  double cx = 0, cy = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    nodes.push_back(outline->getPoint(i));
+    cx += nodes.back().X / n;
+    cy += nodes.back().Y / n;
+  }
+  const double kappa = 4.0 / 3 * std::tan(std::numbers::pi / 8);  // a quarter circle as a curve
+  auto tangent = [&](std::int32_t i, std::int32_t towards) {
+    const TShapePoint& p = nodes[static_cast<std::size_t>(i)];
+    const TShapePoint& q = nodes[static_cast<std::size_t>(towards)];
+    float2 t{-(p.Y - cy), p.X - cx};
+    if (t.x * (q.X - p.X) + t.y * (q.Y - p.Y) < 0) t = float2{-t.x, -t.y};
+    return float2{t.x * kappa, t.y * kappa};
+  };
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::int32_t j = (i + 1) % n;
+    TShapePoint node = nodes[static_cast<std::size_t>(i)];
+    const float2 a = tangent(i, j), b = tangent(j, i);
+    node.spType = ptCurve;
+    node.spConformity = confSmooth;
+    node.spHandles[0] = float2{node.X + a.x, node.Y + a.y};
+    node.spHandles[1] =
+        float2{nodes[static_cast<std::size_t>(j)].X + b.x, nodes[static_cast<std::size_t>(j)].Y + b.y};
+    outline->setPoint(i, node);
+  }
+  board->drop_cached_geometry();
+  board->invalidateBox();
+  look(project->getBox(), voAxonometry);
+  scan();
+  EXPECT_GT(triangles.getCount(), 20);
+  EXPECT_EQ(areas().size(), 3u);  // top, bottom and the one round side
+}
+
 TEST_F(SceneScanParts, APartOutsideTheViewIsSkippedAndHiddenInWallViewsUnlessSelected) {
   auto* board =
       project->add(static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(0, 0, 0, TFace::Bottom)));
@@ -215,6 +258,13 @@ TEST_F(SceneScanParts, RoomWallsFaceInwardShareEdgesAndRaiseForNoExtent) {
     EXPECT_TRUE(walls[i].has(tfBothSide));
   }
   EXPECT_GT(lines.getCount(), 0);
+
+  // Lines only: the outlines of the walls that show, and no triangles.
+  TTriangleList none;
+  TPolyline outlines({}, 0, false);
+  ScanRoomWalls(box, *room, none, view, true, &outlines);
+  EXPECT_EQ(none.getCount(), 0);
+  EXPECT_GT(outlines.getCount(), 0);
 
   EXPECT_THROW(ScanRoomWalls(MakeBox(0, 0, 0, 0, 25000, 30000), *room, walls, view, false, nullptr),
                EZeroDivide);
