@@ -9,6 +9,7 @@
 #include "core/base/interfaces.h"
 #include "core/base/list.h"
 #include "core/base/types.h"
+#include "core/geometry/dumb3d.h"
 #include "core/geometry/math_vector.h"
 
 namespace quorix {
@@ -59,10 +60,67 @@ enum TNEntityFlag : std::uint8_t {
 };
 using TNEntityFlags = TEnumSet<TNEntityFlag>;
 
-// Every entity of a project as plug-ins see it. Its operations come with the plug-in view of
-// entities; what exists so far is the identity through which links and visits hand entities over.
+struct INGroup;
+struct INProject;
+struct INEntityProperties;
+struct INDimension;
+struct INDimensionEnd;
+struct INVisitor;
+
+// Every entity of a project as plug-ins see it. Lengths, positions and boxes are in metres (the
+// model's units times 0.0001), angles in radians. Numbers that are not finite are refused with
+// EInvalidOp before anything changes.
 struct INEntity : virtual IInterface {
   static constexpr TGUID iid = "{D6287635-5C8F-40B6-AC32-D68DDFDD28C7}"_guid;
+  // The children of a group or project; nothing for a plain entity.
+  virtual IPtr<IIterator<INEntity>> getEnumerator() = 0;
+  virtual std::string getName() = 0;
+  virtual TNEntityFlags getFlags() = 0;
+  virtual IPtr<INGroup> getParent() = 0;
+  virtual std::int32_t getChildIndex() = 0;
+  virtual IPtr<INProject> getProject() = 0;
+  virtual bool getSelected() = 0;
+  virtual bool getInsideSelection() = 0;
+  virtual bool getInsideHidden() = 0;
+  virtual bool getSnappable() = 0;
+  virtual bool getLocked() = 0;
+  virtual bool getMirrored() = 0;
+  virtual TBox getBox() = 0;
+  virtual TBox getDimensionBox() = 0;
+  virtual IPtr<INEntityProperties> getProperties() = 0;
+  // The links as INEntityLinks.
+  virtual IPtr<IInterface> getLinks() = 0;
+  virtual float3 getRotation() = 0;
+  // The minimum corner of the box.
+  virtual float3 getPosition() = 0;
+  // The extents with the entity's rotation undone.
+  virtual float3 getDimensions() = 0;
+  // The dimension ends tied to the entity.
+  virtual IPtr<IIterator<INDimensionEnd>> getDimensionEnds() = 0;
+  // Tells nobody.
+  virtual void setSnapFlag(bool value) = 0;
+  virtual void setName(std::string_view name) = 0;
+  // The parent must be a group of the model; nil takes the entity out of its parent.
+  virtual void setParent(INGroup* parent) = 0;
+  virtual void setChildIndex(std::int32_t index) = 0;
+  // Turns to the angles about the centre of the box.
+  virtual void setRotation(const float3& angles) = 0;
+  virtual void setPosition(const float3& position) = 0;
+  // Gives the unrotated box the size from its minimum corner, turning back about the old centre.
+  virtual void resize(const float3& size) = 0;
+  virtual void accept(INVisitor* visitor) = 0;
+  virtual void moveTo(const float3& point) = 0;
+  // Gives the unrotated box the size from its minimum corner, turning back about the new centre.
+  virtual void setDimensions(const float3& size) = 0;
+  // Turns by the angles about the centre of the box; unrotate undoes it.
+  virtual void rotate(const float3& angles) = 0;
+  virtual void unrotate(const float3& angles) = 0;
+  // Mirrors the entity in its own box.
+  virtual void mirror() = 0;
+  // Forgets the angles; the geometry stays and nobody is told.
+  virtual void resetRotation() = 0;
+  // An undo step, a change, then the plug-ins' INHook_after_entity_invalidate.
+  virtual void invalidate() = 0;
 };
 
 // A group of entities; asked to tell groups from parts.
@@ -73,6 +131,29 @@ struct INGroup : virtual INEntity {
 // The project, which is the root group of its entities.
 struct INProject : virtual INEntity {
   static constexpr TGUID iid = "{BC365953-4349-4DED-99F2-F8B8CB233510}"_guid;
+};
+
+// Plug-in hook told after a plug-in invalidated an entity.
+struct INHook_after_entity_invalidate : virtual IInterface {
+  static constexpr TGUID iid = "{D77A1BF3-CFB9-40B2-8572-8BFBCEE197B3}"_guid;
+  virtual void execute(INEntity* entity) = 0;
+};
+
+// Which edge of the entity's dimension box along the measuring axis a dimension end is tied to.
+enum TNDimensionTie : std::uint8_t { dtFirst, dtMiddle, dtLast };
+
+// One end of a dimension: tied to an edge of an entity, so it follows the entity, or fixed at a
+// coordinate.
+struct INDimensionEnd : virtual IInterface {
+  static constexpr TGUID iid = "{6B0D3C54-9F1E-4E55-8C3B-2A7E1D90F4A1}"_guid;
+  virtual IPtr<INDimension> getDimension() = 0;
+  // Nil when the end is freestyle or tied to nothing.
+  virtual IPtr<INEntity> getEntity() = 0;
+  virtual TNDimensionTie getTie() = 0;
+  // Computed on every call, so the end follows its entity.
+  virtual double getValue() = 0;
+  virtual void do_tie(INEntity* entity, TNDimensionTie tie) = 0;
+  virtual void do_tie(double value) = 0;
 };
 
 struct INFlat;
@@ -198,6 +279,71 @@ enum TNGeometryOrientation : std::uint8_t { orientation_unknown, orientation_ccw
 // A part's tessellated geometry as plug-ins see it; made by the renderer.
 struct INGeometry : virtual IInterface {
   static constexpr TGUID iid = "{59B90BDF-A05F-498B-B17A-E7094AA614D2}"_guid;
+};
+
+struct INTexture;
+
+// The lights and screen effects of a project as plug-ins get them: snapshots taken when asked for,
+// in plug-in units (metres). A plug-in tells their kinds by asking for the interfaces below.
+struct INLight : virtual IInterface {
+  static constexpr TGUID iid = "{C90F8849-2943-4EB4-A2ED-5C6D3DA86041}"_guid;
+  // The colour times the light's effective intensity: black for a light that is off.
+  virtual float3 getColor() = 0;
+};
+
+struct INDirectionalLight : virtual INLight {
+  static constexpr TGUID iid = "{F2298BD9-8B83-4F64-85CA-F15256925002}"_guid;
+  // The unit vector in which the light travels.
+  virtual float3 getDirection() = 0;
+};
+
+struct INSpotLight : virtual INDirectionalLight {
+  static constexpr TGUID iid = "{B829E9A8-DC31-453D-9FA4-5191802557BB}"_guid;
+  // x the inner angle, y the outer angle, in degrees.
+  virtual float2 getAngles() = 0;
+  // The centre of the lighting part.
+  virtual float3 getPosition() = 0;
+  // The part's texture; nil for the built-in ones.
+  virtual IPtr<INTexture> getTexture() = 0;
+  // The turn of the part.
+  virtual float3x3 getMatrix() = 0;
+};
+
+struct INSunLight : virtual INDirectionalLight {
+  static constexpr TGUID iid = "{01EA3634-199E-4693-A3F7-B57E7BB4900B}"_guid;
+};
+
+struct INCameraLight : virtual INLight {
+  static constexpr TGUID iid = "{2858C6FB-BE5E-4F7B-8153-3F162BD9AFCE}"_guid;
+};
+
+// A screen effect in use.
+struct INEffect : virtual IInterface {
+  static constexpr TGUID iid = "{456A06A4-13A4-49A7-8537-25444AFB5C5C}"_guid;
+  // The effect's effective intensity.
+  virtual double getStrength() = 0;
+};
+
+struct INEffectAA : virtual INEffect {
+  static constexpr TGUID iid = "{3C4615C7-5544-4477-910B-C4B73A3D8F13}"_guid;
+};
+struct INEffectEmissive : virtual INEffect {
+  static constexpr TGUID iid = "{FA276D0B-8EB2-4891-B38D-B239C0101BCC}"_guid;
+};
+struct INEffectReflection : virtual INEffect {
+  static constexpr TGUID iid = "{01E12252-4B2D-4920-A851-57B1857CE54B}"_guid;
+};
+struct INEffectBloom : virtual INEffect {
+  static constexpr TGUID iid = "{AF12D569-0AEB-4443-AA02-BC352AC328AD}"_guid;
+};
+struct INEffectGlow : virtual INEffect {
+  static constexpr TGUID iid = "{60855690-2674-48BB-A697-0FA21A9F108E}"_guid;
+};
+struct INEffectNormalmaps : virtual INEffect {
+  static constexpr TGUID iid = "{37D09AE6-66DD-4F63-8D1D-7B0188415AF5}"_guid;
+};
+struct INEffectSSAO : virtual INEffect {
+  static constexpr TGUID iid = "{33B99AB6-35A4-4824-B734-B90311A9F882}"_guid;
 };
 
 }  // namespace quorix

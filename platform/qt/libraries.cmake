@@ -1,3 +1,3 @@
-# Registered message numbers come from Qt's event types (Qt Core only).
-find_package(Qt6 REQUIRED COMPONENTS Core)
-target_link_libraries(${target} PUBLIC Qt6::Core)
+# Registered message numbers come from Qt's event types (Qt Core); the clipboard is Qt Gui's.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui)
+target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Gui)

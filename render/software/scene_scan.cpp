@@ -395,7 +395,7 @@ void TFlatScan::fillFace(TFaceInfo& face, bool skipTests, bool front) {
   a.glass = _part.getIsTransparent();
   a.collision = _walk.collision;
   a.selected = _part.getInsideSelection();
-  a.light = _part.getIsLight();
+  a.light = IsLightEntity(&_part);
   a.material = _part.getTexture();
   a.faceIndex = face.faceID;
   a.area = face.faceIx;
@@ -554,7 +554,7 @@ void TMeshScan::face(const std::int32_t (&stored)[N]) {
   a.glass = _part.getIsTransparent();
   a.collision = _walk.collision;
   a.selected = _part.getInsideSelection();
-  a.light = _part.getIsLight();
+  a.light = IsLightEntity(&_part);
   a.material = _part.getTexture();
   a.faceIndex = 0;
   a.area = _area;

@@ -12,16 +12,6 @@
 
 namespace quorix {
 
-namespace {
-
-// Lights are not scanned from a light: they would cover it.
-bool IsLight(TEntity& entity) {
-  auto* part = dynamic_cast<TPart*>(&entity);
-  return part != nullptr && part->getIsLight();
-}
-
-}  // namespace
-
 // ---- surfaces -----------------------------------------------------------------------------------
 
 CSurface::CSurface(std::int32_t width, std::int32_t height)
@@ -145,7 +135,8 @@ void TGenerateProcess::scanLightView() {
   const std::int32_t end = std::min(count, Iterator + SliceSize);
   for (; Iterator < end; ++Iterator) {
     TEntity& entity = *_container->getChild(Iterator);
-    if (!IsLight(entity)) ScanEntity(entity, context);
+    // Lights are not scanned from a light: they would cover it.
+    if (!IsLightEntity(&entity)) ScanEntity(entity, context);
   }
   if (Iterator < count) {
     setTask([this] { scanLightView(); });

@@ -38,9 +38,6 @@
 
 namespace quorix {
 
-// Which edge of the entity's dimension box along the measuring axis an end is tied to.
-enum TNDimensionTie : std::uint8_t { dtFirst, dtMiddle, dtLast };
-
 // ---- The selection of the dimension tools ------------------------------------------------------
 
 // A line of the current view (-1: nothing) and a dimension on it (-1: the whole line).
@@ -80,18 +77,6 @@ struct INDimensionLayers;
 // ERangeError.
 template <class T>
 struct INDimensionList : virtual IIterable<T> {};
-
-struct INDimensionEnd : virtual IInterface {
-  static constexpr TGUID iid = "{6B0D3C54-9F1E-4E55-8C3B-2A7E1D90F4A1}"_guid;
-  virtual IPtr<INDimension> getDimension() = 0;
-  // Nil when the end is freestyle or tied to nothing.
-  virtual IPtr<INEntity> getEntity() = 0;
-  virtual TNDimensionTie getTie() = 0;
-  // Computed on every call, so the end follows its entity.
-  virtual double getValue() = 0;
-  virtual void do_tie(INEntity* entity, TNDimensionTie tie) = 0;
-  virtual void do_tie(double value) = 0;
-};
 
 struct INDimension : virtual IInterface {
   static constexpr TGUID iid = "{0E8F5A27-61C4-4B3D-9A02-7C5B3E18D6F2}"_guid;

@@ -83,11 +83,19 @@ TBox SweptBox(TBox box, double dx, double dy, double dz) {
   return box;
 }
 
+// Counts the entities made; 0 is never given out.
+std::uint32_t NextEntityIdentity() noexcept {
+  static std::atomic<std::uint32_t> counter{0};
+  std::uint32_t identity = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+  while (identity == 0) identity = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+  return identity;
+}
+
 }  // namespace
 
 // ---- TEntity ------------------------------------------------------------------------------------
 
-TEntity::TEntity() : _uid(CreateGUID()) {
+TEntity::TEntity() : _identity(NextEntityIdentity()), _uid(CreateGUID()) {
   IInterface* controller = this;
   _propertySet = CreatePropertySet(controller);
   _properties = FaceOf<IPropertySet>(_propertySet.get());
@@ -137,6 +145,11 @@ std::int32_t TEntity::_Release() {
 }
 
 bool TEntity::getInterface(const TGUID& iid, void** obj) {
+  if (IsAutomationEntityIID(iid)) {
+    // A new automation object per query: nothing is cached on the entity.
+    const IPtr<IInterface> wrapper = EntityWrapperFactory ? EntityWrapperFactory(this) : nullptr;
+    return wrapper && wrapper->QueryInterface(iid, obj) == S_OK;
+  }
   return AnswerFace(getNEntity(), iid, obj) || Implements::getInterface(iid, obj);
 }
 
@@ -557,6 +570,13 @@ void TEntity::unhide() {
 
 void TEntity::accept(INVisitor* visitor) {
   doAccept(visitor);
+}
+
+void TEntity::invalidate() {
+  noteModified();
+  changed(true, true);
+  CallHooks<INHook_after_entity_invalidate>(
+      [&](INHook_after_entity_invalidate& hook) { hook.execute(getNEntity()); });
 }
 
 // Properties.

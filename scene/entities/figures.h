@@ -30,6 +30,7 @@
 #include "core/undo/undo_buffer.h"
 #include "scene/entities/figures_entity_list.h"
 #include "scene/entities/figures_links.h"
+#include "scene/entities/pimp_structure_entity.h"
 #include "scene/entities/property_list.h"
 
 namespace quorix {
@@ -90,15 +91,12 @@ class EInvalidParent : public Exception {
 // counting and queries are the entity's. The plug-in view speaks metres where the entity speaks
 // model units, under the same names, so it is an object of its own beside the entity.
 template <class I>
-class TEntityFace final : public I {
+class TEntityFace final : public virtual I, public TEntityView {
  public:
-  explicit TEntityFace(TEntity& entity) : _entity(entity) {}
+  explicit TEntityFace(TEntity& entity) : TEntityView(entity) {}
   HRESULT QueryInterface(const TGUID& iid, void** obj) override;
   std::int32_t _AddRef() override;
   std::int32_t _Release() override;
-
- private:
-  TEntity& _entity;
 };
 
 // Makes the automation object of an entity (a group, part or other entity wrapper by class). The
@@ -203,6 +201,8 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   void unhide();
   void unhideAll();
   void accept(INVisitor* visitor);
+  // An undo step and a change, then the plug-ins' INHook_after_entity_invalidate, each guarded.
+  void invalidate();
 
   // ---- Properties ------------------------------------------------------------------------------
 
@@ -235,6 +235,9 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   void setPriceID(std::int32_t value) noexcept { _price_id = value; }
   std::int32_t getTag() const noexcept { return _tag; }
   void setTag(std::int32_t value) noexcept { _tag = value; }
+  // A number no other entity made in this run has: set when the entity is made, never stored. Viewers
+  // that rebuild their view of the tree find the same entity by it.
+  std::uint32_t getIdentity() const noexcept { return _identity; }
   const TGUID& getUID() const noexcept { return _uid; }
   void setUID(const TGUID& value) noexcept { _uid = value; }
   const TGUID& getRevision() const noexcept { return _revision; }
@@ -309,6 +312,7 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
 
  private:
   friend class TGroup;
+  friend class TEntityView;  // resetRotation forgets the angles as old files store them
 
   void destroy() noexcept;
   // The owner's collide_hidden, off without owner.
@@ -329,6 +333,7 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   bool _mirrored = false;
   std::int32_t _price_id = -1;
   std::int32_t _tag = 0;
+  std::uint32_t _identity;
   TGUID _uid;
   TGUID _revision;
   // Read from old files only.

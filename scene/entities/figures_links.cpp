@@ -19,15 +19,6 @@ auto FindBackLink(std::vector<TBackLink>& items, TEntity* entity) {
   });
 }
 
-// The entity behind a plug-in's entity; nullptr for nullptr, EInvalidCast for anything that is no
-// entity of the system.
-TEntity* EntityOf(INEntity* entity) {
-  if (!entity) return nullptr;
-  auto* object = dynamic_cast<TEntity*>(ImplementingObject(entity));
-  if (!object) throw EInvalidCast();
-  return object;
-}
-
 }  // namespace
 
 CEntityLinks::CEntityLinks(IInterface* controller, TEntity* entity)

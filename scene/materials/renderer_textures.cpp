@@ -359,6 +359,8 @@ bool CTexture::ensureData() {
 
 template <class T>
 void CTexture::store(T TTextureData::*field, T value) {
+  // A change is saved whole: the other settings must be the stored ones, not stale or defaults.
+  ensureData();
   if (_data.*field == value) return;
   _data.*field = value;
   NotifyChanged(static_cast<ITexture*>(this));
@@ -491,6 +493,7 @@ float2 CTexture::getOuterSize() {
 void CTexture::setSize(const float2& size) {
   const std::int32_t x = RoundToInt(size.x * 1000);
   const std::int32_t y = RoundToInt(size.y * 1000);
+  ensureData();
   if (x == _data.tdXSize && y == _data.tdYSize) return;
   _data.tdXSize = x;
   _data.tdYSize = y;
@@ -507,6 +510,7 @@ TMaterialInfo CTexture::getMaterial() {
 }
 
 void CTexture::setMaterial(const TMaterialInfo& info) {
+  ensureData();
   if (SameMaterialInfo(_data.tdMaterial, info)) return;
   _data.tdMaterial = info;
   NotifyChanged(static_cast<ITexture*>(this));

@@ -100,6 +100,8 @@ void CProgressiveMeshList::write(IClassWriter& writer) {
 
 // ---- TMeshFace ----------------------------------------------------------------------------------
 
+TMeshFace::TMeshFace(TMeshedShape& part) : TEntityView(part), _part(part) {}
+
 HRESULT TMeshFace::QueryInterface(const TGUID& iid, void** obj) {
   return _part.QueryInterface(iid, obj);
 }

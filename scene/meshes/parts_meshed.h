@@ -77,9 +77,9 @@ inline constexpr std::string_view MapDimensionsKey = ".entity.map.dimensions";
 class TMeshedShape;
 
 // The plug-in face of a meshed part; its counting and queries are the part's.
-class TMeshFace final : public INMesh {
+class TMeshFace final : public virtual INMesh, public TEntityView {
  public:
-  explicit TMeshFace(TMeshedShape& part) : _part(part) {}
+  explicit TMeshFace(TMeshedShape& part);
 
   HRESULT QueryInterface(const TGUID& iid, void** obj) override;
   std::int32_t _AddRef() override;

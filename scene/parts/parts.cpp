@@ -80,6 +80,8 @@ TPart* TPartClass::createAt(double, double, double, TFace) const {
 // ---- The plug-in view ---------------------------------------------------------------------------
 
 template <class I>
+TPartFace<I>::TPartFace(TFreeBase& part) : TEntityView(part), _part(part) {}
+template <class I>
 HRESULT TPartFace<I>::QueryInterface(const TGUID& iid, void** obj) {
   return _part.QueryInterface(iid, obj);
 }
@@ -251,6 +253,11 @@ bool TPart::getIsLight() {
 }
 void TPart::setIsLight(bool value) {
   setFlag(SpotlightKey, value);
+}
+
+bool IsLightEntity(TEntity* entity) {
+  auto* part = dynamic_cast<TPart*>(entity);
+  return (part && part->getIsLight()) || entity->getName().starts_with(LightNamePrefix);
 }
 
 void TPart::setCutList(bool value) {

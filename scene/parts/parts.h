@@ -92,9 +92,9 @@ extern TPartLightOf PartLightFactory;
 // The face of INPart (I) or one of its descendants that a free part shows plug-ins; its counting
 // and queries are the part's.
 template <class I>
-class TPartFace final : public I {
+class TPartFace final : public virtual I, public TEntityView {
  public:
-  explicit TPartFace(TFreeBase& part) : _part(part) {}
+  explicit TPartFace(TFreeBase& part);
   HRESULT QueryInterface(const TGUID& iid, void** obj) override;
   std::int32_t _AddRef() override;
   std::int32_t _Release() override;
@@ -222,6 +222,9 @@ class TPart : public Implements<TEntity, IChangeEvents> {
 };
 
 // ---- TFreeBase ----------------------------------------------------------------------------------
+
+// A part set up as a light, or an entity whose name begins with "LIGHT" (in that case only).
+bool IsLightEntity(TEntity* entity);
 
 class TFreeBase : public TPart {
  public:

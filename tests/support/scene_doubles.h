@@ -157,8 +157,55 @@ class TProject final : public TEntityOwner {
   bool needsUpdate = false;
   int changes = 0;
 
+ protected:
+  bool getInterface(const TGUID& iid, void** obj) override {
+    return AnswerFace<INProject>(&_nproject, iid, obj) || TEntityOwner::getInterface(iid, obj);
+  }
+
  private:
   IPtr<IUndoBuffer> _undo;
+  TEntityFace<INProject> _nproject{*this};
+};
+
+// An INEntity (or INGroup) that is no entity of the model, as a foreign plug-in may hand one over.
+template <class I = INEntity>
+class TForeignEntity final : public Implements<TSafeInterfacedObject, I> {
+ public:
+  IPtr<IIterator<INEntity>> getEnumerator() override { return nullptr; }
+  std::string getName() override { return "foreign"; }
+  TNEntityFlags getFlags() override { return {}; }
+  IPtr<INGroup> getParent() override { return nullptr; }
+  std::int32_t getChildIndex() override { return -1; }
+  IPtr<INProject> getProject() override { return nullptr; }
+  bool getSelected() override { return false; }
+  bool getInsideSelection() override { return false; }
+  bool getInsideHidden() override { return false; }
+  bool getSnappable() override { return false; }
+  bool getLocked() override { return false; }
+  bool getMirrored() override { return false; }
+  TBox getBox() override { return {}; }
+  TBox getDimensionBox() override { return {}; }
+  IPtr<INEntityProperties> getProperties() override { return nullptr; }
+  IPtr<IInterface> getLinks() override { return nullptr; }
+  float3 getRotation() override { return {}; }
+  float3 getPosition() override { return {}; }
+  float3 getDimensions() override { return {}; }
+  IPtr<IIterator<INDimensionEnd>> getDimensionEnds() override { return nullptr; }
+  void setSnapFlag(bool) override {}
+  void setName(std::string_view) override {}
+  void setParent(INGroup*) override {}
+  void setChildIndex(std::int32_t) override {}
+  void setRotation(const float3&) override {}
+  void setPosition(const float3&) override {}
+  void resize(const float3&) override {}
+  void accept(INVisitor*) override {}
+  void moveTo(const float3&) override {}
+  void setDimensions(const float3&) override {}
+  void rotate(const float3&) override {}
+  void unrotate(const float3&) override {}
+  void mirror() override {}
+  void resetRotation() override {}
+  void invalidate() override {}
 };
 
 // A project that goes at the end of the test.

@@ -9,6 +9,7 @@
 
 #include "scene/entities/collision_index.h"
 #include "scene/entities/figures.h"
+#include "tests/support/bare_project.h"
 
 namespace quorix {
 namespace {
@@ -28,18 +29,7 @@ class TPart final : public Streamable<TPart, TEntity, "TBenchPart"> {
   TBox _box;
 };
 
-class TProject final : public TEntityOwner {
- public:
-  void registerEntity(TEntity*) override {}
-  void unregisterEntity(TEntity*) override {}
-  void newRevision(TGUID&) override {}
-  void scaleGroupBy(TGroup*, double, double, double) override {}
-  bool getCollideHidden() override { return false; }
-  IUndoBuffer* getUndoBuffer() override { return nullptr; }
-  TBox getWorkingBox() override { return {}; }
-  TRoom* getRoom() override { return nullptr; }
-  void setOwner(TEntityOwner*) override {}
-};
+using TProject = scene_test::TBareProject;
 
 constexpr int kEntities = 5000;
 constexpr int kSelected = 200;

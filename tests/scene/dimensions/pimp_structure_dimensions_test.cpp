@@ -40,6 +40,23 @@ TEST(DimensionModel, ADimensionAddedThroughTheLineIsDegeneratedUntilTied) {
   EXPECT_THROW(line->getItem(-1), ERangeError);
 }
 
+TEST(DimensionModel, AnEntityListsTheEndsTiedToIt) {
+  TProjectHolder project;
+  TBlock* block = AddBlock(project, 1, 0, 0, 3, 1, 1);
+  TBlock* other = AddBlock(project, 5, 0, 0, 6, 1, 1);
+  TRoot r;
+  CDimension* d = AddFree(*r.plan().add(true, 0.5), 0, 0);
+  d->stop()->do_tie(block->getNEntity(), dtLast);
+  d->start()->do_tie(other->getNEntity(), dtFirst);
+  CDimension* e = AddFree(*r.plan().add(true, 0.7), 0, 0);
+  e->start()->do_tie(block->getNEntity(), dtFirst);
+  std::vector<INDimensionEnd*> ends;
+  for (IPtr<IIterator<INDimensionEnd>> it = block->getNEntity()->getDimensionEnds(); it->moveNext();) {
+    ends.push_back(it->getCurrent().get());
+  }
+  EXPECT_EQ(ends, (std::vector<INDimensionEnd*>{d->stop(), e->start()}));
+}
+
 TEST(DimensionModel, TyingReportsOnlyRealChanges) {
   TProjectHolder project;
   TBlock* block = AddBlock(project, 1, 0, 0, 3, 1, 1);

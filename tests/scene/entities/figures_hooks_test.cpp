@@ -7,6 +7,7 @@
 
 #include "core/raster/graphics_dibs.h"
 #include "scene/entities/pimp_structure_bitmap.h"
+#include "support/scene_doubles.h"
 
 namespace quorix {
 namespace {
@@ -45,8 +46,6 @@ class TSnaps final
   bool _extended;
 };
 
-class TProjectFace final : public Implements<TSafeInterfacedObject, INProject> {};
-
 struct HookInstalled {
   explicit HookInstalled(ISnapHook* hook) { TSnapHook::assign_hook(nullptr, hook); }
   ~HookInstalled() { TSnapHook::assign_hook(nullptr, nullptr); }
@@ -83,7 +82,8 @@ TEST(SnapHooks, TheInstalledHookIsAskedThroughItsExtensions) {
   const IPtr<TSnaps> elements = make<TSnaps>(true);
   TSnapHook::assign_hook(nullptr, plain.get());
   // Replacing the hook for a project lets the old one drop what it holds for it.
-  const IPtr<INProject> project = make<TProjectFace>();
+  const scene_test::TProjectHolder holder;
+  const IPtr<INProject> project = query<INProject>(static_cast<TEntity*>(holder.project));
   TSnapHook::assign_hook(project.get(), elements.get());
   EXPECT_EQ(plain->log, (std::vector<std::string>{"collect", "collect"}));
   const float3 snapped = SnapDelta(nullptr, {10000, 20000, 0}, {1, 1, 1}, 0.25);

@@ -200,8 +200,7 @@ TEST(EntityLinks, ThePluginFaceCountsOnTheEntityAndTakesOnlyEntitiesOfTheSystem)
     plugin->setLink("glue", b->getNEntity());
     EXPECT_EQ(plugin->getLink("glue").get(), b->getNEntity());
     EXPECT_EQ(plugin->getLink("none"), nullptr);
-    class TForeign final : public Implements<TSafeInterfacedObject, INEntity> {};
-    const IPtr<INEntity> foreign = make<TForeign>();
+    const IPtr<INEntity> foreign = make<scene_test::TForeignEntity<>>();
     EXPECT_THROW(plugin->setLink("bad", foreign.get()), EInvalidCast);
     plugin->setLink("glue", nullptr);
     EXPECT_EQ(plugin->getCount(), 0);

@@ -139,6 +139,22 @@ TEST_F(TextureSettings, FailingSaveRaisesAClearError) {
   EXPECT_EQ(read("wood/textures.default.ini"), "[default]\nxmm=10\n");  // the shipped file stays
 }
 
+TEST_F(TextureSettings, ChangeAfterARefreshKeepsWhatTheFileHoldsNow) {
+  write("wood/textures.ini", "[oak.jpg]\nxmm=600\nymm=200\n");
+  image("wood/oak.jpg");
+  const IPtr<ITexture> oak = texture("wood/oak.jpg");
+  ASSERT_EQ(oak->getYSize(), 200);
+  write("wood/textures.ini", "[oak.jpg]\nxmm=600\nymm=250\nthickness=7\n");  // another instance saved
+  texture_cache()->refresh(material("wood/"));
+
+  oak->setBorder(5);  // a setter first, no getter in between
+  TTextureData saved;
+  read_section(saved, material("wood/"), "oak.jpg");
+  EXPECT_EQ(saved.tdBorder, 5);
+  EXPECT_EQ(saved.tdYSize, 250);
+  EXPECT_EQ(saved.tdThickness, 7);
+}
+
 TEST_F(TextureSettings, SettingsAndNormalMapFollowCopyMoveAndDelete) {
   write("a/textures.ini", "[x||y|<|1|>|.jpg]\nxmm=600\nymm=200\n[other.jpg]\nxmm=5\n");
   write("a/x|y[1].jpg.normalmap", "N");

@@ -466,6 +466,22 @@ TEST_F(FreeBase, ThePlugInViewSpeaksMetresAndRepacksTheMaterialFlags) {
   PartRenderer = saved;
 }
 
+TEST_F(FreeBase, LightsByTheSpotFlagOrByName) {
+  TStreamablePtr<TBoxPart> part = NewPart();
+  IPtr<INPart> view = query<INPart>(static_cast<TEntity*>(part.get()));
+  EXPECT_FALSE(IsLightEntity(part.get()));
+  view->setIsLight(true);
+  EXPECT_TRUE(IsLightEntity(part.get()));
+  view->setIsLight(false);
+  part->setName("LIGHT2");
+  EXPECT_TRUE(IsLightEntity(part.get()));
+  part->setName("Light2");
+  EXPECT_FALSE(IsLightEntity(part.get()));
+  // The part's face is an entity's face too.
+  view->setName("Lamp");
+  EXPECT_EQ(part->getName(), "Lamp");
+}
+
 TEST_F(FreeBase, MaterialDataGoesThroughThePlugInView) {
   TStreamablePtr<TBoxPart> part = NewPart();
   IPtr<INPart> view = query<INPart>(static_cast<TEntity*>(part.get()));

@@ -1,0 +1,166 @@
+// The shader system's costs beside their bare references in the same run: 12 values per buffer
+// over 20,000 buffers, half of them unchanged, through the shaders against raw glUniform4fv calls
+// of only the changed values; and a combo of 8 defines asked from the warm cache. Run it under a
+// display: xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_shading_shaders
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gl/gl_platform.h"
+#include "platform/gl/pixel_format.h"
+#include "platform/program_files.h"
+#include "render/gl/platform/gl_surface.h"
+#include "render/gl/shading/gl_cg_shaders.h"
+
+namespace quorix {
+namespace {
+
+constexpr int kBuffers = 20000;
+constexpr int kValues = 12;
+
+constexpr const char* kProgram = R"(#ifdef STAGE_VERTEX
+void bench_vertex() { gl_Position = gl_Vertex; }
+#endif
+#ifdef STAGE_FRAGMENT
+uniform vec4 v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11;
+void bench_fragment() {
+  gl_FragColor = v0 + v1 + v2 + v3 + v4 + v5 + v6 + v7 + v8 + v9 + v10 + v11;
+}
+#endif
+)";
+
+const std::array<std::string, kValues> kNames = {"v0", "v1", "v2", "v3", "v4",  "v5",
+                                                 "v6", "v7", "v8", "v9", "v10", "v11"};
+const TDefineList kDefines = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
+
+// The surface, the sources and a bound combo, made once for every benchmark.
+struct TSetup {
+  IPtr<IGLSurface> surface;
+  std::filesystem::path folder;
+  IPtr<IShaderCombo> combo;
+
+  TSetup() {
+    surface = NewPBufferSurface(16, 16);
+    surface->getContext()->makeCurrent();
+    folder = std::filesystem::temp_directory_path() / ("quorix-bench-shaders-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "shaders");
+    std::ofstream(folder / "shaders" / "bench.glsl") << kProgram;
+    platform::SetProgramFolder(folder.string());
+    combo = MakePlainShaderCombo("bench_vertex", "bench_fragment");
+    combo->bind();
+  }
+  ~TSetup() {
+    combo->unbind();
+    combo = nullptr;
+    ReleaseShaderCache();
+    surface = nullptr;
+    std::filesystem::remove_all(folder);
+  }
+};
+
+TSetup& Setup() {
+  static TSetup* setup = [] {
+    auto* s = new TSetup;
+    AddOpenGLFinalizer([s] { delete s; });
+    return s;
+  }();
+  return *setup;
+}
+
+// Buffer b's value of slot i: the odd slots never change.
+TCgVector4f Value(int b, int i) {
+  const float f = i % 2 == 1 ? 0.5f : static_cast<float>(b % 7) * 0.01f;
+  return {f, f, f, 1};
+}
+
+void BM_ShaderValues(benchmark::State& state) {
+  const IPtr<IFragmentShader> shader = Setup().combo->getFragmentShader();
+  for (auto _ : state) {
+    for (int b = 0; b < kBuffers; ++b) {
+      for (int i = 0; i < kValues; ++i) shader->setParameter(kNames[i], TCgParameter(Value(b, i)));
+      Setup().combo->update();
+    }
+    glFinish();
+  }
+}
+BENCHMARK(BM_ShaderValues)->Unit(benchmark::kMillisecond);
+
+void BM_RawUniforms(benchmark::State& state) {
+  Setup();
+  auto* gl = QOpenGLContext::currentContext()->extraFunctions();
+  GLint program = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  std::array<GLint, kValues> locations{};
+  for (int i = 0; i < kValues; ++i)
+    locations[i] = gl->glGetUniformLocation(static_cast<GLuint>(program), kNames[i].c_str());
+  for (auto _ : state) {
+    for (int b = 0; b < kBuffers; ++b) {
+      for (int i = 0; i < kValues; i += 2) {
+        const TCgVector4f v = Value(b, i);
+        const float values[] = {v.x, v.y, v.z, v.w};
+        gl->glUniform4fv(locations[i], 1, values);
+      }
+    }
+    glFinish();
+  }
+}
+BENCHMARK(BM_RawUniforms)->Unit(benchmark::kMillisecond);
+
+void BM_CachedMakeShaderCombo(benchmark::State& state) {
+  Setup();
+  MakeShaderCombo("bench_vertex", "bench_fragment", kDefines);
+  for (auto _ : state) benchmark::DoNotOptimize(MakeShaderCombo("bench_vertex", "bench_fragment", kDefines));
+}
+BENCHMARK(BM_CachedMakeShaderCombo)->Unit(benchmark::kMicrosecond);
+
+// The console report, keeping each benchmark's time per iteration for the ratio.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  TRatioReporter() : ConsoleReporter(OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) _times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void printRatios() const {
+    const auto shader = _times.find("BM_ShaderValues");
+    const auto raw = _times.find("BM_RawUniforms");
+    if (shader != _times.end() && raw != _times.end())
+      std::printf(
+          "shader values / raw glUniform of the changed ones: %.2f ms / %.2f ms = %.2f (target <= 1.5)\n",
+          shader->second, raw->second, shader->second / raw->second);
+    const auto combo = _times.find("BM_CachedMakeShaderCombo");
+    if (combo != _times.end())
+      std::printf("cached MakeShaderCombo of 8 defines: %.2f us (target < 20 us)\n", combo->second);
+  }
+
+ private:
+  std::map<std::string, double> _times;
+};
+
+}  // namespace
+}  // namespace quorix
+
+int main(int argc, char** argv) {
+  quorix::PrepareOpenGL();
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  quorix::TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  quorix::FinalizeOpenGL();
+  return 0;
+}
