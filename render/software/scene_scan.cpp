@@ -138,6 +138,23 @@ struct TWalk {
   bool selected = false;
 };
 
+// What every face of a part shares; the face index and the area are the face's own.
+TFaceAttributes PartAttributes(TPart& part, const TScanContext& context, const TWalk& walk,
+                               std::int32_t facing, double alpha) {
+  TFaceAttributes a;
+  a.facing = facing;
+  a.mute = walk.mute;
+  a.alpha = alpha;
+  a.glass = part.getIsTransparent();
+  a.collision = walk.collision;
+  a.selected = part.getInsideSelection();
+  a.light = IsLightEntity(&part);
+  a.material = part.getTexture();
+  a.owner = &part;
+  a.ownerOrdinal = context.ordinals ? context.ordinals->ordinal(&part) : 0;
+  return a;
+}
+
 double ImageScale(ITextureImage* image, bool horizontal) {
   if (image == nullptr) return 0;
   return horizontal ? image->getResolutionX() : image->getResolutionY();
@@ -388,19 +405,9 @@ void TFlatScan::mapSideTextures() {
 }
 
 void TFlatScan::fillFace(TFaceInfo& face, bool skipTests, bool front) {
-  TFaceAttributes a;
-  a.facing = 1;
-  a.mute = _walk.mute;
-  a.alpha = _alpha;
-  a.glass = _part.getIsTransparent();
-  a.collision = _walk.collision;
-  a.selected = _part.getInsideSelection();
-  a.light = IsLightEntity(&_part);
-  a.material = _part.getTexture();
+  TFaceAttributes a = PartAttributes(_part, _context, _walk, 1, _alpha);
   a.faceIndex = face.faceID;
   a.area = face.faceIx;
-  a.owner = &_part;
-  a.ownerOrdinal = _context.ordinals ? _context.ordinals->ordinal(&_part) : 0;
   TriangulateFace(face, skipTests, front, *_context.triangles, a);
 }
 
@@ -547,19 +554,9 @@ void TMeshScan::face(const std::int32_t (&stored)[N]) {
     return;
   }
   MapFace(info, _view);
-  TFaceAttributes a;
-  a.facing = 2;
-  a.mute = _walk.mute;
-  a.alpha = _alpha;
-  a.glass = _part.getIsTransparent();
-  a.collision = _walk.collision;
-  a.selected = _part.getInsideSelection();
-  a.light = IsLightEntity(&_part);
-  a.material = _part.getTexture();
+  TFaceAttributes a = PartAttributes(_part, _context, _walk, 2, _alpha);
   a.faceIndex = 0;
   a.area = _area;
-  a.owner = &_part;
-  a.ownerOrdinal = _context.ordinals ? _context.ordinals->ordinal(&_part) : 0;
   TriangulateFace(info, true, true, *_context.triangles, a);
 }
 
