@@ -10,15 +10,20 @@
 #include <set>
 #include <vector>
 
+#include "core/config/config_configuration_impl.h"
+#include "core/config/config_impl.h"
+#include "core/config/config_processor_impl.h"
 #include "core/view/view3d.h"
 #include "render/data/renderer_labels.h"
 #include "render/data/renderer_lines.h"
 #include "render/data/scan_helpers.h"
+#include "render/software/shadow_generation.h"
 #include "scene/meshes/mesh_test_support.h"
 #include "scene/meshes/parts_meshed.h"
 #include "scene/parts/parts_flat.h"
 #include "scene/parts/parts_test_support.h"
 #include "scene/parts/room_info_impl.h"
+#include "support/temp_folder.h"
 
 namespace quorix {
 namespace {
@@ -41,6 +46,37 @@ TFaceInfo Polygon(std::initializer_list<std::pair<double, double>> points) {
     face.edges.push_back(p);
   }
   return face;
+}
+
+TEST(SceneScan, EveryKeyIsReadWithItsDefault) {
+  const TSceneScanSettings defaults;
+  const TShadowMapSettings shadowDefaults;
+  const testing::TTempFolder folder;
+  IPtr<IINI> ini = CreateFileINI(folder.file("settings.ini"));
+  ini->writeFloat("display", "light.shade", 30);
+  ini->writeFloat("edit", "grid.y", 0.25);
+  ini->writeInteger("display", "shadowMap.resolution", 3);
+  IPtr<IConfiguration> configuration = CreateConfiguration();
+  RegisterSceneScanSettings(configuration.get());
+  RegisterShadowSettings(configuration.get());
+  configuration->process(CreateINIReader(ini.get()).get());
+  EXPECT_EQ(SceneScanSettings.lightShade, 30);
+  EXPECT_EQ(SceneScanSettings.grid[1], 0.25);
+  EXPECT_EQ(DisplayShadowMap.resolution, 3);
+  EXPECT_EQ(SceneScanSettings.lightBias, 5);
+  EXPECT_EQ(SceneScanSettings.details, 12);
+  EXPECT_EQ(SceneScanSettings.grid[0], 0.5);
+  EXPECT_EQ(SceneScanSettings.handleSize, 3);
+  EXPECT_EQ(DisplayShadowMap.radius, 1);
+
+  SceneScanSettings = defaults;
+  DisplayShadowMap = shadowDefaults;
+  IPtr<IINI> written = CreateFileINI(folder.file("written.ini"));
+  configuration->process(CreateINIWriter(written.get()).get());
+  EXPECT_EQ(written->readSection("display").size(), 5u);
+  EXPECT_EQ(written->readSection("edit").size(), 4u);
+  EXPECT_EQ(written->readInteger("edit", "HandleSize", 0), 3);
+  EXPECT_EQ(written->readInteger("display", "shadowMap.resolution", 0), 2);
 }
 
 TEST(SceneScan, ShadingFollowsTheLightsAngle) {
