@@ -4,9 +4,9 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,8 +14,10 @@ namespace {
 
 // The DT_NEEDED names of the running executable, read from its file.
 std::vector<std::string> NeededLibraries() {
-  std::ifstream file("/proc/self/exe", std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::ifstream file("/proc/self/exe", std::ios::binary | std::ios::ate);
+  std::vector<char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(0, file.tellg())));
+  file.seekg(0);
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   std::vector<std::string> names;
   if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
   Elf64_Ehdr header;
@@ -37,6 +39,11 @@ std::vector<std::string> NeededLibraries() {
 }
 
 TEST(SoftwareRenderer, NeedsNoGraphicsLibraryOrWidgets) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The compiler links sanitized binaries without --as-needed, so every library the toolkit's
+  // link interface names (OpenGL for Qt Gui) is needed there whether used or not.
+  GTEST_SKIP() << "sanitized binaries keep unused libraries";
+#endif
   const std::vector<std::string> needed = NeededLibraries();
   ASSERT_FALSE(needed.empty());
   for (const std::string& name : needed) {
