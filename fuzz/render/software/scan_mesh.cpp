@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/view/view3d.h"
+#include "fuzz/render/software/byte_reader.h"
 #include "render/data/scan_helpers.h"
 #include "render/software/scan_triangles.h"
 #include "render/software/scene_scan.h"
@@ -18,28 +19,7 @@ namespace {
 
 using namespace quorix;
 
-class TReader {
- public:
-  TReader(const std::uint8_t* data, std::size_t size) : _data(data), _left(size) {}
-  std::uint8_t byte() {
-    if (_left == 0) return 0;
-    --_left;
-    return *_data++;
-  }
-  template <class T>
-  T value() {
-    std::uint8_t bytes[sizeof(T)] = {};
-    for (std::uint8_t& b : bytes) b = byte();
-    T v;
-    std::memcpy(&v, bytes, sizeof v);
-    return v;
-  }
-  bool empty() const { return _left == 0; }
-
- private:
-  const std::uint8_t* _data;
-  std::size_t _left;
-};
+using TReader = fuzzing::TByteReader;
 
 }  // namespace
 
