@@ -506,7 +506,18 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
     if (--_depth == 0) flush();
   }
 
-  void put(const void* buffer, std::int64_t count) {
+  // Inline, so that a value of a fixed size is copied without a call.
+  [[gnu::always_inline]] void put(const void* buffer, std::int64_t count) {
+    if (_depth > 0 && count <= kBufferSize - _used) {
+      std::memcpy(_buffer.get() + _used, buffer, static_cast<std::size_t>(count));
+      _used += count;
+      return;
+    }
+    putThrough(buffer, count);
+  }
+
+  // Outside records, or when the buffer is full.
+  void putThrough(const void* buffer, std::int64_t count) {
     if (count <= kBufferSize - _used) {
       std::memcpy(_buffer.get() + _used, buffer, static_cast<std::size_t>(count));
       _used += count;
