@@ -527,6 +527,14 @@ TEST(EntityCollisions, AScopeGivesTheSameAnswersAsTheFullWalk) {
     EXPECT_EQ(looked.dy, walked.dy) << round;
     EXPECT_EQ(looked.dz, walked.dz) << round;
     EXPECT_EQ(looked.collisions, walked.collisions) << round;
+    // The kept index must follow moves made inside a scope and between scopes, a member's through
+    // its group, and children put in another order.
+    if (auto* group = dynamic_cast<TGroup*>(mover)) {
+      group->getChild(round % group->getChildCount())->moveBy(dx, dy, dz);
+    } else {
+      mover->moveBy(dx, dy, dz);
+    }
+    if (round % 7 == 0) mover->setChildIndex(0);
   }
 }
 
