@@ -1,5 +1,6 @@
 #include "scene/parts/parts_flat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -65,6 +66,13 @@ double Ratio(double size, double extent) {
   const double ratio = size / extent;
   if (!std::isfinite(ratio)) throw EZeroDivide();
   return ratio;
+}
+
+// S(scale) . M: the placement the rings get.
+TMatrix_4x4 Placement(const TMatrix_4x4& M, double scale) {
+  TMatrix_4x4 p = M;
+  ScaleMatrix(p, scale, scale, scale);
+  return p;
 }
 
 double Reciprocal(double value) {
@@ -171,26 +179,20 @@ void TFlatShape::doAccept(INVisitor* visitor) {
   if (visitor->visitFlat(&_nflat)) visitor->leaveFlat(&_nflat);
 }
 
-std::int32_t TFlatShape::getGeometry(double LOD, double Scale, TPartGeometry& g, const TMatrix_4x4& M,
-                                     bool Magic) {
-  const std::int32_t n = SubdivisionsForLOD(static_cast<float>(LOD));
+std::int32_t TFlatShape::localRings(std::int32_t n, TPartGeometry& g) {
   const double h = mirrorFix() * _thin / 2;
-  const std::int32_t count = TessellateFlatOutline(n, outline(), g.TopVertices, g.BottomVertices,
-                                                   g.PrevUnConforms, g.NextUnConforms, h, OutlineScale);
-  if (count == 0) return 0;
+  return TessellateFlatOutline(n, outline(), g.TopVertices, g.BottomVertices, g.PrevUnConforms,
+                               g.NextUnConforms, h, OutlineScale);
+}
 
+std::array<TVector_4, 8> TFlatShape::placedCorners(const TPartGeometry& g, const TMatrix_4x4& p, bool Magic) {
   const TBox local = RingsBox(g.TopVertices, g.BottomVertices);
   std::array<TVector_4, 8> c = RingCorners(local);
-  TMatrix_4x4 p = M;
-  ScaleMatrix(p, Scale, Scale, Scale);
-  TransformVectors(p, g.TopVertices);
-  TransformVectors(p, g.BottomVertices);
   TransformVectors(p, c);
-
-  TVector_4 u = SubtractVectors(c[3], c[0]);
-  TVector_4 v = SubtractVectors(c[0], c[4]);
-  const TVector_4 w = SubtractVectors(c[1], c[0]);
   if (Magic) {
+    const TVector_4 u = SubtractVectors(c[3], c[0]);
+    const TVector_4 v = SubtractVectors(c[0], c[4]);
+    const TVector_4 w = SubtractVectors(c[1], c[0]);
     _magicVectors = {u, v, w};
     _sizes[0] = VectorLength(u);
     _sizes[1] = VectorLength(v);
@@ -198,7 +200,22 @@ std::int32_t TFlatShape::getGeometry(double LOD, double Scale, TPartGeometry& g,
     _magicPos = c[1];
     _magicBox = local;
   }
+  return c;
+}
 
+std::int32_t TFlatShape::getGeometry(double LOD, double Scale, TPartGeometry& g, const TMatrix_4x4& M,
+                                     bool Magic) {
+  const std::int32_t count = localRings(SubdivisionsForLOD(static_cast<float>(LOD)), g);
+  if (count == 0) return 0;
+
+  const TMatrix_4x4 p = Placement(M, Scale);
+  const std::array<TVector_4, 8> c = placedCorners(g, p, Magic);
+  TransformVectors(p, g.TopVertices);
+  TransformVectors(p, g.BottomVertices);
+
+  TVector_4 u = SubtractVectors(c[3], c[0]);
+  TVector_4 v = SubtractVectors(c[0], c[4]);
+  const TVector_4 w = SubtractVectors(c[1], c[0]);
   for (std::int32_t i = 0; i < getOldMatRot(); ++i) {
     const TVector_4 turned = NegateVector(u);
     u = v;
@@ -225,6 +242,30 @@ std::int32_t TFlatShape::getGeometry(double LOD, double Scale, TPartGeometry& g,
     }
   }
   return count;
+}
+
+TBox TFlatShape::getTransformedBox(const TMatrix_4x4& matrix) {
+  // The finest geometry's box as TDiagonalBase takes it, point for point in the same order, without
+  // keeping the placed rings: moving and reading boards measures every one of them. The local rings
+  // go to buffers kept between calls (boxes are taken on the main thread, one board at a time).
+  thread_local TPartGeometry rings;
+  if (localRings(MaxSubdivisions, rings) == 0) return TBox{};
+  const TMatrix_4x4 p = Placement(matrix, 1);
+  placedCorners(rings, p, true);
+  const TVector_4 first = TransformVector(p, rings.TopVertices.front());
+  TBox box{first.x, first.y, first.z, first.x, first.y, first.z};
+  for (const TVector4Array* ring : {&rings.TopVertices, &rings.BottomVertices}) {
+    for (const TVector_4& local : *ring) {
+      const TVector_4 q = TransformVector(p, local);
+      box.xMin = std::min(box.xMin, q.x);
+      box.yMin = std::min(box.yMin, q.y);
+      box.zMin = std::min(box.zMin, q.z);
+      box.xMax = std::max(box.xMax, q.x);
+      box.yMax = std::max(box.yMax, q.y);
+      box.zMax = std::max(box.zMax, q.z);
+    }
+  }
+  return box;
 }
 
 TMatrix_4x4 TFlatShape::getLightMtx(double Scale) {
