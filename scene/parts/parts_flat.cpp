@@ -52,6 +52,34 @@ std::array<TVector_4, 8> RingCorners(const TBox& b) {
           MakeVector(b.xMax, b.yMax, b.zMax), MakeVector(b.xMax, b.yMax, b.zMin)};
 }
 
+TBox PointBox(const TVector_4& p) {
+  return {p.x, p.y, p.z, p.x, p.y, p.z};
+}
+
+// Both boxes extended by the points, the placed one by the points placed by p: one pass where
+// RingsBox and the placed rings' box take two. The boxes and p are copies the loop keeps in
+// registers.
+void ExtendBoxes(TBox& localBox, TBox& placedBox, const TMatrix_4x4 p, const TVector4Array& points) {
+  TBox l = localBox, b = placedBox;
+  for (const TVector_4& point : points) {
+    const TVector_4 q = TransformVector(p, point);
+    l.xMin = std::min(l.xMin, point.x);
+    l.yMin = std::min(l.yMin, point.y);
+    l.zMin = std::min(l.zMin, point.z);
+    l.xMax = std::max(l.xMax, point.x);
+    l.yMax = std::max(l.yMax, point.y);
+    l.zMax = std::max(l.zMax, point.z);
+    b.xMin = std::min(b.xMin, q.x);
+    b.yMin = std::min(b.yMin, q.y);
+    b.zMin = std::min(b.zMin, q.z);
+    b.xMax = std::max(b.xMax, q.x);
+    b.yMax = std::max(b.yMax, q.y);
+    b.zMax = std::max(b.zMax, q.z);
+  }
+  localBox = l;
+  placedBox = b;
+}
+
 TBox RingsBox(const TVector4Array& top, const TVector4Array& bottom) {
   const TVector_4& first = top.front();
   TBox box{first.x, first.y, first.z, first.x, first.y, first.z};
@@ -185,8 +213,7 @@ std::int32_t TFlatShape::localRings(std::int32_t n, TPartGeometry& g) {
                                g.NextUnConforms, h, OutlineScale);
 }
 
-std::array<TVector_4, 8> TFlatShape::placedCorners(const TPartGeometry& g, const TMatrix_4x4& p, bool Magic) {
-  const TBox local = RingsBox(g.TopVertices, g.BottomVertices);
+std::array<TVector_4, 8> TFlatShape::placedCorners(const TBox& local, const TMatrix_4x4& p, bool Magic) {
   std::array<TVector_4, 8> c = RingCorners(local);
   TransformVectors(p, c);
   if (Magic) {
@@ -209,7 +236,7 @@ std::int32_t TFlatShape::getGeometry(double LOD, double Scale, TPartGeometry& g,
   if (count == 0) return 0;
 
   const TMatrix_4x4 p = Placement(M, Scale);
-  const std::array<TVector_4, 8> c = placedCorners(g, p, Magic);
+  const std::array<TVector_4, 8> c = placedCorners(RingsBox(g.TopVertices, g.BottomVertices), p, Magic);
   TransformVectors(p, g.TopVertices);
   TransformVectors(p, g.BottomVertices);
 
@@ -251,21 +278,12 @@ TBox TFlatShape::getTransformedBox(const TMatrix_4x4& matrix) {
   thread_local TPartGeometry rings;
   if (localRings(MaxSubdivisions, rings) == 0) return TBox{};
   const TMatrix_4x4 p = Placement(matrix, 1);
-  placedCorners(rings, p, true);
-  const TVector_4 first = TransformVector(p, rings.TopVertices.front());
-  TBox box{first.x, first.y, first.z, first.x, first.y, first.z};
-  for (const TVector4Array* ring : {&rings.TopVertices, &rings.BottomVertices}) {
-    for (const TVector_4& local : *ring) {
-      const TVector_4 q = TransformVector(p, local);
-      box.xMin = std::min(box.xMin, q.x);
-      box.yMin = std::min(box.yMin, q.y);
-      box.zMin = std::min(box.zMin, q.z);
-      box.xMax = std::max(box.xMax, q.x);
-      box.yMax = std::max(box.yMax, q.y);
-      box.zMax = std::max(box.zMax, q.z);
-    }
-  }
-  return box;
+  TBox local = PointBox(rings.TopVertices.front());
+  TBox placed = PointBox(TransformVector(p, rings.TopVertices.front()));
+  ExtendBoxes(local, placed, p, rings.TopVertices);
+  ExtendBoxes(local, placed, p, rings.BottomVertices);
+  placedCorners(local, p, true);
+  return placed;
 }
 
 TMatrix_4x4 TFlatShape::getLightMtx(double Scale) {

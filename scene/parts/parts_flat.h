@@ -85,7 +85,7 @@ class TFlatShape : public Implements<Streamable<TFlatShape, TDiagonalBase, "TFla
   // The rings at n subdivisions in the board's local space; their vertex count.
   std::int32_t localRings(std::int32_t n, TPartGeometry& g);
   // The corners of the local rings' box placed by p; with Magic the board is measured from them.
-  std::array<TVector_4, 8> placedCorners(const TPartGeometry& g, const TMatrix_4x4& p, bool Magic);
+  std::array<TVector_4, 8> placedCorners(const TBox& local, const TMatrix_4x4& p, bool Magic);
 
   TVector_4 _magicPos;
   double _thin = 0;
