@@ -56,25 +56,33 @@ TBox PointBox(const TVector_4& p) {
   return {p.x, p.y, p.z, p.x, p.y, p.z};
 }
 
-// Both boxes extended by the points, the placed one by the points placed by p: one pass where
-// RingsBox and the placed rings' box take two. The boxes and p are copies the loop keeps in
-// registers.
-void ExtendBoxes(TBox& localBox, TBox& placedBox, const TMatrix_4x4 p, const TVector4Array& points) {
+// Both boxes extended by the points of one ring, the placed one by the points placed by p: one
+// pass where RingsBox and the placed rings' box take two. Every point of a ring has the ring's z
+// and w = 1 (TessellateFlatOutline), so their products with p are the same for all and are taken
+// once; the sums run in TransformVector's order, so every placed point is TransformVector's, bit for
+// bit, and so is every min and max (taken in the points' order).
+void ExtendBoxes(TBox& localBox, TBox& placedBox, const TMatrix_4x4& p, const TVector4Array& ring) {
+  const double z = ring.front().z, w = ring.front().w;
+  const double x0 = p[0].x, y0 = p[0].y, c0 = p[0].z * z, w0 = p[0].w * w;
+  const double x1 = p[1].x, y1 = p[1].y, c1 = p[1].z * z, w1 = p[1].w * w;
+  const double x2 = p[2].x, y2 = p[2].y, c2 = p[2].z * z, w2 = p[2].w * w;
   TBox l = localBox, b = placedBox;
-  for (const TVector_4& point : points) {
-    const TVector_4 q = TransformVector(p, point);
+  l.zMin = std::min(l.zMin, z);
+  l.zMax = std::max(l.zMax, z);
+  for (const TVector_4& point : ring) {
+    const double qx = x0 * point.x + y0 * point.y + c0 + w0;
+    const double qy = x1 * point.x + y1 * point.y + c1 + w1;
+    const double qz = x2 * point.x + y2 * point.y + c2 + w2;
     l.xMin = std::min(l.xMin, point.x);
     l.yMin = std::min(l.yMin, point.y);
-    l.zMin = std::min(l.zMin, point.z);
     l.xMax = std::max(l.xMax, point.x);
     l.yMax = std::max(l.yMax, point.y);
-    l.zMax = std::max(l.zMax, point.z);
-    b.xMin = std::min(b.xMin, q.x);
-    b.yMin = std::min(b.yMin, q.y);
-    b.zMin = std::min(b.zMin, q.z);
-    b.xMax = std::max(b.xMax, q.x);
-    b.yMax = std::max(b.yMax, q.y);
-    b.zMax = std::max(b.zMax, q.z);
+    b.xMin = std::min(b.xMin, qx);
+    b.yMin = std::min(b.yMin, qy);
+    b.zMin = std::min(b.zMin, qz);
+    b.xMax = std::max(b.xMax, qx);
+    b.yMax = std::max(b.yMax, qy);
+    b.zMax = std::max(b.zMax, qz);
   }
   localBox = l;
   placedBox = b;
