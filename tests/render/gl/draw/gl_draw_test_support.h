@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/base/byte_stream.h"
 #include "core/raster/graphics_dibs.h"
 #include "render/gl/platform/gl_scopes.h"
+#include "scene/materials/renderer_textures.h"
 
 namespace quorix::testing {
 
@@ -56,5 +58,31 @@ inline std::vector<std::uint8_t> ReadTexels(GLenum target, GLenum format, std::i
   glGetTexImage(target, 0, format, GL_UNSIGNED_BYTE, texels.data());
   return texels;
 }
+
+// A texture whose two images are bitmaps held in memory; counts how often an image is read.
+class TBitmapTexture final : public CTexture {
+ public:
+  TBitmapTexture(TDIBHolder decal, TDIBHolder normalMap)
+      : CTexture("bitmaps"), _decal(std::move(decal)), _normalMap(std::move(normalMap)) {}
+
+  std::string getImageName(TNTextureImageKind kind) override {
+    return kind == textureDiffuseMap ? "decal" : "normal map";
+  }
+  std::unique_ptr<TStream> openImage(TNTextureImageKind kind) override {
+    ++reads;
+    const TDIBHolder& dib = kind == textureDiffuseMap ? _decal : _normalMap;
+    if (!dib) throw ENoTexture();
+    auto stream = std::make_unique<TMemoryStream>();
+    SaveDIBToStream(*stream, TDIBFileKind::dfkPNG, *dib);
+    stream->seek(0, TSeekOrigin::soBeginning);
+    return stream;
+  }
+
+  int reads = 0;
+
+ private:
+  TDIBHolder _decal;
+  TDIBHolder _normalMap;
+};
 
 }  // namespace quorix::testing
