@@ -41,14 +41,12 @@ struct TFontLibrary {
           FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(entry.path().c_str()));
       }
   }
-  ~TFontLibrary() {
-    if (library) FT_Done_FreeType(library);
-  }
 };
 
+// Kept to the end of the process: fonts held by other static objects may go after it.
 TFontLibrary& FontLibrary() {
-  static TFontLibrary library;
-  return library;
+  static TFontLibrary* const library = new TFontLibrary;
+  return *library;
 }
 
 // The file and face index fontconfig picks for the family and weight.
