@@ -50,7 +50,8 @@ IPtr<IDisplayList> Scene() {
       MakeIdentityFloat4x4(identity);
       TGeometryMaterial material;
       material.gmMaterialInfo.miDiffuse = MakeSingleRGB(0.8f, 0.6f, 0.4f);
-      const IPtr<IGeometryBufferList> buffers = l->add(matrix, identity, material, {dlfVisible, dlfCCW}, nullptr);
+      const IPtr<IGeometryBufferList> buffers =
+          l->add(matrix, identity, material, {dlfVisible, dlfCCW}, nullptr);
       TGeometryBuffer* buffer = buffers->add(vbTriangles, {});
       buffer->_vertices->lock(kTriangles);
       for (int t = 0; t < kTriangles; ++t) {

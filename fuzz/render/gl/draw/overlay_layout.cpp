@@ -10,6 +10,13 @@
 #include "render/gl/draw/gl_draw_labels.h"
 #include "render/gl/draw/gl_draw_overlays.h"
 
+#if defined(QUORIX_ASAN)
+// What fontconfig keeps of the fonts it knows for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n";
+}
+#endif
+
 namespace {
 
 double TakeDouble(const std::uint8_t*& data, std::size_t& size) {
