@@ -37,6 +37,13 @@ void Blend() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+void SetDepthTest(bool on) {
+  if (on)
+    glEnable(GL_DEPTH_TEST);
+  else
+    glDisable(GL_DEPTH_TEST);
+}
+
 void NoLightingOrTextures() {
   glDisable(GL_LIGHTING);
   glDisable(GL_TEXTURE_1D);
@@ -125,10 +132,7 @@ void DrawDebugPoints(IList<TDebugPoint>* points, float size) {
   glDepthMask(GL_FALSE);
   glDepthRange(0.0002, 1);
   for (const auto& [depthTest, factor] : {std::pair{true, 1.0f}, std::pair{false, 0.2f}}) {
-    if (depthTest)
-      glEnable(GL_DEPTH_TEST);
-    else
-      glDisable(GL_DEPTH_TEST);
+    SetDepthTest(depthTest);
     glPointSize(size + 2);
     glBegin(GL_POINTS);
     for (const TDebugPoint& point : *points) {
@@ -193,10 +197,7 @@ void DrawSnapPlanes(IIterable<TSnapPlaneView>* planes, const TSingleRGBA& color)
     const std::vector<float3> polygon = ClipSnapPlane(view);
     if (polygon.empty()) continue;
     for (const TPass& pass : passes) {
-      if (pass.depthTest)
-        glEnable(GL_DEPTH_TEST);
-      else
-        glDisable(GL_DEPTH_TEST);
+      SetDepthTest(pass.depthTest);
       SetColor(WithAlpha(color, pass.alpha));
       DrawPolygon(polygon, pass.mode);
     }
@@ -214,10 +215,7 @@ void DrawAxes(IList<TAxesRec>* axes) {
   const TSingleRGBA colors[3] = {MakeSingleRGBA(1, 0, 0, 1), MakeSingleRGBA(0, 1, 0, 1),
                                  MakeSingleRGBA(0, 0, 1, 1)};
   for (const auto& [depthTest, factor] : {std::pair{true, 1.0f}, std::pair{false, 0.4f}}) {
-    if (depthTest)
-      glEnable(GL_DEPTH_TEST);
-    else
-      glDisable(GL_DEPTH_TEST);
+    SetDepthTest(depthTest);
     glLineWidth(2);
     for (int axis = 0; axis < 3; ++axis) {
       SetColor(WithAlpha(colors[axis], factor));

@@ -275,11 +275,7 @@ class Styles : public ::testing::Test {
 
   void drawSolid() { draw(MakeSurfaceRenderer(Settings(rqColors, {renderShaded}), false, 1).get()); }
 
-  TDIBHolder picture() {
-    glFinish();
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    return _surface->grabImage();
-  }
+  TDIBHolder picture() { return testing::FinishedPicture(*_surface); }
 
   IPtr<IGLSurface> _surface;
   IPtr<IDisplayList> _list = new_display_list();

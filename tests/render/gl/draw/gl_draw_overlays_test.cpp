@@ -79,11 +79,7 @@ class Overlays : public ::testing::Test {
     glDepthFunc(GL_GREATER);  // the frames' reversed depth
   }
 
-  TDIBHolder picture() {
-    glFinish();
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    return _surface->grabImage();
-  }
+  TDIBHolder picture() { return testing::FinishedPicture(*_surface); }
 
   IPtr<IGLSurface> _surface;
 };

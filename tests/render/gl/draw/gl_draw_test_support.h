@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QtGui/qopengl.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "core/base/byte_stream.h"
 #include "core/raster/graphics_dibs.h"
 #include "render/gl/platform/gl_scopes.h"
+#include "render/gl/platform/gl_surface.h"
 #include "scene/materials/renderer_textures.h"
 
 namespace quorix::testing {
@@ -84,5 +86,12 @@ class TBitmapTexture final : public CTexture {
   TDIBHolder _decal;
   TDIBHolder _normalMap;
 };
+
+// What the surface shows once every call has run; no GL error may be pending.
+inline TDIBHolder FinishedPicture(IGLSurface& surface) {
+  glFinish();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  return surface.grabImage();
+}
 
 }  // namespace quorix::testing

@@ -113,11 +113,7 @@ class GLTexts : public ::testing::Test {
     DimensionsAlphaShadow = 0.2;
   }
 
-  TDIBHolder picture() {
-    glFinish();
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    return _surface->grabImage();
-  }
+  TDIBHolder picture() { return testing::FinishedPicture(*_surface); }
 
   IPtr<IGLSurface> _surface;
 };
