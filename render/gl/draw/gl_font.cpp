@@ -18,8 +18,8 @@ namespace quorix {
 
 namespace {
 
-// Stands for the bits of an empty bitmap: some drivers refuse to store one without any.
-const GLubyte NoBits[4] = {};
+// The side of an atlas page; a glyph larger than that gets a page of its own size.
+constexpr std::int32_t AtlasPageSize = 512;
 
 // The user-interface font of the program, which Wine's font package ships outside the system's
 // font folders.
@@ -95,47 +95,35 @@ FT_Matrix OrientationMatrix(TGLFontOrientation orientation) {
   return {one, 0, 0, one};
 }
 
-// One character's bitmap, bottom row first with rows padded to 4 bytes, until its list is made.
-class CGLFontGlyph : public Implements<TSafeInterfacedObject, IGLFontGlyph> {
+// Control characters take no room and draw nothing.
+bool IsControl(char32_t code) {
+  return code < 32 || code == 127;
+}
+
+}  // namespace
+
+// A character's metrics and, until it is in the atlas, its pixels (0 or 255, top row first).
+class CGLFont::CGlyph : public Implements<TSafeInterfacedObject, IGLFontGlyph> {
  public:
-  CGLFontGlyph(const TGlyphMetrics& metrics, std::vector<GLubyte> bits)
-      : _metrics(metrics), _bits(std::move(bits)) {}
-  ~CGLFontGlyph() override {
-    if (_listID != 0) glDeleteLists(_listID, 1);
-  }
+  CGlyph(const TGlyphMetrics& glyphMetrics, std::vector<GLubyte> pixels)
+      : metrics(glyphMetrics), alpha(std::move(pixels)) {}
 
-  TGlyphMetrics getMetrics() override { return _metrics; }
+  TGlyphMetrics getMetrics() override { return metrics; }
 
-  void draw() override {
-    if (_listID == 0) compile();
-    if (_listID != 0) glCallList(_listID);
-  }
-
- private:
-  void compile() {
-    _listID = glGenLists(1);
-    if (_listID == 0) return;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glNewList(_listID, GL_COMPILE);
-    glBitmap(_metrics.gmBlackBoxX, _metrics.gmBlackBoxY, static_cast<GLfloat>(-_metrics.gmptGlyphOrigin.X),
-             static_cast<GLfloat>(_metrics.gmBlackBoxY - _metrics.gmptGlyphOrigin.Y),
-             static_cast<GLfloat>(_metrics.gmCellIncX), static_cast<GLfloat>(_metrics.gmCellIncY),
-             _bits.empty() ? NoBits : _bits.data());
-    glEndList();
-    _bits = {};
-  }
-
-  TGlyphMetrics _metrics;
-  std::vector<GLubyte> _bits;
-  GLuint _listID = 0;
+  TGlyphMetrics metrics;
+  std::vector<GLubyte> alpha;
+  std::int32_t page = -1;  // in the atlas when not negative
+  std::int32_t x = 0, y = 0;
 };
 
-IPtr<IGLFontGlyph> RenderGlyph(FT_Face face, char32_t code) {
+namespace {
+
+IPtr<CGLFont::CGlyph> RenderGlyph(FT_Face face, char32_t code) {
   TGlyphMetrics metrics;
-  std::vector<GLubyte> bits;
+  std::vector<GLubyte> alpha;
   if (FT_Load_Char(face, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
     // Not even the font's own missing-glyph shape: the character takes no room.
-    return make<CGLFontGlyph>(metrics, std::move(bits));
+    return make<CGLFont::CGlyph>(metrics, std::move(alpha));
   }
   const FT_GlyphSlot slot = face->glyph;
   metrics.gmCellIncX = Pixels(slot->advance.x);
@@ -145,21 +133,14 @@ IPtr<IGLFontGlyph> RenderGlyph(FT_Face face, char32_t code) {
     metrics.gmBlackBoxX = static_cast<std::int32_t>(bitmap.width);
     metrics.gmBlackBoxY = static_cast<std::int32_t>(bitmap.rows);
     metrics.gmptGlyphOrigin = {slot->bitmap_left, slot->bitmap_top};
-    const std::size_t rowBytes = (bitmap.width + 7) / 8;
-    const std::size_t padded = (rowBytes + 3) / 4 * 4;
-    bits.assign(padded * bitmap.rows, 0);
+    alpha.resize(std::size_t(bitmap.width) * bitmap.rows);
     for (unsigned row = 0; row < bitmap.rows; ++row) {
       const unsigned char* source = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
-      std::copy(source, source + rowBytes,
-                bits.begin() + static_cast<std::ptrdiff_t>((bitmap.rows - 1 - row) * padded));
+      for (unsigned column = 0; column < bitmap.width; ++column)
+        alpha[row * bitmap.width + column] = (source[column / 8] & (0x80 >> (column % 8))) != 0 ? 255 : 0;
     }
   }
-  return make<CGLFontGlyph>(metrics, std::move(bits));
-}
-
-// Control characters take no room and draw nothing.
-bool IsControl(char32_t code) {
-  return code < 32 || code == 127;
+  return make<CGLFont::CGlyph>(metrics, std::move(alpha));
 }
 
 }  // namespace
@@ -173,7 +154,14 @@ struct CGLFont::TFace {
 
 CGLFont::CGLFont() : _face(DefaultFace), _height(DefaultHeight) {}
 
-CGLFont::~CGLFont() = default;
+CGLFont::~CGLFont() {
+  releaseAtlas();
+}
+
+void CGLFont::releaseAtlas() {
+  for (const TAtlasPage& page : _atlas) glDeleteTextures(1, &page.texture);
+  _atlas.clear();
+}
 
 void CGLFont::setFace(const std::string& face) {
   if (face == _face) return;
@@ -208,6 +196,7 @@ void CGLFont::setResolution(std::int32_t resolution) {
 bool CGLFont::realize() {
   if (_changed) {
     _glyphs.clear();
+    releaseAtlas();
     _font.reset();
     _failed = false;
     _textMetrics = {};
@@ -245,10 +234,45 @@ TGLFontMetrics CGLFont::getTextMetrics() {
   return _textMetrics;
 }
 
-IGLFontGlyph* CGLFont::glyph(char32_t code) {
+CGLFont::CGlyph* CGLFont::glyph(char32_t code) {
   auto it = _glyphs.find(code);
   if (it == _glyphs.end()) it = _glyphs.emplace(code, RenderGlyph(_font->face, code)).first;
   return it->second.get();
+}
+
+void CGLFont::place(CGlyph& glyph) {
+  if (glyph.page >= 0 || glyph.alpha.empty()) return;
+  const std::int32_t w = glyph.metrics.gmBlackBoxX, h = glyph.metrics.gmBlackBoxY;
+  TAtlasPage* page = _atlas.empty() ? nullptr : &_atlas.back();
+  if (page && page->x + w > page->size) {
+    page->x = 0;
+    page->y += page->rowHeight;
+    page->rowHeight = 0;
+  }
+  if (!page || page->y + h > page->size) {
+    TAtlasPage fresh;
+    fresh.size = AtlasPageSize;
+    while (fresh.size < std::max(w, h)) fresh.size *= 2;
+    glGenTextures(1, &fresh.texture);
+    glBindTexture(GL_TEXTURE_2D, fresh.texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const std::vector<GLubyte> clear(std::size_t(fresh.size) * std::size_t(fresh.size), 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, fresh.size, fresh.size, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                 clear.data());
+    _atlas.push_back(fresh);
+    page = &_atlas.back();
+  }
+  glBindTexture(GL_TEXTURE_2D, page->texture);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, page->x, page->y, w, h, GL_ALPHA, GL_UNSIGNED_BYTE, glyph.alpha.data());
+  glyph.page = static_cast<std::int32_t>(_atlas.size()) - 1;
+  glyph.x = page->x;
+  glyph.y = page->y;
+  glyph.alpha = {};
+  page->x += w;
+  page->rowHeight = std::max(page->rowHeight, h);
 }
 
 void CGLFont::textOut(std::int32_t x, std::int32_t y, std::string_view text) {
@@ -276,18 +300,22 @@ void CGLFont::drawText(const TRect& rect, std::string_view text) {
     case fo0:
       break;
   }
-  glPushAttrib(GL_CURRENT_BIT | GL_PIXEL_MODE_BIT);
+  glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  std::size_t start = 0;
-  while (start <= text.size()) {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  // Glyph pixels come out as bitmaps would: in the current colour, where the glyph has ink.
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_TEXTURE_1D);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  std::vector<std::pair<std::string_view, TPoint>> lines;
+  for (std::size_t start = 0;;) {
     const std::size_t end = std::min(text.find("\r\n", start), text.size());
-    const std::string_view line = text.substr(start, end - start);
-    glRasterPos2i(0, 0);
-    glBitmap(0, 0, 0, 0, static_cast<GLfloat>(x), static_cast<GLfloat>(-y), NoBits);
-    for (std::size_t pos = 0; pos < line.size();) {
-      const char32_t code = NextUtf8(line, pos);
-      if (!IsControl(code)) glyph(code)->draw();
-    }
+    lines.emplace_back(text.substr(start, end - start), TPoint{x, y});
     switch (_orientation) {
       case fo0:
         y += step;
@@ -305,6 +333,48 @@ void CGLFont::drawText(const TRect& rect, std::string_view text) {
     if (end == text.size()) break;
     start = end + 2;
   }
+  // Every glyph goes into the atlas before the quads start.
+  for (const auto& [line, pen] : lines)
+    for (std::size_t pos = 0; pos < line.size();) {
+      const char32_t code = NextUtf8(line, pos);
+      if (!IsControl(code)) place(*glyph(code));
+    }
+  std::int32_t bound = -1;
+  bool drawing = false;
+  for (const auto& [line, start] : lines) {
+    TPoint pen = start;
+    for (std::size_t pos = 0; pos < line.size();) {
+      const char32_t code = NextUtf8(line, pos);
+      if (IsControl(code)) continue;
+      const CGlyph& g = *glyph(code);
+      const TGlyphMetrics& m = g.metrics;
+      if (g.page >= 0) {
+        if (g.page != bound) {
+          if (drawing) glEnd();
+          bound = g.page;
+          glBindTexture(GL_TEXTURE_2D, _atlas[static_cast<std::size_t>(bound)].texture);
+          glBegin(GL_QUADS);
+          drawing = true;
+        }
+        const float k = 1.0f / static_cast<float>(_atlas[static_cast<std::size_t>(bound)].size);
+        const float s0 = float(g.x) * k, t0 = float(g.y) * k;
+        const float s1 = float(g.x + m.gmBlackBoxX) * k, t1 = float(g.y + m.gmBlackBoxY) * k;
+        const std::int32_t left = pen.X + m.gmptGlyphOrigin.X, top = pen.Y - m.gmptGlyphOrigin.Y;
+        glTexCoord2f(s0, t0);
+        glVertex2i(left, top);
+        glTexCoord2f(s1, t0);
+        glVertex2i(left + m.gmBlackBoxX, top);
+        glTexCoord2f(s1, t1);
+        glVertex2i(left + m.gmBlackBoxX, top + m.gmBlackBoxY);
+        glTexCoord2f(s0, t1);
+        glVertex2i(left, top + m.gmBlackBoxY);
+      }
+      // The moves are in y-up window pixels, the projection's y runs down.
+      pen.X += m.gmCellIncX;
+      pen.Y -= m.gmCellIncY;
+    }
+  }
+  if (drawing) glEnd();
   glPopClientAttrib();
   glPopAttrib();
 }

@@ -1,8 +1,8 @@
 // Bitmap texts in GL frames: each character of a font is rasterised once, in one of four
-// orientations, into a display list holding one glBitmap, and strings are drawn by calling the
-// lists at the raster position. Faces are found by family name and weight through fontconfig and
-// rasterised by FreeType. Drawing happens in the frame's pixel-exact 2-D projection (origin top
-// left, y down).
+// orientations, into the font's glyph atlas (alpha textures filled as characters are first drawn),
+// and strings are drawn as one textured quad a character, each pixel of a glyph in the current
+// colour. Faces are found by family name and weight through fontconfig and rasterised by FreeType.
+// Drawing happens in the frame's pixel-exact 2-D projection (origin top left, y down).
 #pragma once
 
 #include <QtGui/qopengl.h>
@@ -36,8 +36,6 @@ struct TGlyphMetrics {
 struct IGLFontGlyph : virtual IInterface {
   static constexpr TGUID iid = "{C521C37D-C3F9-48AC-B986-FD85F06B070B}"_guid;
   virtual TGlyphMetrics getMetrics() = 0;
-  // Calls the glyph's list, compiling it on the first call.
-  virtual void draw() = 0;
 };
 
 struct IGLFont : virtual IInterface {
@@ -89,12 +87,23 @@ class CGLFont : public Implements<TSafeInterfacedObject, IGLFont> {
   // Realises the font; zeros when its face cannot be loaded.
   TGLFontMetrics getTextMetrics();
 
+  class CGlyph;
+
  private:
   struct TFace;
+  // One alpha texture of the atlas, filled row by row.
+  struct TAtlasPage {
+    GLuint texture = 0;
+    std::int32_t size = 0;
+    std::int32_t x = 0, y = 0, rowHeight = 0;
+  };
 
-  // Drops the face and glyphs after a change and loads the face when there is none.
+  // Drops the face, glyphs and atlas after a change and loads the face when there is none.
   bool realize();
-  IGLFontGlyph* glyph(char32_t code);
+  CGlyph* glyph(char32_t code);
+  // Puts the glyph's pixels into the atlas unless they are there.
+  void place(CGlyph& glyph);
+  void releaseAtlas();
 
   std::string _face;
   std::int32_t _height;
@@ -104,7 +113,8 @@ class CGLFont : public Implements<TSafeInterfacedObject, IGLFont> {
   std::unique_ptr<TFace> _font;
   bool _failed = false;  // the face could not be loaded: tried again only after a change
   TGLFontMetrics _textMetrics;
-  std::map<char32_t, IPtr<IGLFontGlyph>> _glyphs;
+  std::map<char32_t, IPtr<CGlyph>> _glyphs;
+  std::vector<TAtlasPage> _atlas;
   bool _changed = false;
 };
 

@@ -1,6 +1,6 @@
 // Drawing costs of a frame, each beside its bare OpenGL reference in the same run: the display-list
 // loop with the solid renderer over 10,000 entries of 100 triangles against a bare vertex-array
-// loop over the same buffers and matrices, and 1,000 labels of 20 characters from glyph lists
+// loop over the same buffers and matrices, and 1,000 labels of 20 characters from the glyph atlas
 // against the same number of bitmaps of that size drawn directly. Run it under a display:
 // xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_draw_draw
 #include <benchmark/benchmark.h>
@@ -136,7 +136,7 @@ void BM_BareBitmaps(benchmark::State& state) {
 }
 BENCHMARK(BM_BareBitmaps)->Unit(benchmark::kMillisecond);
 
-void BM_GlyphListLabels(benchmark::State& state) {
+void BM_GlyphAtlasLabels(benchmark::State& state) {
   Frame();
   Ortho2D();
   const IPtr<IGLFont> font = NewGLFont();
@@ -149,7 +149,7 @@ void BM_GlyphListLabels(benchmark::State& state) {
     glFinish();
   }
 }
-BENCHMARK(BM_GlyphListLabels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlyphAtlasLabels)->Unit(benchmark::kMillisecond);
 
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -169,7 +169,7 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     std::printf("DrawDisplayList / bare arrays (target <= 1.15): %.2f ms / %.2f ms = %.2f\n", loop, bare,
                 loop / bare);
     std::printf("1,000 labels of 20 characters (target < 5 ms): %.2f ms; bare bitmaps %.2f ms\n",
-                ms("BM_GlyphListLabels"), ms("BM_BareBitmaps"));
+                ms("BM_GlyphAtlasLabels"), ms("BM_BareBitmaps"));
   }
 
  private:
