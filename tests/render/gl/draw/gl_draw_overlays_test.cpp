@@ -182,5 +182,51 @@ TEST_F(Overlays, SnapPlanesDrawOnlyInsideTheirBoxes) {
   EXPECT_EQ(PixelAt(*image, 48, 16), (Pixel{102, 76, 51}));
 }
 
+// In a view of -2 .. 2 on both axes, looking down -z.
+class SceneOverlays : public Overlays {
+ protected:
+  void SetUp() override {
+    Overlays::SetUp();
+    clear(0, 0, 0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-2, 2, -2, 2, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+  }
+};
+
+TEST_F(SceneOverlays, AxesRunAlongTheRecordsMatrix) {
+  const IPtr<IList<TAxesRec>> axes = NewAxesList();
+  TAxesRec rec;
+  MakeIdentityFloat4x4(rec._matrix);
+  TranslateFloat4x4(rec._matrix, -1, 0, 0);
+  rec._size = {2, 1, 0};
+  axes->add(rec);
+  DrawAxes(axes.get());
+  const TDIBHolder image = picture();
+  EXPECT_EQ(PixelAt(*image, 24, 32), (Pixel{0, 0, 255}));  // x from -1 to 1
+  EXPECT_EQ(PixelAt(*image, 16, 24), (Pixel{0, 255, 0}));  // y from 0 to 1 at x = -1
+  EXPECT_EQ(PixelAt(*image, 56, 32), (Pixel{0, 0, 0}));
+}
+
+TEST_F(SceneOverlays, DebugPointsBehindGeometryAreFaint) {
+  const IPtr<IList<TDebugPoint>> points = NewDebugPointList();
+  TDebugPoint point;
+  point.init(MakeVector(0, 0, 0), MakeSingleRGBA(0, 0, 1, 1));
+  points->add(point);
+  DrawDebugPoints(points.get(), 3);
+  // Clear blue, under the faint copy every point also gets (white, then its colour, at 0.2).
+  EXPECT_EQ(PixelAt(*picture(), 32, 32), (Pixel{255, 41, 41}));
+  EXPECT_EQ(PixelAt(*picture(), 34, 32), (Pixel{255, 255, 255}));  // the white rim
+
+  clear(0, 0, 0);
+  glClearDepth(0.9);  // something nearer everywhere
+  glClear(GL_DEPTH_BUFFER_BIT);
+  DrawDebugPoints(points.get(), 3);
+  const Pixel faint = PixelAt(*picture(), 32, 32);
+  EXPECT_NEAR(faint[0], 0.2 * 255 + 0.8 * 0.2 * 255, 2);
+  EXPECT_NEAR(faint[2], 0.8 * 0.2 * 255, 2);
+}
+
 }  // namespace
 }  // namespace quorix
