@@ -2,6 +2,7 @@
 
 #include <QtGui/qopengl.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -64,8 +65,12 @@ std::vector<float3> ClipAgainst(const std::vector<float3>& polygon, int axis, do
   };
   const auto crossing = [&](const float3& s, const float3& e) {
     const double ds = Coordinate(s, axis), de = Coordinate(e, axis);
-    const double t = de == ds ? 1 : (bound - ds) / (de - ds);
-    return float3{s.x + (e.x - s.x) * t, s.y + (e.y - s.y) * t, s.z + (e.z - s.z) * t};
+    // Held to the edge and the crossing put on the plane exactly: with far-away corners the
+    // rounding of the interpolation alone would land outside the box.
+    const double t = de == ds ? 1 : std::clamp((bound - ds) / (de - ds), 0.0, 1.0);
+    float3 p{s.x + (e.x - s.x) * t, s.y + (e.y - s.y) * t, s.z + (e.z - s.z) * t};
+    (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = bound;
+    return p;
   };
   float3 s = polygon.back();
   for (const float3& e : polygon) {
@@ -172,6 +177,8 @@ std::vector<float3> ClipSnapPlane(const TSnapPlaneView& view) {
   polygon = ClipAgainst(polygon, 0, box.right, false);
   polygon = ClipAgainst(polygon, 1, box.top, false);
   polygon = ClipAgainst(polygon, 2, box.front, false);
+  for (const float3& p : polygon)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return {};
   return polygon;
 }
 
