@@ -65,10 +65,11 @@ std::vector<float3> ClipAgainst(const std::vector<float3>& polygon, int axis, do
   };
   const auto crossing = [&](const float3& s, const float3& e) {
     const double ds = Coordinate(s, axis), de = Coordinate(e, axis);
-    // Held to the edge and the crossing put on the plane exactly: with far-away corners the
-    // rounding of the interpolation alone would land outside the box.
+    // A weighted mean of the two ends, on the plane exactly: with far-away corners, s + (e - s) t
+    // can round across a bound that both ends already keep.
     const double t = de == ds ? 1 : std::clamp((bound - ds) / (de - ds), 0.0, 1.0);
-    float3 p{s.x + (e.x - s.x) * t, s.y + (e.y - s.y) * t, s.z + (e.z - s.z) * t};
+    const auto mean = [t](double a, double b) { return a * (1 - t) + b * t; };
+    float3 p{mean(s.x, e.x), mean(s.y, e.y), mean(s.z, e.z)};
     (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = bound;
     return p;
   };
