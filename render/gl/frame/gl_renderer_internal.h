@@ -1,0 +1,98 @@
+// The core of every OpenGL renderer: one whole frame of a project drawn into a surface as passes
+// of lights times antialiasing jitter, summed in the surface's accumulation buffer.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "core/raster/graphics_colors.h"
+#include "render/data/renderer_settings.h"
+#include "render/gl/shading/gl_perpixel.h"
+
+namespace quorix {
+
+enum TUpdateFlag : std::uint8_t {
+  ufGeometry,  // the scene changed: a full rebuild
+  ufPreview,   // a quick, reduced frame, while the view moves
+  ufLazy,      // the first slice is not run at once and the scan may yield
+};
+
+#pragma pack(push, 1)
+
+struct TUpdateFlags {
+  std::uint8_t bits = 0;
+
+  constexpr TUpdateFlags() = default;
+  constexpr TUpdateFlags(std::initializer_list<TUpdateFlag> flags) {
+    for (TUpdateFlag f : flags) include(f);
+  }
+
+  constexpr bool contains(TUpdateFlag f) const { return (bits & bit(f)) != 0; }
+  constexpr TUpdateFlags& include(TUpdateFlag f) {
+    bits = static_cast<std::uint8_t>(bits | bit(f));
+    return *this;
+  }
+  constexpr TUpdateFlags& exclude(TUpdateFlag f) {
+    bits = static_cast<std::uint8_t>(bits & ~bit(f));
+    return *this;
+  }
+
+  friend constexpr bool operator==(const TUpdateFlags&, const TUpdateFlags&) = default;
+
+ private:
+  static constexpr std::uint8_t bit(TUpdateFlag f) { return static_cast<std::uint8_t>(1u << f); }
+};
+
+// Everything a frame does is decided by the renderer's copy of this record.
+struct TRenderRec {
+  TRenderSettingsRec rrSettings;
+  TUpdateFlags rrUpdateFlags;
+
+  friend constexpr bool operator==(const TRenderRec& a, const TRenderRec& b) {
+    return a.rrSettings == b.rrSettings && a.rrUpdateFlags == b.rrUpdateFlags;
+  }
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(TUpdateFlags) == 1);
+static_assert(sizeof(TRenderRec) == 6, "the record is packed: the settings' 5 bytes and the flags");
+
+// The colours of the overlays.
+struct TRenderColors {
+  TSingleRGBA rcDimension;
+  TSingleRGBA rcLabel;
+  TSingleRGBA rcLabelSelected;
+  TSingleRGBA rcSelectionBox;
+  TSingleRGBA rcSelectionShadow;  // selection boxes' shadows in perspective views
+  TSingleRGBA rcSelectionHandles;
+  TSingleRGBA rcSnaps;  // snap planes, lines and boxes
+  TSingleRGBA rcGrid;
+
+  friend constexpr bool operator==(const TRenderColors&, const TRenderColors&) = default;
+};
+
+// What a new renderer starts with.
+inline constexpr TRenderColors DefaultRenderColors{
+    {0, 0, 0, 0.8f},          {0, 0, 0, 0.9f},    {0, 0.3f, 0.7f, 0.9f},    {0.1f, 0.1f, 1.0f, 0.3f},
+    {0.1f, 0.1f, 1.0f, 0.1f}, {0, 0, 0.7f, 0.8f}, {0.6f, 0.2f, 0.3f, 0.9f}, {1.0f, 0.8f, 0.7f, 0.6f},
+};
+
+// ---- The pass table -------------------------------------------------------------------------------
+
+// An effect strength from project data, held to 0 .. 1; a value that is no finite number is 0.
+float ClampEffectStrength(float strength);
+// The antialiasing strength a frame uses: without shadow maps always the full one.
+float FrameAntialiasStrength(const TRenderSettingsRec& settings, float strength);
+// Antialiasing passes per light: with antialiasing 2 plus the nearest integer (halves to even) to
+// 15 times the clamped strength less 0.6, so 1 to 16; else 1.
+std::int32_t AntialiasPasses(const TRenderSettingsRec& settings, float strength);
+// One pass per light when shadow maps are drawn (never in wireframe), else 1.
+std::int32_t LightPasses(const TRenderSettingsRec& settings, std::int32_t lightCount);
+// The passes whose average the screen shows after pass aaPass of light lightIndex: each light's
+// antialiasing passes averaged, the lights done added.
+std::int32_t ShownPasses(std::int32_t AAPasses, std::int32_t lightIndex, std::int32_t aaPass);
+// Progress steps of a frame: every pass draws the scene, each mirror and the transparent part.
+std::int32_t ProgressTotal(std::int32_t mirrorCount, std::int32_t passCount);
+
+}  // namespace quorix
