@@ -35,4 +35,71 @@ std::int32_t ProgressTotal(std::int32_t mirrorCount, std::int32_t passCount) {
   return (mirrorCount + 2) * passCount;
 }
 
+namespace {
+
+template <Interface I>
+bool ReadEffect(ILightProxy* node, IEffect* effect, TEffectTuple& into) {
+  if (!query<I>(node)) return false;
+  into = {effect->getEffectiveUse(), ClampEffectStrength(effect->getEffectiveIntensity())};
+  return true;
+}
+
+}  // namespace
+
+TFrameEffects ReadFrameEffects(IList<ILightProxy>* nodes) {
+  TFrameEffects effects;
+  for (const IPtr<ILightProxy>& node : *nodes) {
+    const IPtr<IEffect> effect = query<IEffect>(node.get());
+    if (!effect) continue;
+    ILightProxy* const n = node.get();
+    IEffect* const e = effect.get();
+    if (ReadEffect<IReflectionEffect>(n, e, effects.reflections)) {
+      effects.environmentmaps = {effects.reflections.enabled, effects.reflections.strength,
+                                 query<IReflectionEffect>(n)->getEnvironment()};
+      continue;
+    }
+    ReadEffect<IAAEffect>(n, e, effects.AA) || ReadEffect<IBloomEffect>(n, e, effects.bloom) ||
+        ReadEffect<IGlowEffect>(n, e, effects.glow) ||
+        ReadEffect<INormalMapsEffect>(n, e, effects.normalmaps) ||
+        ReadEffect<IEmissiveEffect>(n, e, effects.emissive) || ReadEffect<ISSAOEffect>(n, e, effects.SSAO);
+  }
+  return effects;
+}
+
+bool ReflectionsEnabled(const TRenderRec& rec, const TEffectTuple& reflections, std::int32_t mirrorsMode) {
+  if (rec.rrSettings.rsQuality == rqWireframe) return false;
+  if (rec.rrUpdateFlags.contains(ufPreview) && mirrorsMode == 2) return false;
+  return reflections.enabled;
+}
+
+bool IsWhiteStyle(const TRenderSettingsRec& settings) {
+  return settings.rsQuality == rqWhite && !settings.rsFlags.contains(renderShaded) &&
+         !settings.rsFlags.contains(renderShadowMap);
+}
+
+bool EdgesAllowed(const TRenderRec& rec, std::int32_t linesMode) {
+  const bool white = IsWhiteStyle(rec.rrSettings);
+  return !rec.rrUpdateFlags.contains(ufPreview) || (white && linesMode == 0) || (!white && linesMode != 2);
+}
+
+bool EdgesWanted(const TRenderRec& rec, std::int32_t linesMode) {
+  const TRenderSettingsRec& s = rec.rrSettings;
+  return s.rsQuality != rqWireframe && (s.rsFlags.contains(renderLines) || IsWhiteStyle(s)) &&
+         EdgesAllowed(rec, linesMode);
+}
+
+TRenderQuality FixedFunctionQuality(const TRenderRec& rec, std::int32_t linesMode) {
+  return IsWhiteStyle(rec.rrSettings) && !EdgesAllowed(rec, linesMode) ? rqWireframe
+                                                                       : rec.rrSettings.rsQuality;
+}
+
+bool IsFirstPass(const TRenderRec& rec, bool finishAtOnce, std::int32_t lightIndex, std::int32_t aaPass) {
+  return !rec.rrUpdateFlags.contains(ufLazy) && !finishAtOnce && lightIndex == 0 && aaPass == 0;
+}
+
+TPassYields PassYields(bool firstPass, IYield* yield, std::int32_t linesMode, std::int32_t mirrorsMode) {
+  return {firstPass ? nullptr : yield, firstPass && linesMode == 0 ? nullptr : yield,
+          firstPass && mirrorsMode == 0 ? nullptr : yield};
+}
+
 }  // namespace quorix

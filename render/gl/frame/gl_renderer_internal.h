@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "core/base/list.h"
 #include "core/raster/graphics_colors.h"
+#include "core/runtime/micro_threads.h"
 #include "render/data/renderer_settings.h"
 #include "render/gl/shading/gl_perpixel.h"
+#include "scene/lights/figures_lights.h"
 
 namespace quorix {
 
@@ -94,5 +97,49 @@ std::int32_t LightPasses(const TRenderSettingsRec& settings, std::int32_t lightC
 std::int32_t ShownPasses(std::int32_t AAPasses, std::int32_t lightIndex, std::int32_t aaPass);
 // Progress steps of a frame: every pass draws the scene, each mirror and the transparent part.
 std::int32_t ProgressTotal(std::int32_t mirrorCount, std::int32_t passCount);
+
+// ---- Effects --------------------------------------------------------------------------------------
+
+// The lighting effects of a frame.
+struct TFrameEffects {
+  TEffectTuple AA;
+  TEffectTuple reflections;
+  TEffectTuple bloom;
+  TEffectTuple glow;
+  TEffectTuple normalmaps;
+  TEffectTuple emissive;
+  TEffectTuple SSAO;
+  TEffectTripple environmentmaps;  // filled by the reflections effect
+};
+
+// The effects of the flattened light tree, each off unless its node says otherwise; a later node
+// of a kind overrides an earlier one. Strengths are held to 0 .. 1.
+TFrameEffects ReadFrameEffects(IList<ILightProxy>* nodes);
+// Mirrors are drawn when the reflections effect is on, never in wireframe, and with mirrorsMode 2
+// not in preview frames.
+bool ReflectionsEnabled(const TRenderRec& rec, const TEffectTuple& reflections, std::int32_t mirrorsMode);
+
+// ---- Edge rules ----------------------------------------------------------------------------------
+
+// White surfaces with black edges and no lighting.
+bool IsWhiteStyle(const TRenderSettingsRec& settings);
+// Whether a frame may draw edge lines; linesMode only matters in preview frames.
+bool EdgesAllowed(const TRenderRec& rec, std::int32_t linesMode);
+bool EdgesWanted(const TRenderRec& rec, std::int32_t linesMode);
+// The fixed-function path draws a white-style frame without its edges as wireframe.
+TRenderQuality FixedFunctionQuality(const TRenderRec& rec, std::int32_t linesMode);
+
+// ---- Yields of a pass ----------------------------------------------------------------------------
+
+// The first pass of an interactive frame that is not lazy draws without yielding, so its image
+// comes after one slice; edges and mirrors yield there only when their modes are not 0.
+struct TPassYields {
+  IYield* main = nullptr;
+  IYield* lines = nullptr;
+  IYield* reflections = nullptr;
+};
+
+bool IsFirstPass(const TRenderRec& rec, bool finishAtOnce, std::int32_t lightIndex, std::int32_t aaPass);
+TPassYields PassYields(bool firstPass, IYield* yield, std::int32_t linesMode, std::int32_t mirrorsMode);
 
 }  // namespace quorix

@@ -4,6 +4,9 @@
 
 #include <limits>
 
+#include "core/runtime/micro_threads.h"
+#include "scene/lights/lights_fixture.h"
+
 namespace quorix {
 namespace {
 
@@ -69,6 +72,101 @@ TEST(PassTable, EffectStrengthsAreHeldToTheUnitRange) {
   EXPECT_EQ(ClampEffectStrength(-0.5f), 0.0f);
   EXPECT_EQ(ClampEffectStrength(std::numeric_limits<float>::quiet_NaN()), 0.0f);
   EXPECT_EQ(ClampEffectStrength(-std::numeric_limits<float>::infinity()), 0.0f);
+}
+
+TRenderRec Rec(TRenderQuality quality, TRenderFlags flags, TUpdateFlags update = {}) {
+  return {Settings(quality, flags), update};
+}
+
+TEST(EdgeRules, PreviewFramesLoseEdgesByTheLinesMode) {
+  const TRenderRec white = Rec(rqWhite, {}, {ufPreview});
+  const TRenderRec lined = Rec(rqTextures, {renderLines}, {ufPreview});
+  // White style: edges in a preview only with lines mode 0, else drawn as wireframe.
+  EXPECT_TRUE(EdgesWanted(white, 0));
+  EXPECT_EQ(FixedFunctionQuality(white, 0), rqWhite);
+  EXPECT_FALSE(EdgesWanted(white, 1));
+  EXPECT_EQ(FixedFunctionQuality(white, 1), rqWireframe);
+  // Other styles lose them only with lines mode 2.
+  EXPECT_TRUE(EdgesWanted(lined, 1));
+  EXPECT_FALSE(EdgesWanted(lined, 2));
+  EXPECT_EQ(FixedFunctionQuality(lined, 2), rqTextures);
+  // Full frames always have their edges; wireframe and unlined styles never add any.
+  EXPECT_TRUE(EdgesWanted(Rec(rqWhite, {}), 1));
+  EXPECT_TRUE(EdgesWanted(Rec(rqTextures, {renderLines}), 2));
+  EXPECT_FALSE(EdgesWanted(Rec(rqWireframe, {renderLines}), 0));
+  EXPECT_FALSE(EdgesWanted(Rec(rqColors, {}), 0));
+  EXPECT_FALSE(IsWhiteStyle(Settings(rqWhite, {renderShaded})));
+}
+
+TEST(EdgeRules, MirrorsNeedTheEffectAndAreLeftOutOfWireframeAndPreviewsInMode2) {
+  const TEffectTuple on{true, 0.5f};
+  EXPECT_TRUE(ReflectionsEnabled(Rec(rqTextures, {}), on, 2));
+  EXPECT_FALSE(ReflectionsEnabled(Rec(rqTextures, {}), {false, 0.5f}, 0));
+  EXPECT_FALSE(ReflectionsEnabled(Rec(rqWireframe, {}), on, 0));
+  EXPECT_FALSE(ReflectionsEnabled(Rec(rqTextures, {}, {ufPreview}), on, 2));
+  EXPECT_TRUE(ReflectionsEnabled(Rec(rqTextures, {}, {ufPreview}), on, 0));
+}
+
+TEST(PassYields, TheFirstInteractivePassDrawsWithoutYieldingByTheModes) {
+  class TNoYield final : public Implements<TSafeInterfacedObject, IYield> {
+   public:
+    bool yield(IYieldFrame*) override { return false; }
+  };
+  const IPtr<IYield> yield = make<TNoYield>();
+  IYield* const y = yield.get();
+  const TRenderRec interactive = Rec(rqTextures, {});
+  EXPECT_TRUE(IsFirstPass(interactive, false, 0, 0));
+  EXPECT_FALSE(IsFirstPass(interactive, false, 0, 1));
+  EXPECT_FALSE(IsFirstPass(interactive, false, 1, 0));
+  EXPECT_FALSE(IsFirstPass(interactive, true, 0, 0)) << "a picture finishes at once";
+  EXPECT_FALSE(IsFirstPass(Rec(rqTextures, {}, {ufLazy}), false, 0, 0));
+
+  const TPassYields first = PassYields(true, y, 0, 0);
+  EXPECT_EQ(first.main, nullptr);
+  EXPECT_EQ(first.lines, nullptr);
+  EXPECT_EQ(first.reflections, nullptr);
+  const TPassYields modes = PassYields(true, y, 1, 2);
+  EXPECT_EQ(modes.main, nullptr);
+  EXPECT_EQ(modes.lines, y);
+  EXPECT_EQ(modes.reflections, y);
+  const TPassYields later = PassYields(false, y, 0, 0);
+  EXPECT_EQ(later.main, y);
+  EXPECT_EQ(later.lines, y);
+  EXPECT_EQ(later.reflections, y);
+}
+
+class FrameEffects : public lights_test::LightsTest {};
+
+TEST_F(FrameEffects, EachEffectNodeFillsItsTupleAndReflectionsTheEnvironmentToo) {
+  lights_test::TMainWindowDouble window;
+  window.antialias = true;
+  window.reflections = true;
+  lightingPart();  // brings the coronas (bloom)
+  node<IReflectionEffect>(ReflectionsEffectName)->setEnvironment("sky");
+  node<ILight>(GlowEffectName)->setUse(true);
+  node<ILight>(GlowEffectName)->setIntensity(0.3f);
+  node<ILight>(SSAOEffectName)->setUse(true);
+  const TFrameEffects effects = ReadFrameEffects(nodes().get());
+  EXPECT_TRUE(effects.AA.enabled);
+  EXPECT_FLOAT_EQ(effects.AA.strength, 0.25f);
+  EXPECT_TRUE(effects.reflections.enabled);
+  EXPECT_FLOAT_EQ(effects.reflections.strength, 0.5f);
+  EXPECT_TRUE(effects.environmentmaps.enabled);
+  EXPECT_EQ(effects.environmentmaps.environment, "sky");
+  EXPECT_TRUE(effects.glow.enabled);
+  EXPECT_FLOAT_EQ(effects.glow.strength, 0.3f);
+  EXPECT_TRUE(effects.bloom.enabled);
+  EXPECT_TRUE(effects.normalmaps.enabled);
+  EXPECT_TRUE(effects.SSAO.enabled);
+  EXPECT_FLOAT_EQ(effects.SSAO.strength, 0.5f);
+  EXPECT_FALSE(effects.emissive.enabled) << "nothing glows";
+
+  // Switched off in the effects: the nodes say so.
+  node<ILight>(SSAOEffectName)->setUse(false);
+  window.antialias = false;
+  const TFrameEffects off = ReadFrameEffects(nodes().get());
+  EXPECT_FALSE(off.AA.enabled);
+  EXPECT_FALSE(off.SSAO.enabled);
 }
 
 }  // namespace
