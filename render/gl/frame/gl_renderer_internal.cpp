@@ -1,6 +1,9 @@
 #include "render/gl/frame/gl_renderer_internal.h"
 
+#include <QtGui/qopengl.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/base/rtl_math.h"
@@ -100,6 +103,53 @@ bool IsFirstPass(const TRenderRec& rec, bool finishAtOnce, std::int32_t lightInd
 TPassYields PassYields(bool firstPass, IYield* yield, std::int32_t linesMode, std::int32_t mirrorsMode) {
   return {firstPass ? nullptr : yield, firstPass && linesMode == 0 ? nullptr : yield,
           firstPass && mirrorsMode == 0 ? nullptr : yield};
+}
+
+namespace {
+
+std::array<GLfloat, 4> Colour(const TSingleRGB& c, float scale) {
+  return {c.r * scale, c.g * scale, c.b * scale, 1};
+}
+
+std::array<GLfloat, 4> Singles(const TVector_4& v, double w) {
+  return {GLfloat(v.x), GLfloat(v.y), GLfloat(v.z), GLfloat(w)};
+}
+
+}  // namespace
+
+void SetupFixedFunctionLight(const TLightRec& light) {
+  constexpr std::array<GLfloat, 4> black{0, 0, 0, 1};
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black.data());
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
+  glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+  switch (light.lightKind) {
+    case lkSpot:
+    case lkSpotShadow:
+    case lkRadiosity: {
+      glLightfv(GL_LIGHT0, GL_AMBIENT, black.data());
+      glLightfv(GL_LIGHT0, GL_DIFFUSE, Colour(light.lightColor, 1).data());
+      glLightfv(GL_LIGHT0, GL_SPECULAR, Colour(light.lightColor, 1).data());
+      glLightfv(GL_LIGHT0, GL_POSITION, Singles(light.lightPosition, light.lightPosition.w).data());
+      glLightfv(GL_LIGHT0, GL_SPOT_DIRECTION, Singles(light.lightDirection, 0).data());
+      // The library takes cut-offs of 0 to 90 degrees only; a wider cone from the project's data
+      // lights the half space.
+      const float cutoff = light.lightOuterAngleDeg / 2;
+      glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, cutoff >= 0 && cutoff <= 90 ? cutoff : 90);
+      glLightf(GL_LIGHT0, GL_SPOT_EXPONENT, 6.0f);
+      break;
+    }
+    case lkGOD: {
+      glLightfv(GL_LIGHT0, GL_AMBIENT, Colour(light.lightCamColor, 0.9f).data());
+      glLightfv(GL_LIGHT0, GL_DIFFUSE, Colour(light.lightColor, 1.3f).data());
+      glLightfv(GL_LIGHT0, GL_SPECULAR, black.data());
+      glLightfv(GL_LIGHT0, GL_POSITION, Singles(light.lightDirection, 0).data());
+      glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 180);
+      break;
+    }
+    default:
+      break;
+  }
+  glEnable(GL_LIGHT0);
 }
 
 }  // namespace quorix

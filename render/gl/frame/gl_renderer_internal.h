@@ -142,4 +142,11 @@ struct TPassYields {
 bool IsFirstPass(const TRenderRec& rec, bool finishAtOnce, std::int32_t lightIndex, std::int32_t aaPass);
 TPassYields PassYields(bool firstPass, IYield* yield, std::int32_t linesMode, std::int32_t mirrorsMode);
 
+// ---- Fixed-function light ------------------------------------------------------------------------
+
+// GL light 0 from the record, in the current modelview: a spot with its cone, or the global record's
+// sun as a directional light over the camera light's ambient; other kinds leave the light as it was.
+// The light is enabled either way.
+void SetupFixedFunctionLight(const TLightRec& light);
+
 }  // namespace quorix

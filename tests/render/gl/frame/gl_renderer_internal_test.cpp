@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
 
 #include "core/runtime/micro_threads.h"
+#include "render/gl/platform/gl_surface.h"
 #include "scene/lights/lights_fixture.h"
 
 namespace quorix {
@@ -167,6 +169,59 @@ TEST_F(FrameEffects, EachEffectNodeFillsItsTupleAndReflectionsTheEnvironmentToo)
   const TFrameEffects off = ReadFrameEffects(nodes().get());
   EXPECT_FALSE(off.AA.enabled);
   EXPECT_FALSE(off.SSAO.enabled);
+}
+
+std::array<GLfloat, 4> Light0(GLenum name) {
+  std::array<GLfloat, 4> values{};
+  glGetLightfv(GL_LIGHT0, name, values.data());
+  return values;
+}
+
+GLfloat Light0Value(GLenum name) {
+  return Light0(name)[0];
+}
+
+TEST(FixedFunctionLight, ASpotShinesInItsConeAndTheGlobalLightFromTheSun) {
+  const IPtr<IGLSurface> surface = NewPBufferSurface(8, 8);
+  surface->getContext()->makeCurrent();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+
+  TLightRec spot;
+  TMatrix_4x4 none{};
+  spot.initSpot({0.5f, 0.25f, 1}, MakeVector(1, 2, 3), MakeDirection(0, -1, 0), none, nullptr, 60, 40);
+  SetupFixedFunctionLight(spot);
+  EXPECT_EQ(Light0(GL_AMBIENT), (std::array<GLfloat, 4>{0, 0, 0, 1}));
+  EXPECT_EQ(Light0(GL_DIFFUSE), (std::array<GLfloat, 4>{0.5f, 0.25f, 1, 1}));
+  EXPECT_EQ(Light0(GL_SPECULAR), (std::array<GLfloat, 4>{0.5f, 0.25f, 1, 1}));
+  EXPECT_EQ(Light0(GL_POSITION), (std::array<GLfloat, 4>{1, 2, 3, 1}));
+  EXPECT_EQ(Light0Value(GL_SPOT_CUTOFF), 30);
+  EXPECT_EQ(Light0Value(GL_SPOT_EXPONENT), 6);
+  EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+
+  // A cone wider than the library takes lights the half space.
+  spot.lightOuterAngleDeg = 300;
+  SetupFixedFunctionLight(spot);
+  EXPECT_EQ(Light0Value(GL_SPOT_CUTOFF), 90);
+
+  TLightRec global;
+  global.init(lkGOD);
+  global.lightColor = {0.5f, 0.5f, 0.5f};
+  global.lightCamColor = {1, 0, 0};
+  global.lightDirection = MakeDirection(0, 0, 1);
+  SetupFixedFunctionLight(global);
+  EXPECT_EQ(Light0(GL_AMBIENT), (std::array<GLfloat, 4>{0.9f, 0, 0, 1}));
+  EXPECT_EQ(Light0(GL_DIFFUSE), (std::array<GLfloat, 4>{0.65f, 0.65f, 0.65f, 1}));
+  EXPECT_EQ(Light0(GL_SPECULAR), (std::array<GLfloat, 4>{0, 0, 0, 1}));
+  EXPECT_EQ(Light0(GL_POSITION), (std::array<GLfloat, 4>{0, 0, 1, 0})) << "a directional light";
+  EXPECT_EQ(Light0Value(GL_SPOT_CUTOFF), 180);
+
+  // Other kinds leave the light as it was.
+  TLightRec point;
+  point.init(lkPoint);
+  SetupFixedFunctionLight(point);
+  EXPECT_EQ(Light0(GL_AMBIENT), (std::array<GLfloat, 4>{0.9f, 0, 0, 1}));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
