@@ -10,6 +10,26 @@
 
 namespace quorix {
 
+std::int32_t MirrorsMode = 2;
+std::int32_t LinesMode = 0;
+bool CgLights = true;
+bool NoSemitrasparenceOnReflections = false;
+std::int32_t Details = 12;
+
+void RegisterInternalRendererSettings(IConfiguration* configuration) {
+  configuration->bind(&MirrorsMode, "opengl", "mirrorsmode", TVariableKind::varInteger);
+  configuration->bind(&LinesMode, "opengl", "linesmode", TVariableKind::varInteger);
+  configuration->bind(&CgLights, "opengl", "cglights", TVariableKind::varBoolean);
+  configuration->bind(&NoSemitrasparenceOnReflections, "opengl", "noSemitrasparenceOnReflections",
+                      TVariableKind::varBoolean);
+  configuration->bind(&Details, "display", "details", TVariableKind::varInteger);
+}
+
+double SceneLODFactor(const TRenderRec& rec) {
+  const double factor = Details / 10.0;
+  return rec.rrUpdateFlags.contains(ufPreview) ? factor * 0.3 : factor;
+}
+
 float ClampEffectStrength(float strength) {
   if (!std::isfinite(strength)) return 0;
   return std::clamp(strength, 0.0f, 1.0f);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "core/base/list.h"
+#include "core/config/config_intf.h"
 #include "core/raster/graphics_colors.h"
 #include "core/runtime/micro_threads.h"
 #include "render/data/renderer_settings.h"
@@ -80,6 +81,26 @@ inline constexpr TRenderColors DefaultRenderColors{
     {0, 0, 0, 0.8f},          {0, 0, 0, 0.9f},    {0, 0.3f, 0.7f, 0.9f},    {0.1f, 0.1f, 1.0f, 0.3f},
     {0.1f, 0.1f, 1.0f, 0.1f}, {0, 0, 0.7f, 0.8f}, {0.6f, 0.2f, 0.3f, 0.9f}, {1.0f, 0.8f, 0.7f, 0.6f},
 };
+
+// ---- Settings -------------------------------------------------------------------------------------
+
+// [opengl] "mirrorsmode": 0 draws the mirrors of an interactive frame's first pass without yields,
+// 2 leaves mirrors out of preview frames.
+extern std::int32_t MirrorsMode;
+// [opengl] "linesmode": which preview frames keep their edges; 0 also draws the edges of the first
+// pass without yields.
+extern std::int32_t LinesMode;
+// [opengl] "cglights": off, fixed-function frames use the default lights instead of the scene's.
+extern bool CgLights;
+// [opengl] "noSemitrasparenceOnReflections" (spelled so in stored settings): no see-through edges
+// inside reflections.
+extern bool NoSemitrasparenceOnReflections;
+// [display] "details": the scan's level of detail, in tenths.
+extern std::int32_t Details;
+void RegisterInternalRendererSettings(IConfiguration* configuration);
+
+// The scan's level-of-detail factor: a tenth of "details", less in preview frames.
+double SceneLODFactor(const TRenderRec& rec);
 
 // ---- The pass table -------------------------------------------------------------------------------
 

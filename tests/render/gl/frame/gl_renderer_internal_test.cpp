@@ -5,9 +5,12 @@
 #include <array>
 #include <limits>
 
+#include "core/config/config_configuration_impl.h"
+#include "core/config/config_impl.h"
 #include "core/runtime/micro_threads.h"
 #include "render/gl/platform/gl_surface.h"
 #include "scene/lights/lights_fixture.h"
+#include "support/temp_folder.h"
 
 namespace quorix {
 namespace {
@@ -222,6 +225,33 @@ TEST(FixedFunctionLight, ASpotShinesInItsConeAndTheGlobalLightFromTheSun) {
   SetupFixedFunctionLight(point);
   EXPECT_EQ(Light0(GL_AMBIENT), (std::array<GLfloat, 4>{0.9f, 0, 0, 1}));
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(FrameSettings, TheKeysAreReadWithTheirDefaultsAndSetTheDetail) {
+  const IPtr<IConfiguration> configuration = CreateConfiguration();
+  RegisterInternalRendererSettings(configuration.get());
+  testing::TTempFolder temp;
+  LoadConfigurationFromINI(configuration.get(), temp.write("quorix.ini", "[opengl]\nlinesmode=2\n"));
+  EXPECT_EQ(MirrorsMode, 2);
+  EXPECT_EQ(LinesMode, 2);
+  EXPECT_TRUE(CgLights);
+  EXPECT_FALSE(NoSemitrasparenceOnReflections);
+  EXPECT_EQ(Details, 12);
+  EXPECT_DOUBLE_EQ(SceneLODFactor(Rec(rqTextures, {})), 1.2);
+  EXPECT_DOUBLE_EQ(SceneLODFactor(Rec(rqTextures, {}, {ufPreview})), 1.2 * 0.3);
+
+  LoadConfigurationFromINI(configuration.get(),
+                           temp.write("other.ini",
+                                      "[opengl]\nmirrorsmode=0\nlinesmode=0\ncglights=0\n"
+                                      "noSemitrasparenceOnReflections=1\n[display]\ndetails=20\n"));
+  EXPECT_EQ(MirrorsMode, 0);
+  EXPECT_FALSE(CgLights);
+  EXPECT_TRUE(NoSemitrasparenceOnReflections);
+  EXPECT_DOUBLE_EQ(SceneLODFactor(Rec(rqTextures, {})), 2.0);
+  MirrorsMode = 2;
+  CgLights = true;
+  NoSemitrasparenceOnReflections = false;
+  Details = 12;
 }
 
 }  // namespace
