@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/base/rtl_math.h"
+#include "render/gl/platform/gl_tools.h"
 
 namespace quorix {
 
@@ -170,6 +171,16 @@ void SetupFixedFunctionLight(const TLightRec& light) {
       break;
   }
   glEnable(GL_LIGHT0);
+}
+
+void FrameProjection(const TViewInfo& view, const float2& jitter, double offsetX, double offsetY,
+                     double divider) {
+  const TPoint size = view.getSize();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  JitteredProjection(view.obsViewMtx, size.X, size.Y, (jitter.x - offsetX) / divider,
+                     (jitter.y + offsetY) / divider);
+  glMatrixMode(GL_MODELVIEW);
 }
 
 }  // namespace quorix

@@ -9,6 +9,7 @@
 #include "core/config/config_intf.h"
 #include "core/raster/graphics_colors.h"
 #include "core/runtime/micro_threads.h"
+#include "core/view/view3d.h"
 #include "render/data/renderer_settings.h"
 #include "render/gl/shading/gl_perpixel.h"
 #include "scene/lights/figures_lights.h"
@@ -169,5 +170,13 @@ TPassYields PassYields(bool firstPass, IYield* yield, std::int32_t linesMode, st
 // sun as a directional light over the camera light's ambient; other kinds leave the light as it was.
 // The light is enabled either way.
 void SetupFixedFunctionLight(const TLightRec& light);
+
+// ---- Projection -------------------------------------------------------------------------------------
+
+// The projection of an antialiasing pass: the view's, shifted by the jitter (pixels) and, for a
+// picture drawn in interleaved tiles, by the tile's offset, both over the divider. EZeroDivide for
+// a view without width or height.
+void FrameProjection(const TViewInfo& view, const float2& jitter, double offsetX, double offsetY,
+                     double divider);
 
 }  // namespace quorix

@@ -254,5 +254,31 @@ TEST(FrameSettings, TheKeysAreReadWithTheirDefaultsAndSetTheDetail) {
   Details = 12;
 }
 
+TEST(FrameProjection, TheJitterAndTheTileShiftTheViewsProjectionInPixelsOverTheDivider) {
+  const IPtr<IGLSurface> surface = NewPBufferSurface(8, 8);
+  surface->getContext()->makeCurrent();
+  TViewInfo view;
+  view.setBox({-20000, 0, -20000, 20000, 30000, 20000});
+  view.setSize({400, 200});
+  view.update();
+  // Jitter (0.5, -0.25) px, tile (1, 2) of a 4 x 4 interleave: (0.5 - 1) / 4 and (-0.25 + 2) / 4.
+  FrameProjection(view, {0.5, -0.25}, 1, 2, 4);
+  std::array<GLdouble, 16> values{};
+  glGetDoublev(GL_PROJECTION_MATRIX, values.data());
+  TMatrix_4x4 projection;
+  for (int i = 0; i < 16; ++i) projection.element(i) = values[std::size_t(i)];
+  TMatrix_4x4 expected = view.obsViewMtx;
+  TranslateMatrix(expected, 2 * -0.125 / 400, 2 * 0.4375 / 200, 0);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_NEAR(TransposeMatrix(projection).element(i), expected.element(i), 1e-9) << i;
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_MODELVIEW);
+
+  view.setSize({0, 200});
+  EXPECT_THROW(FrameProjection(view, {0, 0}, 0, 0, 1), EZeroDivide);
+  glMatrixMode(GL_MODELVIEW);
+}
+
 }  // namespace
 }  // namespace quorix
