@@ -177,10 +177,13 @@ void FrameProjection(const TViewInfo& view, const float2& jitter, double offsetX
                      double divider) {
   const TPoint size = view.getSize();
   glMatrixMode(GL_PROJECTION);
+  // The frame draws in the modelview, also after a failure here.
+  struct TBackToModelview {
+    ~TBackToModelview() { glMatrixMode(GL_MODELVIEW); }
+  } back;
   glLoadIdentity();
   JitteredProjection(view.obsViewMtx, size.X, size.Y, (jitter.x - offsetX) / divider,
                      (jitter.y + offsetY) / divider);
-  glMatrixMode(GL_MODELVIEW);
 }
 
 }  // namespace quorix

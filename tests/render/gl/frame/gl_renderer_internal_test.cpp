@@ -277,7 +277,8 @@ TEST(FrameProjection, TheJitterAndTheTileShiftTheViewsProjectionInPixelsOverTheD
 
   view.setSize({0, 200});
   EXPECT_THROW(FrameProjection(view, {0, 0}, 0, 0, 1), EZeroDivide);
-  glMatrixMode(GL_MODELVIEW);
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_MODELVIEW);
 }
 
 }  // namespace
