@@ -533,17 +533,32 @@ void ResolveAccumulatorByMax(TDIB& dst, const TDIB& acc, const TDIB& src) {
   RequireAccumulator(acc, dst, "ResolveAccumulatorByMax");
   Require(src.dibByteCount == dst.dibByteCount, "ResolveAccumulatorByMax");
   const std::int32_t channels = dst.dibByteCount;
-  std::uint32_t largest = 255;
+  // The largest word below 65535, searched as word + 1 in 16 bits (saturated words wrap to 0) in
+  // lanes of a fixed count, so that the search runs on whole vectors without a branch.
+  constexpr std::int32_t kLanes = 16;
+  std::uint16_t lanes[kLanes] = {};
   ForRowsInMemoryOrder(acc.dibHeight, [&](std::int32_t y) {
     const std::uint16_t* words = WordRow(acc, y);
-    for (std::int32_t i = 0; i < acc.dibWidth * channels; ++i)
-      if (words[i] != 65535 && words[i] > largest) largest = words[i];
+    const std::int32_t count = acc.dibWidth * channels;
+    std::int32_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+      for (std::int32_t k = 0; k < kLanes; ++k) {
+        const auto next = static_cast<std::uint16_t>(words[i + k] + 1);
+        lanes[k] = std::max(lanes[k], next);
+      }
+    }
+    for (; i < count; ++i) lanes[0] = std::max(lanes[0], static_cast<std::uint16_t>(words[i] + 1));
   });
-  // gamma[min(255, word * 255 div largest)] for every word below 65535.
-  std::vector<std::uint8_t> brightness(65535);
+  const std::uint16_t largestNext = *std::max_element(std::begin(lanes), std::end(lanes));
+  const std::uint16_t largest = std::max<std::uint16_t>(255, largestNext > 0 ? largestNext - 1 : 0);
+  // gamma[word * 255 div largest] for every word below 65535 read below, none of which is above
+  // largest, kept as a factor: (byte * factor) >> 16 is byte * brightness div 255 for every byte,
+  // since the factor is at most 255/65536 above brightness * 65536/255. A table that small stays
+  // in the first-level cache.
+  std::vector<std::uint32_t> factor(static_cast<std::size_t>(largest) + 1);
   const TGammaTable& gamma = GammaTable();
-  for (std::uint32_t word = 0; word < 65535; ++word)
-    brightness[word] = gamma[std::min<std::uint32_t>(255, word * 255 / largest)];
+  for (std::uint32_t word = 0; word <= largest; ++word)
+    factor[word] = (std::uint32_t{gamma[word * 255 / largest]} * 65536 + 254) / 255;
   const std::int32_t width = std::min({dst.dibWidth, acc.dibWidth, src.dibWidth});
   const std::int32_t height = std::min({dst.dibHeight, acc.dibHeight, src.dibHeight});
   ForRowsInMemoryOrder(height, [&](std::int32_t y) {
@@ -551,7 +566,7 @@ void ResolveAccumulatorByMax(TDIB& dst, const TDIB& acc, const TDIB& src) {
     const std::uint8_t* from = src.scanLine(y);
     std::uint8_t* to = dst.scanLine(y);
     for (std::int32_t i = 0; i < width * channels; ++i)
-      if (words[i] != 65535) to[i] = static_cast<std::uint8_t>(from[i] * brightness[words[i]] / 255);
+      if (words[i] != 65535) to[i] = static_cast<std::uint8_t>((from[i] * factor[words[i]]) >> 16);
   });
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/base/list.h"
 #include "core/runtime/micro_threads.h"
+#include "core/stream/pointer_index.h"
 
 namespace quorix {
 
@@ -377,37 +378,41 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
 
   std::int32_t addObject(TStreamable* obj) override {
     const std::int32_t index = CClassFiler::addObject(obj);
-    _objectIndex.try_emplace(IdentityOf(obj), index);
+    _objectIndex.add(IdentityOf(obj), index);
     return index;
   }
 
   std::int32_t addInterface(IInterface* intf) override {
     const std::int32_t index = CClassFiler::addInterface(intf);
-    _interfaceIndex.try_emplace(IdentityOf(intf), index);
+    _interfaceIndex.add(IdentityOf(intf), index);
     return index;
   }
 
-  void writeBuffer(const void* buffer, std::int64_t count) override { _stream.writeBuffer(buffer, count); }
+  void writeBuffer(const void* buffer, std::int64_t count) override { put(buffer, count); }
 
   void writeNewInterface(IInterface* intf) override {
-    const IPtr<IStreamable> streamable = query<IStreamable>(intf);
-    if (!streamable) return;
-    const IPtr<IStreamableEx> record = query<IStreamableEx>(intf);
-    if (!record) throw EClassIO("Interface without a factory name cannot be stored");
-    writeString(TRawString::utf8(record->getFactoryName()));
-    streamable->write(*this);
-    addInterface(intf);
+    record([&] {
+      const IPtr<IStreamable> streamable = query<IStreamable>(intf);
+      if (!streamable) return;
+      const IPtr<IStreamableEx> record = query<IStreamableEx>(intf);
+      if (!record) throw EClassIO("Interface without a factory name cannot be stored");
+      writeString(TRawString::utf8(record->getFactoryName()));
+      streamable->write(*this);
+      addInterface(intf);
+    });
   }
 
   void writeVersionInfo(TStreamable* obj) override {
-    writeAnsi(classNameOf(obj->getClass()));
-    obj->write(*this);
-    addObject(obj);
+    record([&] {
+      writeAnsi(classNameOf(obj->getClass()));
+      obj->write(*this);
+      addObject(obj);
+    });
   }
 
   void writeInterface(IInterface* intf) override {
-    if (const auto found = _sharedIndex.find(intf); found != _sharedIndex.end()) {
-      writeInteger(found->second);
+    if (const std::int32_t found = _sharedIndex.find(intf); found >= 0) {
+      writeInteger(found);
       return;
     }
     // A new index is always followed by a record on reading: an interface that cannot write one
@@ -415,16 +420,16 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
     if (!Supports(intf, IStreamable::iid) || !Supports(intf, IStreamableEx::iid)) {
       throw EClassIO("Interface without a factory name cannot be stored");
     }
-    const std::int32_t index = _sharedInterfaces.add(intf);
-    _sharedIndex.emplace(intf, index);
-    writeInteger(index);
-    writeNewInterface(intf);
+    record([&] {
+      const std::int32_t index = _sharedInterfaces.add(intf);
+      _sharedIndex.add(intf, index);
+      writeInteger(index);
+      writeNewInterface(intf);
+    });
   }
 
-  void writeInterfaceRef(IInterface* intf) override {
-    writeInteger(indexIn(_interfaceIndex, IdentityOf(intf)));
-  }
-  void writeObjectRef(TStreamable* obj) override { writeInteger(indexIn(_objectIndex, IdentityOf(obj))); }
+  void writeInterfaceRef(IInterface* intf) override { writeInteger(_interfaceIndex.find(IdentityOf(intf))); }
+  void writeObjectRef(TStreamable* obj) override { writeInteger(_objectIndex.find(IdentityOf(obj))); }
 
   void writeWideString(std::string_view text) override {
     Utf8ToUtf16(text, _units);
@@ -462,33 +467,87 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   }
 
   void writeHeader() override {
-    put(&_signature, sizeof _signature);
-    if (!_version || !GetStreamableRegistry().contains(_version)) throw EWrongVersion("");
-    TStreamablePtr<TStreamable> obj(_version->create());
-    auto* versionInfo = dynamic_cast<TVersionInfo*>(obj.get());
-    if (!versionInfo) throw EWrongVersion("");
-    obj.release();
-    _versionInfo.reset(versionInfo);
-    writeVersionInfo(versionInfo);
+    record([&] {
+      put(&_signature, sizeof _signature);
+      if (!_version || !GetStreamableRegistry().contains(_version)) throw EWrongVersion("");
+      TStreamablePtr<TStreamable> obj(_version->create());
+      auto* versionInfo = dynamic_cast<TVersionInfo*>(obj.get());
+      if (!versionInfo) throw EWrongVersion("");
+      obj.release();
+      _versionInfo.reset(versionInfo);
+      writeVersionInfo(versionInfo);
+    });
   }
 
   void complete() override {
-    completeWith<IClassWriter>(*this, &TStreamable::writeTrailer, &IFixable::afterWrite);
+    record([&] { completeWith<IClassWriter>(*this, &TStreamable::writeTrailer, &IFixable::afterWrite); });
   }
 
  private:
-  using TIndex = std::unordered_map<const void*, std::int32_t>;
-
   // What the tables are keyed by, so that a reference written through any face of an object, an
   // aggregated part's included, finds the record of that object.
   static const void* IdentityOf(TStreamable* obj) { return obj; }
   static const void* IdentityOf(IInterface* intf) { return GetInnerIdentity(intf).get(); }
 
-  void put(const void* buffer, std::int64_t count) { _stream.writeBuffer(buffer, count); }
+  // Inside records the bytes gather in the buffer and go to the stream in blocks; once the
+  // outermost record is over the stream holds everything written, as it does after each value
+  // written outside one.
+  static constexpr std::int64_t kBufferSize = 64 * 1024;
 
-  static std::int32_t indexIn(const TIndex& index, const void* item) {
-    const auto found = item ? index.find(item) : index.end();
-    return found == index.end() ? -1 : found->second;
+  template <class Write>
+  void record(Write&& write) {
+    ++_depth;
+    try {
+      write();
+    } catch (...) {
+      if (--_depth == 0) flushAfterFailure();
+      throw;
+    }
+    if (--_depth == 0) flush();
+  }
+
+  // Inline, so that a value of a fixed size is copied without a call.
+  [[gnu::always_inline]] void put(const void* buffer, std::int64_t count) {
+    if (_depth > 0 && count <= kBufferSize - _used) {
+      std::memcpy(_buffer.get() + _used, buffer, static_cast<std::size_t>(count));
+      _used += count;
+      return;
+    }
+    putThrough(buffer, count);
+  }
+
+  // Outside records, or when the buffer is full.
+  void putThrough(const void* buffer, std::int64_t count) {
+    if (count <= kBufferSize - _used) {
+      std::memcpy(_buffer.get() + _used, buffer, static_cast<std::size_t>(count));
+      _used += count;
+    } else {
+      flush();
+      if (count < kBufferSize) {
+        std::memcpy(_buffer.get(), buffer, static_cast<std::size_t>(count));
+        _used = count;
+      } else {
+        _stream.writeBuffer(buffer, count);
+      }
+    }
+    if (_depth == 0) flush();
+  }
+
+  void flush() {
+    if (_used == 0) return;
+    const std::int64_t used = _used;
+    _used = 0;
+    _stream.writeBuffer(_buffer.get(), used);
+  }
+
+  // The bytes of a record that failed still go where they went unbuffered; the first error is
+  // the one that counts.
+  void flushAfterFailure() noexcept {
+    try {
+      flush();
+    } catch (...) {
+      _used = 0;
+    }
   }
 
   // A length the format can hold.
@@ -509,10 +568,13 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
     put(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   }
 
+  std::unique_ptr<std::uint8_t[]> _buffer{new std::uint8_t[kBufferSize]};
+  std::int64_t _used = 0;
+  int _depth = 0;
   // Identity lookups of what has been written: the first position of each item.
-  TIndex _objectIndex;
-  TIndex _interfaceIndex;
-  TIndex _sharedIndex;
+  TPointerIndex _objectIndex;
+  TPointerIndex _interfaceIndex;
+  TPointerIndex _sharedIndex;
   std::unordered_map<const TMetaClass*, std::string> _classNames;
   std::u16string _units;  // the last wide string, converted
 };

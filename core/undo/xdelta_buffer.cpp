@@ -1,6 +1,5 @@
 #include "core/undo/xdelta_buffer.h"
 
-#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -81,13 +80,10 @@ std::vector<std::uint8_t> ApplyDelta(std::span<const std::uint8_t> base,
     total += n;
     if (total > MaxDeltaSize) throw EDeltaError("The delta describes data of 2 GB or more");
   });
-  std::vector<std::uint8_t> target(total);
-  std::size_t filled = 0;
-  walk([&](const std::uint8_t* bytes, std::size_t n) {
-    if (n == 0) return;
-    std::memcpy(target.data() + filled, bytes, n);
-    filled += n;
-  });
+  // Reserved, not sized: every byte of the target is written once, by its command.
+  std::vector<std::uint8_t> target;
+  target.reserve(total);
+  walk([&](const std::uint8_t* bytes, std::size_t n) { target.insert(target.end(), bytes, bytes + n); });
   return target;
 }
 

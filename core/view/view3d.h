@@ -232,6 +232,9 @@ class TViewInfo : public Streamable<TViewInfo, TStreamable, "TViewInfo"> {
   TStreamablePtr<TProjection> projection;
   TStreamablePtr<TScale> scale;
 
+  // The inverse of observerMtx: eye space to world.
+  const TMatrix_4x4& getObserverInverse() const { return _observerMtx; }
+
   TMatrix_4x4 observerMtx;
   TMatrix_4x4 viewMtx;
   TMatrix_4x4 scaleMtx;

@@ -420,7 +420,12 @@ void add_box_geometry(IGeometryBufferList* buffers, const TBox& box) {
   const TUnlockGuard vertexGuard(vertices);
   wires->lock(12);
   const TUnlockGuard wireGuard(wires);
+  add_box_faces(*buffer, box);
+}
 
+void add_box_faces(TGeometryBuffer& buffer, const TBox& box) {
+  IVertexBuffer* vertices = buffer._vertices.get();
+  IIndexBuffer* wires = buffer._wires.get();
   const auto corners = GetBoxCorners(box, 1);
   const auto first = static_cast<std::uint32_t>(vertices->getCount());
   for (const TBoxFace& face : BoxFaces) {

@@ -211,6 +211,11 @@ struct TDisplayListRec {
   TGeometryMaterial dlMaterial;  // its gmTexColor is always white
   TDisplayListRecFlags dlFlags;
   TEntity* dlObj = nullptr;  // the part drawn, not owned; nullptr for walls
+  // The buffers, by index, that are mirrors of this entry in the current frame. The mark is kept
+  // here and not on the buffers, which identical parts share.
+  std::vector<bool> dlMirrors;
+
+  bool isMirror(std::size_t buffer) const { return buffer < dlMirrors.size() && dlMirrors[buffer]; }
 };
 
 // What one frame draws, in material order: opaque entries before transparent ones, grouped by
@@ -310,5 +315,8 @@ IPtr<ICachedGeometry> new_cached_geometry();
 // Adds one quad buffer with the six faces and twelve wire lines of the box (model units), texture
 // coordinates (0, 1) and no edges.
 void add_box_geometry(IGeometryBufferList* buffers, const TBox& box);
+// Adds the box's 24 vertices, six quads and twelve wire lines to a quad buffer the caller has
+// locked.
+void add_box_faces(TGeometryBuffer& buffer, const TBox& box);
 
 }  // namespace quorix

@@ -13,7 +13,7 @@ __extension__ using TInt128 = __int128;
 
 TScanSettings ScanSettings;
 
-void RegisterScanSettings(IConfiguration* configuration) {
+void RegisterScanTriangleSettings(IConfiguration* configuration) {
   TScanSettings& s = ScanSettings;
   configuration->bind(&s.oversampleColors, "display", "oversample.colors", TVariableKind::varInteger);
   configuration->bind(&s.oversampleTextures, "display", "oversample.textures", TVariableKind::varInteger);

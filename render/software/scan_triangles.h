@@ -157,7 +157,7 @@ struct TScanSettings {
 };
 
 extern TScanSettings ScanSettings;
-void RegisterScanSettings(IConfiguration* configuration);
+void RegisterScanTriangleSettings(IConfiguration* configuration);
 
 // smLines is kept for its place in the order; a scan in it draws nothing.
 enum TScanMode : std::uint8_t { smLines, smWhite, smColors, smTextures, smShadowMap, smShadows };

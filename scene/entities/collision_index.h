@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/geometry/dumb3d.h"
@@ -26,7 +27,9 @@ inline bool IsBoxFinite(const TBox& box) {
 }
 
 // The top-level entities of a project in a grid over the floor (x and z): a box is listed in every
-// cell it covers, unless it covers too many, in which case it is tested every time.
+// cell it covers, unless it covers too many, in which case it is tested every time. The owner keeps
+// the index between scopes; entities that report a change are listed again on their own in a
+// second, small grid, so that a move step does not take every box again.
 class TCollisionIndex {
  public:
   TCollisionIndex(TEntityOwner& owner, std::uint64_t changes) { rebuild(owner, changes); }
@@ -34,6 +37,22 @@ class TCollisionIndex {
   std::uint64_t changes() const noexcept { return _changes; }
 
   void rebuild(TEntityOwner& owner, std::uint64_t changes);
+
+  // A top-level entity is about to report a change.
+  void noteChanged(TEntity* entity) {
+    ++_noted;
+    if (_overflow) return;
+    if (_changed.size() >= std::max<std::size_t>(kMinNoted, _items.size())) {
+      _overflow = true;  // a full rebuild is cheaper than the list; it stops growing
+      _changed.clear();
+      return;
+    }
+    _changed.push_back(entity);
+  }
+
+  // Brings the index up to the owner's changes: the noted entities alone when every change since
+  // came from them, else all. checkOrder first compares the children with the entities taken.
+  void update(TEntityOwner& owner, std::uint64_t changes, bool checkOrder);
 
   // Visits, in child order, the entities whose boxes (as they were taken) touch the region.
   template <class Visit>
@@ -46,21 +65,30 @@ class TCollisionIndex {
         std::fill(_seen.begin(), _seen.end(), 0);
         _query = 1;
       }
+      const auto test = [&](std::int32_t i) {
+        if (_seen[static_cast<std::size_t>(i)] == _query) return;
+        _seen[static_cast<std::size_t>(i)] = _query;
+        const TItem& item = _items[static_cast<std::size_t>(i)];
+        if (!item.finite || BoxesTouch(item.box, region)) found.push_back(i);
+      };
       TCells span;
       clampedCellsOf(region, span);
       forCells(span, [&](std::int32_t cell) {
         for (std::int32_t k = _cellStart[static_cast<std::size_t>(cell)];
              k < _cellStart[static_cast<std::size_t>(cell) + 1]; ++k) {
           const std::int32_t i = _cellItems[static_cast<std::size_t>(k)];
-          if (_seen[static_cast<std::size_t>(i)] == _query) continue;
-          _seen[static_cast<std::size_t>(i)] = _query;
-          if (BoxesTouch(_items[static_cast<std::size_t>(i)].box, region)) found.push_back(i);
+          if (!_items[static_cast<std::size_t>(i)].moved) test(i);
+        }
+        if (_movedCellStart.empty()) return;
+        for (std::int32_t k = _movedCellStart[static_cast<std::size_t>(cell)];
+             k < _movedCellStart[static_cast<std::size_t>(cell) + 1]; ++k) {
+          test(_movedCellItems[static_cast<std::size_t>(k)]);
         }
       });
       for (const std::int32_t i : _large) {
-        const TItem& item = _items[static_cast<std::size_t>(i)];
-        if (!item.finite || BoxesTouch(item.box, region)) found.push_back(i);
+        if (!_items[static_cast<std::size_t>(i)].moved) test(i);
       }
+      for (const std::int32_t i : _movedLarge) test(i);
       std::sort(found.begin(), found.end());
     }
     // The walk is over before anyone is told, so a visit may ask the index again.
@@ -72,11 +100,15 @@ class TCollisionIndex {
   static constexpr std::int32_t kMaxSide = 256;
   // A box over more cells than this is tested on every query.
   static constexpr std::int32_t kMaxCellsPerItem = 64;
+  // Changes noted before the list gives way to a rebuild, however few entities there are.
+  static constexpr std::size_t kMinNoted = 1024;
 
   struct TItem {
     TEntity* entity;
     TBox box;
     bool finite;
+    // Listed in the grid of changed entities, not in the first one.
+    bool moved;
   };
 
   struct TCells {
@@ -108,8 +140,17 @@ class TCollisionIndex {
     }
   }
 
+  // Lists the items in cells (start and items laid out one list after the other), those that
+  // cover too many cells in large.
+  void layOut(const std::vector<std::int32_t>& items, std::vector<std::int32_t>& start,
+              std::vector<std::int32_t>& listed, std::vector<std::int32_t>& large) const;
+  bool sameChildren(TEntityOwner& owner) const;
+  void takeChanged();
+
   std::uint64_t _changes = 0;
   std::vector<TItem> _items;
+  // The entities of the items, packed for the comparison with the children.
+  std::vector<const TEntity*> _entities;
   std::vector<std::int32_t> _large;
   std::vector<std::int32_t> _cellStart;
   std::vector<std::int32_t> _cellItems;
@@ -117,12 +158,24 @@ class TCollisionIndex {
   std::int32_t _columns = 1, _rows = 1;
   std::vector<std::uint32_t> _seen;
   std::uint32_t _query = 0;
+
+  // The changed entities since the last rebuild, in their own grid.
+  std::vector<std::int32_t> _moved;
+  std::vector<std::int32_t> _movedLarge;
+  std::vector<std::int32_t> _movedCellStart;
+  std::vector<std::int32_t> _movedCellItems;
+  // Where each entity is among the items; made when first needed after a rebuild.
+  std::unordered_map<const TEntity*, std::int32_t> _slots;
+  // Changes noted since the index was brought up to date, and the entities that reported them.
+  std::uint64_t _noted = 0;
+  std::vector<TEntity*> _changed;
+  bool _overflow = false;
 };
 
 // Collision tests against the top-level entities of a project look, while a scope lives, only at
-// the entities whose boxes lie near the tested box. The boxes are taken when the scope opens; a
-// change of the tree made meanwhile takes them again before the next test. For the steps of one
-// command in which nothing moves: the move limits of all selected entities, the collision flags.
+// the entities whose boxes lie near the tested box. The boxes are taken when the scope opens (again
+// only those of entities that changed since the last scope, unless the children changed); a change
+// made meanwhile is taken before the next test. Scopes nest and share the owner's index.
 class TCollisionScope {
  public:
   explicit TCollisionScope(TEntityOwner& owner);
@@ -132,8 +185,6 @@ class TCollisionScope {
 
  private:
   TEntityOwner& _owner;
-  TCollisionIndex* _previous;
-  std::unique_ptr<TCollisionIndex> _index;
 };
 
 }  // namespace quorix

@@ -78,4 +78,15 @@ bool EntityHasTag(std::string_view tag, TEntity& entity) {
   return properties != nullptr && properties->getValue(StripTagSigns(tag)) == "1";
 }
 
+double ParseLocaleFloat(std::string_view text) {
+  const char separator = DecimalSeparator();
+  std::string number(text);
+  for (const char sign : {'.', ','}) {
+    const std::size_t at = number.find(sign);
+    if (at != std::string::npos) number[at] = separator;
+  }
+  const std::optional<long double> value = TextToFloat(number, separator);
+  return value ? static_cast<double>(*value) : 0.0;
+}
+
 }  // namespace quorix

@@ -23,5 +23,8 @@ std::string StripTagSigns(std::string_view text);
 // Whether the entity's free text carries the tag, or else its property named by the tag without
 // its signs ("@FaceNormals@" -> "FaceNormals") is "1".
 bool EntityHasTag(std::string_view tag, TEntity& entity);
+// A number of a property text written with either "." or "," as its decimal separator (the first
+// of each counts); 0 when the text is no number.
+double ParseLocaleFloat(std::string_view text);
 
 }  // namespace quorix

@@ -389,7 +389,9 @@ void TEntity::getZones(TAxis axis, CZoneList& zoneList) {
 
 void TEntity::changed(bool newRevision, bool update) {
   if (newRevision) renewRevision(_revision);
-  if (_parent) _parent->changed(newRevision, update);
+  if (!_parent) return;
+  if (_owner && _parent == _owner) _owner->childChanged(this);
+  _parent->changed(newRevision, update);
 }
 
 void TEntity::resourceChanged(IInterface*) {}
@@ -1010,9 +1012,17 @@ void TEntityOwner::changed(bool newRevision, bool update) {
   TGroup::changed(newRevision, update);
 }
 
+TEntityOwner::TEntityOwner() = default;
+TEntityOwner::~TEntityOwner() = default;
+
 TCollisionIndex* TEntityOwner::getCollisionIndex() {
-  if (_collisionIndex && _collisionIndex->changes() != _changes) _collisionIndex->rebuild(*this, _changes);
-  return _collisionIndex;
+  if (_collisionScopes == 0) return nullptr;
+  if (_collisionIndex->changes() != _changes) _collisionIndex->update(*this, _changes, false);
+  return _collisionIndex.get();
+}
+
+void TEntityOwner::childChanged(TEntity* child) {
+  if (_collisionIndex) _collisionIndex->noteChanged(child);
 }
 
 void TEntityOwner::forEachChildNear(const TBox& region, const std::function<void(TEntity*)>& visit) {

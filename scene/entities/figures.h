@@ -461,13 +461,20 @@ class TEntityOwner : public TGroup {
   void forEachChildNear(const TBox& region, const std::function<void(TEntity*)>& visit);
   // The index of the open collision scope, brought up to date; nullptr while none is open.
   TCollisionIndex* getCollisionIndex();
+  // A top-level entity is about to report a change: the kept index takes that entity's box again.
+  void childChanged(TEntity* child);
+
+  TEntityOwner();
+  ~TEntityOwner() override;
 
  private:
   friend class TCollisionScope;
 
   // Changes seen since the project was made; a collision index is good while it stays the same.
   std::uint64_t _changes = 0;
-  TCollisionIndex* _collisionIndex = nullptr;
+  // Made by the first collision scope and kept for the next ones.
+  std::unique_ptr<TCollisionIndex> _collisionIndex;
+  std::int32_t _collisionScopes = 0;
 };
 
 // A move or resize on all three axes.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -190,19 +191,54 @@ void TMeshedShape::write(IClassWriter& writer) {
   if (IsAtLeast<Version604>(writer)) writer.writeInteger(_mesh_index);
 }
 
+namespace {
+
+// The vertices of the data behind a handle, read in place; empty for a mesh of another kind.
+std::span<const TMeshVertex> VerticesInPlace(IProgressiveMesh* mesh) {
+  const auto* handle = dynamic_cast<const CMeshProxy*>(ImplementingObject(mesh));
+  const auto* data =
+      handle ? dynamic_cast<const CMeshBorg*>(ImplementingObject(handle->getBorg().get())) : nullptr;
+  return data ? data->getVertices() : std::span<const TMeshVertex>();
+}
+
+// The box extended by the positions placed by m, in their order. Box and matrix are copies, so
+// the loop keeps them in registers.
+TBox ExtendedByPositions(TBox box, const TMatrix_4x4 m, std::span<const TMeshVertex> vertices) {
+  for (const TMeshVertex& vertex : vertices) {
+    const half3& p = vertex._position;
+    const TVector_4 v = TransformVector(m, MakeVector(p.x, p.y, p.z));
+    box.xMin = std::min(box.xMin, v.x);
+    box.yMin = std::min(box.yMin, v.y);
+    box.zMin = std::min(box.zMin, v.z);
+    box.xMax = std::max(box.xMax, v.x);
+    box.yMax = std::max(box.yMax, v.y);
+    box.zMax = std::max(box.zMax, v.z);
+  }
+  return box;
+}
+
+}  // namespace
+
 TBox TMeshedShape::getTransformedBox(const TMatrix_4x4& matrix) {
   TBox box{};
   bool first = true;
   for (std::int32_t m = 0, meshes = _meshes->getCount(); m < meshes; ++m) {
-    IProgressiveMesh& mesh = *_meshes->at(m);
-    for (std::int32_t i = 0, n = mesh.getVertexCount(); i < n; ++i) {
-      const half3 p = mesh.getVertex(i)._position;
+    IProgressiveMesh* mesh = _meshes->at(m).get();
+    const std::int32_t count = mesh->getVertexCount();
+    if (count == 0) continue;
+    if (first) {
+      const half3 p = mesh->getVertex(0)._position;
       const TVector_4 v = TransformVector(matrix, MakeVector(p.x, p.y, p.z));
-      if (first) {
-        box = {v.x, v.y, v.z, v.x, v.y, v.z};
-        first = false;
-      } else {
-        ExtendBoxByPoints(box, {&v, 1});
+      box = {v.x, v.y, v.z, v.x, v.y, v.z};
+      first = false;
+    }
+    // The handles' data is walked in place: asking each vertex through the interface costs calls.
+    if (const std::span<const TMeshVertex> vertices = VerticesInPlace(mesh); !vertices.empty()) {
+      box = ExtendedByPositions(box, matrix, vertices);
+    } else {
+      for (std::int32_t i = 0; i < count; ++i) {
+        const TMeshVertex vertex = mesh->getVertex(i);
+        box = ExtendedByPositions(box, matrix, {&vertex, 1});
       }
     }
   }

@@ -13,6 +13,9 @@ template <class Change>
 auto CMeshProxy::change(Change&& operation) {
   // The data's count is tested here: no reference beyond the handle's own may be held meanwhile.
   _borg = _borg->makeUnique();
+  // Data this handle held alone changes in place, so the render geometry built from it goes (a
+  // copy has none).
+  query<IGeometryHolder>(_borg.get())->setGeometry(nullptr);
   try {
     if constexpr (std::is_void_v<decltype(operation(*_borg))>) {
       operation(*_borg);

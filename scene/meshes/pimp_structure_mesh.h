@@ -34,6 +34,7 @@ class CMeshProxy : public Implements<TSafeInterfacedObject, IStreamable, IStream
   bool getWindowForLOD(TMeshWindow& window, float lod) override;
 
   // A change that fails (an index outside the array) leaves the handle on data equal to what it had.
+  // Data the handle held alone changes in place and loses its cached render geometry.
   void setVertex(std::int32_t index, const TMeshVertex& vertex) override;
   void setTriangle(std::int32_t index, const TMeshTriangle& triangle) override;
   void setQuad(std::int32_t index, const TMeshQuad& quad) override;

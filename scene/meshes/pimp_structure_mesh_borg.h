@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,9 @@ class CMeshBorg : public Implements<TSafeInterfacedObject, IGeometryHolder, IBor
   IPtr<IMeshBorg> intern() override;
   IPtr<IMeshBorg> newEmpty() override;
   IPtr<IMeshBorg> makeUnique() override;
+
+  // The vertices in place, for walks over all of them; valid until the data changes.
+  std::span<const TMeshVertex> getVertices() const noexcept { return _vertices.items; }
 
  private:
   // The four arrays, each with its share of the content hash.

@@ -1,5 +1,6 @@
 #include "scene/parts/parts_flat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -51,6 +52,42 @@ std::array<TVector_4, 8> RingCorners(const TBox& b) {
           MakeVector(b.xMax, b.yMax, b.zMax), MakeVector(b.xMax, b.yMax, b.zMin)};
 }
 
+TBox PointBox(const TVector_4& p) {
+  return {p.x, p.y, p.z, p.x, p.y, p.z};
+}
+
+// Both boxes extended by the points of one ring, the placed one by the points placed by p: one
+// pass where RingsBox and the placed rings' box take two. Every point of a ring has the ring's z
+// and w = 1 (TessellateFlatOutline), so their products with p are the same for all and are taken
+// once; the sums run in TransformVector's order, so every placed point is TransformVector's, bit for
+// bit, and so is every min and max (taken in the points' order).
+void ExtendBoxes(TBox& localBox, TBox& placedBox, const TMatrix_4x4& p, const TVector4Array& ring) {
+  const double z = ring.front().z, w = ring.front().w;
+  const double x0 = p[0].x, y0 = p[0].y, c0 = p[0].z * z, w0 = p[0].w * w;
+  const double x1 = p[1].x, y1 = p[1].y, c1 = p[1].z * z, w1 = p[1].w * w;
+  const double x2 = p[2].x, y2 = p[2].y, c2 = p[2].z * z, w2 = p[2].w * w;
+  TBox l = localBox, b = placedBox;
+  l.zMin = std::min(l.zMin, z);
+  l.zMax = std::max(l.zMax, z);
+  for (const TVector_4& point : ring) {
+    const double qx = x0 * point.x + y0 * point.y + c0 + w0;
+    const double qy = x1 * point.x + y1 * point.y + c1 + w1;
+    const double qz = x2 * point.x + y2 * point.y + c2 + w2;
+    l.xMin = std::min(l.xMin, point.x);
+    l.yMin = std::min(l.yMin, point.y);
+    l.xMax = std::max(l.xMax, point.x);
+    l.yMax = std::max(l.yMax, point.y);
+    b.xMin = std::min(b.xMin, qx);
+    b.yMin = std::min(b.yMin, qy);
+    b.zMin = std::min(b.zMin, qz);
+    b.xMax = std::max(b.xMax, qx);
+    b.yMax = std::max(b.yMax, qy);
+    b.zMax = std::max(b.zMax, qz);
+  }
+  localBox = l;
+  placedBox = b;
+}
+
 TBox RingsBox(const TVector4Array& top, const TVector4Array& bottom) {
   const TVector_4& first = top.front();
   TBox box{first.x, first.y, first.z, first.x, first.y, first.z};
@@ -65,6 +102,13 @@ double Ratio(double size, double extent) {
   const double ratio = size / extent;
   if (!std::isfinite(ratio)) throw EZeroDivide();
   return ratio;
+}
+
+// S(scale) . M: the placement the rings get.
+TMatrix_4x4 Placement(const TMatrix_4x4& M, double scale) {
+  TMatrix_4x4 p = M;
+  ScaleMatrix(p, scale, scale, scale);
+  return p;
 }
 
 double Reciprocal(double value) {
@@ -171,26 +215,19 @@ void TFlatShape::doAccept(INVisitor* visitor) {
   if (visitor->visitFlat(&_nflat)) visitor->leaveFlat(&_nflat);
 }
 
-std::int32_t TFlatShape::getGeometry(double LOD, double Scale, TPartGeometry& g, const TMatrix_4x4& M,
-                                     bool Magic) {
-  const std::int32_t n = SubdivisionsForLOD(static_cast<float>(LOD));
+std::int32_t TFlatShape::localRings(std::int32_t n, TPartGeometry& g) {
   const double h = mirrorFix() * _thin / 2;
-  const std::int32_t count = TessellateFlatOutline(n, outline(), g.TopVertices, g.BottomVertices,
-                                                   g.PrevUnConforms, g.NextUnConforms, h, OutlineScale);
-  if (count == 0) return 0;
+  return TessellateFlatOutline(n, outline(), g.TopVertices, g.BottomVertices, g.PrevUnConforms,
+                               g.NextUnConforms, h, OutlineScale);
+}
 
-  const TBox local = RingsBox(g.TopVertices, g.BottomVertices);
+std::array<TVector_4, 8> TFlatShape::placedCorners(const TBox& local, const TMatrix_4x4& p, bool Magic) {
   std::array<TVector_4, 8> c = RingCorners(local);
-  TMatrix_4x4 p = M;
-  ScaleMatrix(p, Scale, Scale, Scale);
-  TransformVectors(p, g.TopVertices);
-  TransformVectors(p, g.BottomVertices);
   TransformVectors(p, c);
-
-  TVector_4 u = SubtractVectors(c[3], c[0]);
-  TVector_4 v = SubtractVectors(c[0], c[4]);
-  const TVector_4 w = SubtractVectors(c[1], c[0]);
   if (Magic) {
+    const TVector_4 u = SubtractVectors(c[3], c[0]);
+    const TVector_4 v = SubtractVectors(c[0], c[4]);
+    const TVector_4 w = SubtractVectors(c[1], c[0]);
     _magicVectors = {u, v, w};
     _sizes[0] = VectorLength(u);
     _sizes[1] = VectorLength(v);
@@ -198,7 +235,22 @@ std::int32_t TFlatShape::getGeometry(double LOD, double Scale, TPartGeometry& g,
     _magicPos = c[1];
     _magicBox = local;
   }
+  return c;
+}
 
+std::int32_t TFlatShape::getGeometry(double LOD, double Scale, TPartGeometry& g, const TMatrix_4x4& M,
+                                     bool Magic) {
+  const std::int32_t count = localRings(SubdivisionsForLOD(static_cast<float>(LOD)), g);
+  if (count == 0) return 0;
+
+  const TMatrix_4x4 p = Placement(M, Scale);
+  const std::array<TVector_4, 8> c = placedCorners(RingsBox(g.TopVertices, g.BottomVertices), p, Magic);
+  TransformVectors(p, g.TopVertices);
+  TransformVectors(p, g.BottomVertices);
+
+  TVector_4 u = SubtractVectors(c[3], c[0]);
+  TVector_4 v = SubtractVectors(c[0], c[4]);
+  const TVector_4 w = SubtractVectors(c[1], c[0]);
   for (std::int32_t i = 0; i < getOldMatRot(); ++i) {
     const TVector_4 turned = NegateVector(u);
     u = v;
@@ -225,6 +277,21 @@ std::int32_t TFlatShape::getGeometry(double LOD, double Scale, TPartGeometry& g,
     }
   }
   return count;
+}
+
+TBox TFlatShape::getTransformedBox(const TMatrix_4x4& matrix) {
+  // The finest geometry's box as TDiagonalBase takes it, point for point in the same order, without
+  // keeping the placed rings: moving and reading boards measures every one of them. The local rings
+  // go to buffers kept between calls (boxes are taken on the main thread, one board at a time).
+  thread_local TPartGeometry rings;
+  if (localRings(MaxSubdivisions, rings) == 0) return TBox{};
+  const TMatrix_4x4 p = Placement(matrix, 1);
+  TBox local = PointBox(rings.TopVertices.front());
+  TBox placed = PointBox(TransformVector(p, rings.TopVertices.front()));
+  ExtendBoxes(local, placed, p, rings.TopVertices);
+  ExtendBoxes(local, placed, p, rings.BottomVertices);
+  placedCorners(local, p, true);
+  return placed;
 }
 
 TMatrix_4x4 TFlatShape::getLightMtx(double Scale) {

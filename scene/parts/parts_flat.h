@@ -7,6 +7,8 @@
 // h = mirrorFix x thickness / 2.
 #pragma once
 
+#include <array>
+
 #include "core/config/config_intf.h"
 #include "scene/parts/parts.h"
 #include "scene/shapes/shapes.h"
@@ -51,6 +53,9 @@ class TFlatShape : public Implements<Streamable<TFlatShape, TDiagonalBase, "TFla
   TMatrix_4x4 getLightMtx(double Scale) override;
   std::int32_t getGeometry(double LOD, double Scale, TPartGeometry& geometry, const TMatrix_4x4& M,
                            bool Magic) override;
+  // Equal to the box of the finest geometry under the matrix, bit for bit, and measures the board
+  // as that does; the placed rings are not kept.
+  TBox getTransformedBox(const TMatrix_4x4& matrix) override;
   INEntity* getNEntity() noexcept override { return &_nflat; }
 
   void shapeChanged(IClosedShape* shape) override;
@@ -77,6 +82,10 @@ class TFlatShape : public Implements<Streamable<TFlatShape, TDiagonalBase, "TFla
 
  private:
   IShapeData& outline() const;
+  // The rings at n subdivisions in the board's local space; their vertex count.
+  std::int32_t localRings(std::int32_t n, TPartGeometry& g);
+  // The corners of the local rings' box placed by p; with Magic the board is measured from them.
+  std::array<TVector_4, 8> placedCorners(const TBox& local, const TMatrix_4x4& p, bool Magic);
 
   TVector_4 _magicPos;
   double _thin = 0;

@@ -95,6 +95,13 @@ void PutVertex(TVector4Array& top, TVector4Array& bottom, std::size_t index, dou
   bottom[index] = MakeVector(f * x, f * y, -zt);
 }
 
+// The flags of n vertices from index first cleared, a word at a time.
+void ClearFlags(TBooleanArray& prev, TBooleanArray& next, std::size_t first, std::int32_t n) {
+  const auto from = static_cast<std::ptrdiff_t>(first);
+  std::fill(prev.begin() + from, prev.begin() + from + n, false);
+  std::fill(next.begin() + from, next.begin() + from + n, false);
+}
+
 }  // namespace
 
 std::int32_t tessellate_shape_outline(std::int32_t n, IShapeData& shape, TVector4Array& top,
@@ -129,11 +136,8 @@ std::int32_t tessellate_shape_outline(std::int32_t n, IShapeData& shape, TVector
         break;
       case ptCurve: {
         TessellateBezier(p.spPosition(), p.spHandles[0], p.spHandles[1], q.spPosition(), std::span(curve, n));
-        for (std::int32_t k = 0; k < n; ++k) {
-          PutVertex(top, bottom, v + k, curve[k].x, curve[k].y, zt, f);
-          prevUnConforms[v + k] = false;
-          nextUnConforms[v + k] = false;
-        }
+        for (std::int32_t k = 0; k < n; ++k) PutVertex(top, bottom, v + k, curve[k].x, curve[k].y, zt, f);
+        ClearFlags(prevUnConforms, nextUnConforms, v, n);
         // A curve runs smoothly into a neighbouring curve only through a conforming point.
         prevUnConforms[v] = !(p.spConformity != confNone && o.spType == ptCurve);
         nextUnConforms[v + n - 1] = !(q.spConformity != confNone && q.spType == ptCurve);
@@ -153,12 +157,14 @@ std::int32_t tessellate_shape_outline(std::int32_t n, IShapeData& shape, TVector
         double ry = p.Y - c.y;
         for (std::int32_t k = 0; k < n; ++k) {
           PutVertex(top, bottom, v + k, c.x + rx, c.y + ry, zt, f);
-          prevUnConforms[v + k] = k == 0;
-          nextUnConforms[v + k] = k == n - 1;
           const double x = rx * cs - ry * sn;
           ry = rx * sn + ry * cs;
           rx = x;
         }
+        // Sharp only where the arc meets its neighbours.
+        ClearFlags(prevUnConforms, nextUnConforms, v, n);
+        prevUnConforms[v] = true;
+        nextUnConforms[v + n - 1] = true;
         v += n;
         break;
       }

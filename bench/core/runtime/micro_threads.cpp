@@ -10,24 +10,10 @@
 #include <functional>
 #include <limits>
 
-#include "core/base/interfaced_objects.h"
+#include "tests/support/micro_thread_work.h"
 
 namespace quorix {
 namespace {
-
-class TWork : public Implements<TSafeInterfacedObject, IExecutable> {
- public:
-  explicit TWork(std::function<void(IYield*)> work) : _work(std::move(work)) {}
-  void execute(IYield* yield) override { _work(yield); }
-
- private:
-  std::function<void(IYield*)> _work;
-};
-
-IPtr<IMicroThread> Start(std::function<void(IYield*)> work, std::uint32_t budget, bool runNow) {
-  const IPtr<IExecutable> executable = make<TWork>(std::move(work));
-  return CreateMicroThread(executable.get(), "bench", budget, runNow);
-}
 
 void BareFiberResume(benchmark::State& state) {
   namespace context = boost::context;
@@ -58,11 +44,11 @@ BENCHMARK(BareFiberResumeThroughCall);
 
 void MicroThreadStep(benchmark::State& state) {
   // Budget 0: every yield switches back to the main fiber.
-  const IPtr<IMicroThread> thread = Start(
+  const IPtr<IMicroThread> thread = testing::StartFunctionWork(
       [](IYield* yield) {
         for (;;) yield->yield(nullptr);
       },
-      0, false);
+      0, false, "bench");
   const IPtr<IMicroThreadQueue> queue = GetMicroThreadQueue();
   for (auto _ : state) benchmark::DoNotOptimize(queue->step());
 }
@@ -70,11 +56,11 @@ BENCHMARK(MicroThreadStep);
 
 void YieldWithoutSwitch(benchmark::State& state) {
   // The loop runs inside the micro-thread, whose budget is never used up.
-  const IPtr<IMicroThread> thread = Start(
+  const IPtr<IMicroThread> thread = testing::StartFunctionWork(
       [&state](IYield* yield) {
         for (auto _ : state) benchmark::DoNotOptimize(yield->yield(nullptr));
       },
-      std::numeric_limits<std::uint32_t>::max(), true);
+      std::numeric_limits<std::uint32_t>::max(), true, "bench");
 }
 BENCHMARK(YieldWithoutSwitch);
 

@@ -1,6 +1,7 @@
 // Reading and writing a class stream of about 50 MB in memory: a project header, then small
 // objects of mixed fields (integers, floats of the version, texts of both kinds, a GUID, a
-// reference to the object before). Reading is measured without a yield, with a yield object that
+// reference to the object before). Writing is measured against a flat writer of the same bytes;
+// reading is measured without a yield, with a yield object that
 // never switches, inside a micro-thread whose time budget lasts (compared with the second), and
 // from a file (compared with the first).
 #include <benchmark/benchmark.h>
@@ -11,9 +12,11 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/byte_stream.h"
+#include "core/base/code_page.h"
 #include "core/runtime/micro_threads.h"
 #include "core/stream/class_io.h"
 #include "core/stream/versions.h"
@@ -131,6 +134,72 @@ void BM_Write(benchmark::State& state) {
   state.SetBytesProcessed(stream.getSize() * static_cast<std::int64_t>(state.iterations()));
 }
 
+// For comparison: the same bytes put one field after the other into memory that is already there,
+// without tables, lookups or calls through an interface.
+class TFlatWriter {
+ public:
+  explicit TFlatWriter(std::vector<std::uint8_t>& bytes) : _bytes(bytes) {}
+
+  template <class T>
+  void put(const T& value) {
+    put(&value, sizeof value);
+  }
+  void put(const void* data, std::size_t count) {
+    const auto* first = static_cast<const std::uint8_t*>(data);
+    _bytes.insert(_bytes.end(), first, first + count);
+  }
+  void putAnsi(std::string_view bytes) {
+    put(static_cast<std::int32_t>(bytes.size()));
+    put(bytes.data(), bytes.size());
+  }
+
+ private:
+  std::vector<std::uint8_t>& _bytes;
+};
+
+void WriteItemsFlat(std::vector<std::uint8_t>& bytes, const TItems& items) {
+  bytes.clear();
+  TFlatWriter flat(bytes);
+  flat.put(ProjectSignature);
+  flat.putAnsi("Version615");
+  flat.put(static_cast<std::int32_t>(items.size()));
+  std::u16string units;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto& item = static_cast<const TBenchItem&>(*items[i]);
+    flat.putAnsi("TBenchItem");
+    flat.put(item.id);
+    flat.put(item.flags);
+    flat.put(item.weight);
+    for (const double value : item.position) flat.put(value);
+    flat.put(item.revision);
+    Utf8ToUtf16(item.name, units);
+    flat.put(static_cast<std::int32_t>(units.size()));
+    flat.put(units.data(), 2 * units.size());
+    flat.putAnsi(item.material.toAnsi());
+    flat.putAnsi(item.notes.bytes);
+    flat.put(static_cast<std::uint8_t>(item.notes.isUtf8() ? 1 : 0));
+    // The header's version object is object 0.
+    flat.put(i == 0 ? std::int32_t{-1} : static_cast<std::int32_t>(i));
+  }
+}
+
+void BM_WriteFlat(benchmark::State& state) {
+  const TItems items = MakeItems(ItemCount());
+  TMemoryStream stream;
+  WriteItems(stream, items);
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(stream.getBytes().size());
+  WriteItemsFlat(bytes, items);
+  if (bytes != stream.getBytes())
+    state.SkipWithError("the flat writer's bytes differ from the class writer's");
+  for (auto _ : state) {
+    WriteItemsFlat(bytes, items);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes.size()) *
+                          static_cast<std::int64_t>(state.iterations()));
+}
+
 void BM_WriteNewStream(benchmark::State& state) {
   const TItems items = MakeItems(ItemCount());
   std::int64_t bytes = 0;
@@ -204,6 +273,7 @@ void BM_ReadInMicroThread(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WriteFlat)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WriteNewStream)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadWithYield)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -83,6 +83,17 @@ void BM_ApplyDelta(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyDelta)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// For comparison, the least a rebuild costs: a new buffer of the target's size written once.
+void BM_CopyTarget(benchmark::State& state) {
+  const SnapshotPair& pair = Pair();
+  for (auto _ : state) {
+    Bytes target(pair.target.begin(), pair.target.end());
+    benchmark::DoNotOptimize(target.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * pair.target.size()));
+}
+BENCHMARK(BM_CopyTarget)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The pair and the deltas as files in a private temporary folder, for the xdelta3 command.
 class Xdelta3Files {
  public:

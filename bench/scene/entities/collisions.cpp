@@ -1,4 +1,4 @@
-// The collision work of one move step of the editor: 200 selected entities among 5,000 top-level
+// The collision work of one move step of the editor: 200 selected entities among 50,000 top-level
 // ones (four in five plain parts, one in five groups of three parts) laid out on a floor. A step
 // limits the move along each axis by every selected entity's move test, moves the selection and
 // renews the collision flags (every selected entity against every top-level one).
@@ -31,7 +31,7 @@ class TPart final : public Streamable<TPart, TEntity, "TBenchPart"> {
 
 using TProject = scene_test::TBareProject;
 
-constexpr int kEntities = 5000;
+constexpr int kEntities = 50000;
 constexpr int kSelected = 200;
 constexpr double kPitch = 6000;  // model units between the places of the floor grid
 constexpr double kSize = 5000;
@@ -140,6 +140,29 @@ void BM_MoveStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MoveStep)->Unit(benchmark::kMillisecond);
+
+// For comparison: the same step with the index taken again from every box in each scope.
+void BM_MoveStepRebuilding(benchmark::State& state) {
+  TScene scene;
+  double direction = 1;
+  for (auto _ : state) {
+    double d = 0;
+    {
+      scene.project->changed(false, false);  // a change of the owner's own: every box is taken
+      const TCollisionScope scope(*scene.project);
+      d = direction * 400;
+      scene.limitMove(d, 0, d);
+    }
+    scene.move(d, 0, d);
+    {
+      scene.project->changed(false, false);
+      const TCollisionScope scope(*scene.project);
+      benchmark::DoNotOptimize(scene.updateCollisionFlags());
+    }
+    direction = -direction;
+  }
+}
+BENCHMARK(BM_MoveStepRebuilding)->Unit(benchmark::kMillisecond);
 
 // For comparison: the move limits walking every top-level entity for every selected one.
 void BM_MoveLimitsWithoutScope(benchmark::State& state) {

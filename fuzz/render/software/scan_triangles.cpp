@@ -9,31 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/render/software/byte_reader.h"
+
 namespace {
 
 using namespace quorix;
 
-class TReader {
- public:
-  TReader(const std::uint8_t* data, std::size_t size) : _data(data), _left(size) {}
-  std::uint8_t byte() {
-    if (_left == 0) return 0;
-    --_left;
-    return *_data++;
-  }
-  double real() {
-    std::uint8_t bytes[8] = {};
-    for (std::uint8_t& b : bytes) b = byte();
-    double v;
-    std::memcpy(&v, bytes, sizeof v);
-    return v;
-  }
-  bool empty() const { return _left == 0; }
-
- private:
-  const std::uint8_t* _data;
-  std::size_t _left;
-};
+using TReader = fuzzing::TByteReader;
 
 class TFuzzDIB final : public Implements<TSafeInterfacedObject, IDIB> {
  public:

@@ -1,6 +1,7 @@
 #include "render/gl/draw/gl_materialshadow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "render/gl/draw/gl_dib_pixels.h"
@@ -100,6 +101,93 @@ IPtr<ISizedBindableResource> GetNormalMapTexture(ITexture* texture) {
 IPtr<ISizedBindableResource> GetMaterialEnvironmentMap(ITexture* /*texture*/,
                                                        const std::string& environment) {
   return GetEnvironmentMap(environment);
+}
+
+namespace {
+
+// Equal within a ten-thousandth, relative to the smaller magnitude but never below it.
+bool SameSingle(float a, float b) {
+  const float epsilon = std::max(std::min(std::fabs(a), std::fabs(b)) * 1e-4f, 1e-4f);
+  return std::fabs(a - b) <= epsilon;
+}
+
+bool SameColor(const TSingleRGBA& a, const TSingleRGBA& b) {
+  return SameSingle(a.r, b.r) && SameSingle(a.g, b.g) && SameSingle(a.b, b.b) && SameSingle(a.a, b.a);
+}
+
+}  // namespace
+
+TMaterialShadowCalls GLMaterialShadowCalls() {
+  return {[](const GLfloat* rgba) { glColor4fv(rgba); },
+          [](GLenum face, GLenum name, const GLfloat* value) { glMaterialfv(face, name, value); },
+          [](GLenum face, GLenum name, GLfloat value) { glMaterialf(face, name, value); },
+          [](GLenum mode) { glFrontFace(mode); },
+          [](GLboolean flag) { glDepthMask(flag); },
+          [](GLenum capability) { glEnable(capability); },
+          [](GLenum capability) { glDisable(capability); }};
+}
+
+TMaterialShadowCalls MaterialShadowCalls = GLMaterialShadowCalls();
+
+TSingleRGBA CMaterialShadow::getColor(TMaterialColorKind kind) {
+  return _colors.at(kind).value;
+}
+
+void CMaterialShadow::setColor(TMaterialColorKind kind, const TSingleRGBA& color) {
+  auto& shadow = _colors.at(kind);
+  if (shadow._used && SameColor(shadow.value, color)) return;
+  shadow._used = true;
+  shadow.value = color;
+  const GLfloat rgba[4] = {color.r, color.g, color.b, color.a};
+  constexpr GLenum names[4] = {GL_AMBIENT, GL_EMISSION, GL_DIFFUSE, GL_SPECULAR};
+  if (kind == mcCurrent)
+    MaterialShadowCalls.color(rgba);
+  else
+    MaterialShadowCalls.material(GL_FRONT_AND_BACK, names[kind], rgba);
+}
+
+bool CMaterialShadow::getEnable(TMaterialEnableKind kind) {
+  return _enables.at(kind).value;
+}
+
+void CMaterialShadow::setEnable(TMaterialEnableKind kind, bool value) {
+  auto& shadow = _enables.at(kind);
+  if (shadow._used && shadow.value == value) return;
+  shadow._used = true;
+  shadow.value = value;
+  const auto toggle = [value](GLenum capability) {
+    (value ? MaterialShadowCalls.enable : MaterialShadowCalls.disable)(capability);
+  };
+  switch (kind) {
+    case meFrontFaceCCW:
+      MaterialShadowCalls.frontFace(value ? GL_CCW : GL_CW);
+      break;
+    case meDepthWrites:
+      MaterialShadowCalls.depthMask(value ? GL_TRUE : GL_FALSE);
+      break;
+    case meDepthTest:
+      toggle(GL_DEPTH_TEST);
+      break;
+    case meTexture2D:
+      toggle(GL_TEXTURE_2D);
+      break;
+  }
+}
+
+float CMaterialShadow::getExponent() {
+  return _exponent.value;
+}
+
+void CMaterialShadow::setExponent(float exponent) {
+  if (_exponent._used && _exponent.value == exponent) return;
+  _exponent._used = true;
+  _exponent.value = exponent;
+  // Fixed-function shininess ends at 128; a larger value would be refused and leave the last one.
+  MaterialShadowCalls.materialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(exponent, 0.0f, 128.0f));
+}
+
+IPtr<IMaterialShadow> NewMaterialShadow() {
+  return make<CMaterialShadow>();
 }
 
 }  // namespace quorix

@@ -1,7 +1,11 @@
 // The GL textures of materials: a texture's picture (its decal) and its normal map, made once per
-// texture image and kept on the image, and the environment cube map a material reflects.
+// texture image and kept on the image, and the environment cube map a material reflects. And the
+// GL material and enable state a geometry renderer last sent, so that equal values send nothing.
 #pragma once
 
+#include <QtGui/qopengl.h>
+
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -35,5 +39,56 @@ IPtr<ISizedBindableResource> GetDecalTexture(ITexture* texture);
 IPtr<ISizedBindableResource> GetNormalMapTexture(ITexture* texture);
 // The environment's cube map; every material shares it.
 IPtr<ISizedBindableResource> GetMaterialEnvironmentMap(ITexture* texture, const std::string& environment);
+
+enum TMaterialColorKind : std::uint8_t { mcAmbient, mcEmission, mcDiffuse, mcSpecular, mcCurrent };
+enum TMaterialEnableKind : std::uint8_t { meFrontFaceCCW, meDepthWrites, meDepthTest, meTexture2D };
+
+// The GL entry points a material shadow sends through; the real ones unless a test counts them.
+struct TMaterialShadowCalls {
+  void (*color)(const GLfloat* rgba);
+  void (*material)(GLenum face, GLenum name, const GLfloat* value);
+  void (*materialf)(GLenum face, GLenum name, GLfloat value);
+  void (*frontFace)(GLenum mode);
+  void (*depthMask)(GLboolean flag);
+  void (*enable)(GLenum capability);
+  void (*disable)(GLenum capability);
+};
+extern TMaterialShadowCalls MaterialShadowCalls;
+TMaterialShadowCalls GLMaterialShadowCalls();
+
+struct IMaterialShadow : virtual IInterface {
+  static constexpr TGUID iid = "{2F748382-6A93-4DAF-A509-F9E4B51F1595}"_guid;
+  // The getters answer the last value set; a kind never set answers its default.
+  virtual TSingleRGBA getColor(TMaterialColorKind kind) = 0;
+  virtual void setColor(TMaterialColorKind kind, const TSingleRGBA& color) = 0;
+  virtual bool getEnable(TMaterialEnableKind kind) = 0;
+  virtual void setEnable(TMaterialEnableKind kind, bool value) = 0;
+  virtual float getExponent() = 0;
+  virtual void setExponent(float exponent) = 0;
+};
+
+// Nothing is set when made, so the first value of every kind is sent.
+class CMaterialShadow : public Implements<TSafeInterfacedObject, IMaterialShadow> {
+ public:
+  TSingleRGBA getColor(TMaterialColorKind kind) override;
+  void setColor(TMaterialColorKind kind, const TSingleRGBA& color) override;
+  bool getEnable(TMaterialEnableKind kind) override;
+  void setEnable(TMaterialEnableKind kind, bool value) override;
+  float getExponent() override;
+  void setExponent(float exponent) override;
+
+ private:
+  template <class T>
+  struct TShadow {
+    bool _used = false;
+    T value{};
+  };
+
+  std::array<TShadow<TSingleRGBA>, 5> _colors;
+  std::array<TShadow<bool>, 4> _enables;
+  TShadow<float> _exponent;
+};
+
+IPtr<IMaterialShadow> NewMaterialShadow();
 
 }  // namespace quorix

@@ -44,10 +44,11 @@ void CCachedShadow::ensureResources(std::int32_t size) {
 }
 
 IPtr<IRenderTarget> CCachedShadow::render(std::int32_t size, IShadowDrawer* drawer, const TVector_4& offset,
-                                          const TMatrix_4x4& lightMatrix, float offsetMul) {
+                                          const TLightRec& light) {
+  const double offsetMul = light.lightOffsetMul;
   MakeIdentityMatrix(_matrix);
   TranslateMatrix(_matrix, offset.x * offsetMul, offset.y * offsetMul, offset.z * offsetMul);
-  _matrix = MultiplyMatrices(_matrix, lightMatrix);
+  _matrix = MultiplyMatrices(_matrix, light.lightMatrix);
   ensureResources(size);
 
   TBindScope bound(*_frame);

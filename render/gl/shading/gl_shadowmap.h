@@ -8,6 +8,7 @@
 #include "core/base/interfaced_objects.h"
 #include "core/base/interfaces.h"
 #include "core/geometry/dumb3d.h"
+#include "render/data/renderer_lights.h"
 #include "render/gl/platform/gl_bindable.h"
 #include "render/gl/platform/gl_fbo.h"
 
@@ -24,13 +25,12 @@ struct ICachedShadow : virtual IInterface {
   // The last render's matrix followed by the bias matrix: model coordinates to shadow-map texture
   // coordinates. All zero before the first render.
   virtual TMatrix_4x4 getTextureMatrix() = 0;
-  // Draws the depth of the scene into a size x size texture and returns it. lightMatrix is the
-  // light's shadow projection (view and projection), offsetMul the scale of offset for the light
-  // (its record's lightMatrix and lightOffsetMul). Raises EFrameBuffer for an incomplete frame
-  // buffer; that and any error of the drawer leave the matrices, attributes and bindings as they
-  // were.
+  // Draws the depth of the scene into a size x size texture and returns it, through the light's
+  // shadow projection moved by offset times the light's offset scale. Raises EFrameBuffer for an
+  // incomplete frame buffer; that and any error of the drawer leave the matrices, attributes and
+  // bindings as they were.
   virtual IPtr<IRenderTarget> render(std::int32_t size, IShadowDrawer* drawer, const TVector_4& offset,
-                                     const TMatrix_4x4& lightMatrix, float offsetMul) = 0;
+                                     const TLightRec& light) = 0;
   // Frees the GL objects; the next render makes them again.
   virtual void release() = 0;
 };
@@ -43,7 +43,7 @@ class CCachedShadow final : public Implements<TSafeInterfacedObject, ICachedShad
  public:
   TMatrix_4x4 getTextureMatrix() override;
   IPtr<IRenderTarget> render(std::int32_t size, IShadowDrawer* drawer, const TVector_4& offset,
-                             const TMatrix_4x4& lightMatrix, float offsetMul) override;
+                             const TLightRec& light) override;
   void release() override;
 
   // The GL objects held, nil before a render or after release.

@@ -409,7 +409,7 @@ TEST_F(ScanTest, EveryDisplayKeyIsReadWithItsDefault) {
   ini->writeInteger("display", "light.ambient", 30);
   ini->writeBool("display", "alphaBuffer", false);
   IPtr<IConfiguration> configuration = CreateConfiguration();
-  RegisterScanSettings(configuration.get());
+  RegisterScanTriangleSettings(configuration.get());
   configuration->process(CreateINIReader(ini.get()).get());
   EXPECT_EQ(ScanSettings.oversampleColors, 2);
   EXPECT_EQ(ScanSettings.lightAmbient, 30);

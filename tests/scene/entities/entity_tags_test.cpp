@@ -41,5 +41,20 @@ TEST(EntityTags, BindPairsTakeEitherSeparator) {
   SetDecimalSeparator(LocaleDecimalSeparator());
 }
 
+TEST(EntityTags, LocaleFloatsTakeEitherSeparatorAndFailToZero) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const Case cases[] = {
+      {"0.25", 0.25}, {"0,25", 0.25}, {" 40 ", 40}, {"", 0}, {"abc", 0}, {"1.5,2", 0}, {"1.2.3", 0},
+  };
+  for (const char separator : {'.', ','}) {
+    SetDecimalSeparator(separator);
+    for (const Case& test : cases) EXPECT_EQ(ParseLocaleFloat(test.text), test.value) << test.text;
+  }
+  SetDecimalSeparator(LocaleDecimalSeparator());
+}
+
 }  // namespace
 }  // namespace quorix

@@ -527,6 +527,14 @@ TEST(EntityCollisions, AScopeGivesTheSameAnswersAsTheFullWalk) {
     EXPECT_EQ(looked.dy, walked.dy) << round;
     EXPECT_EQ(looked.dz, walked.dz) << round;
     EXPECT_EQ(looked.collisions, walked.collisions) << round;
+    // The kept index must follow moves made inside a scope and between scopes, a member's through
+    // its group, and children put in another order.
+    if (auto* group = dynamic_cast<TGroup*>(mover)) {
+      group->getChild(round % group->getChildCount())->moveBy(dx, dy, dz);
+    } else {
+      mover->moveBy(dx, dy, dz);
+    }
+    if (round % 7 == 0) mover->setChildIndex(0);
   }
 }
 
@@ -678,6 +686,8 @@ class TVisitor final : public Implements<TSafeInterfacedObject, INVisitor> {
     return enter;
   }
   void leaveGroup(INGroup*) override { log.push_back("leave"); }
+  bool visitProject(INProject*) override { return true; }
+  void leaveProject(INProject*) override {}
   bool visitFlat(INFlat*) override { return false; }
   void leaveFlat(INFlat*) override {}
   bool visitMesh(INMesh*) override { return false; }

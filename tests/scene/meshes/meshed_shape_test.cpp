@@ -141,10 +141,57 @@ TEST_F(MeshedShape, RenderGeometryIsTheSharedMeshsUnlessPerInstance) {
   shared->setGeometry(nullptr);
 }
 
+TEST_F(MeshedShape, ResizingDropsTheRenderGeometryOnlyWhenTheKeyAsks) {
+  const TStreamablePtr<TMeshedShape> part = NewPart();
+  const IPtr<IGeometryHolder> holder = query<IGeometryHolder>(static_cast<TEntity*>(part.get()));
+  for (const char* key : {"", "1"}) {
+    part->getProperties()->setValue(MeshCacheInvalidateOnResizeKey, key);
+    holder->setGeometry(make<TGeometry>());
+    TBox target = part->getBox();
+    target.xMax += 5000;
+    part->fitToBox(target);
+    EXPECT_EQ(holder->getGeometry() == nullptr, *key != 0) << key;
+    EXPECT_NEAR(BoxExtent(part->getBox(), xAxis), BoxExtent(target, xAxis), 1e-6) << key;
+  }
+  holder->setGeometry(nullptr);
+}
+
+// The renderer's answer for a part's geometry, recording the orientation it was asked for.
+TNGeometryOrientation AskedOrientation = orientation_unknown;
+IPtr<INGeometry> RecordOrientation(TFreeBase*, TNGeometryOrientation orientation) {
+  AskedOrientation = orientation;
+  return nullptr;
+}
+
+TEST_F(MeshedShape, PluginGeometryExchangesTheWindingOfAMirroredPart) {
+  const TStreamablePtr<TMeshedShape> part = NewPart();
+  const IPtr<INMesh> face = query<INMesh>(static_cast<TEntity*>(part.get()));
+  EXPECT_FALSE(face->getNGeometry()) << "no renderer installed";
+  const TPartRenderer saved = PartRenderer;
+  PartRenderer.nGeometry = RecordOrientation;
+  const struct {
+    const char* orientation;
+    bool mirrored;
+    TNGeometryOrientation asked;
+  } cases[] = {{"0", false, orientation_unknown}, {"1", false, orientation_ccw},
+               {"2", false, orientation_cw},      {"0", true, orientation_unknown},
+               {"1", true, orientation_cw},       {"2", true, orientation_ccw}};
+  for (const auto& c : cases) {
+    part->getProperties()->setValue(MeshOrientationKey, c.orientation);
+    part->setMirrored(c.mirrored);
+    AskedOrientation = TNGeometryOrientation(-1);
+    face->getNGeometry();
+    EXPECT_EQ(AskedOrientation, c.asked) << c.orientation << c.mirrored;
+  }
+  PartRenderer = saved;
+}
+
 class TMeshVisitor final : public Implements<TSafeInterfacedObject, INVisitor> {
  public:
   bool visitGroup(INGroup*) override { return true; }
   void leaveGroup(INGroup*) override {}
+  bool visitProject(INProject*) override { return true; }
+  void leaveProject(INProject*) override {}
   bool visitFlat(INFlat*) override { return true; }
   void leaveFlat(INFlat*) override {}
   bool visitMesh(INMesh* mesh) override {

@@ -63,6 +63,17 @@ TEST(MeshProxy, EqualContentEndsOnOneDataAndOneGeometry) {
   EXPECT_TRUE(alive);
 }
 
+TEST(MeshProxy, ChangingDataHeldAloneDropsItsGeometry) {
+  bool alive = false;
+  const IPtr<IProgressiveMesh> mesh = MeshOf(kVertices, kTriangles, kWindows);
+  IMeshBorg* data = BorgOf(mesh.get());
+  mesh.query<IGeometryHolder>()->setGeometry(make<TGeometry>(alive));
+  mesh->setVertex(1, Vertex(5, 5, 5));
+  EXPECT_EQ(BorgOf(mesh.get()), data) << "changed in place";
+  EXPECT_FALSE(mesh.query<IGeometryHolder>()->getGeometry());
+  EXPECT_FALSE(alive);
+}
+
 TEST(MeshProxy, RefusedChangeLeavesTheHandleOnItsData) {
   const IPtr<IProgressiveMesh> a = MeshOf(kVertices, kTriangles, kWindows);
   const IPtr<IProgressiveMesh> b = MeshOf(kVertices, kTriangles, kWindows);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -129,6 +130,45 @@ TEST_F(FlatShape, AMirroredBoardExchangesItsRings) {
   EXPECT_EQ(mirrored.BottomVertices[0].z, plain.TopVertices[0].z);
 }
 
+TEST_F(FlatShape, ItsBoxIsTheFinestGeometrysBoxBitForBit) {
+  TStreamablePtr<TFlatShape> board = BoardAt(TFace::Front);
+  IPtr<IShapeData> points = query<IShapeData>(board->getInternalShape());
+  TShapePoint arc = points->getPoint(0);
+  arc.spType = ptArc;
+  arc.spArcAngle() = 1.1;
+  arc.spArcConvex = true;
+  points->setPoint(0, arc);
+  TShapePoint curve = points->getPoint(2);
+  curve.spType = ptCurve;
+  curve.spHandles[0] = {500, 470};
+  curve.spHandles[1] = {440, 130};
+  points->setPoint(2, curve);
+  TMatrix_4x4 turned = board->getMatrix();
+  RotateMatrixX(turned, 0.3);
+  RotateMatrixY(turned, -1.7);
+  ScaleMatrix(turned, 1.5, -0.25, 3);
+  TranslateMatrix(turned, 1e5 / 3, -7, 0.1);
+  TMatrix_4x4 identity;
+  MakeIdentityMatrix(identity);
+  const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const bool mirrored : {false, true}) {
+    for (const double thin : {0.018, 0.0}) {
+      for (const TMatrix_4x4& m : {board->getMatrix(), turned, identity}) {
+        board->setMirrored(mirrored);
+        board->setThin(thin);
+        // A current box, so reading the measured fields below computes nothing.
+        board->getBox();
+        const TBox box = board->getTransformedBox(m);
+        const TMagicVectors vectors = board->getMagicVectors();
+        const TVector_4 pos = board->getMagicPos();
+        EXPECT_TRUE(same(board->TDiagonalBase::getTransformedBox(m), box)) << mirrored << thin;
+        EXPECT_TRUE(same(board->getMagicVectors(), vectors)) << mirrored << thin;
+        EXPECT_TRUE(same(board->getMagicPos(), pos)) << mirrored << thin;
+      }
+    }
+  }
+}
+
 TEST_F(FlatShape, BoardsWithArcsGiveOneZoneAlongTheirPlane) {
   TStreamablePtr<TFlatShape> board = NewBoard();
   TMatrix_4x4 m;
@@ -233,6 +273,8 @@ class TFlatVisitor final : public Implements<TSafeInterfacedObject, INVisitor> {
  public:
   bool visitGroup(INGroup*) override { return true; }
   void leaveGroup(INGroup*) override {}
+  bool visitProject(INProject*) override { return true; }
+  void leaveProject(INProject*) override {}
   bool visitFlat(INFlat* flat) override {
     visited = flat;
     return enter;

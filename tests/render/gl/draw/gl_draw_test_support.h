@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QtGui/qopengl.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
@@ -9,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base/byte_stream.h"
 #include "core/raster/graphics_dibs.h"
 #include "render/gl/platform/gl_scopes.h"
+#include "render/gl/platform/gl_surface.h"
+#include "scene/materials/renderer_textures.h"
 
 namespace quorix::testing {
 
@@ -55,6 +59,39 @@ inline std::vector<std::uint8_t> ReadTexels(GLenum target, GLenum format, std::i
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glGetTexImage(target, 0, format, GL_UNSIGNED_BYTE, texels.data());
   return texels;
+}
+
+// A texture whose two images are bitmaps held in memory; counts how often an image is read.
+class TBitmapTexture final : public CTexture {
+ public:
+  TBitmapTexture(TDIBHolder decal, TDIBHolder normalMap)
+      : CTexture("bitmaps"), _decal(std::move(decal)), _normalMap(std::move(normalMap)) {}
+
+  std::string getImageName(TNTextureImageKind kind) override {
+    return kind == textureDiffuseMap ? "decal" : "normal map";
+  }
+  std::unique_ptr<TStream> openImage(TNTextureImageKind kind) override {
+    ++reads;
+    const TDIBHolder& dib = kind == textureDiffuseMap ? _decal : _normalMap;
+    if (!dib) throw ENoTexture();
+    auto stream = std::make_unique<TMemoryStream>();
+    SaveDIBToStream(*stream, TDIBFileKind::dfkPNG, *dib);
+    stream->seek(0, TSeekOrigin::soBeginning);
+    return stream;
+  }
+
+  int reads = 0;
+
+ private:
+  TDIBHolder _decal;
+  TDIBHolder _normalMap;
+};
+
+// What the surface shows once every call has run; no GL error may be pending.
+inline TDIBHolder FinishedPicture(IGLSurface& surface) {
+  glFinish();
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  return surface.grabImage();
 }
 
 }  // namespace quorix::testing

@@ -16,32 +16,7 @@ using testing::FlatBitmap;
 using testing::MakeBitmap;
 using testing::PixelAt;
 using testing::ReadTexels;
-
-// A texture whose two images are bitmaps held in memory; counts how often an image is read.
-class TBitmapTexture final : public CTexture {
- public:
-  TBitmapTexture(TDIBHolder decal, TDIBHolder normalMap)
-      : CTexture("bitmaps"), _decal(std::move(decal)), _normalMap(std::move(normalMap)) {}
-
-  std::string getImageName(TNTextureImageKind kind) override {
-    return kind == textureDiffuseMap ? "decal" : "normal map";
-  }
-  std::unique_ptr<TStream> openImage(TNTextureImageKind kind) override {
-    ++reads;
-    const TDIBHolder& dib = kind == textureDiffuseMap ? _decal : _normalMap;
-    if (!dib) throw ENoTexture();
-    auto stream = std::make_unique<TMemoryStream>();
-    SaveDIBToStream(*stream, TDIBFileKind::dfkPNG, *dib);
-    stream->seek(0, TSeekOrigin::soBeginning);
-    return stream;
-  }
-
-  int reads = 0;
-
- private:
-  TDIBHolder _decal;
-  TDIBHolder _normalMap;
-};
+using testing::TBitmapTexture;
 
 class MaterialTextures : public ::testing::Test {
  protected:

@@ -25,11 +25,14 @@ class TDrawer final : public Implements<TSafeInterfacedObject, IShadowDrawer> {
 
 using testing::TGLState;
 
-TMatrix_4x4 Scaled(double s) {
-  TMatrix_4x4 m;
-  MakeIdentityMatrix(m);
-  ScaleMatrix(m, s, s, s);
-  return m;
+// A light whose projection scales by s.
+TLightRec Scaled(double s, float offsetMul) {
+  TLightRec light;
+  light.init(lkSpotShadow);
+  MakeIdentityMatrix(light.lightMatrix);
+  ScaleMatrix(light.lightMatrix, s, s, s);
+  light.lightOffsetMul = offsetMul;
+  return light;
 }
 
 GLuint FrameName(const IPtr<IFrameBuffer>& frame) {
@@ -63,7 +66,7 @@ TEST_F(ShadowMaps, TheDrawerSeesTheLightsMatrixOnAViewportOfTheMapsSize) {
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &frameBuffer);
   }));
   // The light scales by 2, after an offset of (1, 2, 3) scaled by 0.5.
-  IPtr<IRenderTarget> depth = _shadow->render(64, drawer.get(), TVector_4{{1, 2, 3, 0}}, Scaled(2), 0.5f);
+  IPtr<IRenderTarget> depth = _shadow->render(64, drawer.get(), TVector_4{{1, 2, 3, 0}}, Scaled(2, 0.5f));
   ASSERT_TRUE(depth);
   EXPECT_EQ(depth->getWidth(), 64);
   EXPECT_EQ(viewport, (std::array<GLint, 4>{0, 0, 64, 64}));
@@ -83,16 +86,16 @@ TEST_F(ShadowMaps, TheDrawerSeesTheLightsMatrixOnAViewportOfTheMapsSize) {
 }
 
 TEST_F(ShadowMaps, TheSameSizeKeepsTheGLObjectsAndAnotherMakesThemAnew) {
-  IPtr<IRenderTarget> depth = _shadow->render(32, _nothing.get(), TVector_4{}, Scaled(1), 1);
+  IPtr<IRenderTarget> depth = _shadow->render(32, _nothing.get(), TVector_4{}, Scaled(1, 1));
   const IPtr<IFrameBuffer> frame = _shadow->getFrame();
   const IPtr<IRenderBuffer> color = _shadow->getColor();
   const std::array<GLuint, 3> names{depth->getId(), FrameName(frame), color->getId()};
-  EXPECT_EQ(_shadow->render(32, _nothing.get(), TVector_4{}, Scaled(1), 1), depth);
+  EXPECT_EQ(_shadow->render(32, _nothing.get(), TVector_4{}, Scaled(1, 1)), depth);
   EXPECT_EQ((std::array<GLuint, 3>{_shadow->getDepth()->getId(), FrameName(_shadow->getFrame()),
                                    _shadow->getColor()->getId()}),
             names);
   // The old objects are still held here, so new names cannot repeat them.
-  IPtr<IRenderTarget> larger = _shadow->render(64, _nothing.get(), TVector_4{}, Scaled(1), 1);
+  IPtr<IRenderTarget> larger = _shadow->render(64, _nothing.get(), TVector_4{}, Scaled(1, 1));
   EXPECT_EQ(larger->getWidth(), 64);
   EXPECT_NE(larger->getId(), names[0]);
   EXPECT_NE(FrameName(_shadow->getFrame()), names[1]);
@@ -115,7 +118,7 @@ TEST_F(ShadowMaps, TheDrawersDepthReachesTheTexture) {
     glEnd();
     glDisable(GL_DEPTH_TEST);
   }));
-  IPtr<IRenderTarget> depth = _shadow->render(16, drawer.get(), TVector_4{}, Scaled(1), 1);
+  IPtr<IRenderTarget> depth = _shadow->render(16, drawer.get(), TVector_4{}, Scaled(1, 1));
   std::array<float, 16 * 16> texels{};
   TBindScope bound(*depth);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, texels.data());
@@ -129,12 +132,12 @@ TEST_F(ShadowMaps, AStopInTheDrawerOrAnIncompleteFrameBufferLeavesTheStateAsBefo
     glMatrixMode(GL_TEXTURE);
     throw EStopMicroThread();
   }));
-  EXPECT_THROW(_shadow->render(32, stopping.get(), TVector_4{}, Scaled(1), 1), EStopMicroThread);
+  EXPECT_THROW(_shadow->render(32, stopping.get(), TVector_4{}, Scaled(1, 1)), EStopMicroThread);
   EXPECT_EQ(TGLState::Take(), before);
   EXPECT_FALSE(_shadow->getFrame()->getAttachment(TAttachment::fbaDepth));
 
   // A map of no pixels cannot be drawn into.
-  EXPECT_THROW(_shadow->render(0, _nothing.get(), TVector_4{}, Scaled(1), 1), EFrameBuffer);
+  EXPECT_THROW(_shadow->render(0, _nothing.get(), TVector_4{}, Scaled(1, 1)), EFrameBuffer);
   EXPECT_EQ(TGLState::Take(), before);
   EXPECT_FALSE(_shadow->getFrame()->getAttachment(TAttachment::fbaDepth));
   glGetError();  // what the driver said of the empty attachments

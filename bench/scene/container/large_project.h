@@ -1,0 +1,73 @@
+// A large project for the container's benchmarks: 10,000 top-level elements, 2,000 of them groups
+// of three boards and the rest single boards, every tenth element linked to the one before it, and
+// 50 dimensions on the plan view tied to elements.
+#pragma once
+
+#include "core/stream/versions.h"
+#include "scene/cameras/figures_views.h"
+#include "scene/container/figures_container.h"
+#include "scene/dimensions/pimp_structure_dimensions.h"
+#include "scene/entities/property_list.h"
+#include "scene/parts/parts_flat.h"
+#include "scene/parts/room_info_impl.h"
+#include "scene/shapes/shapes.h"
+
+namespace quorix {
+// The price headers cannot be included beside the part headers (both name a TMeasure), so their
+// start-up registrations are declared here.
+void RegisterProjectInfoClasses();
+void RegisterPriceInfoClasses();
+}  // namespace quorix
+
+namespace quorix::bench {
+
+inline constexpr int kElements = 10000;
+inline constexpr int kGroups = 2000;
+inline constexpr int kDimensions = 50;
+
+inline void RegisterLargeProjectClasses() {
+  RegisterVersionClasses();
+  RegisterShapeClasses();
+  GetClassFactoryRegistry().registerFactory(PropertySetFactory, PropertySetFactoryName);
+  RegisterFlatShapeClass();
+  RegisterRoomClass();
+  RegisterProjectInfoClasses();
+  RegisterPriceInfoClasses();
+  RegisterViewFactory();
+  RegisterDimensionFactories();
+}
+
+inline TEntity* NewBoard(TContainer& container, TGroup* parent, double x, double z) {
+  TEntity* board = static_cast<TEntity*>(TFlatShape::classInfo.createAt(x, 0, z, TFace::Front));
+  board->setOwner(&container);
+  board->setParent(parent);
+  return board;
+}
+
+// Fills the (new) container with the large project.
+inline void BuildLargeProject(TContainer& container) {
+  std::vector<TEntity*> elements;
+  elements.reserve(kElements);
+  for (int i = 0; i < kElements; ++i) {
+    const double x = (i % 100) * 1000.0;
+    const double z = (i / 100) * 1000.0;
+    if (i < kGroups) {
+      TGroup* group = make<TGroup>();
+      group->setOwner(&container);
+      group->setParent(&container);
+      for (int k = 0; k < 3; ++k) NewBoard(container, group, x + k * 200, z);
+      elements.push_back(group);
+    } else {
+      elements.push_back(NewBoard(container, &container, x, z));
+    }
+    if (i % 10 == 9) elements.back()->getLinks()->setLink("previous", elements[i - 1]);
+  }
+  IPtr<INDimensionLine> line = container.getNdimensions()->getView(voPlan)->addLine(true);
+  for (int d = 0; d < kDimensions; ++d) {
+    IPtr<INDimension> dimension = line->add();
+    dimension->getStart()->do_tie(elements[d * 2]->getNEntity(), dtFirst);
+    dimension->getStop()->do_tie(elements[d * 2 + 1]->getNEntity(), dtLast);
+  }
+}
+
+}  // namespace quorix::bench

@@ -1,0 +1,132 @@
+#include "render/gl/draw/renderer_draw_geometry.h"
+
+#include <functional>
+
+#include "scene/entities/figures.h"
+#include "scene/entities/figures_entity_list.h"
+#include "scene/entities/property_list.h"
+
+namespace quorix {
+
+namespace {
+
+constexpr std::string_view NoHandlesKey = ".entity.nohandles";
+
+// Runs the closing call when the scope ends, also by an exception.
+class TClosing {
+ public:
+  explicit TClosing(std::function<void()> close) : _close(std::move(close)) {}
+  ~TClosing() { _close(); }
+  TClosing(const TClosing&) = delete;
+  TClosing& operator=(const TClosing&) = delete;
+
+ private:
+  std::function<void()> _close;
+};
+
+bool HasNoHandles(TEntity* entity) {
+  IPropertySet* properties = entity->getProperties();
+  return properties && !properties->getValue(NoHandlesKey).empty();
+}
+
+// Box geometry is in model units; the GL views use a ten-thousandth of them.
+IPtr<IGeometryBufferList> AddBoxEntry(IDisplayList* list) {
+  float4x4 matrix;
+  MakeIdentityFloat4x4(matrix);
+  float4x4 texture = matrix;
+  ScaleFloat4x4Uniform(matrix, 0.0001);
+  return list->add(matrix, texture, TGeometryMaterial{}, {dlfVisible}, nullptr);
+}
+
+// Locks the buffer for the faces and lines of count boxes and unlocks it at the end of the scope.
+class TBoxBufferLock {
+ public:
+  TBoxBufferLock(TGeometryBuffer& buffer, std::int32_t count) : _buffer(buffer) {
+    _buffer._vertices->lock(6 * count);
+    try {
+      _buffer._wires->lock(12 * count);
+    } catch (...) {
+      _buffer._vertices->unlock();
+      throw;
+    }
+  }
+  ~TBoxBufferLock() {
+    _buffer._wires->unlock();
+    _buffer._vertices->unlock();
+  }
+  TBoxBufferLock(const TBoxBufferLock&) = delete;
+  TBoxBufferLock& operator=(const TBoxBufferLock&) = delete;
+
+ private:
+  TGeometryBuffer& _buffer;
+};
+
+void ForEachInTree(TEntity* entity, const std::function<void(TEntity*)>& visit) {
+  visit(entity);
+  for (TEntity* child : entity->getEnumerator()) ForEachInTree(child, visit);
+}
+
+}  // namespace
+
+void DrawDisplayListEntry(const TDisplayListRec& entry, IGeometryRenderer* renderer, std::uint8_t which) {
+  TDisplayListRec copy = entry;
+  renderer->beginEntry(copy);
+  const TClosing endEntry([renderer] { renderer->endEntry(); });
+  const TGeometryMaterial material = copy.dlMaterial;
+  renderer->applyMaterial(material);
+  const TClosing endMaterial([renderer] { renderer->endMaterial(); });
+  if (!copy.dlBuffers) return;
+  std::size_t index = 0;
+  for (TGeometryBuffer* buffer : *copy.dlBuffers) {
+    const bool mirror = copy.isMirror(index++);
+    if (mirror ? (which & 2) != 0 : (which & 1) != 0) renderer->drawBuffer(*buffer);
+  }
+}
+
+void DrawDisplayList(IDisplayList* list, IGeometryRenderer* renderer, IYield* yield, bool onlyVisible,
+                     std::uint8_t what) {
+  renderer->beginDraw();
+  const TClosing endDraw([renderer] { renderer->endDraw(); });
+  const IPtr<IYield> wrapper = CreateYieldWrapper(yield, renderer);
+  for (TDisplayListRec* entry : *list) {
+    const TGeometryMaterialFlags flags = entry->dlMaterial.gmFlags;
+    const bool visible = !onlyVisible || entry->dlFlags.contains(dlfVisible);
+    const bool shadowless = flags.contains(mfNoShadow) && (what & drawNoShadow) == 0 &&
+                            !((what & drawNoShadowLights) != 0 && flags.contains(mfLight));
+    if (visible && !shadowless) {
+      const bool transparent = flags.contains(mfTransparent);
+      std::uint8_t which = 0;
+      if (transparent ? (what & drawTransparent) != 0 : (what & drawOpaque) != 0) which = 1;
+      if ((what & drawMirrors) != 0) which |= 2;
+      if (which != 0) DrawDisplayListEntry(*entry, renderer, which);
+    }
+    if (wrapper) wrapper->yield(nullptr);
+  }
+}
+
+void BuildSelectionBoxes(IEntityList* selection, const TBox& checkedBox, TDisplayLists& lists) {
+  if (!selection || selection->getCount() == 0 || IsBoxFlat(checkedBox)) return;
+  const IPtr<IGeometryBufferList> buffers = AddBoxEntry(lists[dlSelectionBoxes].get());
+  TGeometryBuffer* buffer = buffers->add(vbQuads, {});
+  {
+    const TBoxBufferLock lock(*buffer, selection->getCount());
+    for (TEntity* entity : *selection)
+      if (!HasNoHandles(entity)) add_box_faces(*buffer, entity->getBox());
+  }
+  add_box_geometry(AddBoxEntry(lists[dlSelectionBox].get()).get(), checkedBox);
+}
+
+void BuildSnapBoxes(TEntity* root, TDisplayLists& lists) {
+  const IPtr<IGeometryBufferList> buffers = AddBoxEntry(lists[dlSnapBoxes].get());
+  TGeometryBuffer* buffer = buffers->add(vbQuads, {});
+  if (!root) return;
+  std::int32_t count = 0;
+  ForEachInTree(root, [&count](TEntity* entity) { count += entity->flags.contains(entitySnap) ? 1 : 0; });
+  // Locked like every other buffer, so that the statistics count what unlocking uncounts.
+  const TBoxBufferLock lock(*buffer, count);
+  ForEachInTree(root, [buffer](TEntity* entity) {
+    if (entity->flags.contains(entitySnap)) add_box_faces(*buffer, entity->getCorrectedDimensionBox());
+  });
+}
+
+}  // namespace quorix

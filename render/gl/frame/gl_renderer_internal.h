@@ -1,0 +1,182 @@
+// The core of every OpenGL renderer: one whole frame of a project drawn into a surface as passes
+// of lights times antialiasing jitter, summed in the surface's accumulation buffer.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "core/base/list.h"
+#include "core/config/config_intf.h"
+#include "core/raster/graphics_colors.h"
+#include "core/runtime/micro_threads.h"
+#include "core/view/view3d.h"
+#include "render/data/renderer_settings.h"
+#include "render/gl/shading/gl_perpixel.h"
+#include "scene/lights/figures_lights.h"
+
+namespace quorix {
+
+enum TUpdateFlag : std::uint8_t {
+  ufGeometry,  // the scene changed: a full rebuild
+  ufPreview,   // a quick, reduced frame, while the view moves
+  ufLazy,      // the first slice is not run at once and the scan may yield
+};
+
+#pragma pack(push, 1)
+
+struct TUpdateFlags {
+  std::uint8_t bits = 0;
+
+  constexpr TUpdateFlags() = default;
+  constexpr TUpdateFlags(std::initializer_list<TUpdateFlag> flags) {
+    for (TUpdateFlag f : flags) include(f);
+  }
+
+  constexpr bool contains(TUpdateFlag f) const { return (bits & bit(f)) != 0; }
+  constexpr TUpdateFlags& include(TUpdateFlag f) {
+    bits = static_cast<std::uint8_t>(bits | bit(f));
+    return *this;
+  }
+  constexpr TUpdateFlags& exclude(TUpdateFlag f) {
+    bits = static_cast<std::uint8_t>(bits & ~bit(f));
+    return *this;
+  }
+
+  friend constexpr bool operator==(const TUpdateFlags&, const TUpdateFlags&) = default;
+
+ private:
+  static constexpr std::uint8_t bit(TUpdateFlag f) { return static_cast<std::uint8_t>(1u << f); }
+};
+
+// Everything a frame does is decided by the renderer's copy of this record.
+struct TRenderRec {
+  TRenderSettingsRec rrSettings;
+  TUpdateFlags rrUpdateFlags;
+
+  friend constexpr bool operator==(const TRenderRec& a, const TRenderRec& b) {
+    return a.rrSettings == b.rrSettings && a.rrUpdateFlags == b.rrUpdateFlags;
+  }
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(TUpdateFlags) == 1);
+static_assert(sizeof(TRenderRec) == 6, "the record is packed: the settings' 5 bytes and the flags");
+
+// The colours of the overlays.
+struct TRenderColors {
+  TSingleRGBA rcDimension;
+  TSingleRGBA rcLabel;
+  TSingleRGBA rcLabelSelected;
+  TSingleRGBA rcSelectionBox;
+  TSingleRGBA rcSelectionShadow;  // selection boxes' shadows in perspective views
+  TSingleRGBA rcSelectionHandles;
+  TSingleRGBA rcSnaps;  // snap planes, lines and boxes
+  TSingleRGBA rcGrid;
+
+  friend constexpr bool operator==(const TRenderColors&, const TRenderColors&) = default;
+};
+
+// What a new renderer starts with.
+inline constexpr TRenderColors DefaultRenderColors{
+    {0, 0, 0, 0.8f},          {0, 0, 0, 0.9f},    {0, 0.3f, 0.7f, 0.9f},    {0.1f, 0.1f, 1.0f, 0.3f},
+    {0.1f, 0.1f, 1.0f, 0.1f}, {0, 0, 0.7f, 0.8f}, {0.6f, 0.2f, 0.3f, 0.9f}, {1.0f, 0.8f, 0.7f, 0.6f},
+};
+
+// ---- Settings -------------------------------------------------------------------------------------
+
+// [opengl] "mirrorsmode": 0 draws the mirrors of an interactive frame's first pass without yields,
+// 2 leaves mirrors out of preview frames.
+extern std::int32_t MirrorsMode;
+// [opengl] "linesmode": which preview frames keep their edges; 0 also draws the edges of the first
+// pass without yields.
+extern std::int32_t LinesMode;
+// [opengl] "cglights": off, fixed-function frames use the default lights instead of the scene's.
+extern bool CgLights;
+// [opengl] "noSemitrasparenceOnReflections" (spelled so in stored settings): no see-through edges
+// inside reflections.
+extern bool NoSemitrasparenceOnReflections;
+// [display] "details": the scan's level of detail, in tenths.
+extern std::int32_t Details;
+void RegisterInternalRendererSettings(IConfiguration* configuration);
+
+// The scan's level-of-detail factor: a tenth of "details", less in preview frames.
+double SceneLODFactor(const TRenderRec& rec);
+
+// ---- The pass table -------------------------------------------------------------------------------
+
+// An effect strength from project data, held to 0 .. 1; a value that is no finite number is 0.
+float ClampEffectStrength(float strength);
+// The antialiasing strength a frame uses: without shadow maps always the full one.
+float FrameAntialiasStrength(const TRenderSettingsRec& settings, float strength);
+// Antialiasing passes per light: with antialiasing 2 plus the nearest integer (halves to even) to
+// 15 times the clamped strength less 0.6, so 1 to 16; else 1.
+std::int32_t AntialiasPasses(const TRenderSettingsRec& settings, float strength);
+// One pass per light when shadow maps are drawn (never in wireframe), else 1.
+std::int32_t LightPasses(const TRenderSettingsRec& settings, std::int32_t lightCount);
+// The passes whose average the screen shows after pass aaPass of light lightIndex: each light's
+// antialiasing passes averaged, the lights done added.
+std::int32_t ShownPasses(std::int32_t AAPasses, std::int32_t lightIndex, std::int32_t aaPass);
+// Progress steps of a frame: every pass draws the scene, each mirror and the transparent part.
+std::int32_t ProgressTotal(std::int32_t mirrorCount, std::int32_t passCount);
+
+// ---- Effects --------------------------------------------------------------------------------------
+
+// The lighting effects of a frame.
+struct TFrameEffects {
+  TEffectTuple AA;
+  TEffectTuple reflections;
+  TEffectTuple bloom;
+  TEffectTuple glow;
+  TEffectTuple normalmaps;
+  TEffectTuple emissive;
+  TEffectTuple SSAO;
+  TEffectTripple environmentmaps;  // filled by the reflections effect
+};
+
+// The effects of the flattened light tree, each off unless its node says otherwise; a later node
+// of a kind overrides an earlier one. Strengths are held to 0 .. 1.
+TFrameEffects ReadFrameEffects(IList<ILightProxy>* nodes);
+// Mirrors are drawn when the reflections effect is on, never in wireframe, and with mirrorsMode 2
+// not in preview frames.
+bool ReflectionsEnabled(const TRenderRec& rec, const TEffectTuple& reflections, std::int32_t mirrorsMode);
+
+// ---- Edge rules ----------------------------------------------------------------------------------
+
+// White surfaces with black edges and no lighting.
+bool IsWhiteStyle(const TRenderSettingsRec& settings);
+// Whether a frame may draw edge lines; linesMode only matters in preview frames.
+bool EdgesAllowed(const TRenderRec& rec, std::int32_t linesMode);
+bool EdgesWanted(const TRenderRec& rec, std::int32_t linesMode);
+// The fixed-function path draws a white-style frame without its edges as wireframe.
+TRenderQuality FixedFunctionQuality(const TRenderRec& rec, std::int32_t linesMode);
+
+// ---- Yields of a pass ----------------------------------------------------------------------------
+
+// The first pass of an interactive frame that is not lazy draws without yielding, so its image
+// comes after one slice; edges and mirrors yield there only when their modes are not 0.
+struct TPassYields {
+  IYield* main = nullptr;
+  IYield* lines = nullptr;
+  IYield* reflections = nullptr;
+};
+
+bool IsFirstPass(const TRenderRec& rec, bool finishAtOnce, std::int32_t lightIndex, std::int32_t aaPass);
+TPassYields PassYields(bool firstPass, IYield* yield, std::int32_t linesMode, std::int32_t mirrorsMode);
+
+// ---- Fixed-function light ------------------------------------------------------------------------
+
+// GL light 0 from the record, in the current modelview: a spot with its cone, or the global record's
+// sun as a directional light over the camera light's ambient; other kinds leave the light as it was.
+// The light is enabled either way.
+void SetupFixedFunctionLight(const TLightRec& light);
+
+// ---- Projection -------------------------------------------------------------------------------------
+
+// The projection of an antialiasing pass: the view's, shifted by the jitter (pixels) and, for a
+// picture drawn in interleaved tiles, by the tile's offset, both over the divider. EZeroDivide for
+// a view without width or height.
+void FrameProjection(const TViewInfo& view, const float2& jitter, double offsetX, double offsetY,
+                     double divider);
+
+}  // namespace quorix
