@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/base/interfaces.h"
 #include "core/geometry/dumb3d.h"
@@ -21,6 +22,7 @@
 #include "render/data/renderer_geometry.h"
 #include "render/data/renderer_lights.h"
 #include "render/data/renderer_settings.h"
+#include "render/gl/shading/gl_cg_shaders.h"
 
 namespace quorix {
 
@@ -68,5 +70,27 @@ struct IPerPixelLighting : virtual IYieldFrame {
   // A solid renderer whose drawing goes through this lighting.
   virtual IPtr<IGeometryRenderer> createRenderer(const TRenderSettingsRec& settings) = 0;
 };
+
+// What the program of a lit pass is chosen by, besides its light.
+struct TShadingVariant {
+  bool decals = false;
+  bool normalmaps = false;
+  bool environmentmaps = false;
+  bool emissive = false;
+  bool addEmissive = false;  // the pass belongs to the frame's first light
+  bool perspective = false;
+  bool mirror = false;
+  bool occlusion = false;  // the pass has an occlusion map
+};
+
+// The pieces of the [opengl] "define" setting, split at ";", in order. Empty pieces are dropped;
+// so is, with a line in the log the first time it is met, any piece that is not an identifier
+// optionally followed by one space and a value of letters, digits and "_.+-": the pieces become
+// lines of the program's text.
+TDefineList SettingDefines(std::string_view setting);
+
+// The defines of a lit pass's program, in order: the setting's, the surface's, the light's, then
+// the pass's.
+TDefineList ShadingDefines(std::string_view setting, const TShadingVariant& variant, const TLightRec& light);
 
 }  // namespace quorix
