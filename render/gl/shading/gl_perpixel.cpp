@@ -1,5 +1,6 @@
 #include "render/gl/shading/gl_perpixel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <set>
@@ -59,6 +60,15 @@ TDefineList ShadingDefines(std::string_view setting, const TShadingVariant& vari
   if (variant.occlusion) defines.emplace_back("def_ssao");
   if (light.lightGobo) defines.emplace_back("def_gobo");
   return defines;
+}
+
+std::int32_t ShadowMapSize(std::int32_t setting, std::int32_t maxTextureSize,
+                           std::int32_t maxRenderBufferSize) {
+  // "No limit" would take the driver's largest texture: 16384 squared on some drivers, about a
+  // gigabyte of depth for every map. 4096 is as sharp as a map needs to be.
+  constexpr std::int32_t unlimited = 4096;
+  const std::int32_t driver = std::min(maxTextureSize, maxRenderBufferSize);
+  return std::min(setting > 0 ? setting : unlimited, driver);
 }
 
 }  // namespace quorix

@@ -93,4 +93,9 @@ TDefineList SettingDefines(std::string_view setting);
 // the pass's.
 TDefineList ShadingDefines(std::string_view setting, const TShadingVariant& variant, const TLightRec& light);
 
+// The side of a pass's shadow map: the [opengl] "shadowmapsize" setting within the driver's largest
+// texture and render buffer. A setting of 0 or less asks for no limit of its own.
+std::int32_t ShadowMapSize(std::int32_t setting, std::int32_t maxTextureSize,
+                           std::int32_t maxRenderBufferSize);
+
 }  // namespace quorix

@@ -67,5 +67,17 @@ TEST(ShadingDefines, TheSettingGivesOnlyWhatCannotChangeTheProgramText) {
   EXPECT_EQ(log.text(), text);
 }
 
+TEST(ShadowMapSizes, TheSettingWithinTheDriversLimitsAndNoLimitMeansAtMost4096) {
+  const struct {
+    std::int32_t setting, texture, renderBuffer, size;
+  } cases[] = {
+      {1024, 16384, 16384, 1024}, {8192, 4096, 16384, 4096}, {8192, 16384, 2048, 2048},
+      {0, 16384, 16384, 4096},    {-5, 16384, 16384, 4096},  {0, 2048, 16384, 2048},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ShadowMapSize(c.setting, c.texture, c.renderBuffer), c.size)
+        << c.setting << " " << c.texture << " " << c.renderBuffer;
+}
+
 }  // namespace
 }  // namespace quorix
