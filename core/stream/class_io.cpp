@@ -508,6 +508,7 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
 
   // Inline, so that a value of a fixed size is copied without a call.
   [[gnu::always_inline]] void put(const void* buffer, std::int64_t count) {
+    if (count == 0) return;  // an empty value may come without a buffer
     if (_depth > 0 && count <= kBufferSize - _used) {
       std::memcpy(_buffer.get() + _used, buffer, static_cast<std::size_t>(count));
       _used += count;

@@ -25,9 +25,11 @@ void WriteBool(IClassWriter& writer, bool value) {
   writer.writeByte(value ? 1 : 0);
 }
 
-// A rotation in radians as whole quarter turns, rounded half to even, mod 4.
+// A rotation in radians as whole quarter turns, rounded half to even, mod 4; 0 for a rotation that
+// is not finite (a damaged file's matrix).
 std::int32_t QuarterTurns(double radians) {
-  return static_cast<std::int32_t>(std::nearbyint(radians * 180 / std::numbers::pi / 90)) % 4;
+  const double turns = std::fmod(std::nearbyint(radians * 180 / std::numbers::pi / 90), 4);
+  return std::isfinite(turns) ? static_cast<std::int32_t>(turns) : 0;
 }
 
 // The texture-coordinate matrix of the legacy rotation and flip.
