@@ -163,6 +163,10 @@ struct INMesh;
 // false skips the members of the group.
 struct INVisitor : virtual IInterface {
   static constexpr TGUID iid = "{DD581046-ABA6-4742-9706-F879356C6100}"_guid;
+  // The project; leaveProject follows when visitProject answered true, also when visiting a member
+  // failed.
+  virtual bool visitProject(INProject* project) = 0;
+  virtual void leaveProject(INProject* project) = 0;
   virtual bool visitGroup(INGroup* group) = 0;
   // Also when visiting a member failed.
   virtual void leaveGroup(INGroup* group) = 0;

@@ -678,6 +678,8 @@ class TVisitor final : public Implements<TSafeInterfacedObject, INVisitor> {
     return enter;
   }
   void leaveGroup(INGroup*) override { log.push_back("leave"); }
+  bool visitProject(INProject*) override { return true; }
+  void leaveProject(INProject*) override {}
   bool visitFlat(INFlat*) override { return false; }
   void leaveFlat(INFlat*) override {}
   bool visitMesh(INMesh*) override { return false; }

@@ -145,6 +145,8 @@ class TMeshVisitor final : public Implements<TSafeInterfacedObject, INVisitor> {
  public:
   bool visitGroup(INGroup*) override { return true; }
   void leaveGroup(INGroup*) override {}
+  bool visitProject(INProject*) override { return true; }
+  void leaveProject(INProject*) override {}
   bool visitFlat(INFlat*) override { return true; }
   void leaveFlat(INFlat*) override {}
   bool visitMesh(INMesh* mesh) override {

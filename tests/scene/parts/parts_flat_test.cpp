@@ -233,6 +233,8 @@ class TFlatVisitor final : public Implements<TSafeInterfacedObject, INVisitor> {
  public:
   bool visitGroup(INGroup*) override { return true; }
   void leaveGroup(INGroup*) override {}
+  bool visitProject(INProject*) override { return true; }
+  void leaveProject(INProject*) override {}
   bool visitFlat(INFlat* flat) override {
     visited = flat;
     return enter;

@@ -1,0 +1,229 @@
+// The project: the root group of the entity tree together with what belongs to one project (the
+// flat list of its entities, the selection, the undo buffer, the working box, the room, the project
+// and price information, the cameras and the dimensions). The scene editor owns one for the open
+// project; the element library makes short-lived ones without undo.
+//
+// The container's stored form follows the group part: the working box, the room, project and price
+// information, the properties as text (only in the versions that stored them so), the cameras
+// (project files) or the selection and the last found entity (undo snapshots). From Version530 the
+// container enters the stream's object table after all of that, so that its trailer (links, then
+// the dimensions) comes after every other object's.
+//
+// The operations are grouped by subject: this file's unit holds the structure and the stored form;
+// the files and undo snapshots, the selection commands and the transform commands have units of
+// their own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "core/base/guid.h"
+#include "core/base/update.h"
+#include "core/geometry/dumb3d.h"
+#include "core/geometry/papi_structure.h"
+#include "core/runtime/micro_threads.h"
+#include "core/stream/class_io.h"
+#include "core/undo/undo_buffer.h"
+#include "scene/cameras/figures_views.h"
+#include "scene/dimensions/pimp_structure_dimensions.h"
+#include "scene/entities/figures.h"
+#include "scene/entities/figures_entity_list.h"
+
+namespace quorix {
+
+struct IConfiguration;
+class TContainer;
+
+// Runs on a container after a project or element file was read; start-up builds the chains.
+struct IBatchProcessor : virtual IInterface {
+  static constexpr TGUID iid = "{F3C085AF-A59A-4058-B474-D20721EC4B38}"_guid;
+  virtual void process(TContainer* container) = 0;
+};
+
+// Undo files: the project written as an undo snapshot (with its selection, without cameras).
+struct IUndoFileSource : virtual IInterface {
+  static constexpr TGUID iid = "{083BA56D-1527-4EA0-BE8C-2B2CED4CFDFD}"_guid;
+  virtual void loadUndoFile(const std::string& fileName) = 0;
+  virtual void saveUndoFile(const std::string& fileName) = 0;
+};
+
+// Settings of projects ([edit] "undo.capacity", [general] "default.room", "default.room.size.*";
+// the sizes in metres), bound by RegisterContainerSettings.
+extern std::int32_t UndoCapacity;
+extern bool DefaultRoom;
+extern double DefaultRoomLength;
+extern double DefaultRoomHeight;
+extern double DefaultRoomWidth;
+void RegisterContainerSettings(IConfiguration* configuration);
+
+// From (0, 0, 0) to the default room's length, height and width, in model units.
+TBox DefaultWorkingBox();
+
+// The classes of the room, project and price information a container makes; the units of those
+// classes are the defaults, which a program may replace at start-up by descendants.
+extern const TStreamableClass* RoomInfoClass;
+extern const TStreamableClass* ProjectInfoClass;
+extern const TStreamableClass* PriceInfoClass;
+
+class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListEvents, IViewChangeEvents,
+                                     IStructureUpdate, IUndoFileSource> {
+ public:
+  // With needs_undo, a memory undo buffer of UndoCapacity snapshots; without, one that keeps none.
+  explicit TContainer(bool needs_undo);
+
+  // ---- Structure -------------------------------------------------------------------------------
+
+  // Empties the project: children, dimensions, selection and properties go, the information objects
+  // are made anew, and with resetCameras the cameras are one camera fitted to the working box.
+  // Listeners of the selection hear of it once, also when a step failed.
+  void reset(bool resetCameras);
+  // Replace the object and move the container's event connection to the new one (nullptr allowed).
+  void setNDimensions(INDimensions* dimensions);
+  void setCameras(INCameras* cameras);
+  void newRevision(TGUID& revision) override;
+  // One new camera, current, its view fitted to the working box.
+  void resetCameras();
+  // A new empty project: default cameras, a new identity, the default working box (with
+  // DefaultRoom), the default project properties, and one undo snapshot, not modified.
+  void __newFile();
+
+  // The group part, then the container's own fields (see the head of this file).
+  void read(IClassReader& reader) override;
+  void write(IClassWriter& writer) override;
+  // The links (from Version502), then the dimensions (from Version530).
+  void readTrailer(IClassReader& reader) override;
+  void writeTrailer(IClassWriter& writer) override;
+  // A container has no owner.
+  void setOwner(TEntityOwner* owner) override;
+  TBox getDimensionBox() override;
+  // reset with the cameras.
+  void clear() override;
+  // The tree's changed, then update becomes the needs-update flag.
+  void changed(bool newRevision, bool update) override;
+  void renewRevision(TGUID& revision) override;
+  // visitProject, and when it answers true every child, then leaveProject (also after a failure).
+  void doAccept(INVisitor* visitor) override;
+  void noteModified() override;
+  // The container's children go without the container resetting itself.
+  void detach() override;
+
+  void registerEntity(TEntity* entity) override;
+  void unregisterEntity(TEntity* entity) override;
+  void scaleGroupBy(TGroup* group, double dx, double dy, double dz) override;
+  bool getCollideHidden() override { return _collide_hidden; }
+  IUndoBuffer* getUndoBuffer() override { return _undoBuffer.get(); }
+  TBox getWorkingBox() override { return _workingBox; }
+  TRoom* getRoom() override;
+
+  // ---- Events of the dimensions and the cameras (nothing while loading) -----------------------
+
+  // With ufData the project changed (a step); the event goes on to the container's targets.
+  void dimensionsChanged(INDimensions* sender, TNUpdateFlags flags) override;
+  // A camera added, removed or renamed, or the list reset: the project counts as modified.
+  void viewAdded(INViews* list, std::int32_t index) override;
+  void viewRemoved(INViews* list, std::int32_t index) override;
+  void viewRenamed(INViews* list, std::int32_t index) override;
+  void viewsReset(INViews* list) override;
+  // The current camera moved: the project may be saved but is not modified.
+  void viewChanged(INView* view) override;
+
+  // The update bracket: the undo buffer's around the selection's.
+  void beginUpdate() override;
+  void endUpdate() override;
+  void changed(TNUpdateFlags flags) override;
+
+  // ---- Files and undo snapshots ----------------------------------------------------------------
+
+  // Replaces the project by a project stream ("PSTS"). A wrong signature or version fails before
+  // anything changed; later failures leave what was read (the file loads below restore it).
+  void loadFromStream(TStream& stream, const TVersionInfoClass* version, std::uint32_t flags, IYield* yield);
+  void saveToStream(TStream& stream, const TVersionInfoClass* version, std::uint32_t flags);
+  // Loads a project file; on failure the project and its undo history are as they were and the
+  // error goes on. batch runs on the project read.
+  void loadFromFile(const std::string& fileName, IBatchProcessor* batch, IYield* yield);
+  // Saves in the current file version; unless AsCopy, the saved state becomes the unmodified one.
+  void saveToFile(const std::string& fileName, bool Backup, bool AsCopy);
+  // As loadFromFile, from an undo file.
+  void loadFromUndo(const std::string& fileName, IBatchProcessor* batch, IYield* yield);
+  void loadUndoFile(const std::string& fileName) override;
+  void saveUndoFile(const std::string& fileName) override;
+
+  // ---- Properties ------------------------------------------------------------------------------
+
+  IEntityList* getEntities() const noexcept { return _entities.get(); }
+  ISelectedEntityList* getSelection() const noexcept { return _selection.get(); }
+  TEntity* getLastFound() const noexcept { return _lastFound; }
+  bool getNeedsUpdate() const noexcept { return _updateFlag; }
+  // Reads the needs-update flag and clears it.
+  bool getUpdateFlag() noexcept { return std::exchange(_updateFlag, false); }
+  // Gives the box to the current camera's view too, and changes the project.
+  void setWorkingBox(const TBox& box);
+  TStreamable* getRoomInfo() const noexcept { return _roomInfo.get(); }
+  TStreamable* getProjectInfo() const noexcept { return _projectInfo.get(); }
+  TStreamable* getPriceInfo() const noexcept { return _priceInfo.get(); }
+  INCameras* getCameras() const noexcept { return _cameras.get(); }
+  const std::string& getVersionStr() const noexcept { return _versionStr; }
+  bool getLoading() const noexcept { return _loading; }
+  std::int32_t getRevisionLockCount() const noexcept { return _revision_lock._count; }
+  const TGUID& getSelectionRevision() const noexcept { return _selection_revision; }
+  INDimensions* getNdimensions() const noexcept { return _ndimensions.get(); }
+  bool getCollide_hidden() const noexcept { return _collide_hidden; }
+  void setCollide_hidden(bool value) noexcept { _collide_hidden = value; }
+  INProject* getNProject() noexcept { return &_nproject; }
+
+ protected:
+  ~TContainer() override;
+
+  bool getInterface(const TGUID& iid, void** obj) override;
+
+ private:
+  class TUndoFace;
+  struct TProjectSnapshot;
+
+  // The selection list's change handler.
+  void selectionChanged();
+  // An information object of the class, made fresh.
+  static TStreamablePtr<TStreamable> newInfo(const TStreamableClass* infoClass);
+  // Frees the room, project and price information and makes them anew.
+  void renewInfos();
+  // Reads an information object of the class into the field; one that fails is replaced by a fresh
+  // one before the error goes on.
+  void readInfo(IClassReader& reader, TStreamablePtr<TStreamable>& field, TObjectCheck check,
+                const TStreamableClass* infoClass);
+  // A project entity of a stored reference (nullptr stays nullptr); anything else is damage.
+  TEntity* ownEntity(TStreamable* obj);
+  IPtr<IUndoBuffer> newUndoBuffer();
+
+  // The frame of loadFromFile and loadFromUndo: read runs with a new undo buffer; on success that
+  // buffer takes the loaded state as its first snapshot, on failure the project and its buffer are
+  // put back as they were.
+  void loadProject(IBatchProcessor* batch, const std::function<void()>& read);
+  void takeSnapshot(TProjectSnapshot& snapshot);
+  void restoreSnapshot(TProjectSnapshot& snapshot);
+
+  IPtr<IEntityList> _entities;
+  IPtr<ISelectedEntityList> _selection;
+  TEntity* _lastFound = nullptr;  // not owned
+  bool _updateFlag = false;
+  TBox _workingBox;
+  IPtr<IUndoBuffer> _undoBuffer;
+  TStreamablePtr<TStreamable> _roomInfo;
+  TStreamablePtr<TStreamable> _projectInfo;
+  TStreamablePtr<TStreamable> _priceInfo;
+  IPtr<INCameras> _cameras;
+  std::string _versionStr;
+  bool _loading = false;
+  TSimpleLock _revision_lock;
+  TGUID _selection_revision;
+  IPtr<INDimensions> _ndimensions;
+  bool _collide_hidden = false;
+
+  bool _needs_undo;
+  // The undo buffer's source; it does not count on the container.
+  IPtr<TUndoFace> _undoFace;
+  TEntityFace<INProject> _nproject{*this};
+};
+
+}  // namespace quorix

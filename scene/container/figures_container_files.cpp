@@ -1,0 +1,148 @@
+// The container's project files, undo files and undo snapshots.
+#include <memory>
+
+#include "core/base/exception_log.h"
+#include "core/stream/streamfactory.h"
+#include "core/stream/streams.h"
+#include "core/stream/versions.h"
+#include "scene/container/figures_container.h"
+
+namespace quorix {
+
+// What a failed project load puts back: the project in the undo form (with the selection and the
+// hidden keys) and the cameras, which that form leaves out.
+struct TContainer::TProjectSnapshot {
+  TMemoryStream project;
+  TMemoryStream cameras;
+  std::string versionStr;
+};
+
+void TContainer::loadFromStream(TStream& stream, const TVersionInfoClass* version, std::uint32_t flags,
+                                IYield* yield) {
+  _loading = true;
+  _selection->beginUpdate();
+  _revision_lock.lock();
+  const auto finish = [this] {
+    _revision_lock.unlock();
+    _selection->endUpdate(true);
+    _loading = false;
+  };
+  try {
+    IPtr<IClassReader> reader = CreateClassReader(stream, version, ProjectSignature, yield);
+    reader->setFlags(flags);
+    reader->setRoot(this);
+    reader->readHeader();
+    _versionStr = StreamVersion(*reader).getVersionStr();
+    reset(false);
+    read(*reader);
+    reader->complete();
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+void TContainer::saveToStream(TStream& stream, const TVersionInfoClass* version, std::uint32_t flags) {
+  IPtr<IClassWriter> writer = CreateClassWriter(stream, version, ProjectSignature);
+  writer->setFlags(flags);
+  writer->writeHeader();
+  write(*writer);
+  writer->complete();
+}
+
+void TContainer::takeSnapshot(TProjectSnapshot& snapshot) {
+  saveToStream(snapshot.project, &Version615::classInfo, UndoSnapshotFlag);
+  IPtr<IClassWriter> writer = CreateClassWriter(snapshot.cameras, &Version615::classInfo, ProjectSignature);
+  writer->writeHeader();
+  query<IStreamable>(_cameras.get())->write(*writer);
+  writer->complete();
+  snapshot.versionStr = _versionStr;
+}
+
+void TContainer::restoreSnapshot(TProjectSnapshot& snapshot) {
+  snapshot.project.seek(0, TSeekOrigin::soBeginning);
+  loadFromStream(snapshot.project, &Version615::classInfo, UndoSnapshotFlag, nullptr);
+  // The cameras' fix-up announces a new list, which must not count as a change.
+  _loading = true;
+  try {
+    snapshot.cameras.seek(0, TSeekOrigin::soBeginning);
+    IPtr<IClassReader> reader = CreateClassReader(snapshot.cameras, &Version615::classInfo, ProjectSignature);
+    reader->setRoot(this);
+    reader->readHeader();
+    query<IStreamable>(_cameras.get())->read(*reader);
+    reader->complete();
+  } catch (...) {
+    _loading = false;
+    throw;
+  }
+  _loading = false;
+  _versionStr = snapshot.versionStr;
+}
+
+void TContainer::loadProject(IBatchProcessor* batch, const std::function<void()>& read) {
+  _selection->beginUpdate();
+  _revision_lock.lock();
+  TProjectSnapshot snapshot;
+  IPtr<IUndoBuffer> previous = _undoBuffer;
+  try {
+    takeSnapshot(snapshot);
+    _undoBuffer = newUndoBuffer();
+    read();
+    if (batch) batch->process(this);
+    // The loaded state is the first snapshot; a change recorded while loading keeps it modified.
+    const bool modified = _undoBuffer->getModified();
+    _undoBuffer->changed(1);
+    _undoBuffer->setModified(modified);
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    if (_undoBuffer != previous) {
+      _undoBuffer = previous;
+      try {
+        restoreSnapshot(snapshot);
+      } catch (...) {
+        HandleApplicationException(std::current_exception());
+      }
+    }
+    _revision_lock.unlock();
+    _selection->endUpdate(false);
+    std::rethrow_exception(failure);
+  }
+  _revision_lock.unlock();
+  _selection->endUpdate(true);
+}
+
+void TContainer::loadFromFile(const std::string& fileName, IBatchProcessor* batch, IYield* yield) {
+  loadProject(batch, [&] {
+    const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skGeometry);
+    loadFromStream(*stream, &Version100::classInfo, 0, yield);
+  });
+}
+
+void TContainer::saveToFile(const std::string& fileName, bool Backup, bool AsCopy) {
+  const std::unique_ptr<TStream> stream =
+      CStreamFactory::create_stream(fileName, TStreamKind::skGeometry, Backup);
+  saveToStream(*stream, FileWriteVersion, 0);
+  FinishStream(*stream);
+  if (!AsCopy) {
+    _undoBuffer->setModified(false);
+    _undoBuffer->setCanSave(false);
+  }
+}
+
+void TContainer::loadFromUndo(const std::string& fileName, IBatchProcessor* batch, IYield*) {
+  loadProject(batch, [&] { loadUndoFile(fileName); });
+}
+
+void TContainer::loadUndoFile(const std::string& fileName) {
+  const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skUndo);
+  loadFromStream(*stream, &Version615::classInfo, UndoSnapshotFlag, nullptr);
+}
+
+void TContainer::saveUndoFile(const std::string& fileName) {
+  const std::unique_ptr<TStream> stream = CStreamFactory::create_stream(fileName, TStreamKind::skUndo, false);
+  saveToStream(*stream, &Version615::classInfo, UndoSnapshotFlag);
+  FinishStream(*stream);
+}
+
+}  // namespace quorix

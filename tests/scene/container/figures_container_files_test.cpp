@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "core/stream/class_io.h"
+#include "scene/container/figures_container.h"
+#include "tests/scene/container/container_test_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace quorix::container_test {
+namespace {
+
+class ContainerFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterClasses(); }
+
+  std::string writeFile(const std::string& name, const TBytes& bytes) {
+    const std::string path = folder.file(name);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+
+  quorix::testing::TTempFolder folder;
+};
+
+// Runs on a loaded project; may record a change as a batch processor can.
+class TBatch final : public Implements<TSafeInterfacedObject, IBatchProcessor> {
+ public:
+  void process(TContainer* container) override {
+    ++runs;
+    if (change) container->noteModified();
+  }
+  int runs = 0;
+  bool change = false;
+};
+
+TEST_F(ContainerFiles, AProjectFileLoadsAsTheFirstUnmodifiedSnapshot) {
+  const std::string path = folder.file("project.psts");
+  {
+    TContainerHolder source;
+    BuildSmallProject(*source);
+    source->saveToFile(path, false, false);
+  }
+  for (const bool change : {false, true}) {
+    TContainerHolder c;
+    c->noteModified();
+    const IPtr<TBatch> batch = make<TBatch>();
+    batch->change = change;
+    c->loadFromFile(path, batch.get(), nullptr);
+    EXPECT_EQ(batch->runs, 1);
+    ASSERT_EQ(c->getChildCount(), 1);
+    EXPECT_EQ(c->getCameras()->getCount(), 2);
+    EXPECT_EQ(c->getVersionStr(), "6.15");
+    EXPECT_EQ(c->getRevisionLockCount(), 0);
+    // A change recorded while loading keeps the project modified.
+    EXPECT_EQ(c->getUndoBuffer()->getModified(), change);
+    EXPECT_EQ(c->getUndoBuffer()->canUndo(), change);
+  }
+}
+
+TEST_F(ContainerFiles, SavingMakesTheProjectUnmodifiedUnlessAsACopy) {
+  TContainerHolder c;
+  IUndoBuffer* undo = c->getUndoBuffer();
+  c->noteModified();
+  undo->setCanSave(true);
+  c->saveToFile(folder.file("copy.psts"), false, true);
+  EXPECT_TRUE(undo->getModified());
+  EXPECT_TRUE(undo->getCanSave());
+  c->saveToFile(folder.file("saved.psts"), false, false);
+  EXPECT_FALSE(undo->getModified());
+  EXPECT_FALSE(undo->getCanSave());
+}
+
+TEST_F(ContainerFiles, AnUndoFileKeepsTheSelectionAndNotTheCameras) {
+  const std::string path = folder.file("project.undo");
+  {
+    TContainerHolder source;
+    const TSmallProject p = BuildSmallProject(*source);
+    source->getSelection()->add(p.second);
+    source->saveUndoFile(path);
+  }
+  TContainerHolder c;
+  c->loadFromUndo(path, nullptr, nullptr);
+  ASSERT_EQ(c->getSelection()->getCount(), 1);
+  EXPECT_EQ(c->getSelection()->getItem(0)->getName(), "B");
+  EXPECT_EQ(c->getCameras()->getCount(), 1);
+  EXPECT_FALSE(c->getUndoBuffer()->getModified());
+  EXPECT_FALSE(c->getUndoBuffer()->canUndo());
+}
+
+TEST_F(ContainerFiles, UndoAndRedoReadTheSnapshotsBackWithoutMovingTheCameras) {
+  TContainerHolder c;
+  const TSmallProject p = BuildSmallProject(*c);
+  IUndoBuffer* undo = c->getUndoBuffer();
+  c->getSelection()->add(p.first);
+  undo->changed(1);
+  p.first->setName("Z");
+  c->getSelection()->clear();
+  undo->changed(1);
+  c->getCameras()->add(nullptr);
+  const std::int32_t cameras = c->getCameras()->getCount();
+
+  ASSERT_TRUE(undo->undo());
+  TEntity* first = dynamic_cast<TGroup*>(c->getChild(0))->getChild(0);
+  EXPECT_EQ(first->getName(), "A");
+  ASSERT_EQ(c->getSelection()->getCount(), 1);
+  EXPECT_EQ(c->getSelection()->getItem(0), first);
+  EXPECT_EQ(c->getCameras()->getCount(), cameras);
+  ASSERT_TRUE(undo->redo());
+  EXPECT_EQ(dynamic_cast<TGroup*>(c->getChild(0))->getChild(0)->getName(), "Z");
+  EXPECT_EQ(c->getSelection()->getCount(), 0);
+  EXPECT_EQ(c->getRevisionLockCount(), 0);
+}
+
+// A project with history, a selection and two cameras, and what must survive a failed load.
+struct TState {
+  TBytes project;
+  std::int32_t cameras;
+  std::string versionStr;
+  TGUID selectionRevision;
+};
+
+TState StateOf(TContainer& c) {
+  return {Save(c, UndoSnapshotFlag), c.getCameras()->getCount(), c.getVersionStr(), c.getSelectionRevision()};
+}
+
+void ExpectUnchanged(TContainer& c, const TState& before) {
+  EXPECT_EQ(Save(c, UndoSnapshotFlag), before.project);
+  EXPECT_EQ(c.getCameras()->getCount(), before.cameras);
+  EXPECT_EQ(c.getVersionStr(), before.versionStr);
+  // No selection notice went out.
+  EXPECT_EQ(c.getSelectionRevision(), before.selectionRevision);
+  EXPECT_EQ(c.getRevisionLockCount(), 0);
+  EXPECT_FALSE(c.getLoading());
+  // The history is the one from before.
+  EXPECT_TRUE(c.getUndoBuffer()->getModified());
+  EXPECT_TRUE(c.getUndoBuffer()->canUndo());
+}
+
+class TFailedLoad : public ContainerFiles {
+ protected:
+  void SetUp() override {
+    ContainerFiles::SetUp();
+    const TSmallProject p = BuildSmallProject(*c);
+    c->getSelection()->add(p.first);
+    c->getUndoBuffer()->changed(1);
+    before = StateOf(*c);
+  }
+  // The selection bracket is closed: a change is heard at once.
+  void expectBracketClosed() {
+    c->getSelection()->clear();
+    EXPECT_NE(c->getSelectionRevision(), before.selectionRevision);
+  }
+
+  TContainerHolder c;
+  TState before;
+};
+
+TEST_F(TFailedLoad, AWrongSignatureOrVersionChangesNothing) {
+  TBytes project;
+  {
+    TContainerHolder source;
+    project = Save(*source, 0);
+  }
+  TBytes wrongSignature = project;
+  wrongSignature[3] = 'O';
+  const std::string signaturePath = writeFile("signature.psts", wrongSignature);
+  EXPECT_THROW(c->loadFromFile(signaturePath, nullptr, nullptr), EWrongSignature);
+  ExpectUnchanged(*c, before);
+  EXPECT_THROW(c->loadFromUndo(signaturePath, nullptr, nullptr), EWrongSignature);
+  ExpectUnchanged(*c, before);
+  // Undo files are Version615 only.
+  TBytes old;
+  {
+    TContainerHolder source;
+    old = Save(*source, UndoSnapshotFlag, &Version530::classInfo);
+  }
+  EXPECT_THROW(c->loadFromUndo(writeFile("old.undo", old), nullptr, nullptr), EWrongVersion);
+  ExpectUnchanged(*c, before);
+  EXPECT_THROW(c->loadFromFile(folder.file("missing.psts"), nullptr, nullptr), Exception);
+  ExpectUnchanged(*c, before);
+  expectBracketClosed();
+}
+
+TEST_F(TFailedLoad, AFileCutAnywhereChangesNothing) {
+  TBytes project;
+  {
+    TContainerHolder source;
+    const TSmallProject p = BuildSmallProject(*source);
+    p.first->setName("other");
+    project = Save(*source, 0);
+  }
+  const std::string path = folder.file("cut.psts");
+  for (std::size_t size = 0; size < project.size(); ++size) {
+    writeFile("cut.psts", TBytes(project.begin(), project.begin() + std::ptrdiff_t(size)));
+    bool failed = false;
+    try {
+      c->loadFromFile(path, nullptr, nullptr);
+    } catch (const Exception&) {
+      failed = true;
+    }
+    ASSERT_TRUE(failed) << "a file cut to " << size << " bytes was read";
+    SCOPED_TRACE(size);
+    ExpectUnchanged(*c, before);
+    if (HasFailure()) break;
+  }
+  expectBracketClosed();
+}
+
+TEST_F(TFailedLoad, AFailingBatchChangesNothing) {
+  class TFailingBatch final : public Implements<TSafeInterfacedObject, IBatchProcessor> {
+   public:
+    void process(TContainer*) override { throw Exception("batch failed"); }
+  };
+  const std::string path = folder.file("project.psts");
+  {
+    TContainerHolder source;
+    source->saveToFile(path, false, false);
+  }
+  const IPtr<TFailingBatch> batch = make<TFailingBatch>();
+  EXPECT_THROW(c->loadFromFile(path, batch.get(), nullptr), Exception);
+  ExpectUnchanged(*c, before);
+}
+
+}  // namespace
+}  // namespace quorix::container_test
