@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "core/base/guid.h"
+#include "core/base/types.h"
 #include "core/base/update.h"
 #include "core/geometry/dumb3d.h"
 #include "core/geometry/papi_structure.h"
@@ -47,6 +48,33 @@ struct IUndoFileSource : virtual IInterface {
   static constexpr TGUID iid = "{083BA56D-1527-4EA0-BE8C-2B2CED4CFDFD}"_guid;
   virtual void loadUndoFile(const std::string& fileName) = 0;
   virtual void saveUndoFile(const std::string& fileName) = 0;
+};
+
+// The editor commands that can run in the project's present state, one bit each in this order. The
+// project gives all but vcEditShape and vcDimensions, which the scene editor adds.
+enum TValidCommand : std::uint8_t {
+  vcSelectAll,
+  vcDelete,
+  vcCopy,
+  vcPaste,
+  vcGroup,
+  vcUngroup,
+  vcHide,
+  vcUnhide,
+  vcUnhideAll,
+  vcUndo,
+  vcRedo,
+  vcEditShape,
+  vcComplex,
+  vcDimensions,
+};
+using TValidCommands = TEnumSet<TValidCommand>;
+
+// Told once per batch of changes to a project's selection, by the targets connected to the project
+// and by the listeners of the interface.
+struct ISelectionEvents : virtual IInterface {
+  static constexpr TGUID iid = "{2225621C-20D5-46C7-9DA4-E6AB6A452DBF}"_guid;
+  virtual void selectionChanged(TContainer* container) = 0;
 };
 
 // Settings of projects ([edit] "undo.capacity", [general] "default.room", "default.room.size.*";
@@ -117,6 +145,46 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   TBox getWorkingBox() override { return _workingBox; }
   TRoom* getRoom() override;
 
+  // ---- Selection, grouping and valid commands -------------------------------------------------
+
+  // The entity becomes a top-level entity of the project.
+  void add(TEntity* entity);
+  // Adds the entity, taking out of the selection its selected descendants and ancestors, and makes
+  // it the last found; false when it was selected already.
+  bool addToSelection(TEntity* entity);
+  void unselectAt(std::int32_t index);
+  // False when the entity was not selected.
+  bool removeFromSelection(TEntity* entity);
+  void selectEntity(TEntity* entity) { addToSelection(entity); }
+  void unselectEntity(TEntity* entity) { removeFromSelection(entity); }
+  // A click: selects exactly the entity, or with expandSelect toggles it; nullptr only empties the
+  // selection (without expandSelect).
+  void select(TEntity* entity, bool expandSelect);
+  void clearSelects();
+  // Every selectable top-level entity; the members of envelope groups instead of the groups.
+  void selectAll();
+  // A selection frame around the entities of corelateList: an entity is taken when all of it lies
+  // inside; SelectInside opens unlocked groups.
+  void frameSelect(IEntityList* corelateList, bool expandSelect, bool SelectInside);
+  // The entity a click over the entities of corelateList (front first) selects, or nullptr;
+  // findUnder cycles through stacked entities from the last found one. Changes nothing.
+  TEntity* findEntity(IEntityList* corelateList, bool findUnder, bool findInside, bool expandSelect);
+  void deleteSelects();
+  // The selected entities go into a new top-level group, which becomes the selection.
+  void group();
+  // The selected unlocked groups give their members to the project, selected.
+  void ungroup();
+  void clearCollisionFlags();
+  // Flags the top-level entities that collide with a selected entity.
+  void updateCollisionFlags();
+  TValidCommands getValidCommands();
+  // The union of the selected boxes; a flat union gives the point at its centre.
+  TBox getSelectionBox();
+  // As getSelectionBox, leaving out entities with ".entity.nohandles"; resizing uses it.
+  TBox getCheckedSelectionBox();
+  // The union of the selected dimension boxes; a flat one gives getSelectionBox.
+  TBox getSelectionDimensionBox();
+
   // ---- Events of the dimensions and the cameras (nothing while loading) -----------------------
 
   // With ufData the project changed (a step); the event goes on to the container's targets.
@@ -182,8 +250,9 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   class TUndoFace;
   struct TProjectSnapshot;
 
-  // The selection list's change handler.
-  void selectionChanged();
+  // The selection list's change handler: a new selection revision, the collision flags, then the
+  // selection's listeners.
+  void onSelectionChanged();
   // An information object of the class, made fresh.
   static TStreamablePtr<TStreamable> newInfo(const TStreamableClass* infoClass);
   // Frees the room, project and price information and makes them anew.
