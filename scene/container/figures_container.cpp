@@ -265,11 +265,6 @@ void TContainer::unregisterEntity(TEntity* entity) {
   if (_lastFound == entity) _lastFound = nullptr;
 }
 
-void TContainer::scaleGroupBy(TGroup*, double, double, double) {
-  // Spreading a size change over a group's zones comes with the transform commands; until then a
-  // group keeps its size, as one outside a project does.
-}
-
 // ---- Events ------------------------------------------------------------------------------------
 
 void TContainer::dimensionsChanged(INDimensions* sender, TNUpdateFlags flags) {

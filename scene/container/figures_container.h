@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/base/guid.h"
 #include "core/base/types.h"
@@ -69,6 +70,15 @@ enum TValidCommand : std::uint8_t {
   vcDimensions,
 };
 using TValidCommands = TEnumSet<TValidCommand>;
+
+// Which coordinate of a box aligning and spacing use: its minimum, centre or maximum on the axis.
+enum T1DAlignment : std::uint8_t { alignMin, alignCenter, alignMax };
+struct T3DAlignment {
+  TAxis axis = xAxis;
+  T1DAlignment direction = alignMin;
+};
+// The box's coordinate the alignment names; 0 for a direction outside the three.
+double AlignmentValue(const TBox& box, const T3DAlignment& alignment);
 
 // Told once per batch of changes to a project's selection, by the targets connected to the project
 // and by the listeners of the interface.
@@ -185,6 +195,36 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   // The union of the selected dimension boxes; a flat one gives getSelectionBox.
   TBox getSelectionDimensionBox();
 
+  // ---- Transforms of the selection (model units, radians) ---------------------------------------
+
+  // Moves the selection so that the centre of its box lands on the point.
+  void moveSelectsTo(double dx, double dy, double dz);
+  // Moves the selection by delta, limited axis by axis by collisions and the room and then
+  // snapped; delta returns the move applied. modifiers only reach the snap step.
+  void moveSelectsBy(float3& delta, bool checkCollisions, bool checkRoom, bool checkSnaps,
+                     const float3& modifiers, double radius);
+  // Resizes the parts of the selection around their fixed zones; modifiers say per axis which side
+  // of the box moves (+1 the maximum, -1 the minimum, 0 none). delta returns the change applied.
+  void scaleSelectsBy(float3& delta, bool checkCollisions, bool checkRoom, bool checkSnaps,
+                      const float3& modifiers, double radius);
+  // A quarter turn about the axis through the centre of the selection box, left being positive.
+  void rotateSelects(TAxis axis, bool left);
+  // Turns the selection by the angles about center (forward: y, x, z; backward undoes it).
+  void rotateSelects(double dx, double dy, double dz, const float3& center, bool fwd);
+  // Mirrors the selection within its box.
+  void mirrorSelects();
+  // Aligns to the room, nearest entities first, each limited by collisions and the room.
+  void alignRoom(const T3DAlignment& alignment);
+  // Aligns to the last selected entity, which stays where it is.
+  void alignSelection(const T3DAlignment& alignment);
+  void alignSelectsToBox(const TBox& box, const T3DAlignment& alignment, bool inRoom);
+  // Spaces the aligned coordinates evenly between the first and the last selected entity (more
+  // than two selected).
+  void distanceSelection(const T3DAlignment& alignment);
+  // Makes the gaps between neighbouring boxes equal between the first and the last selected
+  // entity (more than two selected).
+  void distributeSelection(TAxis axis);
+
   // ---- Events of the dimensions and the cameras (nothing while loading) -----------------------
 
   // With ufData the project changed (a step); the event goes on to the container's targets.
@@ -253,6 +293,12 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   // The selection list's change handler: a new selection revision, the collision flags, then the
   // selection's listeners.
   void onSelectionChanged();
+  // The rotation of both rotateSelects: the entities turn about center, then the selection moves
+  // back so that its box centre is on center.
+  void rotateSelectsAbout(const float3& center, bool fwd, double dx, double dy, double dz);
+  // Moves each entity of the selection, taken out of the selection's way, by what offset gives it,
+  // and puts every selected flag back, also when a step fails.
+  void moveEachSelected(const std::vector<TEntity*>& order, const std::function<float3(TEntity*)>& offset);
   // An information object of the class, made fresh.
   static TStreamablePtr<TStreamable> newInfo(const TStreamableClass* infoClass);
   // Frees the room, project and price information and makes them anew.

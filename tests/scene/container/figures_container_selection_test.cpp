@@ -8,7 +8,7 @@
 #include "scene/container/figures_clipboard.h"
 #include "scene/container/figures_container.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
-#include "tests/scene/container/container_test_support.h"
+#include "tests/scene/container/selection_test_support.h"
 
 namespace quorix::container_test {
 namespace {
@@ -33,41 +33,12 @@ class TClipboardWithData final : public Implements<TSafeInterfacedObject, IEntit
   void setDataFilePath(const std::string&) override {}
 };
 
-class Selection : public ::testing::Test {
+class Selection : public SelectionFixture {
  protected:
   void TearDown() override {
     ClearDimensionSelection();
     EntityClipboard = nullptr;
   }
-
-  // A block of the project, under parent (the project when nullptr), x from x0 to x0 + 1000.
-  TBlock* block(double x0, TGroup* parent = nullptr) {
-    TBlock* b = make<TBlock>(Box(x0, 0, 0, x0 + 1000, 1000, 1000));
-    b->setOwner(c.container);
-    b->setParent(parent ? parent : c.container);
-    return b;
-  }
-  TGroup* group(TGroup* parent = nullptr) {
-    TGroup* g = make<TGroup>();
-    g->setOwner(c.container);
-    g->setParent(parent ? parent : c.container);
-    return g;
-  }
-  std::vector<TEntity*> selected() {
-    std::vector<TEntity*> items;
-    for (std::int32_t i = 0; i < c->getSelection()->getCount(); ++i)
-      items.push_back(c->getSelection()->getItem(i));
-    return items;
-  }
-  static IPtr<IEntityList> List(std::initializer_list<TEntity*> entities) {
-    IPtr<IEntityList> list = CreateEntityList();
-    for (TEntity* entity : entities) list->add(entity);
-    return list;
-  }
-
-  // The classes are registered before the project is made.
-  bool registered = (RegisterClasses(), true);
-  TContainerHolder c;
 };
 
 TEST_F(Selection, SelectingKeepsNoEntityWithItsGroupAndClicksToggleOnlyWithExpand) {
