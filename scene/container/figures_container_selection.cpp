@@ -8,6 +8,7 @@
 #include "core/base/exception_log.h"
 #include "scene/container/figures_clipboard.h"
 #include "scene/container/figures_container.h"
+#include "scene/entities/collision_index.h"
 #include "scene/entities/pimp_structure_entity.h"
 
 namespace quorix {
@@ -231,6 +232,8 @@ void TContainer::clearCollisionFlags() {
 
 void TContainer::updateCollisionFlags() {
   clearCollisionFlags();
+  if (_selection->getCount() == 0) return;
+  const TCollisionScope scope(*this);
   for (std::int32_t i = 0; i < _selection->getCount(); ++i) {
     TEntity* selected = _selection->getItem(i);
     forEachChildNear(selected->getBox(), [selected](TEntity* child) {

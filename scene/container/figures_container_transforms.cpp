@@ -8,6 +8,7 @@
 #include "core/base/rtl_math.h"
 #include "scene/container/figures_container.h"
 #include "scene/container/parts_zones.h"
+#include "scene/entities/collision_index.h"
 #include "scene/entities/figures_hooks.h"
 #include "scene/parts/parts.h"
 
@@ -63,9 +64,8 @@ void TContainer::moveSelectsTo(double dx, double dy, double dz) {
   moveSelectsBy(delta, false, false, false, float3{1, 1, 1}, 0);
 }
 
-void TContainer::moveSelectsBy(float3& delta, bool checkCollisions, bool checkRoom, bool checkSnaps,
-                               const float3& modifiers, double radius) {
-  const std::vector<TEntity*> selected = Items(*_selection);
+void TContainer::limitMove(const std::vector<TEntity*>& selected, float3& delta, bool checkCollisions,
+                           bool checkRoom) {
   for (TAxis axis : Axes) {
     if (delta[axis] == 0) continue;
     if (checkCollisions)
@@ -77,6 +77,16 @@ void TContainer::moveSelectsBy(float3& delta, bool checkCollisions, bool checkRo
         delta[axis] = std::max(delta[axis], _workingBox.minima(axis) - box.minima(axis));
       }
     }
+  }
+}
+
+void TContainer::moveSelectsBy(float3& delta, bool checkCollisions, bool checkRoom, bool checkSnaps,
+                               const float3& modifiers, double radius) {
+  const std::vector<TEntity*> selected = Items(*_selection);
+  {
+    // Nothing moves while the limits are taken.
+    const TCollisionScope scope(*this);
+    limitMove(selected, delta, checkCollisions, checkRoom);
   }
   if (checkSnaps) delta = SnapDelta(getNProject(), delta, modifiers, radius);
   bool moved = false;

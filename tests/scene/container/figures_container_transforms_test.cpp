@@ -54,6 +54,17 @@ TEST_F(Transforms, MovesPlaceTheCentreAndKeepInsideTheRoom) {
   EXPECT_FALSE(c->getNeedsUpdate());
 }
 
+TEST_F(Transforms, ACollisionStopsTheMoveAtTheObstacle) {
+  TBlock* mover = block(0);
+  TBlock* obstacle = block(2000);
+  c->selectEntity(mover);
+  float3 delta{5000, 0, 0};
+  c->moveSelectsBy(delta, true, false, false, float3{1, 1, 1}, 0);
+  EXPECT_DOUBLE_EQ(delta.x, 1000);
+  EXPECT_DOUBLE_EQ(mover->getBox().xMax, obstacle->getBox().xMin);
+  EXPECT_FALSE(obstacle->flags.contains(entityCollides));
+}
+
 TEST_F(Transforms, AQuarterTurnKeepsTheCentre) {
   TBlock* b = adopt(make<TBlock>(Box(0, 0, 0, 2000, 1000, 1000)));
   c->selectEntity(b);
