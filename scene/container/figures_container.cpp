@@ -261,7 +261,12 @@ void TContainer::registerEntity(TEntity* entity) {
 
 void TContainer::unregisterEntity(TEntity* entity) {
   if (_selection) removeFromSelection(entity);
-  if (_entities && !dynamic_cast<TGroup*>(entity)) _entities->remove(entity);
+  if (_entities && !dynamic_cast<TGroup*>(entity)) {
+    if (_leaving)
+      _leaving->insert(entity);
+    else
+      _entities->remove(entity);
+  }
   if (_lastFound == entity) _lastFound = nullptr;
 }
 

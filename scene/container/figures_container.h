@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -295,6 +296,9 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   void onSelectionChanged();
   // The rotation of both rotateSelects: the entities turn about center, then the selection moves
   // back so that its box centre is on center.
+  void unselectDescendants(TGroup& group);
+  // Takes the entities out of _entities in one pass.
+  void dropEntities(const std::unordered_set<TEntity*>& leaving);
   // Steps 1 and 2 of moveSelectsBy: per axis with a move, the selected entities' move tests, then
   // the room.
   void limitMove(const std::vector<TEntity*>& selected, float3& delta, bool checkCollisions, bool checkRoom);
@@ -337,6 +341,8 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   TGUID _selection_revision;
   IPtr<INDimensions> _ndimensions;
   bool _collide_hidden = false;
+  // While deleteSelects frees entities: those that left, for _entities to drop at the end.
+  std::unordered_set<TEntity*>* _leaving = nullptr;
 
   bool _needs_undo;
   // The undo buffer's source; it does not count on the container.

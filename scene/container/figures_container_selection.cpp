@@ -77,19 +77,24 @@ void TContainer::add(TEntity* entity) {
 }
 
 bool TContainer::addToSelection(TEntity* entity) {
-  if (_selection->indexOf(entity) >= 0) return false;
+  // The list keeps the selected flags, so membership needs no search of it.
+  if (entity->getSelected() && _selection->indexOf(entity) >= 0) return false;
   InSelectionBracket(*_selection, [&] {
-    auto* group = dynamic_cast<TGroup*>(entity);
-    for (std::int32_t i = _selection->getCount() - 1; i >= 0; --i) {
-      TEntity* selected = _selection->getItem(i);
-      if ((group && IsDescendantOf(selected, group)) ||
-          IsDescendantOf(entity, dynamic_cast<TGroup*>(selected)))
-        unselectAt(i);
-    }
+    if (auto* group = dynamic_cast<TGroup*>(entity)) unselectDescendants(*group);
+    for (TGroup* parent = entity->getParent(); parent && parent != this; parent = parent->getParent())
+      if (parent->getSelected()) removeFromSelection(parent);
     _selection->add(entity);
     _lastFound = entity;
   });
   return true;
+}
+
+void TContainer::unselectDescendants(TGroup& group) {
+  for (std::int32_t i = 0; i < group.getChildCount(); ++i) {
+    TEntity* child = group.getChild(i);
+    if (child->getSelected()) removeFromSelection(child);
+    if (auto* inner = dynamic_cast<TGroup*>(child)) unselectDescendants(*inner);
+  }
 }
 
 void TContainer::unselectAt(std::int32_t index) {
@@ -188,10 +193,32 @@ void TContainer::deleteSelects() {
   InSelectionBracket(*_selection, [&] {
     const std::vector<TEntity*> doomed = Items(*_selection);
     _selection->clear();
-    // No selected entity lies inside another, so none of these goes with an earlier one.
-    for (TEntity* entity : doomed) entity->free();
+    // The entities that leave are taken out of _entities in one pass at the end, not one search
+    // each; they are only compared, never touched, after they went.
+    std::unordered_set<TEntity*> leaving;
+    _leaving = &leaving;
+    try {
+      // No selected entity lies inside another, so none of these goes with an earlier one.
+      for (TEntity* entity : doomed) entity->free();
+    } catch (...) {
+      _leaving = nullptr;
+      dropEntities(leaving);
+      throw;
+    }
+    _leaving = nullptr;
+    dropEntities(leaving);
   });
   changed(true, true);
+}
+
+void TContainer::dropEntities(const std::unordered_set<TEntity*>& leaving) {
+  if (leaving.empty()) return;
+  std::vector<TEntity*> kept;
+  kept.reserve(static_cast<std::size_t>(_entities->getCount()));
+  for (TEntity* entity : Items(*_entities))
+    if (!leaving.contains(entity)) kept.push_back(entity);
+  _entities->clear();
+  for (TEntity* entity : kept) _entities->add(entity);
 }
 
 void TContainer::group() {
