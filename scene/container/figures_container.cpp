@@ -82,7 +82,7 @@ TContainer::TContainer(bool needs_undo) : _needs_undo(needs_undo) {
   setNDimensions(query<INDimensions>(make<CDimensions>(nullptr)->getIdentity().get()).get());
   setCameras(CreateCameras().get());
   _entities = CreateEntityList();
-  _selection = CreateSelectedEntityList([this] { selectionChanged(); });
+  _selection = CreateSelectedEntityList([this] { onSelectionChanged(); });
   _undoFace = make<TUndoFace>(this);
   _undoBuffer = newUndoBuffer();
   _workingBox = DefaultWorkingBox();
@@ -264,18 +264,14 @@ void TContainer::registerEntity(TEntity* entity) {
 }
 
 void TContainer::unregisterEntity(TEntity* entity) {
-  if (_selection) _selection->remove(entity);
-  if (_entities && !dynamic_cast<TGroup*>(entity)) _entities->remove(entity);
+  if (_selection) removeFromSelection(entity);
+  if (_entities && !dynamic_cast<TGroup*>(entity)) {
+    if (_leaving)
+      _leaving->insert(entity);
+    else
+      _entities->remove(entity);
+  }
   if (_lastFound == entity) _lastFound = nullptr;
-}
-
-void TContainer::scaleGroupBy(TGroup*, double, double, double) {
-  // Spreading a size change over a group's zones comes with the transform commands; until then a
-  // group keeps its size, as one outside a project does.
-}
-
-void TContainer::selectionChanged() {
-  _selection_revision = CreateGUID();
 }
 
 // ---- Events ------------------------------------------------------------------------------------

@@ -17,9 +17,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/base/guid.h"
+#include "core/base/types.h"
 #include "core/base/update.h"
 #include "core/geometry/dumb3d.h"
 #include "core/geometry/papi_structure.h"
@@ -47,6 +50,42 @@ struct IUndoFileSource : virtual IInterface {
   static constexpr TGUID iid = "{083BA56D-1527-4EA0-BE8C-2B2CED4CFDFD}"_guid;
   virtual void loadUndoFile(const std::string& fileName) = 0;
   virtual void saveUndoFile(const std::string& fileName) = 0;
+};
+
+// The editor commands that can run in the project's present state, one bit each in this order. The
+// project gives all but vcEditShape and vcDimensions, which the scene editor adds.
+enum TValidCommand : std::uint8_t {
+  vcSelectAll,
+  vcDelete,
+  vcCopy,
+  vcPaste,
+  vcGroup,
+  vcUngroup,
+  vcHide,
+  vcUnhide,
+  vcUnhideAll,
+  vcUndo,
+  vcRedo,
+  vcEditShape,
+  vcComplex,
+  vcDimensions,
+};
+using TValidCommands = TEnumSet<TValidCommand>;
+
+// Which coordinate of a box aligning and spacing use: its minimum, centre or maximum on the axis.
+enum T1DAlignment : std::uint8_t { alignMin, alignCenter, alignMax };
+struct T3DAlignment {
+  TAxis axis = xAxis;
+  T1DAlignment direction = alignMin;
+};
+// The box's coordinate the alignment names; 0 for a direction outside the three.
+double AlignmentValue(const TBox& box, const T3DAlignment& alignment);
+
+// Told once per batch of changes to a project's selection, by the targets connected to the project
+// and by the listeners of the interface.
+struct ISelectionEvents : virtual IInterface {
+  static constexpr TGUID iid = "{2225621C-20D5-46C7-9DA4-E6AB6A452DBF}"_guid;
+  virtual void selectionChanged(TContainer* container) = 0;
 };
 
 // Settings of projects ([edit] "undo.capacity", [general] "default.room", "default.room.size.*";
@@ -117,6 +156,76 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   TBox getWorkingBox() override { return _workingBox; }
   TRoom* getRoom() override;
 
+  // ---- Selection, grouping and valid commands -------------------------------------------------
+
+  // The entity becomes a top-level entity of the project.
+  void add(TEntity* entity);
+  // Adds the entity, taking out of the selection its selected descendants and ancestors, and makes
+  // it the last found; false when it was selected already.
+  bool addToSelection(TEntity* entity);
+  void unselectAt(std::int32_t index);
+  // False when the entity was not selected.
+  bool removeFromSelection(TEntity* entity);
+  void selectEntity(TEntity* entity) { addToSelection(entity); }
+  void unselectEntity(TEntity* entity) { removeFromSelection(entity); }
+  // A click: selects exactly the entity, or with expandSelect toggles it; nullptr only empties the
+  // selection (without expandSelect).
+  void select(TEntity* entity, bool expandSelect);
+  void clearSelects();
+  // Every selectable top-level entity; the members of envelope groups instead of the groups.
+  void selectAll();
+  // A selection frame around the entities of corelateList: an entity is taken when all of it lies
+  // inside; SelectInside opens unlocked groups.
+  void frameSelect(IEntityList* corelateList, bool expandSelect, bool SelectInside);
+  // The entity a click over the entities of corelateList (front first) selects, or nullptr;
+  // findUnder cycles through stacked entities from the last found one. Changes nothing.
+  TEntity* findEntity(IEntityList* corelateList, bool findUnder, bool findInside, bool expandSelect);
+  void deleteSelects();
+  // The selected entities go into a new top-level group, which becomes the selection.
+  void group();
+  // The selected unlocked groups give their members to the project, selected.
+  void ungroup();
+  void clearCollisionFlags();
+  // Flags the top-level entities that collide with a selected entity.
+  void updateCollisionFlags();
+  TValidCommands getValidCommands();
+  // The union of the selected boxes; a flat union gives the point at its centre.
+  TBox getSelectionBox();
+  // As getSelectionBox, leaving out entities with ".entity.nohandles"; resizing uses it.
+  TBox getCheckedSelectionBox();
+  // The union of the selected dimension boxes; a flat one gives getSelectionBox.
+  TBox getSelectionDimensionBox();
+
+  // ---- Transforms of the selection (model units, radians) ---------------------------------------
+
+  // Moves the selection so that the centre of its box lands on the point.
+  void moveSelectsTo(double dx, double dy, double dz);
+  // Moves the selection by delta, limited axis by axis by collisions and the room and then
+  // snapped; delta returns the move applied. modifiers only reach the snap step.
+  void moveSelectsBy(float3& delta, bool checkCollisions, bool checkRoom, bool checkSnaps,
+                     const float3& modifiers, double radius);
+  // Resizes the parts of the selection around their fixed zones; modifiers say per axis which side
+  // of the box moves (+1 the maximum, -1 the minimum, 0 none). delta returns the change applied.
+  void scaleSelectsBy(float3& delta, bool checkCollisions, bool checkRoom, bool checkSnaps,
+                      const float3& modifiers, double radius);
+  // A quarter turn about the axis through the centre of the selection box, left being positive.
+  void rotateSelects(TAxis axis, bool left);
+  // Turns the selection by the angles about center (forward: y, x, z; backward undoes it).
+  void rotateSelects(double dx, double dy, double dz, const float3& center, bool fwd);
+  // Mirrors the selection within its box.
+  void mirrorSelects();
+  // Aligns to the room, nearest entities first, each limited by collisions and the room.
+  void alignRoom(const T3DAlignment& alignment);
+  // Aligns to the last selected entity, which stays where it is.
+  void alignSelection(const T3DAlignment& alignment);
+  void alignSelectsToBox(const TBox& box, const T3DAlignment& alignment, bool inRoom);
+  // Spaces the aligned coordinates evenly between the first and the last selected entity (more
+  // than two selected).
+  void distanceSelection(const T3DAlignment& alignment);
+  // Makes the gaps between neighbouring boxes equal between the first and the last selected
+  // entity (more than two selected).
+  void distributeSelection(TAxis axis);
+
   // ---- Events of the dimensions and the cameras (nothing while loading) -----------------------
 
   // With ufData the project changed (a step); the event goes on to the container's targets.
@@ -182,8 +291,21 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   class TUndoFace;
   struct TProjectSnapshot;
 
-  // The selection list's change handler.
-  void selectionChanged();
+  // The selection list's change handler: a new selection revision, the collision flags, then the
+  // selection's listeners.
+  void onSelectionChanged();
+  // The rotation of both rotateSelects: the entities turn about center, then the selection moves
+  // back so that its box centre is on center.
+  void unselectDescendants(TGroup& group);
+  // Takes the entities out of _entities in one pass.
+  void dropEntities(const std::unordered_set<TEntity*>& leaving);
+  // Steps 1 and 2 of moveSelectsBy: per axis with a move, the selected entities' move tests, then
+  // the room.
+  void limitMove(const std::vector<TEntity*>& selected, float3& delta, bool checkCollisions, bool checkRoom);
+  void rotateSelectsAbout(const float3& center, bool fwd, double dx, double dy, double dz);
+  // Moves each entity of the selection, taken out of the selection's way, by what offset gives it,
+  // and puts every selected flag back, also when a step fails.
+  void moveEachSelected(const std::vector<TEntity*>& order, const std::function<float3(TEntity*)>& offset);
   // An information object of the class, made fresh.
   static TStreamablePtr<TStreamable> newInfo(const TStreamableClass* infoClass);
   // Frees the room, project and price information and makes them anew.
@@ -219,6 +341,8 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   TGUID _selection_revision;
   IPtr<INDimensions> _ndimensions;
   bool _collide_hidden = false;
+  // While deleteSelects frees entities: those that left, for _entities to drop at the end.
+  std::unordered_set<TEntity*>* _leaving = nullptr;
 
   bool _needs_undo;
   // The undo buffer's source; it does not count on the container.

@@ -1,0 +1,107 @@
+// The selection commands on a project of 10,000 top-level blocks laid out on a floor: one move step
+// of 200 selected blocks with collisions and the room, selecting everything with the collision
+// flags and the valid commands, and deleting 5,000 selected blocks. The reference is one walk over
+// every top-level entity's box, the least any of these can do.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "prices/model/price_inf.h"
+#include "prices/model/proj_inf.h"
+#include "scene/cameras/figures_views.h"
+#include "scene/container/figures_container.h"
+#include "scene/dimensions/pimp_structure_dimensions.h"
+#include "scene/parts/room_info_impl.h"
+#include "tests/support/scene_doubles.h"
+
+namespace quorix {
+namespace {
+
+using scene_test::TBlock;
+
+constexpr int kEntities = 10000;
+constexpr double kPitch = 6000;
+constexpr double kSize = 5000;
+
+struct TScene {
+  TContainer* container;
+
+  explicit TScene(int count = kEntities) {
+    static const bool registered = [] {
+      RegisterRoomClass();
+      RegisterProjectInfoClasses();
+      RegisterPriceInfoClasses();
+      RegisterViewFactory();
+      RegisterDimensionFactories();
+      return true;
+    }();
+    (void)registered;
+    container = make<TContainer>(false);
+    const int side = static_cast<int>(std::ceil(std::sqrt(double(count))));
+    container->setWorkingBox(TBox{0, 0, 0, side * kPitch, 30000, side * kPitch});
+    for (int i = 0; i < count; ++i) {
+      const double x = (i % side) * kPitch, z = (i / side) * kPitch;
+      TBlock* block = make<TBlock>(TBox{x, 0, z, x + kSize, 8000, z + kSize});
+      block->setOwner(container);
+      block->setParent(container);
+    }
+  }
+  ~TScene() { container->free(); }
+};
+
+void BM_Reference_WalkBoxes(benchmark::State& state) {
+  TScene scene;
+  for (auto _ : state) {
+    TBox all{};
+    for (std::int32_t i = 0; i < scene.container->getChildCount(); ++i)
+      UnionBox(all, scene.container->getChild(i)->getBox());
+    benchmark::DoNotOptimize(all);
+  }
+}
+BENCHMARK(BM_Reference_WalkBoxes)->Unit(benchmark::kMillisecond);
+
+// There and back again, so that every step starts from the same floor.
+void BM_MoveStep200(benchmark::State& state) {
+  TScene scene;
+  const int side = static_cast<int>(std::ceil(std::sqrt(double(kEntities))));
+  const int first = (side / 2) * side + side / 2 - 7;
+  for (int k = 0; k < 200; ++k)
+    scene.container->select(scene.container->getChild(first + (k / 14) * side + k % 14), true);
+  double direction = 1;
+  for (auto _ : state) {
+    float3 delta{direction * 400, 0, direction * 400};
+    scene.container->moveSelectsBy(delta, true, true, true, float3{1, 1, 1}, 0);
+    direction = -direction;
+  }
+}
+BENCHMARK(BM_MoveStep200)->Unit(benchmark::kMillisecond);
+
+void BM_SelectAllAndValidCommands(benchmark::State& state) {
+  TScene scene;
+  for (auto _ : state) {
+    scene.container->selectAll();
+    benchmark::DoNotOptimize(scene.container->getValidCommands());
+  }
+}
+BENCHMARK(BM_SelectAllAndValidCommands)->Unit(benchmark::kMillisecond);
+
+void BM_Delete5000(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto scene = std::make_unique<TScene>();
+    TContainer* c = scene->container;
+    c->getSelection()->beginUpdate();
+    for (std::int32_t i = 0; i < kEntities; i += 2) c->selectEntity(c->getChild(i));
+    c->getSelection()->endUpdate(true);
+    state.ResumeTiming();
+    c->deleteSelects();
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Delete5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace quorix

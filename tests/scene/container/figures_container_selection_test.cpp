@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/events.h"
+#include "scene/container/figures_clipboard.h"
+#include "scene/container/figures_container.h"
+#include "scene/dimensions/pimp_structure_dimensions.h"
+#include "tests/scene/container/selection_test_support.h"
+
+namespace quorix::container_test {
+namespace {
+
+class TSelectionCounter final : public Implements<TSafeInterfacedObject, ISelectionEvents> {
+ public:
+  void selectionChanged(TContainer* container) override {
+    ++calls;
+    seen = container;
+  }
+  int calls = 0;
+  TContainer* seen = nullptr;
+};
+
+class TClipboardWithData final : public Implements<TSafeInterfacedObject, IEntityClipboard> {
+ public:
+  std::string getTempFileName() override { return {}; }
+  std::string getDataFileName() override { return {}; }
+  bool hasData() override { return true; }
+  std::unique_ptr<TMemoryStream> readEntityData() override { return nullptr; }
+  std::string getDataFilePath() override { return {}; }
+  void setDataFilePath(const std::string&) override {}
+};
+
+class Selection : public SelectionFixture {
+ protected:
+  void TearDown() override {
+    ClearDimensionSelection();
+    EntityClipboard = nullptr;
+  }
+};
+
+TEST_F(Selection, SelectingKeepsNoEntityWithItsGroupAndClicksToggleOnlyWithExpand) {
+  TGroup* g = group();
+  TBlock* member = block(0, g);
+  TBlock* other = block(5000);
+  c->selectEntity(member);
+  c->selectEntity(g);
+  EXPECT_EQ(selected(), std::vector<TEntity*>{g});
+  EXPECT_FALSE(member->getSelected());
+  c->selectEntity(member);
+  EXPECT_EQ(selected(), std::vector<TEntity*>{member});
+  EXPECT_FALSE(g->getSelected());
+  EXPECT_EQ(c->getLastFound(), member);
+
+  c->select(member, false);
+  EXPECT_EQ(selected(), std::vector<TEntity*>{member});
+  c->select(other, true);
+  EXPECT_EQ(selected(), (std::vector<TEntity*>{member, other}));
+  c->select(member, true);
+  EXPECT_EQ(selected(), std::vector<TEntity*>{other});
+  c->select(nullptr, true);
+  EXPECT_EQ(selected(), std::vector<TEntity*>{other});
+  c->select(nullptr, false);
+  EXPECT_TRUE(selected().empty());
+  EXPECT_EQ(c->getLastFound(), nullptr);
+}
+
+TEST_F(Selection, SelectAllSkipsHiddenAndMutedAndOpensEnvelopes) {
+  TBlock* plain = block(0);
+  block(2000)->setHidden(true);
+  block(4000)->setMute(true);
+  TGroup* envelope = group();
+  envelope->getProperties()->setValue(".entity.envelope", "1");
+  TBlock* inner = block(6000, envelope);
+  TGroup* innerEnvelope = group(envelope);
+  innerEnvelope->getProperties()->setValue(".entity.envelope", "1");
+  TBlock* deep = block(8000, innerEnvelope);
+  TSelectionCounter* counter = make<TSelectionCounter>();
+  IPtr<ISelectionEvents> hold = counter;
+  ConnectEvents(c.container, counter);
+  c->selectAll();
+  EXPECT_EQ(selected(), (std::vector<TEntity*>{plain, inner, deep}));
+  EXPECT_EQ(counter->calls, 1);
+  EXPECT_EQ(counter->seen, c.container);
+
+  // Hidden entities count when the project lets them collide.
+  c->setCollide_hidden(true);
+  c->selectAll();
+  EXPECT_EQ(c->getSelection()->getCount(), 4);
+  EXPECT_EQ(counter->calls, 2);
+  DisconnectEvents(c.container, counter);
+}
+
+TEST_F(Selection, FramesTakeWhatLiesWhollyInside) {
+  TBlock* loose = block(0);
+  TGroup* g = group();
+  TBlock* in = block(2000, g);
+  TBlock* out = block(4000, g);
+  TGroup* locked = group();
+  locked->setLocked(true);
+  TBlock* lockedIn = block(6000, locked);
+  block(8000, locked);
+  IPtr<IEntityList> frame = List({loose, in, lockedIn});
+
+  struct Case {
+    bool selectInside;
+    std::vector<TEntity*> expected;
+  };
+  for (const Case& test : {Case{false, {loose}}, Case{true, {loose, in}}}) {
+    c->frameSelect(frame.get(), false, test.selectInside);
+    EXPECT_EQ(selected(), test.expected) << test.selectInside;
+  }
+  // The whole group inside, and an entity already inside the selection is not added again.
+  IPtr<IEntityList> all = List({loose, in, out});
+  c->select(g, false);
+  c->frameSelect(all.get(), true, true);
+  EXPECT_EQ(selected(), (std::vector<TEntity*>{g, loose}));
+  c->frameSelect(all.get(), false, false);
+  EXPECT_EQ(selected(), (std::vector<TEntity*>{loose, g}));
+}
+
+TEST_F(Selection, FindUnderCyclesThroughStackedEntities) {
+  TBlock* a = block(0);
+  TBlock* b = block(0);
+  TBlock* cc = block(0);
+  IPtr<IEntityList> stack = List({a, b, cc});
+  EXPECT_EQ(c->findEntity(stack.get(), true, false, false), cc);
+  c->select(cc, false);
+  TEntity* next = c->findEntity(stack.get(), true, false, false);
+  EXPECT_EQ(next, b);
+  c->select(next, false);
+  next = c->findEntity(stack.get(), true, false, false);
+  EXPECT_EQ(next, a);
+  c->select(next, false);
+  EXPECT_EQ(c->findEntity(stack.get(), true, false, false), cc);
+
+  // A click on a member picks its outermost group, or with findInside the member.
+  TGroup* outer = group();
+  TGroup* inner = group(outer);
+  TBlock* member = block(3000, inner);
+  IPtr<IEntityList> one = List({member});
+  EXPECT_EQ(c->findEntity(one.get(), false, false, false), outer);
+  EXPECT_EQ(c->findEntity(one.get(), false, true, false), member);
+  inner->setLocked(true);
+  EXPECT_EQ(c->findEntity(one.get(), false, true, false), inner);
+  member->setMute(true);
+  EXPECT_EQ(c->findEntity(one.get(), false, true, false), nullptr);
+}
+
+TEST_F(Selection, FreedAndUngroupedEntitiesLeaveTheSelectionRight) {
+  TBlock* gone = block(0);
+  c->selectEntity(gone);
+  ASSERT_EQ(c->getLastFound(), gone);
+  gone->free();
+  EXPECT_TRUE(selected().empty());
+  EXPECT_EQ(c->getLastFound(), nullptr);
+  EXPECT_EQ(c->getEntities()->indexOf(gone), -1);
+
+  TGroup* outer = group();
+  TGroup* nested = group(outer);
+  TBlock* first = block(0, nested);
+  TBlock* second = block(2000, nested);
+  block(4000, outer);
+  c->select(nested, false);
+  c->ungroup();
+  EXPECT_EQ(selected(), (std::vector<TEntity*>{first, second}));
+  EXPECT_EQ(first->getParent(), c.container);
+  EXPECT_EQ(second->getParent(), c.container);
+  EXPECT_EQ(outer->getChildCount(), 1);
+
+  c->group();
+  ASSERT_EQ(c->getSelection()->getCount(), 1);
+  auto* made = dynamic_cast<TGroup*>(c->getSelection()->getItem(0));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->getParent(), c.container);
+  EXPECT_EQ(first->getParent(), made);
+  EXPECT_EQ(second->getParent(), made);
+
+  c->deleteSelects();
+  EXPECT_TRUE(selected().empty());
+  EXPECT_EQ(c->getChildCount(), 1);
+  EXPECT_EQ(c->getEntities()->getCount(), 1);
+}
+
+TEST_F(Selection, CollisionFlagsMarkTopLevelEntitiesThatTheSelectionOverlaps) {
+  TBlock* mover = block(0);
+  TBlock* hit = block(500);
+  TBlock* passive = block(500);
+  passive->setUncollidable(true);
+  TBlock* far = block(5000);
+  c->selectEntity(mover);
+  EXPECT_TRUE(hit->flags.contains(entityCollides));
+  EXPECT_FALSE(passive->flags.contains(entityCollides));
+  EXPECT_FALSE(far->flags.contains(entityCollides));
+  EXPECT_FALSE(mover->flags.contains(entityCollides));
+  c->clearSelects();
+  EXPECT_FALSE(hit->flags.contains(entityCollides));
+}
+
+TEST_F(Selection, ValidCommands) {
+  EXPECT_EQ(c->getValidCommands(), TValidCommands{});
+  TBlock* a = block(0);
+  TBlock* b = block(2000);
+  TBlock* d = block(4000);
+  c->noteModified();
+  c->select(a, false);
+  c->select(b, true);
+  TValidCommands two = c->getValidCommands();
+  EXPECT_EQ(two, (TValidCommands{vcSelectAll, vcDelete, vcCopy, vcGroup, vcHide, vcUndo}));
+  c->select(d, true);
+  EXPECT_TRUE(c->getValidCommands().contains(vcComplex));
+  EXPECT_TRUE(c->getValidCommands().contains(vcGroup));
+
+  c->clearSelects();
+  d->setHidden(true);
+  TGroup* g = group();
+  block(6000, g)->setHidden(true);
+  block(8000, g);
+  c->select(g, false);
+  EXPECT_EQ(c->getValidCommands(), (TValidCommands{vcSelectAll, vcDelete, vcCopy, vcUngroup, vcHide, vcUnhide,
+                                                   vcUnhideAll, vcUndo}));
+
+  c->clearSelects();
+  DimensionSelection.dsLine = 0;
+  EntityClipboard = make<TClipboardWithData>();
+  ASSERT_TRUE(c->getUndoBuffer()->undo());
+  const TValidCommands wanted{vcDelete, vcPaste, vcRedo};
+  EXPECT_EQ(c->getValidCommands() & wanted, wanted);
+}
+
+TEST_F(Selection, Boxes) {
+  EXPECT_TRUE(BoxesEqual(c->getSelectionBox(), Box(0, 0, 0, 0, 0, 0)));
+  TBlock* a = block(0);
+  TBlock* b = block(3000);
+  c->select(a, false);
+  c->select(b, true);
+  EXPECT_TRUE(BoxesEqual(c->getSelectionBox(), Box(0, 0, 0, 4000, 1000, 1000)));
+  EXPECT_TRUE(BoxesEqual(c->getSelectionDimensionBox(), Box(0, 0, 0, 4000, 1000, 1000)));
+  b->getProperties()->setValue(".entity.nohandles", "1");
+  EXPECT_TRUE(BoxesEqual(c->getCheckedSelectionBox(), Box(0, 0, 0, 1000, 1000, 1000)));
+  a->getProperties()->setValue(".entity.nohandles", "1");
+  EXPECT_TRUE(BoxesEqual(c->getCheckedSelectionBox(), Box(2000, 500, 500, 2000, 500, 500)));
+}
+
+}  // namespace
+}  // namespace quorix::container_test
