@@ -173,6 +173,24 @@ void SetupFixedFunctionLight(const TLightRec& light) {
   glEnable(GL_LIGHT0);
 }
 
+void DrawMirrorSurface(IGeometryRenderer* renderer, IYield* yield, const TMirrorRec& mirror, bool final,
+                       float reflectionStrength) {
+  if (yield) yield->yield(renderer);
+  if (final) renderer->beginReflectivityPass(reflectionStrength);
+  // The glass pass ends also when a yield stops the frame: the renderer outlives it.
+  struct TEndPass {
+    IGeometryRenderer* renderer;
+    bool final;
+    ~TEndPass() {
+      if (final) renderer->endReflectivityPass();
+    }
+  } endPass{renderer, final};
+  for (const TDisplayListRec& entry : *mirror.mirrorDisplayRec) {
+    if (yield) yield->yield(renderer);
+    DrawDisplayListEntry(entry, renderer, 2);
+  }
+}
+
 void FrameProjection(const TViewInfo& view, const float2& jitter, double offsetX, double offsetY,
                      double divider) {
   const TPoint size = view.getSize();

@@ -11,6 +11,8 @@
 #include "core/runtime/micro_threads.h"
 #include "core/view/view3d.h"
 #include "render/data/renderer_settings.h"
+#include "render/gl/draw/renderer_draw_geometry.h"
+#include "render/gl/draw/renderer_mirrors.h"
 #include "render/gl/shading/gl_perpixel.h"
 #include "scene/lights/figures_lights.h"
 
@@ -170,6 +172,14 @@ TPassYields PassYields(bool firstPass, IYield* yield, std::int32_t linesMode, st
 // sun as a directional light over the camera light's ambient; other kinds leave the light as it was.
 // The light is enabled either way.
 void SetupFixedFunctionLight(const TLightRec& light);
+
+// ---- Mirrors --------------------------------------------------------------------------------------
+
+// The frame's mirror surface, drawn with the renderer between its beginDraw and endDraw: the mirror
+// buffers of the record's entries, with a yield (may be nullptr) first and before each entry. The
+// final drawing is the glass over the reflection, at the reflections' strength.
+void DrawMirrorSurface(IGeometryRenderer* renderer, IYield* yield, const TMirrorRec& mirror, bool final,
+                       float reflectionStrength);
 
 // ---- Projection -------------------------------------------------------------------------------------
 

@@ -4,10 +4,14 @@
 
 #include <array>
 #include <limits>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "core/config/config_configuration_impl.h"
 #include "core/config/config_impl.h"
 #include "core/runtime/micro_threads.h"
+#include "render/gl/draw/draw_recording.h"
 #include "render/gl/platform/gl_surface.h"
 #include "scene/lights/lights_fixture.h"
 #include "support/temp_folder.h"
@@ -279,6 +283,84 @@ TEST(FrameProjection, TheJitterAndTheTileShiftTheViewsProjectionInPixelsOverTheD
   EXPECT_THROW(FrameProjection(view, {0, 0}, 0, 0, 1), EZeroDivide);
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_MODELVIEW);
+}
+
+// Writes down the calls that matter to the mirror surface: switches, glass passes and draws.
+class TSurfaceRecorder final : public Implements<TSafeInterfacedObject, IGeometryRenderer, IYieldFrame> {
+ public:
+  void beforeSwitch() override { calls.push_back("yield"); }
+  void afterSwitch() override {}
+  void setInvertFaces(bool) override {}
+  void drawBuffer(const TGeometryBuffer& buffer) override { calls.push_back(names.at(&buffer)); }
+  void beginReflectivityPass(float strength) override {
+    calls.push_back("glass " + std::to_string(strength).substr(0, 4));
+  }
+  void beginDraw() override {}
+  void beginEntry(TDisplayListRec&) override {}
+  void applyMaterial(const TGeometryMaterial&) override {}
+  void endMaterial() override {}
+  void endEntry() override {}
+  void endDraw() override {}
+  void endReflectivityPass() override { calls.push_back("end glass"); }
+
+  std::map<const TGeometryBuffer*, std::string> names;
+  std::vector<std::string> calls;
+};
+
+// Tells the frame around every switch and stops the work at its stopAt-th call.
+class TSwitchingYield final : public Implements<TSafeInterfacedObject, IYield> {
+ public:
+  explicit TSwitchingYield(int stopAt = 0) : _stopAt(stopAt) {}
+  bool yield(IYieldFrame* frame) override {
+    frame->beforeSwitch();
+    frame->afterSwitch();
+    if (++_calls == _stopAt) throw EStopMicroThread();
+    return true;
+  }
+
+ private:
+  int _stopAt;
+  int _calls = 0;
+};
+
+// Two entries, each with a square facing the eye below (a mirror) and one facing away.
+struct MirrorSurface : ::testing::Test {
+  void SetUp() override {
+    for (int i = 0; i < 2; ++i) {
+      const IPtr<IGeometryBufferList> buffers = list->add(
+          testing::Identity(), testing::Identity(), testing::MaterialWith({mfMirror}), {dlfVisible}, nullptr);
+      testing::AddSquareAt(buffers.get(), 0);
+      testing::AddQuad(buffers.get(), {{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}});
+    }
+    CollectMirrors(list.get(), mirrors.get(), MakeVector(0.5, 0.5, -5), true);
+    // Named in the list's order, which the mirror record keeps.
+    for (const char* name : {"a", "b"}) {
+      IGeometryBufferList* buffers = list->getItem(name[0] - 'a')->dlBuffers.get();
+      recorder->names[buffers->getItem(0)] = std::string(name) + " mirror";
+      recorder->names[buffers->getItem(1)] = std::string(name) + " back";
+    }
+    ASSERT_EQ(mirrors->getCount(), 1);
+  }
+
+  IPtr<IDisplayList> list = new_display_list();
+  IPtr<IMirrorList> mirrors = NewMirrorList();
+  IPtr<TSurfaceRecorder> recorder = make<TSurfaceRecorder>();
+};
+
+TEST_F(MirrorSurface, TheMirrorBuffersAreDrawnAfterAYieldEachAndAsGlassWhenFinal) {
+  const IPtr<TSwitchingYield> yield = make<TSwitchingYield>();
+  DrawMirrorSurface(recorder.get(), yield.get(), mirrors->getItem(0), false, 0.5f);
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"yield", "yield", "a mirror", "yield", "b mirror"}));
+  recorder->calls.clear();
+  DrawMirrorSurface(recorder.get(), nullptr, mirrors->getItem(0), true, 0.5f);
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"glass 0.50", "a mirror", "b mirror", "end glass"}));
+}
+
+TEST_F(MirrorSurface, AStopDuringTheGlassEndsItsPass) {
+  const IPtr<TSwitchingYield> yield = make<TSwitchingYield>(2);
+  EXPECT_THROW(DrawMirrorSurface(recorder.get(), yield.get(), mirrors->getItem(0), true, 1),
+               EStopMicroThread);
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"yield", "glass 1.00", "yield", "end glass"}));
 }
 
 }  // namespace
