@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/base/rtl_math.h"
+#include "render/gl/draw/gl_draw_geometry.h"
 #include "render/gl/platform/gl_tools.h"
 
 namespace quorix {
@@ -171,6 +172,60 @@ void SetupFixedFunctionLight(const TLightRec& light) {
       break;
   }
   glEnable(GL_LIGHT0);
+}
+
+namespace {
+
+// Lines drawn with the shading suspended. False when a stop came that the pass may swallow.
+bool DrawLines(const TGeometryPass& pass, IGeometryRenderer* lines) {
+  struct TSuspended {
+    IPerPixelLighting* perPixel;
+    explicit TSuspended(IPerPixelLighting* p) : perPixel(p) {
+      if (perPixel) perPixel->suspendShading();
+    }
+    ~TSuspended() {
+      if (perPixel) perPixel->resumeShading();
+    }
+  } suspended(pass.perPixel);
+  try {
+    DrawDisplayList(pass.list, lines, pass.linesYield, pass.onlyVisible, pass.mask);
+  } catch (const EStopMicroThread&) {
+    if (pass.mainYield) throw;
+    return false;
+  }
+  return true;
+}
+
+void DrawOffsetFill(const TGeometryPass& pass) {
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-0.5f, -1.0f);
+  struct TOffsetOff {
+    ~TOffsetOff() {
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(0, 0);
+    }
+  } offsetOff;
+  DrawDisplayList(pass.list, pass.renderer, pass.fillYield, pass.onlyVisible, pass.mask);
+}
+
+}  // namespace
+
+void DrawGeometryPass(const TRenderRec& rec, const TGeometryPass& pass) {
+  if (!EdgesWanted(rec, pass.linesMode)) {
+    DrawDisplayList(pass.list, pass.renderer, pass.fillYield, pass.onlyVisible, pass.mask);
+    return;
+  }
+  const TRenderFlags flags = rec.rrSettings.rsFlags;
+  const bool altEdges = !flags.contains(renderShaded) && !flags.contains(renderShadowMap);
+  const bool linesDone = DrawLines(pass, MakeWireframeRenderer(altEdges, 0.6f).get());
+  DrawOffsetFill(pass);
+  if (!linesDone || !flags.contains(renderTransparent) || (pass.inMirror && pass.noSeeThroughInMirrors))
+    return;
+  glDisable(GL_DEPTH_TEST);
+  struct TDepthOn {
+    ~TDepthOn() { glEnable(GL_DEPTH_TEST); }
+  } depthOn;
+  DrawLines(pass, MakeWireframeRenderer(altEdges, 0.2f).get());
 }
 
 void DrawMirrorSurface(IGeometryRenderer* renderer, IYield* yield, const TMirrorRec& mirror, bool final,

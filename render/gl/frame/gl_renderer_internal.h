@@ -173,6 +173,29 @@ TPassYields PassYields(bool firstPass, IYield* yield, std::int32_t linesMode, st
 // The light is enabled either way.
 void SetupFixedFunctionLight(const TLightRec& light);
 
+// ---- Geometry pass --------------------------------------------------------------------------------
+
+// One drawing of the geometry list's entries that pass mask (the filter bits of DrawDisplayList).
+struct TGeometryPass {
+  IDisplayList* list = nullptr;
+  IGeometryRenderer* renderer = nullptr;
+  std::uint8_t mask = drawEverything;
+  bool onlyVisible = true;
+  bool inMirror = false;
+  // The frame's own yield: nullptr in the first pass of an interactive frame, where a stop in the
+  // edge lines only costs the lines.
+  IYield* mainYield = nullptr;
+  IYield* fillYield = nullptr;
+  IYield* linesYield = nullptr;
+  IPerPixelLighting* perPixel = nullptr;  // suspended around the lines; nullptr without shaders
+  std::int32_t linesMode = 0;
+  bool noSeeThroughInMirrors = false;  // no see-through edges inside reflections
+};
+
+// The surfaces, and when the frame wants edges the lines first with the surfaces pushed just
+// behind them, then with renderTransparent the see-through edges over everything.
+void DrawGeometryPass(const TRenderRec& rec, const TGeometryPass& pass);
+
 // ---- Mirrors --------------------------------------------------------------------------------------
 
 // The frame's mirror surface, drawn with the renderer between its beginDraw and endDraw: the mirror

@@ -314,13 +314,13 @@ class TSwitchingYield final : public Implements<TSafeInterfacedObject, IYield> {
   bool yield(IYieldFrame* frame) override {
     frame->beforeSwitch();
     frame->afterSwitch();
-    if (++_calls == _stopAt) throw EStopMicroThread();
+    if (++calls == _stopAt) throw EStopMicroThread();
     return true;
   }
+  int calls = 0;
 
  private:
   int _stopAt;
-  int _calls = 0;
 };
 
 // Two entries, each with a square facing the eye below (a mirror) and one facing away.
@@ -361,6 +361,72 @@ TEST_F(MirrorSurface, AStopDuringTheGlassEndsItsPass) {
   EXPECT_THROW(DrawMirrorSurface(recorder.get(), yield.get(), mirrors->getItem(0), true, 1),
                EStopMicroThread);
   EXPECT_EQ(recorder->calls, (std::vector<std::string>{"yield", "glass 1.00", "yield", "end glass"}));
+}
+
+// One square drawn in a pass; the surfaces go to a recorder, the lines to the real wireframe
+// renderer, whose yields show how often lines were drawn.
+struct GeometryPass : ::testing::Test {
+  void SetUp() override {
+    GetDummySurface()->getContext()->makeCurrent();
+    const IPtr<IGeometryBufferList> buffers =
+        list->add(testing::Identity(), testing::Identity(), TGeometryMaterial{}, {dlfVisible}, nullptr);
+    recorder->names[testing::AddSquareAt(buffers.get(), 0)] = "square";
+    pass.list = list.get();
+    pass.renderer = recorder.get();
+    pass.mask = drawOpaque;
+  }
+  void TearDown() override {
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    glDisable(GL_DEPTH_TEST);
+  }
+
+  IPtr<IDisplayList> list = new_display_list();
+  IPtr<TSurfaceRecorder> recorder = make<TSurfaceRecorder>();
+  TGeometryPass pass;
+};
+
+TEST_F(GeometryPass, EdgesComeFirstAndSeeThroughEdgesOnlyWhereWanted) {
+  const TRenderRec white{Settings(rqWhite, {renderTransparent}), {}};
+  const TRenderRec wire{Settings(rqWireframe, {renderTransparent}), {}};
+  const TRenderRec opaque{Settings(rqColors, {renderLines}), {}};
+  const struct {
+    TRenderRec rec;
+    bool inMirror, noSeeThroughInMirrors;
+    int lines;
+  } cases[] = {
+      {white, false, false, 2},  {white, true, false, 2}, {white, true, true, 1},
+      {opaque, false, false, 1}, {wire, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    glEnable(GL_DEPTH_TEST);
+    recorder->calls.clear();
+    const IPtr<TSwitchingYield> lines = make<TSwitchingYield>();
+    pass.linesYield = lines.get();
+    pass.inMirror = c.inMirror;
+    pass.noSeeThroughInMirrors = c.noSeeThroughInMirrors;
+    DrawGeometryPass(c.rec, pass);
+    EXPECT_EQ(lines->calls, c.lines) << c.rec.rrSettings.rsQuality << c.inMirror << c.noSeeThroughInMirrors;
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{"square"});
+  }
+}
+
+TEST_F(GeometryPass, AStopInTheEdgesCostsTheFirstPassOnlyItsLines) {
+  const TRenderRec white{Settings(rqWhite, {renderTransparent}), {}};
+  glEnable(GL_DEPTH_TEST);
+  const IPtr<TSwitchingYield> lines = make<TSwitchingYield>(1);
+  pass.linesYield = lines.get();
+  DrawGeometryPass(white, pass);
+  EXPECT_EQ(lines->calls, 1);  // no see-through edges after the stop
+  EXPECT_EQ(recorder->calls, std::vector<std::string>{"square"});
+
+  recorder->calls.clear();
+  const IPtr<TSwitchingYield> later = make<TSwitchingYield>(1);
+  const IPtr<TSwitchingYield> main = make<TSwitchingYield>();
+  pass.linesYield = later.get();
+  pass.mainYield = main.get();
+  EXPECT_THROW(DrawGeometryPass(white, pass), EStopMicroThread);
+  EXPECT_TRUE(recorder->calls.empty());
 }
 
 }  // namespace
