@@ -8,32 +8,16 @@
 
 #include "render/gl/draw/draw_recording.h"
 #include "render/gl/platform/gl_surface.h"
+#include "stopping_yield.h"
 
 namespace quorix {
 namespace {
 
 using testing::AddQuad;
 using testing::Identity;
+using testing::TStoppingYield;
 
 constexpr std::int32_t Size = 64;
-
-// Stops the work at its stopAt-th call, after the switch has been told.
-class TStoppingYield final : public Implements<TSafeInterfacedObject, IYield> {
- public:
-  explicit TStoppingYield(int stopAt) : _stopAt(stopAt) {}
-  bool yield(IYieldFrame* frame) override {
-    if (frame) {
-      frame->beforeSwitch();
-      frame->afterSwitch();
-    }
-    if (++calls == _stopAt) throw EStopMicroThread();
-    return true;
-  }
-  int calls = 0;
-
- private:
-  int _stopAt;
-};
 
 TRenderSettingsRec WhiteStyle() {
   TRenderSettingsRec settings;

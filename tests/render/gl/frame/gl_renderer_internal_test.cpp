@@ -14,6 +14,7 @@
 #include "render/gl/draw/draw_recording.h"
 #include "render/gl/platform/gl_surface.h"
 #include "scene/lights/lights_fixture.h"
+#include "stopping_yield.h"
 #include "support/temp_folder.h"
 
 namespace quorix {
@@ -307,22 +308,6 @@ class TSurfaceRecorder final : public Implements<TSafeInterfacedObject, IGeometr
   std::vector<std::string> calls;
 };
 
-// Tells the frame around every switch and stops the work at its stopAt-th call.
-class TSwitchingYield final : public Implements<TSafeInterfacedObject, IYield> {
- public:
-  explicit TSwitchingYield(int stopAt = 0) : _stopAt(stopAt) {}
-  bool yield(IYieldFrame* frame) override {
-    frame->beforeSwitch();
-    frame->afterSwitch();
-    if (++calls == _stopAt) throw EStopMicroThread();
-    return true;
-  }
-  int calls = 0;
-
- private:
-  int _stopAt;
-};
-
 // Two entries, each with a square facing the eye below (a mirror) and one facing away.
 struct MirrorSurface : ::testing::Test {
   void SetUp() override {
@@ -348,7 +333,7 @@ struct MirrorSurface : ::testing::Test {
 };
 
 TEST_F(MirrorSurface, TheMirrorBuffersAreDrawnAfterAYieldEachAndAsGlassWhenFinal) {
-  const IPtr<TSwitchingYield> yield = make<TSwitchingYield>();
+  const IPtr<testing::TStoppingYield> yield = make<testing::TStoppingYield>();
   DrawMirrorSurface(recorder.get(), yield.get(), mirrors->getItem(0), false, 0.5f);
   EXPECT_EQ(recorder->calls, (std::vector<std::string>{"yield", "yield", "a mirror", "yield", "b mirror"}));
   recorder->calls.clear();
@@ -357,7 +342,7 @@ TEST_F(MirrorSurface, TheMirrorBuffersAreDrawnAfterAYieldEachAndAsGlassWhenFinal
 }
 
 TEST_F(MirrorSurface, AStopDuringTheGlassEndsItsPass) {
-  const IPtr<TSwitchingYield> yield = make<TSwitchingYield>(2);
+  const IPtr<testing::TStoppingYield> yield = make<testing::TStoppingYield>(2);
   EXPECT_THROW(DrawMirrorSurface(recorder.get(), yield.get(), mirrors->getItem(0), true, 1),
                EStopMicroThread);
   EXPECT_EQ(recorder->calls, (std::vector<std::string>{"yield", "glass 1.00", "yield", "end glass"}));
@@ -401,7 +386,7 @@ TEST_F(GeometryPass, EdgesComeFirstAndSeeThroughEdgesOnlyWhereWanted) {
   for (const auto& c : cases) {
     glEnable(GL_DEPTH_TEST);
     recorder->calls.clear();
-    const IPtr<TSwitchingYield> lines = make<TSwitchingYield>();
+    const IPtr<testing::TStoppingYield> lines = make<testing::TStoppingYield>();
     pass.linesYield = lines.get();
     pass.inMirror = c.inMirror;
     pass.noSeeThroughInMirrors = c.noSeeThroughInMirrors;
@@ -414,15 +399,15 @@ TEST_F(GeometryPass, EdgesComeFirstAndSeeThroughEdgesOnlyWhereWanted) {
 TEST_F(GeometryPass, AStopInTheEdgesCostsTheFirstPassOnlyItsLines) {
   const TRenderRec white{Settings(rqWhite, {renderTransparent}), {}};
   glEnable(GL_DEPTH_TEST);
-  const IPtr<TSwitchingYield> lines = make<TSwitchingYield>(1);
+  const IPtr<testing::TStoppingYield> lines = make<testing::TStoppingYield>(1);
   pass.linesYield = lines.get();
   DrawGeometryPass(white, pass);
   EXPECT_EQ(lines->calls, 1);  // no see-through edges after the stop
   EXPECT_EQ(recorder->calls, std::vector<std::string>{"square"});
 
   recorder->calls.clear();
-  const IPtr<TSwitchingYield> later = make<TSwitchingYield>(1);
-  const IPtr<TSwitchingYield> main = make<TSwitchingYield>();
+  const IPtr<testing::TStoppingYield> later = make<testing::TStoppingYield>(1);
+  const IPtr<testing::TStoppingYield> main = make<testing::TStoppingYield>();
   pass.linesYield = later.get();
   pass.mainYield = main.get();
   EXPECT_THROW(DrawGeometryPass(white, pass), EStopMicroThread);
