@@ -228,6 +228,42 @@ void DrawGeometryPass(const TRenderRec& rec, const TGeometryPass& pass) {
   DrawLines(pass, MakeWireframeRenderer(altEdges, 0.2f).get());
 }
 
+TSingleRGBA OverlayColor(const TSingleRGBA& color, bool black) {
+  return black ? MakeSingleRGBA(0, 0, 0, color.a) : color;
+}
+
+void DrawSelectionBoxes(const TDisplayLists& lists, const TRenderSettingsRec& settings,
+                        const TRenderColors& colors, bool perspective, const TBox& workingBox, bool black) {
+  const bool several = lists[dlSelectionBoxes]->getCount() > 0;
+  const bool fill = settings.rsQuality != rqWireframe;
+  const auto draw = [&](const TSingleRGBA& color, const auto& make) {
+    if (several)
+      DrawDisplayList(lists[dlSelectionBoxes].get(), make(color, 1, false).get(), nullptr, true,
+                      drawEverything);
+    DrawDisplayList(lists[dlSelectionBox].get(), make(color, several ? 2 : 1, fill).get(), nullptr, true,
+                    drawEverything);
+  };
+  draw(OverlayColor(colors.rcSelectionBox, black), MakeBoxRenderer);
+  if (!perspective) return;
+  draw(OverlayColor(colors.rcSelectionShadow, black), [&](const TSingleRGBA& color, std::int32_t width,
+                                                          bool filled) {
+    return MakeShadowBoxRenderer(color, width, filled, workingBox.xMin, workingBox.yMin, workingBox.zMin);
+  });
+}
+
+void DrawSnapBoxes(const TDisplayLists& lists, const TRenderColors& colors, bool black) {
+  if (lists[dlSnapBoxes]->getCount() == 0) return;
+  const TSingleRGBA color = OverlayColor(colors.rcSnaps, black);
+  DrawDisplayList(lists[dlSnapBoxes].get(), MakeBoxRenderer(color, 3, false).get(), nullptr, true,
+                  drawEverything);
+  DrawDisplayList(lists[dlSnaps].get(), MakeSnapsRenderer(color, true, 1).get(), nullptr, true,
+                  drawEverything);
+  TSingleRGBA behind = color;
+  behind.a *= 0.2f;
+  DrawDisplayList(lists[dlSnaps].get(), MakeSnapsRenderer(behind, false, 1).get(), nullptr, true,
+                  drawEverything);
+}
+
 void DrawMirrorSurface(IGeometryRenderer* renderer, IYield* yield, const TMirrorRec& mirror, bool final,
                        float reflectionStrength) {
   if (yield) yield->yield(renderer);

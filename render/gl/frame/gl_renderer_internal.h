@@ -10,6 +10,7 @@
 #include "core/raster/graphics_colors.h"
 #include "core/runtime/micro_threads.h"
 #include "core/view/view3d.h"
+#include "render/data/renderer_display_lists.h"
 #include "render/data/renderer_settings.h"
 #include "render/gl/draw/renderer_draw_geometry.h"
 #include "render/gl/draw/renderer_mirrors.h"
@@ -195,6 +196,19 @@ struct TGeometryPass {
 // The surfaces, and when the frame wants edges the lines first with the surfaces pushed just
 // behind them, then with renderTransparent the see-through edges over everything.
 void DrawGeometryPass(const TRenderRec& rec, const TGeometryPass& pass);
+
+// ---- Boxes, snaps and grid -------------------------------------------------------------------------
+
+// The light passes after the first add light: what they draw over the scene is black.
+TSingleRGBA OverlayColor(const TSingleRGBA& color, bool black);
+
+// The selection's boxes and its overall box (filled unless in wireframe) and, in a perspective
+// view, their shadows on the planes through the working box's minimum corner (model units).
+void DrawSelectionBoxes(const TDisplayLists& lists, const TRenderSettingsRec& settings,
+                        const TRenderColors& colors, bool perspective, const TBox& workingBox, bool black);
+// The boxes of the snap candidates and the snap lines, clear in front of the geometry and faint
+// behind it.
+void DrawSnapBoxes(const TDisplayLists& lists, const TRenderColors& colors, bool black);
 
 // ---- Mirrors --------------------------------------------------------------------------------------
 

@@ -414,5 +414,70 @@ TEST_F(GeometryPass, AStopInTheEdgesCostsTheFirstPassOnlyItsLines) {
   EXPECT_TRUE(recorder->calls.empty());
 }
 
+// Boxes of one size in the frame's lists, drawn over white in a 64 x 64 picture.
+struct OverlayBoxes : ::testing::Test {
+  void SetUp() override {
+    surface = NewPBufferSurface(64, 64);
+    surface->getContext()->makeCurrent();
+    glViewport(0, 0, 64, 64);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    create_display_lists(lists);
+  }
+  void TearDown() override {
+    glDisable(GL_BLEND);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+
+  // From -0.5 to 0.5 in view units, as the box lists hold them: in model units, scaled.
+  void addBox(TDisplayListKind kind) {
+    float4x4 matrix = testing::Identity();
+    ScaleFloat4x4Uniform(matrix, 0.0001);
+    add_box_geometry(
+        lists[kind]->add(matrix, testing::Identity(), TGeometryMaterial{}, {dlfVisible}, nullptr).get(),
+        TBox{-5000, -5000, -5000, 5000, 5000, 5000});
+  }
+
+  static std::array<int, 3> pixel(GLint x, GLint y) {
+    std::array<GLubyte, 4> p{};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    return {p[0], p[1], p[2]};
+  }
+
+  IPtr<IGLSurface> surface;
+  TDisplayLists lists;
+};
+
+TEST_F(OverlayBoxes, TheSelectionBoxIsFilledUnlessInWireframeAndBlackInLaterLights) {
+  addBox(dlSelectionBox);
+  const struct {
+    TRenderQuality quality;
+    bool black;
+    std::array<int, 3> centre;
+  } cases[] = {
+      {rqColors, false, {248, 248, 255}},  // faces at a tenth of the colour's 0.3 over white
+      {rqColors, true, {247, 247, 247}},
+      {rqWireframe, false, {255, 255, 255}},
+  };
+  for (const auto& c : cases) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawSelectionBoxes(lists, Settings(c.quality, {}), DefaultRenderColors, false, TBox{}, c.black);
+    const std::array<int, 3> centre = pixel(32, 32);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(centre[i], c.centre[i], 1) << c.quality << c.black << i;
+  }
+}
+
+TEST_F(OverlayBoxes, SnapLinesShowOnlyWithSnapBoxes) {
+  addBox(dlSnaps);
+  DrawSnapBoxes(lists, DefaultRenderColors, false);
+  EXPECT_EQ(pixel(16, 32), (std::array<int, 3>{255, 255, 255}));
+  addBox(dlSnapBoxes);
+  DrawSnapBoxes(lists, DefaultRenderColors, false);
+  const std::array<int, 3> edge = pixel(16, 32);
+  EXPECT_GT(edge[0], edge[2] + 50) << "the snap colour is red above all";
+}
+
 }  // namespace
 }  // namespace quorix
