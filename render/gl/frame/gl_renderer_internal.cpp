@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/base/rtl_math.h"
+#include "render/gl/draw/gl_draw_geometry.h"
 #include "render/gl/platform/gl_tools.h"
 
 namespace quorix {
@@ -171,6 +172,114 @@ void SetupFixedFunctionLight(const TLightRec& light) {
       break;
   }
   glEnable(GL_LIGHT0);
+}
+
+namespace {
+
+// Lines drawn with the shading suspended. False when a stop came that the pass may swallow.
+bool DrawLines(const TGeometryPass& pass, IGeometryRenderer* lines) {
+  struct TSuspended {
+    IPerPixelLighting* perPixel;
+    explicit TSuspended(IPerPixelLighting* p) : perPixel(p) {
+      if (perPixel) perPixel->suspendShading();
+    }
+    ~TSuspended() {
+      if (perPixel) perPixel->resumeShading();
+    }
+  } suspended(pass.perPixel);
+  try {
+    DrawDisplayList(pass.list, lines, pass.linesYield, pass.onlyVisible, pass.mask);
+  } catch (const EStopMicroThread&) {
+    if (pass.mainYield) throw;
+    return false;
+  }
+  return true;
+}
+
+void DrawOffsetFill(const TGeometryPass& pass) {
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-0.5f, -1.0f);
+  struct TOffsetOff {
+    ~TOffsetOff() {
+      glDisable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(0, 0);
+    }
+  } offsetOff;
+  DrawDisplayList(pass.list, pass.renderer, pass.fillYield, pass.onlyVisible, pass.mask);
+}
+
+}  // namespace
+
+void DrawGeometryPass(const TRenderRec& rec, const TGeometryPass& pass) {
+  if (!EdgesWanted(rec, pass.linesMode)) {
+    DrawDisplayList(pass.list, pass.renderer, pass.fillYield, pass.onlyVisible, pass.mask);
+    return;
+  }
+  const TRenderFlags flags = rec.rrSettings.rsFlags;
+  const bool altEdges = !flags.contains(renderShaded) && !flags.contains(renderShadowMap);
+  const bool linesDone = DrawLines(pass, MakeWireframeRenderer(altEdges, 0.6f).get());
+  DrawOffsetFill(pass);
+  if (!linesDone || !flags.contains(renderTransparent) || (pass.inMirror && pass.noSeeThroughInMirrors))
+    return;
+  glDisable(GL_DEPTH_TEST);
+  struct TDepthOn {
+    ~TDepthOn() { glEnable(GL_DEPTH_TEST); }
+  } depthOn;
+  DrawLines(pass, MakeWireframeRenderer(altEdges, 0.2f).get());
+}
+
+TSingleRGBA OverlayColor(const TSingleRGBA& color, bool black) {
+  return black ? MakeSingleRGBA(0, 0, 0, color.a) : color;
+}
+
+void DrawSelectionBoxes(const TDisplayLists& lists, const TRenderSettingsRec& settings,
+                        const TRenderColors& colors, bool perspective, const TBox& workingBox, bool black) {
+  const bool several = lists[dlSelectionBoxes]->getCount() > 0;
+  const bool fill = settings.rsQuality != rqWireframe;
+  const auto draw = [&](const TSingleRGBA& color, const auto& make) {
+    if (several)
+      DrawDisplayList(lists[dlSelectionBoxes].get(), make(color, 1, false).get(), nullptr, true,
+                      drawEverything);
+    DrawDisplayList(lists[dlSelectionBox].get(), make(color, several ? 2 : 1, fill).get(), nullptr, true,
+                    drawEverything);
+  };
+  draw(OverlayColor(colors.rcSelectionBox, black), MakeBoxRenderer);
+  if (!perspective) return;
+  draw(OverlayColor(colors.rcSelectionShadow, black), [&](const TSingleRGBA& color, std::int32_t width,
+                                                          bool filled) {
+    return MakeShadowBoxRenderer(color, width, filled, workingBox.xMin, workingBox.yMin, workingBox.zMin);
+  });
+}
+
+void DrawSnapBoxes(const TDisplayLists& lists, const TRenderColors& colors, bool black) {
+  if (lists[dlSnapBoxes]->getCount() == 0) return;
+  const TSingleRGBA color = OverlayColor(colors.rcSnaps, black);
+  DrawDisplayList(lists[dlSnapBoxes].get(), MakeBoxRenderer(color, 3, false).get(), nullptr, true,
+                  drawEverything);
+  DrawDisplayList(lists[dlSnaps].get(), MakeSnapsRenderer(color, true, 1).get(), nullptr, true,
+                  drawEverything);
+  TSingleRGBA behind = color;
+  behind.a *= 0.2f;
+  DrawDisplayList(lists[dlSnaps].get(), MakeSnapsRenderer(behind, false, 1).get(), nullptr, true,
+                  drawEverything);
+}
+
+void DrawMirrorSurface(IGeometryRenderer* renderer, IYield* yield, const TMirrorRec& mirror, bool final,
+                       float reflectionStrength) {
+  if (yield) yield->yield(renderer);
+  if (final) renderer->beginReflectivityPass(reflectionStrength);
+  // The glass pass ends also when a yield stops the frame: the renderer outlives it.
+  struct TEndPass {
+    IGeometryRenderer* renderer;
+    bool final;
+    ~TEndPass() {
+      if (final) renderer->endReflectivityPass();
+    }
+  } endPass{renderer, final};
+  for (const TDisplayListRec& entry : *mirror.mirrorDisplayRec) {
+    if (yield) yield->yield(renderer);
+    DrawDisplayListEntry(entry, renderer, 2);
+  }
 }
 
 void FrameProjection(const TViewInfo& view, const float2& jitter, double offsetX, double offsetY,

@@ -10,7 +10,10 @@
 #include "core/raster/graphics_colors.h"
 #include "core/runtime/micro_threads.h"
 #include "core/view/view3d.h"
+#include "render/data/renderer_display_lists.h"
 #include "render/data/renderer_settings.h"
+#include "render/gl/draw/renderer_draw_geometry.h"
+#include "render/gl/draw/renderer_mirrors.h"
 #include "render/gl/shading/gl_perpixel.h"
 #include "scene/lights/figures_lights.h"
 
@@ -170,6 +173,50 @@ TPassYields PassYields(bool firstPass, IYield* yield, std::int32_t linesMode, st
 // sun as a directional light over the camera light's ambient; other kinds leave the light as it was.
 // The light is enabled either way.
 void SetupFixedFunctionLight(const TLightRec& light);
+
+// ---- Geometry pass --------------------------------------------------------------------------------
+
+// One drawing of the geometry list's entries that pass mask (the filter bits of DrawDisplayList).
+struct TGeometryPass {
+  IDisplayList* list = nullptr;
+  IGeometryRenderer* renderer = nullptr;
+  std::uint8_t mask = drawEverything;
+  bool onlyVisible = true;
+  bool inMirror = false;
+  // The frame's own yield: nullptr in the first pass of an interactive frame, where a stop in the
+  // edge lines only costs the lines.
+  IYield* mainYield = nullptr;
+  IYield* fillYield = nullptr;
+  IYield* linesYield = nullptr;
+  IPerPixelLighting* perPixel = nullptr;  // suspended around the lines; nullptr without shaders
+  std::int32_t linesMode = 0;
+  bool noSeeThroughInMirrors = false;  // no see-through edges inside reflections
+};
+
+// The surfaces, and when the frame wants edges the lines first with the surfaces pushed just
+// behind them, then with renderTransparent the see-through edges over everything.
+void DrawGeometryPass(const TRenderRec& rec, const TGeometryPass& pass);
+
+// ---- Boxes, snaps and grid -------------------------------------------------------------------------
+
+// The light passes after the first add light: what they draw over the scene is black.
+TSingleRGBA OverlayColor(const TSingleRGBA& color, bool black);
+
+// The selection's boxes and its overall box (filled unless in wireframe) and, in a perspective
+// view, their shadows on the planes through the working box's minimum corner (model units).
+void DrawSelectionBoxes(const TDisplayLists& lists, const TRenderSettingsRec& settings,
+                        const TRenderColors& colors, bool perspective, const TBox& workingBox, bool black);
+// The boxes of the snap candidates and the snap lines, clear in front of the geometry and faint
+// behind it.
+void DrawSnapBoxes(const TDisplayLists& lists, const TRenderColors& colors, bool black);
+
+// ---- Mirrors --------------------------------------------------------------------------------------
+
+// The frame's mirror surface, drawn with the renderer between its beginDraw and endDraw: the mirror
+// buffers of the record's entries, with a yield (may be nullptr) first and before each entry. The
+// final drawing is the glass over the reflection, at the reflections' strength.
+void DrawMirrorSurface(IGeometryRenderer* renderer, IYield* yield, const TMirrorRec& mirror, bool final,
+                       float reflectionStrength);
 
 // ---- Projection -------------------------------------------------------------------------------------
 

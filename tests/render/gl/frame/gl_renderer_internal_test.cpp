@@ -4,12 +4,17 @@
 
 #include <array>
 #include <limits>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "core/config/config_configuration_impl.h"
 #include "core/config/config_impl.h"
 #include "core/runtime/micro_threads.h"
+#include "render/gl/draw/draw_recording.h"
 #include "render/gl/platform/gl_surface.h"
 #include "scene/lights/lights_fixture.h"
+#include "stopping_yield.h"
 #include "support/temp_folder.h"
 
 namespace quorix {
@@ -279,6 +284,199 @@ TEST(FrameProjection, TheJitterAndTheTileShiftTheViewsProjectionInPixelsOverTheD
   EXPECT_THROW(FrameProjection(view, {0, 0}, 0, 0, 1), EZeroDivide);
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_MODELVIEW);
+}
+
+// Writes down the calls that matter to the mirror surface: switches, glass passes and draws.
+class TSurfaceRecorder final : public Implements<TSafeInterfacedObject, IGeometryRenderer, IYieldFrame> {
+ public:
+  void beforeSwitch() override { calls.push_back("yield"); }
+  void afterSwitch() override {}
+  void setInvertFaces(bool) override {}
+  void drawBuffer(const TGeometryBuffer& buffer) override { calls.push_back(names.at(&buffer)); }
+  void beginReflectivityPass(float strength) override {
+    calls.push_back("glass " + std::to_string(strength).substr(0, 4));
+  }
+  void beginDraw() override {}
+  void beginEntry(TDisplayListRec&) override {}
+  void applyMaterial(const TGeometryMaterial&) override {}
+  void endMaterial() override {}
+  void endEntry() override {}
+  void endDraw() override {}
+  void endReflectivityPass() override { calls.push_back("end glass"); }
+
+  std::map<const TGeometryBuffer*, std::string> names;
+  std::vector<std::string> calls;
+};
+
+// Two entries, each with a square facing the eye below (a mirror) and one facing away.
+struct MirrorSurface : ::testing::Test {
+  void SetUp() override {
+    for (int i = 0; i < 2; ++i) {
+      const IPtr<IGeometryBufferList> buffers = list->add(
+          testing::Identity(), testing::Identity(), testing::MaterialWith({mfMirror}), {dlfVisible}, nullptr);
+      testing::AddSquareAt(buffers.get(), 0);
+      testing::AddQuad(buffers.get(), {{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}});
+    }
+    CollectMirrors(list.get(), mirrors.get(), MakeVector(0.5, 0.5, -5), true);
+    // Named in the list's order, which the mirror record keeps.
+    for (const char* name : {"a", "b"}) {
+      IGeometryBufferList* buffers = list->getItem(name[0] - 'a')->dlBuffers.get();
+      recorder->names[buffers->getItem(0)] = std::string(name) + " mirror";
+      recorder->names[buffers->getItem(1)] = std::string(name) + " back";
+    }
+    ASSERT_EQ(mirrors->getCount(), 1);
+  }
+
+  IPtr<IDisplayList> list = new_display_list();
+  IPtr<IMirrorList> mirrors = NewMirrorList();
+  IPtr<TSurfaceRecorder> recorder = make<TSurfaceRecorder>();
+};
+
+TEST_F(MirrorSurface, TheMirrorBuffersAreDrawnAfterAYieldEachAndAsGlassWhenFinal) {
+  const IPtr<testing::TStoppingYield> yield = make<testing::TStoppingYield>();
+  DrawMirrorSurface(recorder.get(), yield.get(), mirrors->getItem(0), false, 0.5f);
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"yield", "yield", "a mirror", "yield", "b mirror"}));
+  recorder->calls.clear();
+  DrawMirrorSurface(recorder.get(), nullptr, mirrors->getItem(0), true, 0.5f);
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"glass 0.50", "a mirror", "b mirror", "end glass"}));
+}
+
+TEST_F(MirrorSurface, AStopDuringTheGlassEndsItsPass) {
+  const IPtr<testing::TStoppingYield> yield = make<testing::TStoppingYield>(2);
+  EXPECT_THROW(DrawMirrorSurface(recorder.get(), yield.get(), mirrors->getItem(0), true, 1),
+               EStopMicroThread);
+  EXPECT_EQ(recorder->calls, (std::vector<std::string>{"yield", "glass 1.00", "yield", "end glass"}));
+}
+
+// One square drawn in a pass; the surfaces go to a recorder, the lines to the real wireframe
+// renderer, whose yields show how often lines were drawn.
+struct GeometryPass : ::testing::Test {
+  void SetUp() override {
+    GetDummySurface()->getContext()->makeCurrent();
+    const IPtr<IGeometryBufferList> buffers =
+        list->add(testing::Identity(), testing::Identity(), TGeometryMaterial{}, {dlfVisible}, nullptr);
+    recorder->names[testing::AddSquareAt(buffers.get(), 0)] = "square";
+    pass.list = list.get();
+    pass.renderer = recorder.get();
+    pass.mask = drawOpaque;
+  }
+  void TearDown() override {
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    glDisable(GL_DEPTH_TEST);
+  }
+
+  IPtr<IDisplayList> list = new_display_list();
+  IPtr<TSurfaceRecorder> recorder = make<TSurfaceRecorder>();
+  TGeometryPass pass;
+};
+
+TEST_F(GeometryPass, EdgesComeFirstAndSeeThroughEdgesOnlyWhereWanted) {
+  const TRenderRec white{Settings(rqWhite, {renderTransparent}), {}};
+  const TRenderRec wire{Settings(rqWireframe, {renderTransparent}), {}};
+  const TRenderRec opaque{Settings(rqColors, {renderLines}), {}};
+  const struct {
+    TRenderRec rec;
+    bool inMirror, noSeeThroughInMirrors;
+    int lines;
+  } cases[] = {
+      {white, false, false, 2},  {white, true, false, 2}, {white, true, true, 1},
+      {opaque, false, false, 1}, {wire, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    glEnable(GL_DEPTH_TEST);
+    recorder->calls.clear();
+    const IPtr<testing::TStoppingYield> lines = make<testing::TStoppingYield>();
+    pass.linesYield = lines.get();
+    pass.inMirror = c.inMirror;
+    pass.noSeeThroughInMirrors = c.noSeeThroughInMirrors;
+    DrawGeometryPass(c.rec, pass);
+    EXPECT_EQ(lines->calls, c.lines) << c.rec.rrSettings.rsQuality << c.inMirror << c.noSeeThroughInMirrors;
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{"square"});
+  }
+}
+
+TEST_F(GeometryPass, AStopInTheEdgesCostsTheFirstPassOnlyItsLines) {
+  const TRenderRec white{Settings(rqWhite, {renderTransparent}), {}};
+  glEnable(GL_DEPTH_TEST);
+  const IPtr<testing::TStoppingYield> lines = make<testing::TStoppingYield>(1);
+  pass.linesYield = lines.get();
+  DrawGeometryPass(white, pass);
+  EXPECT_EQ(lines->calls, 1);  // no see-through edges after the stop
+  EXPECT_EQ(recorder->calls, std::vector<std::string>{"square"});
+
+  recorder->calls.clear();
+  const IPtr<testing::TStoppingYield> later = make<testing::TStoppingYield>(1);
+  const IPtr<testing::TStoppingYield> main = make<testing::TStoppingYield>();
+  pass.linesYield = later.get();
+  pass.mainYield = main.get();
+  EXPECT_THROW(DrawGeometryPass(white, pass), EStopMicroThread);
+  EXPECT_TRUE(recorder->calls.empty());
+}
+
+// Boxes of one size in the frame's lists, drawn over white in a 64 x 64 picture.
+struct OverlayBoxes : ::testing::Test {
+  void SetUp() override {
+    surface = NewPBufferSurface(64, 64);
+    surface->getContext()->makeCurrent();
+    glViewport(0, 0, 64, 64);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    create_display_lists(lists);
+  }
+  void TearDown() override {
+    glDisable(GL_BLEND);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+
+  // From -0.5 to 0.5 in view units, as the box lists hold them: in model units, scaled.
+  void addBox(TDisplayListKind kind) {
+    float4x4 matrix = testing::Identity();
+    ScaleFloat4x4Uniform(matrix, 0.0001);
+    add_box_geometry(
+        lists[kind]->add(matrix, testing::Identity(), TGeometryMaterial{}, {dlfVisible}, nullptr).get(),
+        TBox{-5000, -5000, -5000, 5000, 5000, 5000});
+  }
+
+  static std::array<int, 3> pixel(GLint x, GLint y) {
+    std::array<GLubyte, 4> p{};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    return {p[0], p[1], p[2]};
+  }
+
+  IPtr<IGLSurface> surface;
+  TDisplayLists lists;
+};
+
+TEST_F(OverlayBoxes, TheSelectionBoxIsFilledUnlessInWireframeAndBlackInLaterLights) {
+  addBox(dlSelectionBox);
+  const struct {
+    TRenderQuality quality;
+    bool black;
+    std::array<int, 3> centre;
+  } cases[] = {
+      {rqColors, false, {248, 248, 255}},  // faces at a tenth of the colour's 0.3 over white
+      {rqColors, true, {247, 247, 247}},
+      {rqWireframe, false, {255, 255, 255}},
+  };
+  for (const auto& c : cases) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawSelectionBoxes(lists, Settings(c.quality, {}), DefaultRenderColors, false, TBox{}, c.black);
+    const std::array<int, 3> centre = pixel(32, 32);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(centre[i], c.centre[i], 1) << c.quality << c.black << i;
+  }
+}
+
+TEST_F(OverlayBoxes, SnapLinesShowOnlyWithSnapBoxes) {
+  addBox(dlSnaps);
+  DrawSnapBoxes(lists, DefaultRenderColors, false);
+  EXPECT_EQ(pixel(16, 32), (std::array<int, 3>{255, 255, 255}));
+  addBox(dlSnapBoxes);
+  DrawSnapBoxes(lists, DefaultRenderColors, false);
+  const std::array<int, 3> edge = pixel(16, 32);
+  EXPECT_GT(edge[0], edge[2] + 50) << "the snap colour is red above all";
 }
 
 }  // namespace
