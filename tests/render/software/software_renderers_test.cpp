@@ -1,0 +1,144 @@
+#include "render/software/software_renderers.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "core/base/exceptions.h"
+#include "core/geometry/papi_structure.h"
+#include "core/raster/graphics_dibs.h"
+#include "core/runtime/micro_threads.h"
+#include "render/data/scan_helpers.h"
+#include "scene/cameras/figures_views.h"
+#include "scene/container/figures_container.h"
+#include "scene/dimensions/pimp_structure_dimensions.h"
+#include "scene/parts/parts_flat.h"
+#include "scene/parts/room_info_impl.h"
+
+namespace quorix {
+namespace {
+
+// A project freed at the end of the test.
+struct TContainerHolder {
+  TContainer* container = make<TContainer>(false);
+  ~TContainerHolder() { container->free(); }
+  TContainer* operator->() const { return container; }
+};
+
+class TCountingYield final : public Implements<TSafeInterfacedObject, IYield> {
+ public:
+  bool yield(IYieldFrame*) override {
+    ++count;
+    return false;
+  }
+  int count = 0;
+};
+
+QImage ImageOf(const TDIB& dib) {
+  QImage image(dib.dibWidth, dib.dibHeight, QImage::Format_RGB888);
+  for (std::int32_t y = 0; y < dib.dibHeight; ++y)
+    for (std::int32_t x = 0; x < dib.dibWidth; ++x) {
+      const std::uint8_t* p = dib.scanLine(y) + x * 3;
+      image.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+    }
+  return image;
+}
+
+// Two boards on the floor of a room, seen by the project's camera turned to an axonometry.
+class SoftwareRenderers : public testing::Test {
+ protected:
+  SoftwareRenderers() {
+    RegisterRoomClass();
+    RegisterViewFactory();
+    RegisterDimensionFactories();
+    RegisterFlatShapeClass();
+    WallHidingDistance = 0;
+    board(0, 0, 0);
+    board(6000, 0, 3000);
+    container->setWorkingBox(MakeBox(-1000, 0, -1000, 10000, 4000, 8000));
+    view.assign(*query<INViewEx>(container->getCameras()->getCurrent().get())->getViewInfo(), true);
+    view.setBox(container->getWorkingBox());
+    view.setOrientation(voAxonometry);
+    view.update();
+    settings.rsQuality = rqColors;
+    settings.rsFlags.include(renderShaded);
+    settings.rsFlags.include(renderLines);
+  }
+  ~SoftwareRenderers() override { WallHidingDistance = 0.5; }
+
+  void board(double x, double y, double z) {
+    auto* part = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(x, y, z, TFace::Bottom));
+    part->setOwner(container.container);
+    part->setParent(container.container);
+  }
+  TDIBHolder picture(IYield* yield = nullptr) {
+    const IPtr<IImageRenderer> renderer = GetSoftwareRendererFactory()->createCatalogRenderer();
+    return renderer->render(container.container, &view, settings, 160, 120, false, 0, yield);
+  }
+  // Compares with the committed image: channels within 12, at most 1% of the pixels off.
+  void expectGolden(const TDIB& dib, const std::string& name) {
+    const QImage actual = ImageOf(dib);
+    const QImage golden(QString::fromStdString(std::string(QUORIX_TEST_DATA) + "/" + name));
+    if (golden.isNull()) {
+      actual.save(QString::fromStdString(name));
+      FAIL() << name << " is missing; the picture is written beside the log";
+    }
+    ASSERT_EQ(golden.size(), actual.size());
+    int off = 0;
+    for (int y = 0; y < golden.height(); ++y)
+      for (int x = 0; x < golden.width(); ++x) {
+        const QRgb a = actual.pixel(x, y), g = golden.pixel(x, y);
+        off += std::abs(qRed(a) - qRed(g)) > 12 || std::abs(qGreen(a) - qGreen(g)) > 12 ||
+               std::abs(qBlue(a) - qBlue(g)) > 12;
+      }
+    if (off > golden.width() * golden.height() / 100) {
+      actual.save(QString::fromStdString(name));
+      ADD_FAILURE() << name << ": " << off << " pixels differ; the picture is written beside the log";
+    }
+  }
+
+  TContainerHolder container;
+  TViewInfo view;
+  TRenderSettingsRec settings;
+};
+
+TEST_F(SoftwareRenderers, ShadedWhiteAndWireframePicturesMatchTheirGoldenImages) {
+  settings.rsQuality = rqWhite;
+  const TDIBHolder white = picture();
+  expectGolden(*white, "renderers_white.png");
+  settings.rsQuality = rqWireframe;
+  const TDIBHolder wireframe = picture();
+  expectGolden(*wireframe, "renderers_wireframe.png");
+}
+
+TEST_F(SoftwareRenderers, AYieldRunsThePassesAsIdleTasksToTheSamePicture) {
+  settings.rsFlags.include(renderAntialias);
+  const TDIBHolder atOnce = picture();
+  TCountingYield* yield = make<TCountingYield>();
+  const IPtr<IYield> hold(yield);
+  const TDIBHolder stepped = picture(yield);
+  EXPECT_GT(yield->count, 1);
+  ASSERT_EQ(stepped->dibHeight, atOnce->dibHeight);
+  bool same = true;
+  for (std::int32_t y = 0; y < atOnce->dibHeight; ++y)
+    same = same && std::equal(atOnce->scanLine(y), atOnce->scanLine(y) + 160 * 3, stepped->scanLine(y));
+  EXPECT_TRUE(same);
+}
+
+TEST_F(SoftwareRenderers, TheFactoryMakesPictureRenderersAndAnOversizedPictureRaises) {
+  CRendererFactoryClass factory = GetSoftwareRendererFactory();
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(factory, GetSoftwareRendererFactory());
+  const IPtr<IImageRenderer> exporter = factory->createExportRenderer();
+  ASSERT_TRUE(exporter);
+  exporter->setMultiplier(3);
+  EXPECT_EQ(exporter->getMultiplier(), 3);
+  EXPECT_THROW(exporter->render(container.container, &view, settings, 1 << 20, 1 << 20, false, 0, nullptr),
+               EInvalidGraphic);
+}
+
+}  // namespace
+}  // namespace quorix
