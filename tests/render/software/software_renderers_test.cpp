@@ -15,6 +15,7 @@
 #include "scene/cameras/figures_views.h"
 #include "scene/container/figures_container.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
+#include "scene/entities/pimp_structure_entity.h"
 #include "scene/parts/parts_flat.h"
 #include "scene/parts/room_info_impl.h"
 
@@ -69,10 +70,11 @@ class SoftwareRenderers : public testing::Test {
   }
   ~SoftwareRenderers() override { WallHidingDistance = 0.5; }
 
-  void board(double x, double y, double z) {
+  TFlatShape* board(double x, double y, double z) {
     auto* part = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(x, y, z, TFace::Bottom));
     part->setOwner(container.container);
     part->setParent(container.container);
+    return part;
   }
   TDIBHolder picture(IYield* yield = nullptr) {
     const IPtr<IImageRenderer> renderer = GetSoftwareRendererFactory()->createCatalogRenderer();
@@ -114,6 +116,32 @@ TEST_F(SoftwareRenderers, ShadedWhiteAndWireframePicturesMatchTheirGoldenImages)
   expectGolden(*wireframe, "renderers_wireframe.png");
 }
 
+bool SamePixels(const TDIB& a, const TDIB& b) {
+  for (std::int32_t y = 0; y < a.dibHeight; ++y)
+    if (!std::equal(a.scanLine(y), a.scanLine(y) + a.dibWidth * 3, b.scanLine(y))) return false;
+  return true;
+}
+
+TEST_F(SoftwareRenderers, PhotorealismWithoutALightIsTheShadedPictureAndALightChangesIt) {
+  settings.rsQuality = rqWhite;
+  const TDIBHolder shaded = picture();
+  settings.rsFlags.include(renderShadowMap);
+  const TDIBHolder noLight = picture();
+  EXPECT_TRUE(SamePixels(*shaded, *noLight));
+
+  // The lamps are drawn in the scene too, so each lit picture is set against the plain one of the
+  // same scene.
+  for (const auto& [x, z] : {std::pair{2000.0, 2000.0}, {7000.0, 5000.0}}) {
+    board(x, 3500, z)->setName(std::string(LightNamePrefix) + " 100");
+    container->changed(true, true);
+    settings.rsFlags.exclude(renderShadowMap);
+    const TDIBHolder plain = picture();
+    settings.rsFlags.include(renderShadowMap);
+    const TDIBHolder lit = picture();
+    EXPECT_FALSE(SamePixels(*plain, *lit)) << x;
+  }
+}
+
 TEST_F(SoftwareRenderers, AYieldRunsThePassesAsIdleTasksToTheSamePicture) {
   settings.rsFlags.include(renderAntialias);
   const TDIBHolder atOnce = picture();
@@ -122,10 +150,7 @@ TEST_F(SoftwareRenderers, AYieldRunsThePassesAsIdleTasksToTheSamePicture) {
   const TDIBHolder stepped = picture(yield);
   EXPECT_GT(yield->count, 1);
   ASSERT_EQ(stepped->dibHeight, atOnce->dibHeight);
-  bool same = true;
-  for (std::int32_t y = 0; y < atOnce->dibHeight; ++y)
-    same = same && std::equal(atOnce->scanLine(y), atOnce->scanLine(y) + 160 * 3, stepped->scanLine(y));
-  EXPECT_TRUE(same);
+  EXPECT_TRUE(SamePixels(*atOnce, *stepped));
 }
 
 TEST_F(SoftwareRenderers, TheFactoryMakesPictureRenderersAndAnOversizedPictureRaises) {
