@@ -153,6 +153,48 @@ TEST_F(SoftwareRenderers, AYieldRunsThePassesAsIdleTasksToTheSamePicture) {
   EXPECT_TRUE(SamePixels(*atOnce, *stepped));
 }
 
+// The common base on the project's current camera.
+class TProbeRenderer final : public TRenderer {
+ public:
+  TProbeRenderer(TContainer* container, const TRenderSettingsRec& settings) {
+    _container = container;
+    _settingsRec = settings;
+  }
+};
+
+TEST_F(SoftwareRenderers, RefreshRebuildsOnlyWhenForcedOrChangedAndIdlePassesRunInSlices) {
+  settings.rsQuality = rqWhite;
+  TProbeRenderer* renderer = make<TProbeRenderer>(container.container, settings);
+  const IPtr<IInterface> hold(static_cast<IInterface*>(renderer));
+  renderer->setSize(160, 120);
+  renderer->refresh(true, false);
+  const std::int32_t two = renderer->getTriangles().getCount();
+  EXPECT_GT(two, 0);
+  board(0, 0, 6000);
+  container->getUpdateFlag();  // as if a refresh had already seen the change
+  renderer->refresh(false, false);
+  EXPECT_EQ(renderer->getTriangles().getCount(), two);
+  container->changed(true, true);
+  renderer->refresh(false, false);
+  EXPECT_GT(renderer->getTriangles().getCount(), two);
+  renderer->refresh(true, true);
+  EXPECT_EQ(renderer->getTriangles().getCount(), 0);
+
+  // Idle: the call returns at once and the queue finishes the picture step by step.
+  int slices = 0;
+  renderer->render(true, false, true, false);
+  EXPECT_TRUE(renderer->isBusy());
+  while (renderer->isBusy() && slices < 100000) {
+    RunNextIdleTask();
+    ++slices;
+  }
+  EXPECT_FALSE(renderer->isBusy());
+  EXPECT_GT(slices, 1);
+  renderer->render(true, false, true, false);
+  renderer->stop();
+  EXPECT_FALSE(renderer->isBusy());
+}
+
 TEST_F(SoftwareRenderers, TheFactoryMakesPictureRenderersAndAnOversizedPictureRaises) {
   CRendererFactoryClass factory = GetSoftwareRendererFactory();
   ASSERT_NE(factory, nullptr);
