@@ -8,6 +8,9 @@
 #include <string>
 
 #include "core/base/exceptions.h"
+#include "core/config/config_configuration_impl.h"
+#include "core/config/config_impl.h"
+#include "core/config/config_processor_impl.h"
 #include "core/geometry/papi_structure.h"
 #include "core/raster/graphics_dibs.h"
 #include "core/runtime/micro_threads.h"
@@ -18,6 +21,7 @@
 #include "scene/entities/pimp_structure_entity.h"
 #include "scene/parts/parts_flat.h"
 #include "scene/parts/room_info_impl.h"
+#include "support/temp_folder.h"
 
 namespace quorix {
 namespace {
@@ -48,8 +52,27 @@ QImage ImageOf(const TDIB& dib) {
   return image;
 }
 
+TEST(RendererSettings, EveryKeyIsWrittenWithItsDefaultAndReadBack) {
+  const testing::TTempFolder folder;
+  IPtr<IConfiguration> configuration = CreateConfiguration();
+  RegisterRendererSettings(configuration.get());
+  IPtr<IINI> written = CreateFileINI(folder.file("written.ini"));
+  configuration->process(CreateINIWriter(written.get()).get());
+  EXPECT_EQ(written->readSection("display").size(), 8u);
+  EXPECT_EQ(written->readSection("export").size(), 2u);
+  EXPECT_EQ(written->readFloat("display", "lines.antialias.filter.width", 0), 16.0);
+  EXPECT_EQ(written->readInteger("display", "gamma", 0), 100);
+  EXPECT_EQ(written->readString("display", "labelFont.name", ""), "Arial");
+  EXPECT_EQ(written->readInteger("export", "shadowMap.resolution", 0), 2);
+
+  written->writeInteger("display", "dimensionFont.size", 12);
+  configuration->process(CreateINIReader(written.get()).get());
+  EXPECT_EQ(RendererSettings.dimensionFontSize, 12);
+  RendererSettings = TRendererSettings();
+}
+
 // Two boards on the floor of a room, seen by the project's camera turned to an axonometry.
-class SoftwareRenderers : public testing::Test {
+class SoftwareRenderers : public ::testing::Test {
  protected:
   SoftwareRenderers() {
     RegisterRoomClass();
