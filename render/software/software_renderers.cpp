@@ -1,12 +1,16 @@
 #include "render/software/software_renderers.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "core/base/exception_log.h"
 #include "core/base/exceptions.h"
 #include "core/config/config_intf.h"
 #include "core/geometry/papi_structure.h"
 #include "core/raster/gamma_table.h"
+#include "core/raster/qt/graphics_dibs.h"
+#include "core/runtime/micro_threads.h"
+#include "core/runtime/wait_ui_intf.h"
 #include "render/data/renderer_labels.h"
 #include "render/data/scan_helpers.h"
 #include "scene/cameras/figures_views.h"
@@ -37,6 +41,15 @@ void RegisterRendererSettings(IConfiguration* configuration) {
   configuration->bind(&s.exportShadowMap.resolution, "export", "shadowMap.resolution",
                       TVariableKind::varInteger);
   configuration->bind(&s.exportShadowMap.radius, "export", "shadowMap.radius", TVariableKind::varInteger);
+  configuration->bind(&s.printLineColor, "print", "lines.color", TVariableKind::varInteger);
+  configuration->bind(&s.printLineFilterStrength, "print", "lines.antialias.filter.strength",
+                      TVariableKind::varDouble);
+  configuration->bind(&s.printLineFilterWidth, "print", "lines.antialias.filter.width",
+                      TVariableKind::varDouble);
+  configuration->bind(&s.printShadowMap.resolution, "print", "shadowMap.resolution",
+                      TVariableKind::varInteger);
+  configuration->bind(&s.printShadowMap.radius, "print", "shadowMap.radius", TVariableKind::varInteger);
+  configuration->bind(&s.printResolution, "print", "resolution", TVariableKind::varInteger);
 }
 
 namespace {
@@ -49,6 +62,19 @@ void Guarded(F&& step) {
   } catch (const EZeroDivide&) {
     LogException(std::current_exception(), nullptr);
   }
+}
+
+// a * b / c rounded half away from zero, for non-negative a and b and positive c.
+std::int32_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c) {
+  return static_cast<std::int32_t>((a * b + c / 2) / c);
+}
+
+// Each of the three colour bytes scaled by 230/255: printed grids come out a little darker.
+TColor ScaleColor(TColor color) {
+  TColor result = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    result |= MulDivRound((color >> shift) & 0xFF, 230, 255) << shift;
+  return result;
 }
 
 }  // namespace
@@ -357,6 +383,73 @@ TExportRenderer::TExportRenderer() {
   fShadowProcess.setShadowRadius(RendererSettings.exportShadowMap.radius);
 }
 
+TPrinterRenderer::TPrinterRenderer(TContainer* container, const TViewInfo& view,
+                                   const TRenderSettingsRec& settings)
+    : fResolution(RendererSettings.printResolution) {
+  _container = container;
+  _settingsRec = settings;
+  _settingsRec.rsFlags.exclude(renderAntialias);
+  _viewInfo.assign(view, true);
+  fGridLiteColor = ScaleColor(fGridLiteColor);
+  fGridColor = ScaleColor(fGridColor);
+  fGridBoldColor = ScaleColor(fGridBoldColor);
+  fDimColor = 0;
+  fSolidColor = RendererSettings.printLineColor;
+  fSolidMul = RendererSettings.printLineFilterStrength;
+  fSolidExp = RendererSettings.printLineFilterWidth;
+  fShadowProcess.setResolution(RendererSettings.printShadowMap.resolution);
+  fShadowProcess.setShadowRadius(RendererSettings.printShadowMap.radius);
+}
+
+void TPrinterRenderer::drawUnderlay(ISurface& surface) {
+  if (_settingsRec.rsQuality == rqWireframe)
+    surface.clear(has(renderBackground));
+  else
+    TRenderer::drawUnderlay(surface);
+}
+
+void TPrinterRenderer::drawLines(bool) {
+  drawUnderlay(*fFrontSurface);
+  drawOverlay(*fFrontSurface);
+}
+
+void TPrinterRenderer::preparePage(IPrintPageInfo* page, IInterface* data) {
+  const IPtr<IWaitUI> wait = query<IWaitUI>(data);
+  const IPtr<IYield> yield = CreateWaitUIYield(wait.get(), 100);
+  const TRect used = page->getUsedArea();
+  const std::int32_t width =
+      MulDivRound(std::max(0, used.Right - used.Left), fResolution, std::max(1, page->getResolutionX()));
+  const std::int32_t height =
+      MulDivRound(std::max(0, used.Bottom - used.Top), fResolution, std::max(1, page->getResolutionY()));
+  TViewInfo view;  // renderImage copies the view into _viewInfo
+  view.assign(_viewInfo, true);
+  const TRenderSettingsRec settings = _settingsRec;
+  renderImage(_container, view, yield.get(), fResolution, false, height, width, settings);
+}
+
+void TPrinterRenderer::renderPage(IPrintPageInfo*, QPainter& painter, const TRect& target) {
+  const std::int32_t width = fFrontSurface->getWidth(), height = fFrontSurface->getHeight();
+  painter.save();
+  painter.setWindow(0, 0, width, height);
+  painter.setViewport(target.Left, target.Top, target.Right - target.Left, target.Bottom - target.Top);
+  painter.setClipRect(0, 0, width, height);
+  DrawDIB(painter, 0, 0, TStretchMode::smHalftone, TRasterOperation::roSrcCopy, fFrontSurface->getDIB(),
+          height, width);
+  if (_settingsRec.rsQuality == rqWireframe) {
+    fLiteGridLines.paint(painter, fGridLiteColor, false, fGridWidth);
+    fPreGridLines.paint(painter, fGridColor, false, fGridWidth);
+    fPostGridLines.paint(painter, fGridBoldColor, false, fGridWidth);
+    fNormalLines.paint(painter, fSolidColor, false, fSolidWidth);
+    fSelectedLines.paint(painter, fSolidColor, false, fSolidWidth);
+  }
+  fDimLines.paint(painter);
+  const TRendererSettings& s = RendererSettings;
+  DrawTextLabels(*fDimLabels, painter, fDimColor, fResolution, false, s.dimensionFontSize,
+                 s.dimensionFontName);
+  DrawTextLabels(*fEntLabels, painter, fLabelColor, fResolution, true, s.labelFontSize, s.labelFontName);
+  painter.restore();
+}
+
 // ---- the factory --------------------------------------------------------------------------------
 
 namespace software {
@@ -364,6 +457,11 @@ namespace software {
 const CFactory* CFactory::classRef() {
   static const CFactory factory;
   return &factory;
+}
+
+IPtr<IPrintPageRenderer> CFactory::createPrinterRenderer(TContainer* container, TViewInfo* view,
+                                                         const TRenderSettingsRec& settings) const {
+  return IPtr<IPrintPageRenderer>(make<TPrinterRenderer>(container, *view, settings));
 }
 
 IPtr<IImageRenderer> CFactory::createExportRenderer() const {

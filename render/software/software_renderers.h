@@ -34,6 +34,12 @@ struct TRendererSettings {
   std::int32_t labelFontSize = 10;
   std::string labelFontName = "Arial";
   TShadowMapSettings exportShadowMap{2, 1};
+  // "print"
+  TColor printLineColor = 0;
+  double printLineFilterStrength = 2.0;
+  double printLineFilterWidth = 16.0;
+  TShadowMapSettings printShadowMap{1, 1};
+  std::int32_t printResolution = 300;  // dots per inch of the page bitmap
 };
 
 extern TRendererSettings RendererSettings;
@@ -148,6 +154,24 @@ class TExportRenderer : public TCatalogRenderer {
   TExportRenderer();
 };
 
+// A printed view: the page bitmap is made at the print resolution, without antialiasing; a
+// wireframe page gets its lines as vectors over it.
+class TPrinterRenderer final : public Implements<TBaseImageRenderer, IPrintPageRenderer> {
+ public:
+  TPrinterRenderer(TContainer* container, const TViewInfo& view, const TRenderSettingsRec& settings);
+
+  void drawUnderlay(ISurface& surface) override;
+  void drawOverlay(ISurface&) override {}
+  void drawLines(bool linesOnly) override;
+
+  // data is the job's wait window (IWaitUI), or nil.
+  void preparePage(IPrintPageInfo* page, IInterface* data) override;
+  void renderPage(IPrintPageInfo* page, QPainter& painter, const TRect& target) override;
+
+ private:
+  std::int32_t fResolution;
+};
+
 // The software engine's factory.
 namespace software {
 
@@ -155,6 +179,8 @@ class CFactory final : public CRendererFactory {
  public:
   static const CFactory* classRef();
 
+  IPtr<IPrintPageRenderer> createPrinterRenderer(TContainer* container, TViewInfo* view,
+                                                 const TRenderSettingsRec& settings) const override;
   IPtr<IImageRenderer> createExportRenderer() const override;
   IPtr<IImageRenderer> createCatalogRenderer() const override;
 

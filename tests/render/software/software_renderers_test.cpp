@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -60,6 +61,9 @@ TEST(RendererSettings, EveryKeyIsWrittenWithItsDefaultAndReadBack) {
   configuration->process(CreateINIWriter(written.get()).get());
   EXPECT_EQ(written->readSection("display").size(), 8u);
   EXPECT_EQ(written->readSection("export").size(), 2u);
+  EXPECT_EQ(written->readSection("print").size(), 6u);
+  EXPECT_EQ(written->readInteger("print", "resolution", 0), 300);
+  EXPECT_EQ(written->readFloat("print", "lines.antialias.filter.strength", 0), 2.0);
   EXPECT_EQ(written->readFloat("display", "lines.antialias.filter.width", 0), 16.0);
   EXPECT_EQ(written->readInteger("display", "gamma", 0), 100);
   EXPECT_EQ(written->readString("display", "labelFont.name", ""), "Arial");
@@ -216,6 +220,53 @@ TEST_F(SoftwareRenderers, RefreshRebuildsOnlyWhenForcedOrChangedAndIdlePassesRun
   renderer->render(true, false, true, false);
   renderer->stop();
   EXPECT_FALSE(renderer->isBusy());
+}
+
+class TPage final : public Implements<TSafeInterfacedObject, IPrintPageInfo> {
+ public:
+  std::int32_t getResolutionX() override { return 600; }
+  std::int32_t getResolutionY() override { return 600; }
+  TRect getPhysicalPage() override { return {0, 0, 640, 480}; }
+  TRect getPrintableArea() override { return {0, 0, 640, 480}; }
+  TRect getUsedArea() override { return {20, 10, 620, 460}; }
+};
+
+int DarkPixels(const QImage& image) {
+  int dark = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+  return dark;
+}
+
+TEST_F(SoftwareRenderers, APageIsMadeAtThePrintResolutionAndAWireframePageDrawsVectors) {
+  settings.rsQuality = rqWhite;
+  settings.rsFlags.include(renderAntialias);
+  const IPtr<IPrintPageRenderer> printer =
+      GetSoftwareRendererFactory()->createPrinterRenderer(container.container, &view, settings);
+  auto* renderer = dynamic_cast<TPrinterRenderer*>(printer.get());
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_FALSE(renderer->getSettingsRec().rsFlags.contains(renderAntialias));
+  const IPtr<IPrintPageInfo> page(make<TPage>());
+  printer->preparePage(page.get(), nullptr);
+  EXPECT_EQ(renderer->getFrontSurface()->getWidth(), 300);  // 600 printer pixels at 600 dpi, at 300 dpi
+  EXPECT_EQ(renderer->getFrontSurface()->getHeight(), 225);
+  EXPECT_GT(DarkPixels(ImageOf(*renderer->getFrontSurface()->getDIB())), 0);
+
+  // Wireframe: the bitmap stays blank and the lines are drawn on the page itself.
+  settings.rsQuality = rqWireframe;
+  const IPtr<IPrintPageRenderer> wireframe =
+      GetSoftwareRendererFactory()->createPrinterRenderer(container.container, &view, settings);
+  wireframe->preparePage(page.get(), nullptr);
+  auto* lines = dynamic_cast<TPrinterRenderer*>(wireframe.get());
+  EXPECT_EQ(DarkPixels(ImageOf(*lines->getFrontSurface()->getDIB())), 0);
+  QImage sheet(640, 480, QImage::Format_RGB32);
+  sheet.fill(Qt::white);
+  {
+    QPainter painter(&sheet);
+    wireframe->renderPage(page.get(), painter, {20, 10, 620, 460});
+  }
+  EXPECT_GT(DarkPixels(sheet), 0);
+  EXPECT_EQ(sheet.pixel(5, 5), qRgb(255, 255, 255));  // outside the target nothing is drawn
 }
 
 TEST_F(SoftwareRenderers, TheFactoryMakesPictureRenderersAndAnOversizedPictureRaises) {
