@@ -132,8 +132,8 @@ void TRenderer::stop() {
 }
 
 void TRenderer::refresh(bool force, bool linesOnly) {
-  const bool changed = _container->getUpdateFlag();
-  if (!force && !changed) return;
+  // A forced refresh leaves the project's flag to the renderer that has not seen the change yet.
+  if (!force && !_container->getUpdateFlag()) return;
   fHandles.clear();
   fPoints.clear();
   fNormalLines.clear();

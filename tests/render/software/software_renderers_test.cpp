@@ -195,6 +195,8 @@ TEST_F(SoftwareRenderers, RefreshRebuildsOnlyWhenForcedOrChangedAndIdlePassesRun
   const IPtr<IInterface> hold(static_cast<IInterface*>(renderer));
   renderer->setSize(160, 120);
   renderer->refresh(true, false);
+  EXPECT_TRUE(container->getNeedsUpdate());  // a forced refresh does not take the change from others
+  container->getUpdateFlag();
   const std::int32_t two = renderer->getTriangles().getCount();
   EXPECT_GT(two, 0);
   board(0, 0, 6000);
