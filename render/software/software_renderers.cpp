@@ -1,0 +1,481 @@
+#include "render/software/software_renderers.h"
+
+#include <QPainter>
+#include <algorithm>
+
+#include "core/base/exception_log.h"
+#include "core/base/exceptions.h"
+#include "core/config/config_intf.h"
+#include "core/geometry/papi_structure.h"
+#include "core/raster/gamma_table.h"
+#include "core/raster/qt/graphics_dibs.h"
+#include "core/runtime/micro_threads.h"
+#include "core/runtime/wait_ui_intf.h"
+#include "render/data/renderer_labels.h"
+#include "render/data/scan_helpers.h"
+#include "scene/cameras/figures_views.h"
+#include "scene/container/figures_container.h"
+#include "scene/dimensions/pimp_structure_dimensions.h"
+#include "scene/dimensions/pimp_structure_dimensions_views.h"
+#include "scene/entities/pimp_structure_entity.h"
+#include "scene/parts/parts.h"
+#include "scene/parts/parts_flat.h"
+#include "scene/parts/room_info_impl.h"
+
+namespace quorix {
+
+TRendererSettings RendererSettings;
+
+void RegisterRendererSettings(IConfiguration* configuration) {
+  TRendererSettings& s = RendererSettings;
+  configuration->bind(&s.lineColor, "display", "lines.color", TVariableKind::varInteger);
+  configuration->bind(&s.lineFilterStrength, "display", "lines.antialias.filter.strength",
+                      TVariableKind::varDouble);
+  configuration->bind(&s.lineFilterWidth, "display", "lines.antialias.filter.width",
+                      TVariableKind::varDouble);
+  configuration->bind(&s.gamma, "display", "gamma", TVariableKind::varInteger);
+  configuration->bind(&s.dimensionFontSize, "display", "dimensionFont.size", TVariableKind::varInteger);
+  configuration->bind(&s.dimensionFontName, "display", "dimensionFont.name", TVariableKind::varString);
+  configuration->bind(&s.labelFontSize, "display", "labelFont.size", TVariableKind::varInteger);
+  configuration->bind(&s.labelFontName, "display", "labelFont.name", TVariableKind::varString);
+  configuration->bind(&s.exportShadowMap.resolution, "export", "shadowMap.resolution",
+                      TVariableKind::varInteger);
+  configuration->bind(&s.exportShadowMap.radius, "export", "shadowMap.radius", TVariableKind::varInteger);
+  configuration->bind(&s.printLineColor, "print", "lines.color", TVariableKind::varInteger);
+  configuration->bind(&s.printLineFilterStrength, "print", "lines.antialias.filter.strength",
+                      TVariableKind::varDouble);
+  configuration->bind(&s.printLineFilterWidth, "print", "lines.antialias.filter.width",
+                      TVariableKind::varDouble);
+  configuration->bind(&s.printShadowMap.resolution, "print", "shadowMap.resolution",
+                      TVariableKind::varInteger);
+  configuration->bind(&s.printShadowMap.radius, "print", "shadowMap.radius", TVariableKind::varInteger);
+  configuration->bind(&s.printResolution, "print", "resolution", TVariableKind::varInteger);
+}
+
+namespace {
+
+// Runs a scene-scan step that may fail for a zero extent: that level or wall is left out.
+template <class F>
+void Guarded(F&& step) {
+  try {
+    step();
+  } catch (const EZeroDivide&) {
+    LogException(std::current_exception(), nullptr);
+  }
+}
+
+// a * b / c rounded half away from zero, for non-negative a and b and positive c.
+std::int32_t MulDivRound(std::int64_t a, std::int64_t b, std::int64_t c) {
+  return static_cast<std::int32_t>((a * b + c / 2) / c);
+}
+
+// Each of the three colour bytes scaled by 230/255: printed grids come out a little darker.
+TColor ScaleColor(TColor color) {
+  TColor result = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    result |= MulDivRound((color >> shift) & 0xFF, 230, 255) << shift;
+  return result;
+}
+
+}  // namespace
+
+// ---- the common base ----------------------------------------------------------------------------
+
+TRenderer::TRenderer()
+    : fScanProcess(),
+      fSelectionLines({}, 0, false),
+      fShadowLines({}, 0, false),
+      fLiteGridLines({}, 0, false),
+      fPreGridLines({}, 0, false),
+      fPostGridLines({}, 0, false),
+      fSolidColor(RendererSettings.lineColor),
+      fSolidMul(RendererSettings.lineFilterStrength),
+      fSolidExp(RendererSettings.lineFilterWidth),
+      fDimLabels(new_text_label_list()),
+      fEntLabels(new_text_label_list()),
+      fNormalLines({}, 0, false),
+      fSelectedLines({}, 0, false),
+      fPrescanProcess([this](TIdleProcess&) { startLights(); }),
+      fShadowProcess([this](TIdleProcess&) { lightDone(); }) {}
+
+TRenderer::~TRenderer() {
+  stop();
+  fScanProcess.setOnFinished(nullptr);
+  fPrescanProcess.setOnFinished(nullptr);
+  fShadowProcess.setOnFinished(nullptr);
+}
+
+TViewInfo& TRenderer::getViewInfo() {
+  const IPtr<INViewEx> camera = query<INViewEx>(_container->getCameras()->getCurrent().get());
+  if (!camera || !camera->getViewInfo()) throw Exception("Проект не имеет текущей камеры.");
+  return *camera->getViewInfo();
+}
+
+void TRenderer::setSize(std::int32_t width, std::int32_t height) {
+  stop();
+  fShadowProcess.setSize(width, height);
+  fBackSurface = CreateSurface(width, height);
+  fFrontSurface = CreateSurface(width, height);
+  TViewInfo& view = getViewInfo();
+  view.setSize({width, height});
+  view.update();
+}
+
+bool TRenderer::isBusy() const {
+  return fScanProcess.GetWorking() || fPrescanProcess.GetWorking() || fShadowProcess.GetWorking();
+}
+
+void TRenderer::stop() {
+  fScanProcess.stop();
+  fPrescanProcess.stop();
+  fShadowProcess.stop();
+}
+
+void TRenderer::refresh(bool force, bool linesOnly) {
+  // A forced refresh leaves the project's flag to the renderer that has not seen the change yet.
+  if (!force && !_container->getUpdateFlag()) return;
+  fHandles.clear();
+  fPoints.clear();
+  fNormalLines.clear();
+  fSelectedLines.clear();
+  fTriangles.clear();
+  _ordinals.clear();
+  fLiteGridLines.clear();
+  fPreGridLines.clear();
+  fPostGridLines.clear();
+  fSelectionLines.clear();
+  fShadowLines.clear();
+  _has_triangles = !linesOnly;
+
+  const TViewInfo& view = getViewInfo();
+  const TBox box = _container->getWorkingBox();
+  const TFaces faces = VisibleBoxFaces(box, view);
+  fSomeLights = false;
+  for (std::int32_t i = 0; i < _container->getChildCount() && !fSomeLights; ++i)
+    fSomeLights = IsLightEntity(_container->getChild(i));
+  if (has(renderGrid)) {
+    Guarded([&] { DrawBoxGrid(box, view, faces, fLiteGridLines, 0); });
+    Guarded([&] { DrawBoxGrid(box, view, faces, fPreGridLines, 1); });
+    Guarded([&] { DrawBoxGrid(box, view, faces, fPostGridLines, 2); });
+  }
+  FlagWallViewEntities(box, *_container, view);
+  TScanContext context;
+  context.triangles = &fTriangles;
+  context.view = &view;
+  context.linesOnly = linesOnly;
+  context.selectedLines = &fSelectedLines;
+  context.otherLines = &fNormalLines;
+  context.ordinals = &_ordinals;
+  ScanEntity(*_container, context);
+  if (TRoom* room = _container->getRoom())
+    Guarded([&] { ScanRoomWalls(box, *room, fTriangles, view, linesOnly, &fNormalLines); });
+
+  fEntLabels->clear();
+  fDimLabels->clear();
+  fDimLines.clear();
+  if (has(renderDimensions))
+    if (INDimensions* dimensions = _container->getNdimensions())
+      if (const IPtr<INDimensionView> dimView = dimensions->getView(view.getOrientation()))
+        if (auto* scanner = dynamic_cast<CInternalDimensionView*>(dimView.get()))
+          scanner->scan(view, *fDimLabels, fDimLines);
+}
+
+TScanMode TRenderer::scanModeOfQuality() const {
+  switch (_settingsRec.rsQuality) {
+    case rqTextures:
+      return smTextures;
+    case rqColors:
+      return smColors;
+    default:
+      return smWhite;
+  }
+}
+
+void TRenderer::scan(TScanProcess& process, bool overSample, bool shaded, bool transparent, bool drawLines) {
+  process.Scan(&fTriangles, &fPoints, fBackSurface->getDIB(), nullptr, nullptr, fIdle, scanModeOfQuality(),
+               getViewInfo().getPerspect(), drawLines, transparent, shaded, overSample);
+}
+
+void TRenderer::render(bool force, bool redraw, bool idle, bool linesOnly) {
+  stop();
+  refresh(force, linesOnly);
+  if (linesOnly || _settingsRec.rsQuality == rqWireframe) {
+    drawLines(linesOnly);
+    return;
+  }
+  fIdle = idle;
+  _redraw = redraw;
+  if (redraw) drawLines(false);
+  drawUnderlay(*fBackSurface);
+  const bool antialias = has(renderAntialias);
+  fScanProcess.setOnFinished([this, quick = antialias && redraw](TIdleProcess&) {
+    if (quick)
+      secondPass();
+    else
+      firstPassDone();
+  });
+  fScanProcess.setLineColor(static_cast<std::uint32_t>(fSolidColor));
+  fScanProcess.setLineFilterMul(fSolidMul);
+  fScanProcess.setLineFilterExp(fSolidExp);
+  if (_settingsRec.rsQuality == rqWhite)
+    scan(fScanProcess, antialias && !redraw, false, has(renderTransparent), true);
+  else
+    scan(fScanProcess, antialias && !redraw, has(renderShaded), has(renderTransparent), has(renderLines));
+}
+
+void TRenderer::secondPass() {
+  drawOverlay(*fBackSurface);
+  present(*fBackSurface);
+  drawUnderlay(*fBackSurface);
+  fScanProcess.setOnFinished([this](TIdleProcess&) { firstPassDone(); });
+  if (_settingsRec.rsQuality == rqWhite)
+    scan(fScanProcess, has(renderAntialias), false, has(renderTransparent), true);
+  else
+    scan(fScanProcess, has(renderAntialias), has(renderShaded), has(renderTransparent), has(renderLines));
+}
+
+void TRenderer::firstPassDone() {
+  drawOverlay(*fBackSurface);
+  present(*fBackSurface);
+  if (!has(renderShadowMap) || !fSomeLights) {
+    doDone();
+    return;
+  }
+  drawUnderlay(*fBackSurface);
+  scan(fPrescanProcess, has(renderAntialias), false, false, false);
+}
+
+void TRenderer::generateShadows(bool reset) {
+  fShadowProcess.generate(getViewInfo(), _container, &fTriangles, &_ordinals, fIdle, scanModeOfQuality(),
+                          reset, has(renderAntialias));
+}
+
+void TRenderer::startLights() {
+  fLightIx = 0;
+  if (!nextLight()) {
+    drawOverlay(*fBackSurface);
+    present(*fBackSurface);
+    doDone();
+    return;
+  }
+  generateShadows(true);
+}
+
+bool TRenderer::nextLight() {
+  while (fLightIx < _container->getChildCount()) {
+    TEntity* entity = _container->getChild(fLightIx++);
+    if (!IsLightEntity(entity)) continue;
+    fShadowProcess.setLightStrength(LightNumberFromName(entity));
+    auto* part = dynamic_cast<TPart*>(entity);
+    IPtr<IDIB> picture;
+    if (part)
+      if (ITexture* texture = part->getLightTexture())
+        if (const IPtr<ITextureImage> image = texture->getImage(textureDiffuseMap)) picture = image->getDIB();
+    fShadowProcess.setLightDIB(std::move(picture));
+
+    // The eye sits on the light itself: the origin is the look-at point, the distance 0.
+    TViewInfo& light = fShadowProcess.getLightInfo();
+    const TBox box = entity->getBox();
+    light.setOrigin(MakeVector((box.xMin + box.xMax) * 0.5 * 0.0001, (box.yMin + box.yMax) * 0.5 * 0.0001,
+                               (box.zMin + box.zMax) * 0.5 * 0.0001));
+    light.setDistance(0);
+    if (auto* flat = dynamic_cast<TFlatShape*>(entity))
+      light.observer->magicMtx = flat->getLightMtx(0.0001);
+    else
+      MakeIdentityMatrix(light.observer->magicMtx);
+    light.projection->F = light.projection->PRP.z - 0.05;
+    light.update();
+    return true;
+  }
+  return false;
+}
+
+void TRenderer::lightDone() {
+  SetGammaPercent(RendererSettings.gamma);
+  if (const TDIB* accumulation = fShadowProcess.getAccuDIB())
+    ResolveAccumulatorByMax(*fFrontSurface->getDIB(), *accumulation, *fBackSurface->getDIB());
+  if (!nextLight()) {
+    drawOverlay(*fFrontSurface);
+    present(*fFrontSurface);
+    doDone();
+    return;
+  }
+  if (_redraw) {
+    drawOverlay(*fFrontSurface);
+    present(*fFrontSurface);
+  }
+  generateShadows(false);
+}
+
+void TRenderer::present(ISurface& surface) {
+  if (&surface == fBackSurface.get()) std::swap(fBackSurface, fFrontSurface);
+}
+
+void TRenderer::drawLines(bool) {
+  drawUnderlay(*fBackSurface);
+  QPainter& painter = fBackSurface->getDC();
+  fNormalLines.paint(painter, fSolidColor, false, 0);
+  fSelectedLines.paint(painter, fSelectionColor, false, 0);
+  drawOverlay(*fBackSurface);
+  present(*fBackSurface);
+  doDone();
+}
+
+void TRenderer::drawUnderlay(ISurface& surface) {
+  surface.clear(has(renderBackground));
+  QPainter& painter = surface.getDC();
+  fLiteGridLines.paint(painter, fGridLiteColor, false, fGridWidth);
+  fPreGridLines.paint(painter, fGridColor, false, fGridWidth);
+  fPostGridLines.paint(painter, fGridBoldColor, false, fGridWidth);
+  if (!fNoSelection) fShadowLines.paint(painter, fShadowColor, false, fSelectionWidth);
+}
+
+void TRenderer::drawOverlay(ISurface& surface) {
+  QPainter& painter = surface.getDC();
+  fDimLines.paint(painter);
+  const TRendererSettings& s = RendererSettings;
+  DrawTextLabels(*fDimLabels, painter, fDimColor, 0, false, s.dimensionFontSize, s.dimensionFontName);
+  DrawTextLabels(*fEntLabels, painter, fLabelColor, 0, true, s.labelFontSize, s.labelFontName);
+  if (fNoSelection) return;
+  fSelectionLines.paint(painter, fSelectionColor, false, fSelectionWidth);
+  DrawHandles(painter, fHandles, clBlack);
+}
+
+// ---- pictures -----------------------------------------------------------------------------------
+
+TBaseImageRenderer::TBaseImageRenderer() {
+  fIdle = false;
+  _redraw = false;
+  fNoSelection = true;
+}
+
+void TBaseImageRenderer::renderImage(TContainer* container, const TViewInfo& view, IYield* yield,
+                                     std::int32_t resolution, bool useResolution, std::int32_t height,
+                                     std::int32_t width, const TRenderSettingsRec& settings) {
+  _settingsRec = settings;
+  _container = container;
+  _viewInfo.assign(view, true);
+  if (_viewInfo.getPerspect() || !useResolution) {
+    _viewInfo.setScaleFix(true);
+  } else {
+    _viewInfo.setScaleFix(false);
+    _viewInfo.setDrawRes(resolution);
+  }
+  setSize(width, height);
+  TRenderer::render(true, false, yield != nullptr, false);
+  if (!yield) return;
+  while (isBusy()) {
+    RunNextIdleTask();
+    yield->yield(nullptr);
+  }
+}
+
+TDIBHolder TCatalogRenderer::render(TContainer* container, TViewInfo* view,
+                                    const TRenderSettingsRec& settings, std::int32_t width,
+                                    std::int32_t height, bool keepScale, std::int32_t resolution,
+                                    IYield* yield) {
+  renderImage(container, *view, yield, resolution, keepScale, height, width, settings);
+  return CloneDIB(*fFrontSurface->getDIB());
+}
+
+TExportRenderer::TExportRenderer() {
+  fShadowProcess.setResolution(RendererSettings.exportShadowMap.resolution);
+  fShadowProcess.setShadowRadius(RendererSettings.exportShadowMap.radius);
+}
+
+TPrinterRenderer::TPrinterRenderer(TContainer* container, const TViewInfo& view,
+                                   const TRenderSettingsRec& settings)
+    : fResolution(RendererSettings.printResolution) {
+  _container = container;
+  _settingsRec = settings;
+  _settingsRec.rsFlags.exclude(renderAntialias);
+  _viewInfo.assign(view, true);
+  fGridLiteColor = ScaleColor(fGridLiteColor);
+  fGridColor = ScaleColor(fGridColor);
+  fGridBoldColor = ScaleColor(fGridBoldColor);
+  fDimColor = 0;
+  fSolidColor = RendererSettings.printLineColor;
+  fSolidMul = RendererSettings.printLineFilterStrength;
+  fSolidExp = RendererSettings.printLineFilterWidth;
+  fShadowProcess.setResolution(RendererSettings.printShadowMap.resolution);
+  fShadowProcess.setShadowRadius(RendererSettings.printShadowMap.radius);
+}
+
+void TPrinterRenderer::drawUnderlay(ISurface& surface) {
+  if (_settingsRec.rsQuality == rqWireframe)
+    surface.clear(has(renderBackground));
+  else
+    TRenderer::drawUnderlay(surface);
+}
+
+void TPrinterRenderer::drawLines(bool) {
+  drawUnderlay(*fFrontSurface);
+  drawOverlay(*fFrontSurface);
+}
+
+void TPrinterRenderer::preparePage(IPrintPageInfo* page, IInterface* data) {
+  const IPtr<IWaitUI> wait = query<IWaitUI>(data);
+  const IPtr<IYield> yield = CreateWaitUIYield(wait.get(), 100);
+  const TRect used = page->getUsedArea();
+  const std::int32_t width =
+      MulDivRound(std::max(0, used.Right - used.Left), fResolution, std::max(1, page->getResolutionX()));
+  const std::int32_t height =
+      MulDivRound(std::max(0, used.Bottom - used.Top), fResolution, std::max(1, page->getResolutionY()));
+  TViewInfo view;  // renderImage copies the view into _viewInfo
+  view.assign(_viewInfo, true);
+  const TRenderSettingsRec settings = _settingsRec;
+  renderImage(_container, view, yield.get(), fResolution, false, height, width, settings);
+}
+
+void TPrinterRenderer::renderPage(IPrintPageInfo*, QPainter& painter, const TRect& target) {
+  const std::int32_t width = fFrontSurface->getWidth(), height = fFrontSurface->getHeight();
+  painter.save();
+  painter.setWindow(0, 0, width, height);
+  painter.setViewport(target.Left, target.Top, target.Right - target.Left, target.Bottom - target.Top);
+  painter.setClipRect(0, 0, width, height);
+  DrawDIB(painter, 0, 0, TStretchMode::smHalftone, TRasterOperation::roSrcCopy, fFrontSurface->getDIB(),
+          height, width);
+  if (_settingsRec.rsQuality == rqWireframe) {
+    fLiteGridLines.paint(painter, fGridLiteColor, false, fGridWidth);
+    fPreGridLines.paint(painter, fGridColor, false, fGridWidth);
+    fPostGridLines.paint(painter, fGridBoldColor, false, fGridWidth);
+    fNormalLines.paint(painter, fSolidColor, false, fSolidWidth);
+    fSelectedLines.paint(painter, fSolidColor, false, fSolidWidth);
+  }
+  fDimLines.paint(painter);
+  const TRendererSettings& s = RendererSettings;
+  DrawTextLabels(*fDimLabels, painter, fDimColor, fResolution, false, s.dimensionFontSize,
+                 s.dimensionFontName);
+  DrawTextLabels(*fEntLabels, painter, fLabelColor, fResolution, true, s.labelFontSize, s.labelFontName);
+  painter.restore();
+}
+
+// ---- the factory --------------------------------------------------------------------------------
+
+namespace software {
+
+const CFactory* CFactory::classRef() {
+  static const CFactory factory;
+  return &factory;
+}
+
+IPtr<IPrintPageRenderer> CFactory::createPrinterRenderer(TContainer* container, TViewInfo* view,
+                                                         const TRenderSettingsRec& settings) const {
+  return IPtr<IPrintPageRenderer>(make<TPrinterRenderer>(container, *view, settings));
+}
+
+IPtr<IImageRenderer> CFactory::createExportRenderer() const {
+  return IPtr<IImageRenderer>(make<TExportRenderer>());
+}
+
+IPtr<IImageRenderer> CFactory::createCatalogRenderer() const {
+  return IPtr<IImageRenderer>(make<TCatalogRenderer>());
+}
+
+}  // namespace software
+
+CRendererFactoryClass GetSoftwareRendererFactory() {
+  return software::CFactory::classRef();
+}
+
+}  // namespace quorix

@@ -1,0 +1,287 @@
+#include "render/software/software_renderers.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "core/base/exceptions.h"
+#include "core/config/config_configuration_impl.h"
+#include "core/config/config_impl.h"
+#include "core/config/config_processor_impl.h"
+#include "core/geometry/papi_structure.h"
+#include "core/raster/graphics_dibs.h"
+#include "core/runtime/micro_threads.h"
+#include "render/data/scan_helpers.h"
+#include "scene/cameras/figures_views.h"
+#include "scene/container/figures_container.h"
+#include "scene/dimensions/pimp_structure_dimensions.h"
+#include "scene/entities/pimp_structure_entity.h"
+#include "scene/parts/parts_flat.h"
+#include "scene/parts/room_info_impl.h"
+#include "support/temp_folder.h"
+
+namespace quorix {
+namespace {
+
+// A project freed at the end of the test.
+struct TContainerHolder {
+  TContainer* container = make<TContainer>(false);
+  ~TContainerHolder() { container->free(); }
+  TContainer* operator->() const { return container; }
+};
+
+class TCountingYield final : public Implements<TSafeInterfacedObject, IYield> {
+ public:
+  bool yield(IYieldFrame*) override {
+    ++count;
+    return false;
+  }
+  int count = 0;
+};
+
+QImage ImageOf(const TDIB& dib) {
+  QImage image(dib.dibWidth, dib.dibHeight, QImage::Format_RGB888);
+  for (std::int32_t y = 0; y < dib.dibHeight; ++y)
+    for (std::int32_t x = 0; x < dib.dibWidth; ++x) {
+      const std::uint8_t* p = dib.scanLine(y) + x * 3;
+      image.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+    }
+  return image;
+}
+
+TEST(RendererSettings, EveryKeyIsWrittenWithItsDefaultAndReadBack) {
+  const testing::TTempFolder folder;
+  IPtr<IConfiguration> configuration = CreateConfiguration();
+  RegisterRendererSettings(configuration.get());
+  IPtr<IINI> written = CreateFileINI(folder.file("written.ini"));
+  configuration->process(CreateINIWriter(written.get()).get());
+  EXPECT_EQ(written->readSection("display").size(), 8u);
+  EXPECT_EQ(written->readSection("export").size(), 2u);
+  EXPECT_EQ(written->readSection("print").size(), 6u);
+  EXPECT_EQ(written->readInteger("print", "resolution", 0), 300);
+  EXPECT_EQ(written->readFloat("print", "lines.antialias.filter.strength", 0), 2.0);
+  EXPECT_EQ(written->readFloat("display", "lines.antialias.filter.width", 0), 16.0);
+  EXPECT_EQ(written->readInteger("display", "gamma", 0), 100);
+  EXPECT_EQ(written->readString("display", "labelFont.name", ""), "Arial");
+  EXPECT_EQ(written->readInteger("export", "shadowMap.resolution", 0), 2);
+
+  written->writeInteger("display", "dimensionFont.size", 12);
+  configuration->process(CreateINIReader(written.get()).get());
+  EXPECT_EQ(RendererSettings.dimensionFontSize, 12);
+  RendererSettings = TRendererSettings();
+}
+
+// Two boards on the floor of a room, seen by the project's camera turned to an axonometry.
+class SoftwareRenderers : public ::testing::Test {
+ protected:
+  SoftwareRenderers() {
+    RegisterRoomClass();
+    RegisterViewFactory();
+    RegisterDimensionFactories();
+    RegisterFlatShapeClass();
+    WallHidingDistance = 0;
+    board(0, 0, 0);
+    board(6000, 0, 3000);
+    container->setWorkingBox(MakeBox(-1000, 0, -1000, 10000, 4000, 8000));
+    view.assign(*query<INViewEx>(container->getCameras()->getCurrent().get())->getViewInfo(), true);
+    view.setBox(container->getWorkingBox());
+    view.setOrientation(voAxonometry);
+    view.update();
+    settings.rsQuality = rqColors;
+    settings.rsFlags.include(renderShaded);
+    settings.rsFlags.include(renderLines);
+  }
+  ~SoftwareRenderers() override { WallHidingDistance = 0.5; }
+
+  TFlatShape* board(double x, double y, double z) {
+    auto* part = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(x, y, z, TFace::Bottom));
+    part->setOwner(container.container);
+    part->setParent(container.container);
+    return part;
+  }
+  TDIBHolder picture(IYield* yield = nullptr) {
+    const IPtr<IImageRenderer> renderer = GetSoftwareRendererFactory()->createCatalogRenderer();
+    return renderer->render(container.container, &view, settings, 160, 120, false, 0, yield);
+  }
+  // Compares with the committed image: channels within 12, at most 1% of the pixels off.
+  void expectGolden(const TDIB& dib, const std::string& name) {
+    const QImage actual = ImageOf(dib);
+    const QImage golden(QString::fromStdString(std::string(QUORIX_TEST_DATA) + "/" + name));
+    if (golden.isNull()) {
+      actual.save(QString::fromStdString(name));
+      FAIL() << name << " is missing; the picture is written beside the log";
+    }
+    ASSERT_EQ(golden.size(), actual.size());
+    int off = 0;
+    for (int y = 0; y < golden.height(); ++y)
+      for (int x = 0; x < golden.width(); ++x) {
+        const QRgb a = actual.pixel(x, y), g = golden.pixel(x, y);
+        off += std::abs(qRed(a) - qRed(g)) > 12 || std::abs(qGreen(a) - qGreen(g)) > 12 ||
+               std::abs(qBlue(a) - qBlue(g)) > 12;
+      }
+    if (off > golden.width() * golden.height() / 100) {
+      actual.save(QString::fromStdString(name));
+      ADD_FAILURE() << name << ": " << off << " pixels differ; the picture is written beside the log";
+    }
+  }
+
+  TContainerHolder container;
+  TViewInfo view;
+  TRenderSettingsRec settings;
+};
+
+TEST_F(SoftwareRenderers, ShadedWhiteAndWireframePicturesMatchTheirGoldenImages) {
+  settings.rsQuality = rqWhite;
+  const TDIBHolder white = picture();
+  expectGolden(*white, "renderers_white.png");
+  settings.rsQuality = rqWireframe;
+  const TDIBHolder wireframe = picture();
+  expectGolden(*wireframe, "renderers_wireframe.png");
+}
+
+bool SamePixels(const TDIB& a, const TDIB& b) {
+  for (std::int32_t y = 0; y < a.dibHeight; ++y)
+    if (!std::equal(a.scanLine(y), a.scanLine(y) + a.dibWidth * 3, b.scanLine(y))) return false;
+  return true;
+}
+
+TEST_F(SoftwareRenderers, PhotorealismWithoutALightIsTheShadedPictureAndALightChangesIt) {
+  settings.rsQuality = rqWhite;
+  const TDIBHolder shaded = picture();
+  settings.rsFlags.include(renderShadowMap);
+  const TDIBHolder noLight = picture();
+  EXPECT_TRUE(SamePixels(*shaded, *noLight));
+
+  // The lamps are drawn in the scene too, so each lit picture is set against the plain one of the
+  // same scene.
+  for (const auto& [x, z] : {std::pair{2000.0, 2000.0}, {7000.0, 5000.0}}) {
+    board(x, 3500, z)->setName(std::string(LightNamePrefix) + " 100");
+    container->changed(true, true);
+    settings.rsFlags.exclude(renderShadowMap);
+    const TDIBHolder plain = picture();
+    settings.rsFlags.include(renderShadowMap);
+    const TDIBHolder lit = picture();
+    EXPECT_FALSE(SamePixels(*plain, *lit)) << x;
+  }
+}
+
+TEST_F(SoftwareRenderers, AYieldRunsThePassesAsIdleTasksToTheSamePicture) {
+  settings.rsFlags.include(renderAntialias);
+  const TDIBHolder atOnce = picture();
+  TCountingYield* yield = make<TCountingYield>();
+  const IPtr<IYield> hold(yield);
+  const TDIBHolder stepped = picture(yield);
+  EXPECT_GT(yield->count, 1);
+  ASSERT_EQ(stepped->dibHeight, atOnce->dibHeight);
+  EXPECT_TRUE(SamePixels(*atOnce, *stepped));
+}
+
+// The common base on the project's current camera.
+class TProbeRenderer final : public TRenderer {
+ public:
+  TProbeRenderer(TContainer* container, const TRenderSettingsRec& settings) {
+    _container = container;
+    _settingsRec = settings;
+  }
+};
+
+TEST_F(SoftwareRenderers, RefreshRebuildsOnlyWhenForcedOrChangedAndIdlePassesRunInSlices) {
+  settings.rsQuality = rqWhite;
+  TProbeRenderer* renderer = make<TProbeRenderer>(container.container, settings);
+  const IPtr<IInterface> hold(static_cast<IInterface*>(renderer));
+  renderer->setSize(160, 120);
+  renderer->refresh(true, false);
+  EXPECT_TRUE(container->getNeedsUpdate());  // a forced refresh does not take the change from others
+  container->getUpdateFlag();
+  const std::int32_t two = renderer->getTriangles().getCount();
+  EXPECT_GT(two, 0);
+  board(0, 0, 6000);
+  container->getUpdateFlag();  // as if a refresh had already seen the change
+  renderer->refresh(false, false);
+  EXPECT_EQ(renderer->getTriangles().getCount(), two);
+  container->changed(true, true);
+  renderer->refresh(false, false);
+  EXPECT_GT(renderer->getTriangles().getCount(), two);
+  renderer->refresh(true, true);
+  EXPECT_EQ(renderer->getTriangles().getCount(), 0);
+
+  // Idle: the call returns at once and the queue finishes the picture step by step.
+  int slices = 0;
+  renderer->render(true, false, true, false);
+  EXPECT_TRUE(renderer->isBusy());
+  while (renderer->isBusy() && slices < 100000) {
+    RunNextIdleTask();
+    ++slices;
+  }
+  EXPECT_FALSE(renderer->isBusy());
+  EXPECT_GT(slices, 1);
+  renderer->render(true, false, true, false);
+  renderer->stop();
+  EXPECT_FALSE(renderer->isBusy());
+}
+
+class TPage final : public Implements<TSafeInterfacedObject, IPrintPageInfo> {
+ public:
+  std::int32_t getResolutionX() override { return 600; }
+  std::int32_t getResolutionY() override { return 600; }
+  TRect getPhysicalPage() override { return {0, 0, 640, 480}; }
+  TRect getPrintableArea() override { return {0, 0, 640, 480}; }
+  TRect getUsedArea() override { return {20, 10, 620, 460}; }
+};
+
+int DarkPixels(const QImage& image) {
+  int dark = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128;
+  return dark;
+}
+
+TEST_F(SoftwareRenderers, APageIsMadeAtThePrintResolutionAndAWireframePageDrawsVectors) {
+  settings.rsQuality = rqWhite;
+  settings.rsFlags.include(renderAntialias);
+  const IPtr<IPrintPageRenderer> printer =
+      GetSoftwareRendererFactory()->createPrinterRenderer(container.container, &view, settings);
+  auto* renderer = dynamic_cast<TPrinterRenderer*>(printer.get());
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_FALSE(renderer->getSettingsRec().rsFlags.contains(renderAntialias));
+  const IPtr<IPrintPageInfo> page(make<TPage>());
+  printer->preparePage(page.get(), nullptr);
+  EXPECT_EQ(renderer->getFrontSurface()->getWidth(), 300);  // 600 printer pixels at 600 dpi, at 300 dpi
+  EXPECT_EQ(renderer->getFrontSurface()->getHeight(), 225);
+  EXPECT_GT(DarkPixels(ImageOf(*renderer->getFrontSurface()->getDIB())), 0);
+
+  // Wireframe: the bitmap stays blank and the lines are drawn on the page itself.
+  settings.rsQuality = rqWireframe;
+  const IPtr<IPrintPageRenderer> wireframe =
+      GetSoftwareRendererFactory()->createPrinterRenderer(container.container, &view, settings);
+  wireframe->preparePage(page.get(), nullptr);
+  auto* lines = dynamic_cast<TPrinterRenderer*>(wireframe.get());
+  EXPECT_EQ(DarkPixels(ImageOf(*lines->getFrontSurface()->getDIB())), 0);
+  QImage sheet(640, 480, QImage::Format_RGB32);
+  sheet.fill(Qt::white);
+  {
+    QPainter painter(&sheet);
+    wireframe->renderPage(page.get(), painter, {20, 10, 620, 460});
+  }
+  EXPECT_GT(DarkPixels(sheet), 0);
+  EXPECT_EQ(sheet.pixel(5, 5), qRgb(255, 255, 255));  // outside the target nothing is drawn
+}
+
+TEST_F(SoftwareRenderers, TheFactoryMakesPictureRenderersAndAnOversizedPictureRaises) {
+  CRendererFactoryClass factory = GetSoftwareRendererFactory();
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(factory, GetSoftwareRendererFactory());
+  const IPtr<IImageRenderer> exporter = factory->createExportRenderer();
+  ASSERT_TRUE(exporter);
+  exporter->setMultiplier(3);
+  EXPECT_EQ(exporter->getMultiplier(), 3);
+  EXPECT_THROW(exporter->render(container.container, &view, settings, 1 << 20, 1 << 20, false, 0, nullptr),
+               EInvalidGraphic);
+}
+
+}  // namespace
+}  // namespace quorix
