@@ -146,12 +146,7 @@ void CBloomRenderer::beginDraw() {
   CFaceRenderer::beginDraw();
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glShadeModel(GL_FLAT);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_TEXTURE_2D);
+  SetPlainFaceState();
   // Bodies in front of the light cover it by their opacity only.
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);

@@ -26,14 +26,6 @@ class TPassScope {
   CBuffers& _buffers;
 };
 
-class TMatricesScope {
- public:
-  TMatricesScope() { PushMatrices(); }
-  ~TMatricesScope() { PopMatrices(); }
-  TMatricesScope(const TMatricesScope&) = delete;
-  TMatricesScope& operator=(const TMatricesScope&) = delete;
-};
-
 std::mt19937& Generator() {
   static std::mt19937 generator;
   return generator;
@@ -41,14 +33,10 @@ std::mt19937& Generator() {
 
 void DrawDepth(IDisplayList* lists, IYield* yield) {
   const TGLAttribScope attributes(GL_ALL_ATTRIB_BITS);
-  const TMatricesScope matrices;
+  const TGLMatrixScope projection(GL_PROJECTION);
+  const TGLMatrixScope modelview(GL_MODELVIEW);
   glClear(GL_DEPTH_BUFFER_BIT);
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glShadeModel(GL_FLAT);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_TEXTURE_2D);
+  SetPlainFaceState();
   glDisable(GL_COLOR_MATERIAL);
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   // Depth is written only where it is tested.
