@@ -35,13 +35,13 @@ void DrawDepth(IDisplayList* lists, IYield* yield) {
   const TGLAttribScope attributes(GL_ALL_ATTRIB_BITS);
   const TGLMatrixScope projection(GL_PROJECTION);
   const TGLMatrixScope modelview(GL_MODELVIEW);
+  glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
   SetPlainFaceState();
   glDisable(GL_COLOR_MATERIAL);
   glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   // Depth is written only where it is tested.
   glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
   if (lists)
     DrawDisplayList(lists, MakeDepthRenderer().get(), yield, false,
                     drawOpaque | drawTransparent | drawMirrors | drawNoShadowLights);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "core/base/exceptions.h"
 #include "render/gl/platform/gl_surface.h"
@@ -84,6 +85,42 @@ TEST_F(OcclusionMap, AFrameUnderTwoPixelsGetsNoMapAndNoError) {
     const IPtr<ICachedAO> held(occlusion);
     EXPECT_EQ(occlusion->render(width, height, nullptr, nullptr), nullptr);
     EXPECT_EQ(occlusion->getBuffersMade(), 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  }
+}
+
+TEST_F(OcclusionMap, TheDepthPassLeavesOutBodiesThatCastNoShadowButLights) {
+  struct Case {
+    TGeometryMaterialFlags flags;
+    bool drawn;
+  };
+  for (const Case c : {Case{{}, true}, Case{{mfTransparent}, true}, Case{{mfNoShadow}, false},
+                       Case{{mfNoShadow, mfLight}, true}}) {
+    SCOPED_TRACE(c.flags.contains(mfNoShadow) * 2 + c.flags.contains(mfLight));
+    glViewport(0, 0, 32, 32);
+    const IPtr<IDisplayList> list = new_display_list();
+    TGeometryMaterial material;
+    material.gmFlags = c.flags;
+    float4x4 identity;
+    MakeIdentityFloat4x4(identity);
+    // Hidden entries count as well.
+    TGeometryBuffer* buffer =
+        list->add(identity, identity, material, {dlfCCW}, nullptr)->add(vbQuads, {vbfFlat});
+    buffer->_vertices->lock(1);
+    for (const half3& p : {half3{-1, -1, 0}, half3{1, -1, 0}, half3{1, 1, 0}, half3{-1, 1, 0}}) {
+      TvbVertex v;
+      v.vbPosition = p;
+      buffer->_vertices->add(v);
+    }
+    buffer->_vertices->unlock();
+    CCachedAO* occlusion = make<CCachedAO>();
+    const IPtr<ICachedAO> held(occlusion);
+    ASSERT_NE(occlusion->render(32, 32, list.get(), nullptr), nullptr);
+    std::vector<float> depth(32 * 32);
+    glBindTexture(GL_TEXTURE_2D, occlusion->getBuffers()->depth_first->getId());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_NEAR(depth[16 * 32 + 16], c.drawn ? 0.5f : 1.0f, 1e-3);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   }
 }
