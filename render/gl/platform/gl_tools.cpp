@@ -164,6 +164,15 @@ void EndOrtho2D() {
   PopMatrices();
 }
 
+void SetPlainFaceState() {
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glShadeModel(GL_FLAT);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_2D);
+}
+
 void DrawScreenQuad(float alpha) {
   TGLAttribScope attributes(GL_ENABLE_BIT | GL_TRANSFORM_BIT | GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT);
   glDisable(GL_DEPTH_TEST);

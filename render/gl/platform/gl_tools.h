@@ -42,6 +42,10 @@ void PopMatrices();
 void BeginOrtho2D(std::int32_t width, std::int32_t height);
 void EndOrtho2D();
 
+// Filled faces with back faces culled, flat shading, lighting and 2-D texturing off: the state of
+// passes that draw the scene in one colour or as depth only.
+void SetPlainFaceState();
+
 // The bound texture over the whole viewport, white with that alpha.
 void DrawScreenQuad(float alpha);
 

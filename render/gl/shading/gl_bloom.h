@@ -1,5 +1,7 @@
 // Screen effects after a lit pass, at half the frame's resolution in a pair of colour textures
-// used alternately: glow blurs the bright parts of the finished frame and adds them back.
+// used alternately: glow blurs the bright parts of the finished frame and adds them back; light
+// bloom renders the light's own body over a black scene, blurs it, smears it away from the light's
+// place on screen and adds that.
 #pragma once
 
 #include <array>
@@ -8,6 +10,11 @@
 
 #include "core/base/interfaced_objects.h"
 #include "core/base/interfaces.h"
+#include "core/runtime/micro_threads.h"
+#include "core/view/view3d.h"
+#include "render/data/renderer_geometry.h"
+#include "render/data/renderer_lights.h"
+#include "render/gl/draw/gl_draw_geometry.h"
 #include "render/gl/platform/gl_bindable.h"
 #include "render/gl/platform/gl_fbo.h"
 #include "render/gl/shading/gl_cg_shaders.h"
@@ -57,6 +64,49 @@ class CPingPongBuffers : public TSafeInterfacedObject {
 };
 
 class CPingPongEffects : public CPingPongBuffers {};
+
+struct ICachedBloom : virtual IInterface {
+  static constexpr TGUID iid = "{5B1E2A94-C3D7-4F60-8E2B-91A6D4F07C35}"_guid;
+  // Adds the bloom of light, of strength, onto the frame bound now, of width x height pixels; the
+  // scene is lists drawn with the current matrices. A frame under 2 pixels either way, or a light
+  // in the eye plane (w = 0 after the view transform), gets no bloom.
+  virtual void render(std::int32_t width, std::int32_t height, float strength, const TViewInfo& view,
+                      const TLightRec& light, IDisplayList* lists, IYield* yield) = 0;
+};
+
+// The radial smear's parameters for a light.
+struct TRadialParameters {
+  float u = 0, t = 0;  // the light's place on screen, 0..1 across
+  float distance = 0;
+  // false when the light lies in the eye plane and has no place on screen
+  bool onScreen = false;
+};
+TRadialParameters RadialParameters(const TViewInfo& view, const TLightRec& light);
+
+// One unit of x and of y on screen, the longer side being 1.
+TCgVector2d SourcePixelSize(std::int32_t width, std::int32_t height);
+
+class CBloom final : public Implements<CPingPongEffects, ICachedBloom> {
+ public:
+  void render(std::int32_t width, std::int32_t height, float strength, const TViewInfo& view,
+              const TLightRec& light, IDisplayList* lists, IYield* yield) override;
+};
+
+// The bloom scene: the light's own body in its colour, everything else black and covering it by its
+// opacity.
+class CBloomRenderer final : public CFaceRenderer {
+ public:
+  explicit CBloomRenderer(const TLightRec& light) : CFaceRenderer({usePositions}), _light(light) {}
+
+  void beginDraw() override;
+  void beginEntry(TDisplayListRec& entry) override;
+
+ private:
+  TLightRec _light;
+};
+
+// Without GL objects; they appear on the first render.
+IPtr<ICachedBloom> NewBloom();
 
 struct IGlow : virtual IInterface {
   static constexpr TGUID iid = "{300DEC6E-8A38-46FF-BDE4-4D1331F1BB65}"_guid;
