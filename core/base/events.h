@@ -38,7 +38,9 @@ struct IEventDispatcher : virtual IInterface {
   virtual IPtr<IEventTargetIterator> getTargets(const TGUID& iid, IInterface* source) = 0;
 };
 
-// A live walk over the tables, told of every change to them so that it keeps its place.
+// A live walk over the tables, told of every change to them that concerns it so that it keeps its
+// place: a connection's index is its position among its source's targets, a listener's its
+// position in the listener table.
 struct IEventCursor : virtual IInterface {
   static constexpr TGUID iid = "{2EE64A01-F1E5-4AB7-9570-CA690F7C7684}"_guid;
   virtual void connectionInserted(std::int32_t index) = 0;

@@ -176,6 +176,62 @@ TEST_F(Events, TargetConnectedWhileToldIsReachedOnlyBeyondTheNextPosition) {
   }
 }
 
+TEST_F(Events, ManyTargetsLeavingInBulkWhileToldAreNotToldAndTheRestKeepTheirTurn) {
+  // 32 targets in walk order (by identity). While one is told, others leave by pair, by target and
+  // all at once with the whole source, which may then be connected again.
+  std::vector<IPtr<TTarget>> t;
+  for (int i = 0; i < 32; ++i) t.push_back(Target(std::to_string(i)));
+  std::sort(t.begin(), t.end(), [](const IPtr<TTarget>& a, const IPtr<TTarget>& b) {
+    return std::less<IInterface*>()(GetInnerIdentity(static_cast<IPing*>(a.get())).get(),
+                                    GetInnerIdentity(static_cast<IPing*>(b.get())).get());
+  });
+  const auto name = [&](int i) {
+    g_told.clear();
+    t[i]->ping();
+    return g_told.front();
+  };
+  std::vector<std::string> names;
+  for (int i = 0; i < 32; ++i) names.push_back(name(i));
+  IInterface* const from = source.get();
+  const IPtr<IInterface> other = static_cast<IOtherFace*>(make<TPlain>());
+  const auto connectAll = [&] {
+    DisconnectEventSource(from);
+    for (const IPtr<TTarget>& target : t) ConnectEvents(from, static_cast<IPing*>(target.get()));
+  };
+
+  connectAll();
+  ConnectEvents(other.get(), static_cast<IPing*>(t[2].get()));
+  ConnectEvents(other.get(), static_cast<IPing*>(t[3].get()));
+  t[1]->onPing = [&] {
+    for (int i = 0; i < 32; i += 2) EXPECT_TRUE(DisconnectEvents(from, static_cast<IPing*>(t[i].get())));
+    DisconnectEventTarget(static_cast<IPing*>(t[3].get()));
+  };
+  g_told.clear();
+  Fire(from);
+  t[1]->onPing = nullptr;
+  std::vector<std::string> expected{names[0], names[1]};
+  for (int i = 5; i < 32; i += 2) expected.push_back(names[i]);
+  EXPECT_EQ(g_told, expected);
+  g_told.clear();
+  Fire(other.get());
+  EXPECT_THAT(g_told, ElementsAre(names[2]));
+
+  connectAll();
+  t[10]->onPing = [&] {
+    DisconnectEventSource(from);
+    ConnectEvents(from, static_cast<IPing*>(t[20].get()));
+    ConnectEvents(from, static_cast<IPing*>(t[10].get()));
+  };
+  g_told.clear();
+  Fire(from);
+  t[10]->onPing = nullptr;
+  EXPECT_EQ(g_told, std::vector<std::string>(names.begin(), names.begin() + 11));
+  g_told.clear();
+  Fire(from);
+  EXPECT_THAT(g_told, ElementsAre(names[10], names[20]));
+  DisconnectEventSource(other.get());
+}
+
 TEST_F(Events, DisconnectingASourceOrATargetRemovesAllItsConnections) {
   const IPtr<TTarget> a = Target("a");
   const IPtr<TTarget> b = Target("b");
