@@ -287,6 +287,26 @@ struct INGeometry : virtual IInterface {
 
 struct INTexture;
 
+// Asked by the scene scan for every part it draws: true draws the part in full, false as its box.
+// details is the view's simplification (0 all, 1 flats, 2 boxes), value its level of detail.
+struct INHook_show_details : virtual IInterface {
+  static constexpr TGUID iid = "{652A0E14-DAEB-43A3-9CCB-A86C34BFD48A}"_guid;
+  virtual bool execute(INEntity* entity, std::int32_t details, double value) = 0;
+};
+
+// Asked by the scene scan for every part it draws; may change the part's drawing matrix.
+struct INHook_custom_matrix : virtual IInterface {
+  static constexpr TGUID iid = "{3B0D6F47-9A0C-4D2E-8E51-6C1F2A7B9D04}"_guid;
+  virtual void execute(INEntity* entity, float4x4& matrix) = 0;
+};
+
+// Asked before a meshed part's level is built; a result other than nil is held until the level
+// is done, so that the plug-in may deform the mesh for it.
+struct INWarpHook : virtual IInterface {
+  static constexpr TGUID iid = "{A6E2C951-47B8-4F3D-9C0A-D58E1B26F7C3}"_guid;
+  virtual IPtr<IInterface> warp(INEntity* entity) = 0;
+};
+
 // The lights and screen effects of a project as plug-ins get them: snapshots taken when asked for,
 // in plug-in units (metres). A plug-in tells their kinds by asking for the interfaces below.
 struct INLight : virtual IInterface {
