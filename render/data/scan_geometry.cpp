@@ -327,10 +327,8 @@ class TFlatLevelBuilder {
     // The rings turned onto the outline's own axes give the texture coordinates.
     TVector4Array bottomT = g.BottomVertices;
     TVector4Array topT = g.TopVertices;
-    TMatrix_4x4 inverse = g.Tm;
-    TransposeMatrix(inverse);
-    TransformVectors(inverse, bottomT);
-    TransformVectors(inverse, topT);
+    TransformVectors(g.Tm, bottomT);
+    TransformVectors(g.Tm, topT);
     TBox box = RingBox(bottomT, topT);
     if (_part.getCcw()) std::swap(box.xMin, box.xMax);
     const bool mirrorFlat =

@@ -363,6 +363,17 @@ TEST_F(ScanGeometry, ABoardCapsAndSides) {
     EXPECT_EQ(cap._edges->getCount(), 8) << c;
     EXPECT_TRUE(cap._flags.contains(vbfFlat));
     EXPECT_FLOAT_EQ(cap._vertices->getData()[0].vbNormal.z, c == 0 ? -1 : 1);
+    // The cap's texture coordinates span the outline box once.
+    float uMin = 1, uMax = 0, vMin = 0, vMax = -1;
+    for (std::int32_t i = 0; i < 6; ++i) {
+      const half2 t = cap._vertices->getData()[i].vbTexCoord;
+      uMin = std::min(uMin, t.x), uMax = std::max(uMax, t.x), vMin = std::min(vMin, t.y),
+      vMax = std::max(vMax, t.y);
+    }
+    EXPECT_FLOAT_EQ(uMin, 0);
+    EXPECT_FLOAT_EQ(uMax, 1);
+    EXPECT_FLOAT_EQ(vMin, -1);
+    EXPECT_FLOAT_EQ(vMax, 0);
   }
   for (std::int32_t s = 2; s < 6; ++s) {
     TGeometryBuffer& side = *level.getItem(s);
