@@ -280,9 +280,27 @@ inline constexpr int WallCount = 6;
 // How the triangles of a geometry handed to plug-ins wind.
 enum TNGeometryOrientation : std::uint8_t { orientation_unknown, orientation_ccw, orientation_cw };
 
+// One vertex of render geometry as plug-ins see it: in project coordinates, a unit normal.
+struct TNGeometryVertex {
+  float3 position;
+  float3 normal;
+  float2 texcoord;
+};
+
+// One buffer of faces of a single kind.
+struct INGeometryBuffer : virtual IInterface {
+  static constexpr TGUID iid = "{68A13D27-7E8D-41C9-A8C0-A2168FD53B53}"_guid;
+  virtual IPtr<IIterator<TNGeometryVertex>> getEnumerator() = 0;
+  virtual std::int32_t getCount() = 0;
+  // 3 for triangles, 4 for quads.
+  virtual std::int32_t getVerticesPerFace() = 0;
+};
+
 // A part's tessellated geometry as plug-ins see it; made by the renderer.
 struct INGeometry : virtual IInterface {
   static constexpr TGUID iid = "{59B90BDF-A05F-498B-B17A-E7094AA614D2}"_guid;
+  virtual IPtr<IIterator<INGeometryBuffer>> getEnumerator() = 0;
+  virtual TNGeometryOrientation getOrientation() = 0;
 };
 
 struct INTexture;

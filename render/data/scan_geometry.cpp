@@ -11,6 +11,7 @@
 #include "core/runtime/generators.h"
 #include "core/runtime/micro_threads.h"
 #include "core/view/view3d.h"
+#include "render/data/pimp_structure_geometry.h"
 #include "render/data/scan/gl_tessellator.h"
 #include "render/data/scan_helpers.h"
 #include "scene/entities/figures.h"
@@ -843,6 +844,62 @@ IPtr<ILOD> BuildFinestPartGeometry(TPart& part) {
     CGeometryCache::endUpdateGlobal();
     throw;
   }
+}
+
+IPtr<INGeometry> GetPartNGeometry(TFreeBase* part, TNGeometryOrientation orientation) {
+  if (!part) return nullptr;
+  IPtr<ILOD> level = BuildFinestPartGeometry(*part);
+  if (!level) return nullptr;
+  const float4x4 matrix = dynamic_cast<INPart&>(*part->getNEntity()).getMatrix();
+  return make<CNGeometry>(std::move(level), matrix, orientation);
+}
+
+IPtr<INMaterial> GetPartNMaterial(TPart* part) {
+  if (!part) return nullptr;
+  return CreateNMaterial(BuildPartMaterial(*part, false, false).gmMaterialInfo);
+}
+
+IPtr<INTexture> GetPartNTexture(TPart* part) {
+  if (!part) return nullptr;
+  return BuildPartMaterial(*part, false, false).gmTexture;
+}
+
+std::uint32_t GetPartMaterialFlags(TPart* part) {
+  if (!part) return 0;
+  const TGeometryMaterialFlags flags = BuildPartMaterial(*part, false, false).gmFlags;
+  std::uint32_t bits = 0;
+  for (const TGeometryMaterialFlag flag : {mfTransparent, mfMirror, mfNoShadow, mfLight}) {
+    if (flags.contains(flag)) bits |= 1u << flag;
+  }
+  return bits;
+}
+
+IPtr<INMaterial> GetRoomWallNMaterial(TEntityOwner* container, TNWall wall) {
+  TGeometryMaterial material;
+  if (!container || !BuildRoomWallMaterial(*container, WallFace(wall), material)) return nullptr;
+  return CreateNMaterial(material.gmMaterialInfo);
+}
+
+IPtr<INTexture> GetRoomWallNTexture(TEntityOwner* container, TNWall wall) {
+  TGeometryMaterial material;
+  if (!container || !BuildRoomWallMaterial(*container, WallFace(wall), material)) return nullptr;
+  return material.gmTexture;
+}
+
+IPtr<INGeometry> GetRoomWallNGeometry(TEntityOwner* container, TNWall wall) {
+  TGeometryMaterial material;
+  if (!container || !BuildRoomWallMaterial(*container, WallFace(wall), material)) return nullptr;
+  return make<CNSimpleGeometry>(BuildRoomWallBuffer(*container, WallFace(wall)));
+}
+
+void InstallRenderGeometryAccess() {
+  PartRenderer.materialFlags = GetPartMaterialFlags;
+  PartRenderer.nMaterial = GetPartNMaterial;
+  PartRenderer.nTexture = GetPartNTexture;
+  PartRenderer.nGeometry = GetPartNGeometry;
+  RoomWallRenderer.nMaterial = GetRoomWallNMaterial;
+  RoomWallRenderer.nTexture = GetRoomWallNTexture;
+  RoomWallRenderer.nGeometry = GetRoomWallNGeometry;
 }
 
 }  // namespace quorix

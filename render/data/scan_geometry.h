@@ -17,9 +17,12 @@
 
 namespace quorix {
 
+struct INMaterial;
+struct INTexture;
 struct IYield;
 class TEntity;
 class TEntityOwner;
+class TFreeBase;
 class TPart;
 class TViewInfo;
 
@@ -62,5 +65,22 @@ IPtr<ILOD> BuildFinestPartGeometry(TPart& part);
 
 // The box face a room wall covers.
 TFace WallFace(TNWall wall);
+
+// ---- The plug-in view ---------------------------------------------------------------------------
+
+// The part's finest level under its plug-in matrix; nil for a part without geometry.
+IPtr<INGeometry> GetPartNGeometry(TFreeBase* part, TNGeometryOrientation orientation);
+// The part's material as drawn without collision or selection, and its texture.
+IPtr<INMaterial> GetPartNMaterial(TPart* part);
+IPtr<INTexture> GetPartNTexture(TPart* part);
+// The render material flags of a part (the TGeometryMaterialFlags bits).
+std::uint32_t GetPartMaterialFlags(TPart* part);
+// Nil for a wall without a texture.
+IPtr<INMaterial> GetRoomWallNMaterial(TEntityOwner* container, TNWall wall);
+IPtr<INTexture> GetRoomWallNTexture(TEntityOwner* container, TNWall wall);
+IPtr<INGeometry> GetRoomWallNGeometry(TEntityOwner* container, TNWall wall);
+
+// Lets the scene model answer through the accessors above; runs at start-up.
+void InstallRenderGeometryAccess();
 
 }  // namespace quorix
