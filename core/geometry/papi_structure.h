@@ -305,6 +305,13 @@ struct INGeometry : virtual IInterface {
 
 struct INTexture;
 
+// Gives the text of an entity's label in the views; an empty text leaves the entity unlabelled.
+// entity is the entity's automation object.
+struct ILabelTextPlugin : virtual IInterface {
+  static constexpr TGUID iid = "{D41F8B6E-2C73-4A95-B0E8-7A3C95D1E264}"_guid;
+  virtual std::string getLabelText(IInterface* entity) = 0;
+};
+
 // Asked by the scene scan for every part it draws: true draws the part in full, false as its box.
 // details is the view's simplification (0 all, 1 flats, 2 boxes), value its level of detail.
 struct INHook_show_details : virtual IInterface {
