@@ -345,16 +345,8 @@ class TFlatLevelBuilder {
  private:
   static TBox RingBox(const TVector4Array& a, const TVector4Array& b) {
     TBox box{a[0].x, a[0].y, a[0].z, a[0].x, a[0].y, a[0].z};
-    for (const TVector4Array* ring : {&a, &b}) {
-      for (const TVector_4& p : *ring) {
-        box.xMin = std::min(box.xMin, p.x);
-        box.yMin = std::min(box.yMin, p.y);
-        box.zMin = std::min(box.zMin, p.z);
-        box.xMax = std::max(box.xMax, p.x);
-        box.yMax = std::max(box.yMax, p.y);
-        box.zMax = std::max(box.zMax, p.z);
-      }
-    }
+    ExtendBoxByPoints(box, a);
+    ExtendBoxByPoints(box, b);
     return box;
   }
 
