@@ -280,12 +280,57 @@ inline constexpr int WallCount = 6;
 // How the triangles of a geometry handed to plug-ins wind.
 enum TNGeometryOrientation : std::uint8_t { orientation_unknown, orientation_ccw, orientation_cw };
 
+// One vertex of render geometry as plug-ins see it: in project coordinates, a unit normal.
+struct TNGeometryVertex {
+  float3 position;
+  float3 normal;
+  float2 texcoord;
+};
+
+// One buffer of faces of a single kind.
+struct INGeometryBuffer : virtual IInterface {
+  static constexpr TGUID iid = "{68A13D27-7E8D-41C9-A8C0-A2168FD53B53}"_guid;
+  virtual IPtr<IIterator<TNGeometryVertex>> getEnumerator() = 0;
+  virtual std::int32_t getCount() = 0;
+  // 3 for triangles, 4 for quads.
+  virtual std::int32_t getVerticesPerFace() = 0;
+};
+
 // A part's tessellated geometry as plug-ins see it; made by the renderer.
 struct INGeometry : virtual IInterface {
   static constexpr TGUID iid = "{59B90BDF-A05F-498B-B17A-E7094AA614D2}"_guid;
+  virtual IPtr<IIterator<INGeometryBuffer>> getEnumerator() = 0;
+  virtual TNGeometryOrientation getOrientation() = 0;
 };
 
 struct INTexture;
+
+// Gives the text of an entity's label in the views; an empty text leaves the entity unlabelled.
+// entity is the entity's automation object.
+struct ILabelTextPlugin : virtual IInterface {
+  static constexpr TGUID iid = "{D41F8B6E-2C73-4A95-B0E8-7A3C95D1E264}"_guid;
+  virtual std::string getLabelText(IInterface* entity) = 0;
+};
+
+// Asked by the scene scan for every part it draws: true draws the part in full, false as its box.
+// details is the view's simplification (0 all, 1 flats, 2 boxes), value its level of detail.
+struct INHook_show_details : virtual IInterface {
+  static constexpr TGUID iid = "{652A0E14-DAEB-43A3-9CCB-A86C34BFD48A}"_guid;
+  virtual bool execute(INEntity* entity, std::int32_t details, double value) = 0;
+};
+
+// Asked by the scene scan for every part it draws; may change the part's drawing matrix.
+struct INHook_custom_matrix : virtual IInterface {
+  static constexpr TGUID iid = "{3B0D6F47-9A0C-4D2E-8E51-6C1F2A7B9D04}"_guid;
+  virtual void execute(INEntity* entity, float4x4& matrix) = 0;
+};
+
+// Asked before a meshed part's level is built; a result other than nil is held until the level
+// is done, so that the plug-in may deform the mesh for it.
+struct INWarpHook : virtual IInterface {
+  static constexpr TGUID iid = "{A6E2C951-47B8-4F3D-9C0A-D58E1B26F7C3}"_guid;
+  virtual IPtr<IInterface> warp(INEntity* entity) = 0;
+};
 
 // The lights and screen effects of a project as plug-ins get them: snapshots taken when asked for,
 // in plug-in units (metres). A plug-in tells their kinds by asking for the interfaces below.

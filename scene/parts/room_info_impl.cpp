@@ -8,6 +8,8 @@
 
 namespace quorix {
 
+TRoomWallRenderer RoomWallRenderer;
+
 bool roomMirrorsAbsent = false;
 
 void RegisterRoomClass() {

@@ -69,4 +69,14 @@ class TRoom : public Streamable<TRoom, TStreamable, "TRoom"> {
 // Registers TRoom for the class stream; runs when the program starts.
 void RegisterRoomClass();
 
+// What the renderer answers about the walls of a project for plug-ins: the material, texture and
+// geometry of a wall, each nil for a wall without a texture. The renderer installs it at start-up;
+// until then every answer is nil.
+struct TRoomWallRenderer {
+  IPtr<INMaterial> (*nMaterial)(TEntityOwner* project, TNWall wall) = nullptr;
+  IPtr<INTexture> (*nTexture)(TEntityOwner* project, TNWall wall) = nullptr;
+  IPtr<INGeometry> (*nGeometry)(TEntityOwner* project, TNWall wall) = nullptr;
+};
+extern TRoomWallRenderer RoomWallRenderer;
+
 }  // namespace quorix
