@@ -103,7 +103,7 @@ void BM_SetEveryVertexOfACopy(benchmark::State& state) {
   TClock::duration handle{}, vectors{};
   for (auto _ : state) {
     state.PauseTiming();
-    // Same content as the original, so the handle shares its data until the first change copies it.
+    // Equal content is pooled once: the handle shares that data until its first change copies it.
     const IPtr<IProgressiveMesh> copy = Grid(0);
     state.ResumeTiming();
     const TClock::time_point t0 = TClock::now();
