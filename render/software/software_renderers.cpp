@@ -2,7 +2,9 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cstdlib>
 
+#include "core/base/events.h"
 #include "core/base/exception_log.h"
 #include "core/base/exceptions.h"
 #include "core/config/config_intf.h"
@@ -25,6 +27,9 @@
 namespace quorix {
 
 TRendererSettings RendererSettings;
+
+const char* const NoLightWarningText =
+    "В проекте отсутствует источник света.\n\nНевозможно включить режим фотореализма.";
 
 void RegisterRendererSettings(IConfiguration* configuration) {
   TRendererSettings& s = RendererSettings;
@@ -54,6 +59,23 @@ void RegisterRendererSettings(IConfiguration* configuration) {
 
 namespace {
 
+TControlPaintSlot& ControlPaintSlot() {
+  static TControlPaintSlot slot;
+  return slot;
+}
+
+TRendererWarningSlot& RendererWarningSlot() {
+  static TRendererWarningSlot slot;
+  return slot;
+}
+
+void ShowWarning(const std::string& text) {
+  if (const TRendererWarningSlot& slot = RendererWarningSlot())
+    slot(text);
+  else
+    AppendExceptionLog(text);
+}
+
 // Runs a scene-scan step that may fail for a zero extent: that level or wall is left out.
 template <class F>
 void Guarded(F&& step) {
@@ -78,6 +100,14 @@ TColor ScaleColor(TColor color) {
 }
 
 }  // namespace
+
+void SetControlPaintSlot(TControlPaintSlot slot) {
+  ControlPaintSlot() = std::move(slot);
+}
+
+void SetRendererWarningSlot(TRendererWarningSlot slot) {
+  RendererWarningSlot() = std::move(slot);
+}
 
 // ---- the common base ----------------------------------------------------------------------------
 
@@ -221,6 +251,8 @@ void TRenderer::render(bool force, bool redraw, bool idle, bool linesOnly) {
     scan(fScanProcess, antialias && !redraw, false, has(renderTransparent), true);
   else
     scan(fScanProcess, antialias && !redraw, has(renderShaded), has(renderTransparent), has(renderLines));
+  if (has(renderShadowMap) && !fSomeLights && _noLightWarning) ShowWarning(NoLightWarningText);
+  _noLightWarning = false;
 }
 
 void TRenderer::secondPass() {
@@ -341,6 +373,237 @@ void TRenderer::drawOverlay(ISurface& surface) {
   DrawHandles(painter, fHandles, clBlack);
 }
 
+// ---- the editor's window ------------------------------------------------------------------------
+
+TControlRenderer::TControlRenderer(QWidget* window, TContainer* container, IRenderSettings* settings)
+    : _windowWidget(window), _settings(settings), _corelate_list(CreateEntityList()) {
+  _container = container;
+  _settingsRec = settings->getSettings();
+  ConnectEvents(settings, static_cast<IRenderSettingsListener*>(this), SettingsLinkName);
+}
+
+TControlRenderer::~TControlRenderer() {
+  DisconnectEvents(_settings.get(), static_cast<IRenderSettingsListener*>(this));
+}
+
+void TControlRenderer::refresh(bool force, bool linesOnly) {
+  TRenderer::refresh(force, linesOnly);
+  _cursor.set_box(_container->getWorkingBox());
+}
+
+void TControlRenderer::doDone() {
+  if (_onDone) _onDone(this);
+}
+
+void TControlRenderer::present(ISurface& surface) {
+  TRenderer::present(surface);
+  paint();
+}
+
+void TControlRenderer::paint() {
+  if (!fFrontSurface || _window.isNull()) return;
+  if (_dragObject) _dragObject->HideDragImage();
+  {
+    QPainter painter(&_window);
+    fFrontSurface->paint(painter);
+  }
+  show({0, 0, _window.width(), _window.height()});
+  if (_dragObject) _dragObject->ShowDragImage();
+}
+
+void TControlRenderer::show(const TRect& changed) {
+  if (const TControlPaintSlot& slot = ControlPaintSlot()) slot(_windowWidget, _window, changed);
+}
+
+void TControlRenderer::setSize(std::int32_t width, std::int32_t height) {
+  TRenderer::setSize(width, height);
+  _window = QImage(width, height, QImage::Format_RGB32);
+  _window.fill(Qt::white);
+}
+
+TBox TControlRenderer::getWorkingBox() {
+  return _container->getWorkingBox();
+}
+
+void TControlRenderer::setCursorAt(const TPoint& point) {
+  _cursor.set_position(getViewInfo(), point.X, point.Y);
+}
+
+void TControlRenderer::render(bool force, bool redraw, bool idle, bool linesOnly, bool) {
+  TRenderer::render(force, redraw, idle, linesOnly);
+}
+
+void TControlRenderer::renderSettingsChanged(IRenderSettings* settings) {
+  _settingsRec = settings->getSettings();
+  TRenderer::render(true, true, true, false);
+}
+
+void TControlRenderer::showShadows() {
+  if (!has(renderShadowMap)) {
+    TRenderer::render(true, true, true, false);
+    return;
+  }
+  try {
+    SetGammaPercent(RendererSettings.gamma);
+    if (const TDIB* accumulation = fShadowProcess.getAccuDIB())
+      ResolveAccumulatorByMax(*fFrontSurface->getDIB(), *accumulation, *fBackSurface->getDIB());
+    drawOverlay(*fFrontSurface);
+    present(*fFrontSurface);
+  } catch (const std::exception&) {
+    // The last picture stays.
+  }
+}
+
+void TControlRenderer::ensureTriangles() {
+  if (!_has_triangles || _container->getNeedsUpdate()) refresh(true, false);
+}
+
+void TControlRenderer::collect(const TTriangleList& hits) {
+  for (std::int32_t i = 0; i < hits.getCount(); ++i) {
+    TEntity* owner = hits[i].anOwner;
+    _corelate_list->remove(owner);
+    _corelate_list->add(owner);
+  }
+}
+
+TPickResult TControlRenderer::pickAt(const TPoint& point, bool insideSelectionOnly, bool placeCursor) {
+  const TViewInfo& view = getViewInfo();
+  TFace face = view.getFace();
+  _corelate_list->clear();
+  ensureTriangles();
+  TPickResult result;
+  float3 planePoint, planeNormal;
+  const auto hits = fTriangles.pointCorelate(MakeFloat2(point.X, point.Y), false);
+  for (std::int32_t i = 0; i < hits->getCount(); ++i) {
+    const TTriangle& hit = (*hits)[i];
+    if (insideSelectionOnly && !hit.anOwner->getInsideSelection()) continue;
+    _corelate_list->remove(hit.anOwner);
+    _corelate_list->add(hit.anOwner);
+    float3 p, n;
+    if (TrianglePlane(hit, p, n)) {
+      planePoint = p;
+      planeNormal = n;
+      result.found = true;
+    }
+  }
+  if (!result.found) {
+    TPickedFace picked;
+    if (PickBoxFace(_container->getWorkingBox(), point, view, picked)) {
+      face = picked.face;
+      planePoint = VectorToFloat3(picked.point);
+      planeNormal = VectorToFloat3(picked.normal);
+      result.found = true;
+    }
+  }
+  if (result.found && placeCursor) placeCursorOnPlane(point, planePoint, planeNormal, face);
+  if (_corelate_list->getCount() > 0) result.entity = _corelate_list->getLast();
+  result.face = static_cast<std::uint8_t>(face);
+  return result;
+}
+
+TPickResult TControlRenderer::pickPosition(const TPoint& point, bool placeCursor) {
+  const TViewInfo& view = getViewInfo();
+  TPickResult result;
+  result.face = static_cast<std::uint8_t>(view.getFace());
+  TPickedFace picked;
+  if (!PickBoxFace(_container->getWorkingBox(), point, view, picked)) return result;
+  result.found = true;
+  result.face = static_cast<std::uint8_t>(picked.face);
+  if (placeCursor)
+    placeCursorOnPlane(point, VectorToFloat3(picked.point), VectorToFloat3(picked.normal), picked.face);
+  return result;
+}
+
+void TControlRenderer::placeCursorOnPlane(const TPoint& at, const float3& point, const float3& normal,
+                                          TFace face) {
+  const TViewInfo& view = getViewInfo();
+  TCursor3D probe = _cursor;
+  probe.a = MakeVector(point.x, point.y, point.z);
+  probe.n = MakeDirection(normal.x, normal.y, normal.z);
+  try {
+    const TVector_4 screen = probe.calc_position(at.X, at.Y);
+    const TVector_4 world = view.reverseMap(screen);
+    auto toScreen = [&](const TVector_4& p) {
+      return TransformVector(view.scaleMtx, Dehomogenize(TransformVector(view.obsViewMtx, p)));
+    };
+    // The plane in window space through the point and two of its unit neighbours in the face.
+    const int f = static_cast<int>(face);
+    const TAxis first = (f == 0 || f == 3) ? yAxis : xAxis;
+    const TAxis second = (f == 2 || f == 5) ? yAxis : zAxis;
+    TVector_4 u = world, v = world;
+    u[first] += 1;
+    v[second] += 1;
+    const TVector_4 origin = toScreen(world);
+    TVector_4 n = CrossProduct(DirectionFromTo(origin, toScreen(u)), DirectionFromTo(origin, toScreen(v)));
+    if (!TryNormalizeVector(n, n)) return;
+    _cursor.a = screen;
+    _cursor.n = n;
+    _cursor.axis = static_cast<TAxis>(f % 3);
+    _cursor.set_location(ScaleVector(world, ModelUnitsPerViewUnit));
+  } catch (const Exception&) {
+    // A plane seen edge-on leaves the cursor where it was.
+  }
+}
+
+bool TControlRenderer::findHandle(const TPoint& point) {
+  const std::int32_t s = SceneScanSettings.handleSize;
+  for (const THandleInfo& handle : fHandles) {
+    if (std::abs(point.X - handle.position.X) > s || std::abs(point.Y - handle.position.Y) > s) continue;
+    _cursor.a = handle.point;
+    _cursor.n = handle.direction;
+    _cursor.set_modifiers(handle.modifiers);
+    _cursor.axis = static_cast<TAxis>(static_cast<int>(getViewInfo().getFace()) % 3);
+    return true;
+  }
+  return false;
+}
+
+IPtr<IEntityList> TControlRenderer::correlatePoint(const TPoint& point) {
+  _corelate_list->clear();
+  ensureTriangles();
+  collect(*fTriangles.pointCorelate(MakeFloat2(point.X, point.Y), false));
+  return _corelate_list;
+}
+
+IPtr<IEntityList> TControlRenderer::correlateFrame(const TRect& frame) {
+  _corelate_list->clear();
+  ensureTriangles();
+  collect(*fTriangles.frameCorelate(frame, false));
+  const auto outside = fTriangles.frameCorelate(frame, true);
+  for (std::int32_t i = 0; i < outside->getCount(); ++i) _corelate_list->remove((*outside)[i].anOwner);
+  return _corelate_list;
+}
+
+void TControlRenderer::invertFrame(const TRect& frame) {
+  if (_window.isNull()) return;
+  // The dots of a focus rectangle: every other pixel of its outline, by the parity of x + y.
+  const TRect r{std::max(frame.Left, 0), std::max(frame.Top, 0), std::min(frame.Right, _window.width()),
+                std::min(frame.Bottom, _window.height())};
+  if (r.Left >= r.Right || r.Top >= r.Bottom) return;
+  auto invert = [&](std::int32_t x, std::int32_t y) {
+    if ((x + y) % 2 != 0) return;
+    auto* pixel = reinterpret_cast<QRgb*>(_window.scanLine(y)) + x;
+    *pixel ^= 0x00FFFFFF;
+  };
+  for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
+    if (y == frame.Top || y == frame.Bottom - 1) {
+      for (std::int32_t x = r.Left; x < r.Right; ++x) invert(x, y);
+      continue;
+    }
+    if (frame.Left == r.Left) invert(r.Left, y);
+    if (frame.Right == r.Right && r.Right - 1 != frame.Left) invert(r.Right - 1, y);
+  }
+  show(r);
+}
+
+void TControlRenderer::showFrame(const TRect& frame) {
+  invertFrame(frame);
+}
+
+void TControlRenderer::hideFrame(const TRect& frame) {
+  invertFrame(frame);
+}
+
 // ---- pictures -----------------------------------------------------------------------------------
 
 TBaseImageRenderer::TBaseImageRenderer() {
@@ -457,6 +720,11 @@ namespace software {
 const CFactory* CFactory::classRef() {
   static const CFactory factory;
   return &factory;
+}
+
+IPtr<IControlRenderer> CFactory::createControlRenderer(TContainer* container, QWidget* window,
+                                                       IRenderSettings* settings) const {
+  return IPtr<IControlRenderer>(make<TControlRenderer>(window, container, settings));
 }
 
 IPtr<IPrintPageRenderer> CFactory::createPrinterRenderer(TContainer* container, TViewInfo* view,

@@ -5,11 +5,14 @@
 // (base pass -> light 1 -> light 2 -> ...) -> done.
 #pragma once
 
+#include <QImage>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/base/interfaced_objects.h"
+#include "core/view/cur3d.h"
 #include "core/view/view3d.h"
 #include "render/data/renderer_intf.h"
 #include "render/data/renderer_lines.h"
@@ -44,6 +47,19 @@ struct TRendererSettings {
 
 extern TRendererSettings RendererSettings;
 void RegisterRendererSettings(IConfiguration* configuration);
+
+// How the editor's window shows what its renderer draws. The editor owns the widget and fills the
+// slot: it gets the window's whole picture and the rectangle of it that changed.
+using TControlPaintSlot = std::function<void(QWidget* window, const QImage& picture, const TRect& changed)>;
+void SetControlPaintSlot(TControlPaintSlot slot);
+
+// How a renderer's warning reaches the user: the shell fills the slot with its warning box.
+// Without one the text goes to the log.
+using TRendererWarningSlot = std::function<void(const std::string& text)>;
+void SetRendererWarningSlot(TRendererWarningSlot slot);
+
+// Shown once when the photorealistic mode is asked for in a project without a light.
+extern const char* const NoLightWarningText;
 
 class TRenderer : public TSafeInterfacedObject {
  public:
@@ -93,6 +109,7 @@ class TRenderer : public TSafeInterfacedObject {
   TPolyline fLiteGridLines, fPreGridLines, fPostGridLines;
   std::vector<THandleInfo> fHandles;
   std::vector<float3> fPoints;
+  bool _noLightWarning = false;
   bool fIdle = true;
   bool fNoSelection = false;
   TColor fLabelColor = 0;
@@ -119,6 +136,72 @@ class TRenderer : public TSafeInterfacedObject {
   bool nextLight();
   void lightDone();
   void generateShadows(bool reset);
+};
+
+// The renderer of the editor's window. Its window is a picture of its own, the front surface with
+// any focus frame over it, which the paint slot shows in the widget.
+class TControlRenderer final : public Implements<TRenderer, IControlRenderer, IRenderSettingsListener> {
+ public:
+  static constexpr const char* SettingsLinkName = "renderSettings -> TControlRenderer";
+
+  TControlRenderer(QWidget* window, TContainer* container, IRenderSettings* settings);
+  ~TControlRenderer() override;
+
+  void refresh(bool force, bool linesOnly) override;
+  void doDone() override;
+  void present(ISurface& surface) override;
+
+  // IControlRenderer
+  IPtr<IRenderSettings> getSettings() override { return _settings; }
+  void setSize(std::int32_t width, std::int32_t height) override;
+  TBox getWorkingBox() override;
+  IPtr<IDragObject> getDragObject() override { return _dragObject; }
+  void setDragObject(IDragObject* dragObject) override { _dragObject = dragObject; }
+  void setCursorAt(const TPoint& point) override;
+  TCursor3D* getCursor() override { return &_cursor; }
+  TFrameDoneEvent getOnDone() override { return _onDone; }
+  void setOnDone(TFrameDoneEvent onDone) override { _onDone = std::move(onDone); }
+  bool getNoLightWarning() override { return _noLightWarning; }
+  void setNoLightWarning(bool value) override { _noLightWarning = value; }
+  bool isBusy() override { return TRenderer::isBusy(); }
+  // The fifth argument is the caller's; this renderer has no use for it.
+  void render(bool force, bool redraw, bool idle, bool linesOnly, bool) override;
+  TPickResult pickAt(const TPoint& point, bool insideSelectionOnly, bool placeCursor) override;
+  TPickResult pickPosition(const TPoint& point, bool placeCursor) override;
+  bool findHandle(const TPoint& point) override;
+  IPtr<IEntityList> correlatePoint(const TPoint& point) override;
+  IPtr<IEntityList> correlateFrame(const TRect& frame) override;
+  void activate() override {}
+  void deactivate() override {}
+  // A dotted frame inverted into the window: showing it again erases it.
+  void showFrame(const TRect& frame) override;
+  void hideFrame(const TRect& frame) override;
+  void paint() override;
+  void showShadows() override;
+  void stop() override { TRenderer::stop(); }
+
+  // IRenderSettingsListener
+  void renderSettingsChanged(IRenderSettings* settings) override;
+
+  // What the window shows.
+  const QImage& getWindowPicture() const noexcept { return _window; }
+
+ private:
+  // Picks and correlations need the triangles of the project as it is now.
+  void ensureTriangles();
+  // The cursor on the plane through point with normal (window space) under the window point.
+  void placeCursorOnPlane(const TPoint& at, const float3& point, const float3& normal, TFace face);
+  void collect(const TTriangleList& hits);
+  void invertFrame(const TRect& frame);
+  void show(const TRect& changed);
+
+  QWidget* _windowWidget;
+  QImage _window;
+  IPtr<IRenderSettings> _settings;
+  IPtr<IEntityList> _corelate_list;
+  TCursor3D _cursor;
+  TFrameDoneEvent _onDone;
+  IPtr<IDragObject> _dragObject;
 };
 
 // The renderers of pictures of a requested size, with their own view.
@@ -179,6 +262,8 @@ class CFactory final : public CRendererFactory {
  public:
   static const CFactory* classRef();
 
+  IPtr<IControlRenderer> createControlRenderer(TContainer* container, QWidget* window,
+                                               IRenderSettings* settings) const override;
   IPtr<IPrintPageRenderer> createPrinterRenderer(TContainer* container, TViewInfo* view,
                                                  const TRenderSettingsRec& settings) const override;
   IPtr<IImageRenderer> createExportRenderer() const override;

@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/base/exceptions.h"
 #include "core/config/config_configuration_impl.h"
@@ -271,10 +273,156 @@ TEST_F(SoftwareRenderers, APageIsMadeAtThePrintResolutionAndAWireframePageDrawsV
   EXPECT_EQ(sheet.pixel(5, 5), qRgb(255, 255, 255));  // outside the target nothing is drawn
 }
 
+// The editor's renderer on the project's camera, its window shown through the paint slot.
+class ControlRenderer : public SoftwareRenderers {
+ protected:
+  ControlRenderer() {
+    camera().assign(view, true);
+    camera().update();
+    renderSettings->setSettings(settings);
+    SetControlPaintSlot([this](QWidget*, const QImage& picture, const TRect&) { shown.push_back(picture); });
+    SetRendererWarningSlot([this](const std::string& text) { warnings.push_back(text); });
+    control = GetSoftwareRendererFactory()->createControlRenderer(container.container, nullptr,
+                                                                  renderSettings.get());
+    control->setOnDone([this](IControlRenderer*) { ++done; });
+    control->setSize(160, 120);
+    shown.clear();
+  }
+  ~ControlRenderer() override {
+    SetControlPaintSlot(nullptr);
+    SetRendererWarningSlot(nullptr);
+  }
+
+  TViewInfo& camera() { return *query<INViewEx>(container->getCameras()->getCurrent().get())->getViewInfo(); }
+  TControlRenderer& renderer() { return *dynamic_cast<TControlRenderer*>(control.get()); }
+  void finish() {
+    for (int i = 0; i < 100000 && control->isBusy(); ++i) RunNextIdleTask();
+    ASSERT_FALSE(control->isBusy());
+  }
+  // The window box of an owner's triangles.
+  TRect boundsOf(const TEntity* owner) {
+    TRect r{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    const TTriangleList& triangles = renderer().getTriangles();
+    for (std::int32_t i = 0; i < triangles.getCount(); ++i)
+      if (triangles[i].anOwner == owner)
+        for (const TTriangleVertex& v : triangles[i].vertices) {
+          r.Left = std::min(r.Left, static_cast<std::int32_t>(std::floor(v.point.x)));
+          r.Top = std::min(r.Top, static_cast<std::int32_t>(std::floor(v.point.y)));
+          r.Right = std::max(r.Right, static_cast<std::int32_t>(std::ceil(v.point.x)) + 1);
+          r.Bottom = std::max(r.Bottom, static_cast<std::int32_t>(std::ceil(v.point.y)) + 1);
+        }
+    return r;
+  }
+
+  IPtr<IRenderSettings> renderSettings = new_render_settings();
+  IPtr<IControlRenderer> control;
+  std::vector<QImage> shown;
+  std::vector<std::string> warnings;
+  int done = 0;
+};
+
+TEST_F(ControlRenderer, WireframeIsDoneAtOnceAndAnAntialiasedRedrawShowsTheQuickPictureFirst) {
+  renderSettings->setQuality(rqWireframe);  // the listener renders at once: no scan runs
+  EXPECT_EQ(done, 1);
+  EXPECT_FALSE(control->isBusy());
+  ASSERT_EQ(shown.size(), 1u);
+
+  shown.clear();
+  done = 0;
+  settings.rsFlags.include(renderAntialias);
+  renderSettings->setSettings(settings);  // a redraw in idle slices
+  EXPECT_EQ(done, 1);                     // the wireframe picture
+  finish();
+  EXPECT_EQ(done, 2);
+  ASSERT_EQ(shown.size(), 3u);  // wireframe, quick, antialiased
+  EXPECT_NE(shown[1], shown[2]);
+  EXPECT_EQ(renderer().getWindowPicture(), shown[2]);
+  const TDIBHolder antialiased = picture();
+  EXPECT_EQ(ImageOf(*antialiased).convertToFormat(QImage::Format_RGB32), shown[2]);
+}
+
+TEST_F(ControlRenderer, TheNoLightWarningIsShownOnceInThePhotorealisticMode) {
+  settings.rsFlags.include(renderShadowMap);
+  renderSettings->setSettings(settings);
+  finish();
+  EXPECT_TRUE(warnings.empty());  // not asked for
+  control->setNoLightWarning(true);
+  done = 0;
+  control->render(true, false, false, false, false);
+  EXPECT_EQ(done, 1);
+  control->render(true, false, false, false, false);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], NoLightWarningText);
+  EXPECT_FALSE(control->getNoLightWarning());
+}
+
+TEST_F(ControlRenderer, PicksFindTheNearestOwnerOrTheWorkingBoxFace) {
+  control->render(true, false, false, false, false);
+  TEntity* second = container->getChild(1);
+  const TRect r = boundsOf(second);
+  ASSERT_LT(r.Left, r.Right);
+
+  // Over the board: the board, and the cursor on it.
+  const TPoint middle{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  TPickResult hit = control->pickAt(middle, false, true);
+  EXPECT_TRUE(hit.found);
+  EXPECT_EQ(hit.entity, second);
+  const TBox box = second->getBox();
+  EXPECT_GT(control->getCursor()->get_location().x, box.xMin - 100);
+  EXPECT_LT(control->getCursor()->get_location().x, box.xMax + 100);
+  EXPECT_EQ(control->pickAt(middle, true, false).entity, nullptr);  // not inside the selection
+  EXPECT_EQ(control->correlatePoint(middle)->getCount(), 1);
+
+  // Empty space: no entity, but the face of the working box behind the point.
+  bool tried = false;
+  for (std::int32_t y = 2; y < 120 && !tried; y += 4)
+    for (std::int32_t x = 2; x < 160 && !tried; x += 4) {
+      if (control->correlatePoint({x, y})->getCount() != 0) continue;
+      const TPickResult wall = control->pickPosition({x, y}, false);
+      if (!wall.found) continue;
+      tried = true;
+      const TPickResult empty = control->pickAt({x, y}, false, false);
+      EXPECT_TRUE(empty.found);
+      EXPECT_EQ(empty.entity, nullptr);
+      EXPECT_EQ(empty.face, wall.face);
+    }
+  EXPECT_TRUE(tried);
+}
+
+TEST_F(ControlRenderer, AFrameTakesOnlyTheEntitiesWhollyInsideIt) {
+  control->render(true, false, false, false, false);
+  TEntity* first = container->getChild(0);
+  const TRect r = boundsOf(first);
+  IPtr<IEntityList> inside = control->correlateFrame({r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1});
+  EXPECT_GE(inside->indexOf(first), 0);
+  const TRect cut{r.Left - 1, r.Top - 1, (r.Left + r.Right) / 2, r.Bottom + 1};
+  EXPECT_LT(control->correlateFrame(cut)->indexOf(first), 0);
+
+  // A change to the project is seen before the next pick: the freed board is no longer found.
+  const TPoint middle{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  first->free();
+  EXPECT_EQ(control->pickAt(middle, false, false).entity, nullptr);
+}
+
+TEST_F(ControlRenderer, AFrameShownAndHiddenLeavesNoTrace) {
+  control->render(true, false, false, false, false);
+  const QImage before = renderer().getWindowPicture();
+  for (const TRect& frame : {TRect{10, 10, 90, 70}, TRect{-20, 50, 200, 51}, TRect{150, 100, 170, 130}}) {
+    control->showFrame(frame);
+    EXPECT_NE(renderer().getWindowPicture(), before);
+    EXPECT_EQ(shown.back(), renderer().getWindowPicture());
+    control->hideFrame(frame);
+    EXPECT_EQ(renderer().getWindowPicture(), before);
+  }
+}
+
 TEST_F(SoftwareRenderers, TheFactoryMakesPictureRenderersAndAnOversizedPictureRaises) {
   CRendererFactoryClass factory = GetSoftwareRendererFactory();
   ASSERT_NE(factory, nullptr);
   EXPECT_EQ(factory, GetSoftwareRendererFactory());
+  const IPtr<IRenderSettings> renderSettings = new_render_settings();
+  EXPECT_TRUE(dynamic_cast<TControlRenderer*>(
+      factory->createControlRenderer(container.container, nullptr, renderSettings.get()).get()));
   const IPtr<IImageRenderer> exporter = factory->createExportRenderer();
   ASSERT_TRUE(exporter);
   exporter->setMultiplier(3);
