@@ -15,6 +15,7 @@
 #include "core/view/view3d.h"
 #include "render/data/renderer_lines.h"
 #include "render/data/scan_helpers.h"
+#include "scene/container/figures_container.h"
 #include "scene/entities/entity_tags.h"
 #include "scene/entities/figures.h"
 #include "scene/entities/property_list.h"
@@ -868,6 +869,115 @@ void DrawBoxGrid(const TBox& box, const TViewInfo& view, TFaces faces, TPolyline
     for (std::int64_t i = 0; i <= nb; ++i) line(b, a, static_cast<double>(i) * stepB, ea);
     line(b, a, eb, ea);
   }
+}
+
+namespace {
+
+// Below this extent in view units a box's handles move to its middle plane.
+constexpr double ThinExtent = 0.1;
+// How far, in view units, a handle's outer point stands off the box.
+constexpr double OuterStep = 0.01;
+
+void AppendBoxEdges(const TBox& box, const TViewInfo& view, TPolyline& strip) {
+  std::array<TVector_4, 8> corners = GetBoxCorners(box, ViewUnits);
+  for (TVector_4& corner : corners) corner = TransformVector(view.obsViewMtx, corner);
+  for (const auto& edge : BoxEdges) {
+    TVector_4 a = corners[static_cast<std::size_t>(edge[0])];
+    TVector_4 b = corners[static_cast<std::size_t>(edge[1])];
+    if (ClipLine(a, b)) AppendLine(strip, view, a, b);
+  }
+}
+
+// The box the selection's outline and handles stand on; false when nothing is selected or the
+// box is flat.
+bool SelectionBox(TContainer& container, TBox& box) {
+  if (container.getSelection()->getCount() == 0) return false;
+  box = container.getCheckedSelectionBox();
+  return !IsBoxFlat(box);
+}
+
+}  // namespace
+
+void AddSelectionOutlines(TContainer& container, TPolyline& strip, const TViewInfo& view) {
+  TBox box;
+  if (!SelectionBox(container, box)) return;
+  AppendBoxEdges(box, view, strip);
+  ISelectedEntityList* selection = container.getSelection();
+  for (std::int32_t i = 0; i < selection->getCount(); ++i) {
+    TEntity* entity = selection->getItem(i);
+    if (dynamic_cast<TGroup*>(entity) && entity->getProperties()->getValue(".entity.nohandles").empty())
+      AppendBoxEdges(entity->getBox(), view, strip);
+  }
+}
+
+void AddSelectionProjections(TContainer& container, TPolyline& strip, const TViewInfo& view) {
+  TBox box;
+  if (!SelectionBox(container, box)) return;
+  const TBox working = container.getWorkingBox();
+  for (const TAxis axis : {yAxis, xAxis, zAxis}) {
+    TBox flat = box;
+    flat.minima(axis) = flat.maxima(axis) = working.minima(axis);
+    AppendBoxEdges(flat, view, strip);
+  }
+}
+
+bool CollectSelectionHandles(TContainer& container, std::vector<THandleInfo>& handles,
+                             const TViewInfo& view) {
+  TBox box;
+  if (!SelectionBox(container, box)) return false;
+  const TFace face = view.getFace();
+  const auto f = static_cast<std::size_t>(face);
+  const std::array<TVector_4, 8> corners = GetBoxCorners(box, ViewUnits);
+  std::array<TVector_4, 8> ring;
+  for (std::size_t i = 0; i < 4; ++i)
+    ring[2 * i] = corners[static_cast<std::size_t>(BoxFaceTable[f].corners[i])];
+  for (std::size_t i = 0; i < 4; ++i) ring[2 * i + 1] = MidPoint(ring[2 * i], ring[(2 * i + 2) % 8]);
+  if (BoxExtent(box, xAxis) * ViewUnits < ThinExtent || BoxExtent(box, yAxis) * ViewUnits < ThinExtent ||
+      BoxExtent(box, zAxis) * ViewUnits < ThinExtent) {
+    // Onto the middle plane, towards the opposite face.
+    const auto axis = static_cast<TAxis>(f % 3);
+    const double shift = BoxExtent(box, axis) * ViewUnits / 2 * (f < 3 ? 1 : -1);
+    for (TVector_4& point : ring) point[axis] += shift;
+  }
+  std::array<TVector_4, 8> outer;
+  for (std::size_t k = 0; k < 8; ++k) {
+    const float3& m = HandleModifiers[f][k];
+    outer[k] = TransformVector(
+        view.obsViewMtx,
+        AddVectors(ring[k], MakeDirection(m.x * OuterStep, m.y * OuterStep, m.z * OuterStep)));
+    ring[k] = TransformVector(view.obsViewMtx, ring[k]);
+  }
+
+  bool seen = false;
+  TFaceInfo outline;
+  ReserveFaceEdges(outline, 3);
+  outline.edgeCount = 4;
+  for (std::size_t i = 0; i < 4; ++i) outline.edges[i].point = ring[2 * i];
+  try {
+    if (ClipFace(outline, false) && outline.edgeCount > 2) {
+      std::array<TVector_4, 3> p;
+      for (std::size_t i = 0; i < 3; ++i) p[i] = MapToWindow(view, outline.edges[i].point);
+      seen = CrossProduct(DirectionFromTo(p[1], p[2]), DirectionFromTo(p[0], p[1])).z != 0;
+    }
+  } catch (const EZeroDivide&) {
+    // An outline that cannot be projected is not seen; the handles are still made.
+  }
+
+  const double push = SceneScanSettings.handleSize + 1;
+  for (std::size_t k = 0; k < 8; ++k) {
+    if (!IsPointInside(ring[k])) continue;
+    THandleInfo handle;
+    handle.point = MapToWindow(view, ring[k]);
+    TVector_4 direction = DirectionFromTo(handle.point, MapToWindow(view, outer[k]));
+    if (!TryNormalizeVector(direction, direction)) direction = MakeDirection(0, 0, 0);
+    if (k % 2 == 0) direction = ScaleVector(direction, std::sqrt(2.0));
+    handle.direction = direction;
+    handle.position = {static_cast<std::int32_t>(std::nearbyint(handle.point.x + direction.x * push)),
+                       static_cast<std::int32_t>(std::nearbyint(handle.point.y + direction.y * push))};
+    handle.modifiers = HandleModifiers[f][k];
+    handles.push_back(handle);
+  }
+  return seen;
 }
 
 void DrawHandle(QPainter& painter, TPoint position, TColor color) {

@@ -23,6 +23,7 @@ class QPainter;
 namespace quorix {
 
 struct IConfiguration;
+class TContainer;
 class TEntity;
 class TPolyline;
 class TRoom;
@@ -113,6 +114,15 @@ struct THandleInfo {
   TVector_4 direction;  // unit screen direction in which the handle stands off the box
   float3 modifiers;     // the box sides it moves along each axis: -1, 0 or 1
 };
+
+// The outline of the selection's box, and of every selected group that has handles; nothing when
+// the selection is empty or its box flat.
+void AddSelectionOutlines(TContainer& container, TPolyline& strip, const TViewInfo& view);
+// The selection's box projected onto the floor and two walls of the working box.
+void AddSelectionProjections(TContainer& container, TPolyline& strip, const TViewInfo& view);
+// The eight resize handles on the face of the selection's box that the view looks at, those inside
+// the view; a box thinner than 0.1 m has them on its middle plane. True when the face is seen.
+bool CollectSelectionHandles(TContainer& container, std::vector<THandleInfo>& handles, const TViewInfo& view);
 
 // A light grey square merged with what lies under it, framing a square of the colour.
 void DrawHandle(QPainter& painter, TPoint position, TColor color);

@@ -15,10 +15,10 @@
 #include "core/runtime/wait_ui_intf.h"
 #include "render/data/renderer_labels.h"
 #include "render/data/scan_helpers.h"
+#include "render/data/scan_labels.h"
 #include "scene/cameras/figures_views.h"
 #include "scene/container/figures_container.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
-#include "scene/dimensions/pimp_structure_dimensions_views.h"
 #include "scene/entities/pimp_structure_entity.h"
 #include "scene/parts/parts.h"
 #include "scene/parts/parts_flat.h"
@@ -200,14 +200,14 @@ void TRenderer::refresh(bool force, bool linesOnly) {
   if (TRoom* room = _container->getRoom())
     Guarded([&] { ScanRoomWalls(box, *room, fTriangles, view, linesOnly, &fNormalLines); });
 
+  AddSelectionOutlines(*_container, fSelectionLines, view);
+  AddSelectionProjections(*_container, fShadowLines, view);
+  CollectSelectionHandles(*_container, fHandles, view);
+
   fEntLabels->clear();
-  fDimLabels->clear();
-  fDimLines.clear();
-  if (has(renderDimensions))
-    if (INDimensions* dimensions = _container->getNdimensions())
-      if (const IPtr<INDimensionView> dimView = dimensions->getView(view.getOrientation()))
-        if (auto* scanner = dynamic_cast<CInternalDimensionView*>(dimView.get()))
-          scanner->scan(view, *fDimLabels, fDimLines);
+  if (has(renderLabels)) scanEntityLabels(*_container, view, *fEntLabels);
+  scanDimensionLabels(dynamic_cast<CDimensions*>(_container->getNdimensions()), view, has(renderDimensions),
+                      fDimLines, *fDimLabels);
 }
 
 TScanMode TRenderer::scanModeOfQuality() const {

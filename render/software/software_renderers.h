@@ -92,6 +92,7 @@ class TRenderer : public TSafeInterfacedObject {
   ISurface* getFrontSurface() const noexcept { return fFrontSurface.get(); }
   const TTriangleList& getTriangles() const noexcept { return fTriangles; }
   const TRenderSettingsRec& getSettingsRec() const noexcept { return _settingsRec; }
+  const std::vector<THandleInfo>& getHandles() const noexcept { return fHandles; }
 
  protected:
   bool has(TRenderFlag flag) const { return _settingsRec.rsFlags.contains(flag); }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "render/data/renderer_labels.h"
 #include "render/data/renderer_lines.h"
 #include "render/data/scan_helpers.h"
+#include "render/software/gui_test_support.h"
 #include "render/software/shadow_generation.h"
 #include "scene/meshes/mesh_test_support.h"
 #include "scene/meshes/parts_meshed.h"
@@ -363,11 +363,7 @@ TEST(SceneScan, AHandleMergesItsFrameWithWhatLiesUnder) {
 }
 
 TEST(SceneScan, TextLabelsTakeTheirSizeFromThePointsAndTheResolution) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  int argc = 1;
-  char name[] = "render_software_tests";
-  char* argv[] = {name, nullptr};
-  QGuiApplication application(argc, argv);
+  const testing::TOffscreenGui gui;
 
   QImage image(200, 200, QImage::Format_RGB32);
   image.fill(Qt::white);

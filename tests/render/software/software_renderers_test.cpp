@@ -18,6 +18,7 @@
 #include "core/raster/graphics_dibs.h"
 #include "core/runtime/micro_threads.h"
 #include "render/data/scan_helpers.h"
+#include "render/software/gui_test_support.h"
 #include "scene/cameras/figures_views.h"
 #include "scene/container/figures_container.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
@@ -414,6 +415,75 @@ TEST_F(ControlRenderer, AFrameShownAndHiddenLeavesNoTrace) {
     control->hideFrame(frame);
     EXPECT_EQ(renderer().getWindowPicture(), before);
   }
+}
+
+TEST_F(SoftwareRenderers, TheSelectionGetsItsOutlineProjectionsAndHandlesOnItsMiddlePlane) {
+  TEntity* board = container->getChild(0);
+  view.setBox(board->getBox());
+  view.setOrientation(voPlan);
+  view.setSize({160, 120});
+  view.update();
+  TPolyline outline({}, 0, false), projections({}, 0, false);
+  std::vector<THandleInfo> handles;
+  AddSelectionOutlines(*container.container, outline, view);
+  EXPECT_FALSE(CollectSelectionHandles(*container.container, handles, view));
+  EXPECT_EQ(outline.getCount(), 0);
+  EXPECT_TRUE(handles.empty());
+
+  container->selectEntity(board);
+  AddSelectionOutlines(*container.container, outline, view);
+  AddSelectionProjections(*container.container, projections, view);
+  EXPECT_TRUE(CollectSelectionHandles(*container.container, handles, view));
+  EXPECT_EQ(outline.getCount(), 12);
+  EXPECT_EQ(projections.getCount(), 36);
+  ASSERT_EQ(handles.size(), 8u);
+
+  // The board is thinner than 0.1 m: seen from above, its handles lie half its thickness down.
+  const TBox box = board->getBox();
+  ASSERT_LT(BoxExtent(box, yAxis), 1000);
+  const TVector_4 middle = TransformVector(
+      view.scaleMtx, Dehomogenize(TransformVector(
+                         view.obsViewMtx, MakeVector(box.xMin * 0.0001, (box.yMin + box.yMax) / 2 * 0.0001,
+                                                     box.zMax * 0.0001))));
+  EXPECT_NEAR(handles[0].point.x, middle.x, 1e-6);
+  EXPECT_NEAR(handles[0].point.y, middle.y, 1e-6);
+  EXPECT_NEAR(handles[0].point.z, middle.z, 1e-9);
+  for (std::size_t k = 0; k < handles.size(); ++k) {
+    // Each stands HandleSize + 1 pixels off the outline, corners along the diagonal.
+    const double off =
+        std::hypot(handles[k].position.X - handles[k].point.x, handles[k].position.Y - handles[k].point.y);
+    EXPECT_NEAR(off, k % 2 == 0 ? 4 * std::sqrt(2.0) : 4, 0.75) << k;
+  }
+}
+
+TEST_F(ControlRenderer, TheSelectionAndItsHandlesAreDrawnAndFoundOnlyInTheEditorsWindow) {
+  container->selectEntity(container->getChild(1));
+  container->changed(true, true);
+  auto outlinePixels = [](const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == qRgb(0x67, 0x67, 0xFF);
+    return count;
+  };
+  EXPECT_EQ(outlinePixels(ImageOf(*picture())), 0);
+
+  control->render(false, false, false, false, false);
+  const QImage& window = renderer().getWindowPicture();
+  EXPECT_GT(outlinePixels(window), 0);
+  const THandleInfo& handle = renderer().getHandles().at(2);
+  EXPECT_EQ(window.pixel(handle.position.X, handle.position.Y), qRgb(0, 0, 0));
+  EXPECT_TRUE(control->findHandle({handle.position.X + 3, handle.position.Y - 3}));
+  EXPECT_EQ(control->getCursor()->get_modifiers(), handle.modifiers);
+  EXPECT_FALSE(control->findHandle({-100, -100}));
+}
+
+TEST_F(SoftwareRenderers, EntityLabelsAreDrawnOnlyWhenAskedFor) {
+  const testing::TOffscreenGui gui;
+  container->getChild(0)->setName("Полка");
+  const TDIBHolder unlabelled = picture();
+  settings.rsFlags.include(renderLabels);
+  const TDIBHolder labelled = picture();
+  EXPECT_FALSE(SamePixels(*unlabelled, *labelled));
 }
 
 TEST_F(SoftwareRenderers, TheFactoryMakesPictureRenderersAndAnOversizedPictureRaises) {
