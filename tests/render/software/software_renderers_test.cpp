@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,9 @@
 #include "scene/container/figures_container.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
 #include "scene/entities/pimp_structure_entity.h"
+#include "scene/materials/texture_fixture.h"
+#include "scene/meshes/parts_meshed.h"
+#include "scene/meshes/pimp_structure_mesh.h"
 #include "scene/parts/parts_flat.h"
 #include "scene/parts/room_info_impl.h"
 #include "support/temp_folder.h"
@@ -78,6 +84,28 @@ TEST(RendererSettings, EveryKeyIsWrittenWithItsDefaultAndReadBack) {
   RendererSettings = TRendererSettings();
 }
 
+// Compares with the committed image: channels within 12, at most 1% of the pixels off.
+void ExpectGolden(const TDIB& dib, const std::string& name) {
+  const QImage actual = ImageOf(dib);
+  const QImage golden(QString::fromStdString(std::string(QUORIX_TEST_DATA) + "/" + name));
+  if (golden.isNull()) {
+    actual.save(QString::fromStdString(name));
+    FAIL() << name << " is missing; the picture is written beside the log";
+  }
+  ASSERT_EQ(golden.size(), actual.size());
+  int off = 0;
+  for (int y = 0; y < golden.height(); ++y)
+    for (int x = 0; x < golden.width(); ++x) {
+      const QRgb a = actual.pixel(x, y), g = golden.pixel(x, y);
+      off += std::abs(qRed(a) - qRed(g)) > 12 || std::abs(qGreen(a) - qGreen(g)) > 12 ||
+             std::abs(qBlue(a) - qBlue(g)) > 12;
+    }
+  if (off > golden.width() * golden.height() / 100) {
+    actual.save(QString::fromStdString(name));
+    ADD_FAILURE() << name << ": " << off << " pixels differ; the picture is written beside the log";
+  }
+}
+
 // Two boards on the floor of a room, seen by the project's camera turned to an axonometry.
 class SoftwareRenderers : public ::testing::Test {
  protected:
@@ -100,8 +128,8 @@ class SoftwareRenderers : public ::testing::Test {
   }
   ~SoftwareRenderers() override { WallHidingDistance = 0.5; }
 
-  TFlatShape* board(double x, double y, double z) {
-    auto* part = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(x, y, z, TFace::Bottom));
+  TFlatShape* board(double x, double y, double z, TFace against = TFace::Bottom) {
+    auto* part = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(x, y, z, against));
     part->setOwner(container.container);
     part->setParent(container.container);
     return part;
@@ -110,28 +138,6 @@ class SoftwareRenderers : public ::testing::Test {
     const IPtr<IImageRenderer> renderer = GetSoftwareRendererFactory()->createCatalogRenderer();
     return renderer->render(container.container, &view, settings, 160, 120, false, 0, yield);
   }
-  // Compares with the committed image: channels within 12, at most 1% of the pixels off.
-  void expectGolden(const TDIB& dib, const std::string& name) {
-    const QImage actual = ImageOf(dib);
-    const QImage golden(QString::fromStdString(std::string(QUORIX_TEST_DATA) + "/" + name));
-    if (golden.isNull()) {
-      actual.save(QString::fromStdString(name));
-      FAIL() << name << " is missing; the picture is written beside the log";
-    }
-    ASSERT_EQ(golden.size(), actual.size());
-    int off = 0;
-    for (int y = 0; y < golden.height(); ++y)
-      for (int x = 0; x < golden.width(); ++x) {
-        const QRgb a = actual.pixel(x, y), g = golden.pixel(x, y);
-        off += std::abs(qRed(a) - qRed(g)) > 12 || std::abs(qGreen(a) - qGreen(g)) > 12 ||
-               std::abs(qBlue(a) - qBlue(g)) > 12;
-      }
-    if (off > golden.width() * golden.height() / 100) {
-      actual.save(QString::fromStdString(name));
-      ADD_FAILURE() << name << ": " << off << " pixels differ; the picture is written beside the log";
-    }
-  }
-
   TContainerHolder container;
   TViewInfo view;
   TRenderSettingsRec settings;
@@ -140,10 +146,10 @@ class SoftwareRenderers : public ::testing::Test {
 TEST_F(SoftwareRenderers, ShadedWhiteAndWireframePicturesMatchTheirGoldenImages) {
   settings.rsQuality = rqWhite;
   const TDIBHolder white = picture();
-  expectGolden(*white, "renderers_white.png");
+  ExpectGolden(*white, "renderers_white.png");
   settings.rsQuality = rqWireframe;
   const TDIBHolder wireframe = picture();
-  expectGolden(*wireframe, "renderers_wireframe.png");
+  ExpectGolden(*wireframe, "renderers_wireframe.png");
 }
 
 bool SamePixels(const TDIB& a, const TDIB& b) {
@@ -415,6 +421,80 @@ TEST_F(ControlRenderer, AFrameShownAndHiddenLeavesNoTrace) {
     control->hideFrame(frame);
     EXPECT_EQ(renderer().getWindowPicture(), before);
   }
+}
+
+// A furnished room: a checkered floor and two walls, a board, a mesh, a glass pane and a lamp under the
+// ceiling.
+class FurnishedRoom : public SoftwareRenderers {
+ protected:
+  FurnishedRoom() : _savedMaterials(MaterialsFolder) {
+    MaterialsFolder = temp.file("Materials") + "/";
+    std::filesystem::create_directories(MaterialsFolder);
+    ReleaseTextureCache();
+    RegisterMeshFactories();
+    RegisterMeshedShapeClass();
+    while (container->getChildCount() > 0) container->getChild(0)->free();
+    container->setWorkingBox(MakeBox(0, 0, 0, 40000, 25000, 30000));
+    view.setBox(container->getWorkingBox());
+    view.update();
+
+    checker("floor.bmp", 0xFFC8C0B0u, 0xFF807060u);
+    testing::WriteImage(MaterialsFolder + "wall.bmp", 8, 8, 0xFFE0D8C8u);
+    testing::WriteImage(MaterialsFolder + "oak.bmp", 8, 8, 0xFFB07040u);
+    testing::WriteImage(MaterialsFolder + "glass.bmp", 8, 8, 0xFF6080E0u);
+    testing::WriteImage(MaterialsFolder + "green.bmp", 8, 8, 0xFF40A060u);
+    TRoom* room = container->getRoom();
+    // The walls towards the viewer have no material, so the room is seen open.
+    for (TNWall w : {wallN, wallW}) room->setMaterialName(w, "wall.bmp");
+    room->setMaterialName(wallFloor, "floor.bmp");
+
+    board(4000, 0, 4000)->setMaterialName("oak.bmp");
+    TFlatShape* glass = board(16000, 0, 14000, TFace::Back);
+    glass->setMaterialName("glass.bmp");
+    glass->setIsTransparent(true);
+    auto* mesh = static_cast<TMeshedShape*>(TMeshedShape::classInfo.create());
+    mesh->setOwner(container.container);
+    mesh->setParent(container.container);
+    mesh->setMaterialName("green.bmp");
+    mesh->setBox(MakeBox(26000, 0, 6000, 32000, 6000, 12000));
+    TFlatShape* lamp = board(18000, 25000, 12000, TFace::Top);
+    lamp->setName(std::string(LightNamePrefix) + " 100");
+    lamp->rotate(std::numbers::pi, 0, 0, true);
+    container->changed(true, true);
+    settings.rsFlags.include(renderTransparent);
+  }
+  ~FurnishedRoom() override {
+    while (container->getChildCount() > 0) container->getChild(0)->free();
+    ReleaseTextureCache();
+    MaterialsFolder = _savedMaterials;
+  }
+
+  // An 8 x 8 image of 2 x 2 squares in two colours.
+  void checker(const std::string& name, std::uint32_t a, std::uint32_t b) {
+    TDIBHolder dib = CreateDIB(8, 8, 4);
+    for (std::int32_t y = 0; y < 8; ++y)
+      for (std::int32_t x = 0; x < 8; ++x) {
+        const std::uint32_t pixel = ((x / 2 + y / 2) % 2 == 0) ? a : b;
+        std::memcpy(dib->scanLine(y) + x * 4, &pixel, 4);
+      }
+    SaveDIBToFile(MaterialsFolder + name, TDIBFileKind::dfkBMP, *dib);
+  }
+
+  testing::TTempFolder temp;
+
+ private:
+  std::string _savedMaterials;
+};
+
+TEST_F(FurnishedRoom, EveryQualityAndThePhotorealisticModeMatchTheirGoldenImages) {
+  for (const auto& [quality, name] : {std::pair{rqWhite, "room_white.png"},
+                                      {rqColors, "room_colors.png"},
+                                      {rqTextures, "room_textures.png"}}) {
+    settings.rsQuality = quality;
+    ExpectGolden(*picture(), name);
+  }
+  settings.rsFlags.include(renderShadowMap);
+  ExpectGolden(*picture(), "room_photorealistic.png");
 }
 
 TEST_F(SoftwareRenderers, TheSelectionGetsItsOutlineProjectionsAndHandlesOnItsMiddlePlane) {
