@@ -14,15 +14,14 @@
 #include <random>
 #include <vector>
 
+#include "bench/render/software/reference_work.h"
+
 namespace quorix {
 namespace {
 
-constexpr std::int32_t kWidth = 1280, kHeight = 1024, kTriangles = 100000;
+using bench::TFlat;
 
-struct TFlat {
-  std::array<double, 3> x, y, z;
-  TBGRA color;
-};
+constexpr std::int32_t kWidth = 1280, kHeight = 1024, kTriangles = 100000;
 
 std::vector<TFlat> Triangles() {
   std::mt19937 random(20261226);
@@ -63,54 +62,6 @@ void Fill(TTriangleList& list, const std::vector<TFlat>& flats) {
   }
 }
 
-// The reference: rows top to bottom, every triangle covering the row filled by interpolating its
-// edges, with a depth row.
-void PlainFill(const std::vector<TFlat>& flats, std::int32_t scale, std::vector<std::uint32_t>& pixels) {
-  const std::int32_t w = kWidth * scale, h = kHeight * scale;
-  pixels.assign(static_cast<std::size_t>(w) * h, 0);
-  struct TRow {
-    double top, bottom;
-    std::int32_t index;
-  };
-  std::vector<TRow> order;
-  for (std::int32_t i = 0; i < static_cast<std::int32_t>(flats.size()); ++i) {
-    const TFlat& f = flats[static_cast<std::size_t>(i)];
-    order.push_back({*std::min_element(f.y.begin(), f.y.end()) * scale,
-                     *std::max_element(f.y.begin(), f.y.end()) * scale, i});
-  }
-  std::sort(order.begin(), order.end(), [](const TRow& a, const TRow& b) { return a.top < b.top; });
-  std::vector<double> depth(static_cast<std::size_t>(w));
-  std::vector<TRow> active;
-  std::size_t next = 0;
-  for (std::int32_t y = 0; y < h; ++y) {
-    while (next < order.size() && order[next].top <= y) active.push_back(order[next++]);
-    std::erase_if(active, [y](const TRow& r) { return r.bottom < y; });
-    std::fill(depth.begin(), depth.end(), 1e30);
-    std::uint32_t* row = pixels.data() + static_cast<std::size_t>(y) * w;
-    for (const TRow& r : active) {
-      const TFlat& f = flats[static_cast<std::size_t>(r.index)];
-      double lo = 1e30, hi = -1e30;
-      for (std::size_t k = 0; k < 3; ++k) {
-        const std::size_t m = (k + 1) % 3;
-        const double y0 = f.y[k] * scale, y1 = f.y[m] * scale;
-        if ((y0 <= y && y < y1) || (y1 <= y && y < y0)) {
-          const double x = f.x[k] * scale + (y - y0) / (y1 - y0) * (f.x[m] - f.x[k]) * scale;
-          lo = std::min(lo, x);
-          hi = std::max(hi, x);
-        }
-      }
-      const auto x0 = static_cast<std::int32_t>(std::max(0.0, std::ceil(lo)));
-      const auto x1 = static_cast<std::int32_t>(std::min<double>(w, std::ceil(hi)));
-      const double z = f.z[0];
-      for (std::int32_t x = x0; x < x1; ++x)
-        if (z <= depth[static_cast<std::size_t>(x)]) {
-          depth[static_cast<std::size_t>(x)] = z;
-          row[x] = f.color.value();
-        }
-    }
-  }
-}
-
 void BM_ScanTriangles(benchmark::State& state) {
   const bool oversample = state.range(0) != 0;
   ScanSettings.oversampleColors = 4;
@@ -128,7 +79,7 @@ void BM_ScanTriangles(benchmark::State& state) {
     process.Scan(&list, nullptr, dib.get(), nullptr, nullptr, false, smColors, false, true, false, true,
                  oversample);
     const auto t1 = std::chrono::steady_clock::now();
-    PlainFill(flats, oversample ? 4 : 1, reference);
+    bench::PlainFill(flats, kWidth, kHeight, oversample ? 4 : 1, reference);
     const auto t2 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(reference.data());
     const double scan = std::chrono::duration<double>(t1 - t0).count();

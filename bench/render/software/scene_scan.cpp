@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "bench/render/software/reference_work.h"
 #include "core/view/view3d.h"
 #include "render/data/renderer_lines.h"
 #include "render/data/scan_helpers.h"
@@ -54,22 +55,6 @@ struct TScene {
   }
 };
 
-double ReadGeometry(TEntity* entity, const TViewInfo& view) {
-  double sum = 0;
-  for (TEntity* child : entity->getEnumerator()) {
-    if (auto* board = dynamic_cast<TDiagonalBase*>(child)) {
-      TPartGeometry g;
-      const std::int32_t n = board->getGeometry(board->LOD, 0.0001, g, board->getMatrix(), false);
-      for (std::int32_t i = 0; i < n; ++i) {
-        sum += TransformVector(view.obsViewMtx, g.TopVertices[static_cast<std::size_t>(i)]).x;
-        sum += TransformVector(view.obsViewMtx, g.BottomVertices[static_cast<std::size_t>(i)]).x;
-      }
-    }
-    sum += ReadGeometry(child, view);
-  }
-  return sum;
-}
-
 void BM_SceneScan10000Boards(benchmark::State& state) {
   TScene scene;
   TTriangleList triangles;
@@ -88,7 +73,7 @@ void BM_SceneScan10000Boards(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     ScanEntity(*scene.project, context);
     const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(ReadGeometry(scene.project, scene.view));
+    benchmark::DoNotOptimize(bench::ReadGeometry(scene.project, scene.view));
     const auto t2 = std::chrono::steady_clock::now();
     if (triangles.getCount() < kGroups * kPartsPerGroup * 4) state.SkipWithError("boards missing");
     const double scan = std::chrono::duration<double>(t1 - t0).count();
