@@ -337,26 +337,32 @@ std::uint32_t TOwnerOrdinals::ordinal(const TEntity* owner) {
 }
 
 void TTriangleList::clear() {
-  for (std::int32_t i = 0; i < _count; ++i) _triangles[static_cast<std::size_t>(i)] = TTriangle();
-  _count = 0;
   if (fetchClearGarbages()) {
-    _triangles = std::vector<TTriangle>();
+    _blocks.clear();
     _capacity = 0;
+  } else {
+    // The rest of each triangle is overwritten when it is made again; only the images are let go.
+    for (std::int32_t i = 0; i < _count; ++i) {
+      TTriangle& t = at(i);
+      t.image = nullptr;
+      t.image_dib = nullptr;
+    }
   }
+  _count = 0;
 }
 
 TTriangle& TTriangleList::next() {
   if (_count == _capacity) {
+    _blocks.push_back(std::make_unique<TTriangle[]>(CapacityStep));
     _capacity += CapacityStep;
-    _triangles.resize(static_cast<std::size_t>(_capacity));
   }
-  TTriangle& t = _triangles[static_cast<std::size_t>(_count++)];
+  TTriangle& t = at(_count++);
   t = TTriangle();
   return t;
 }
 
 void TTriangleList::throwLast() {
-  if (_count > 0) _triangles[static_cast<std::size_t>(--_count)] = TTriangle();
+  if (_count > 0) at(--_count) = TTriangle();
 }
 
 void TTriangleList::add(const TTriangle& triangle) {

@@ -93,7 +93,7 @@ constexpr std::uint32_t MakeFaceID(std::uint32_t ownerOrdinal, std::uint32_t fac
   return ownerOrdinal * 4096u + faceIndex;
 }
 
-// The triangles of a picture. The storage grows in steps of 8192 and is kept from picture to
+// The triangles of a picture. The storage grows in blocks of 8192 and is kept from picture to
 // picture until the trim thread asks for it.
 class TTriangleList : public TGarbaged {
  public:
@@ -108,9 +108,9 @@ class TTriangleList : public TGarbaged {
 
   std::int32_t getCount() const { return _count; }
   std::int32_t getCapacity() const { return _capacity; }
-  TTriangle& operator[](std::int32_t index) { return _triangles[static_cast<std::size_t>(index)]; }
+  TTriangle& operator[](std::int32_t index) { return at(index); }
   const TTriangle& operator[](std::int32_t index) const {
-    return _triangles[static_cast<std::size_t>(index)];
+    return const_cast<TTriangleList*>(this)->at(index);
   }
 
   // The pickable triangles (not mute, with an owner) whose strict inside test at p differs from
@@ -123,7 +123,13 @@ class TTriangleList : public TGarbaged {
  private:
   void add(const TTriangle& triangle);
 
-  std::vector<TTriangle> _triangles;
+  TTriangle& at(std::int32_t index) {
+    const auto i = static_cast<std::size_t>(index);
+    return _blocks[i / CapacityStep][i % CapacityStep];
+  }
+
+  // Blocks of CapacityStep triangles: growing never moves the triangles already made.
+  std::vector<std::unique_ptr<TTriangle[]>> _blocks;
   std::int32_t _count = 0;
   std::int32_t _capacity = 0;
 };
