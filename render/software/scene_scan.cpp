@@ -184,12 +184,13 @@ class TFlatScan {
   TBooleanArray _prev, _next;
   std::vector<TFaceInfo> _sides;
   IPtr<ITextureImage> _image;
-  double _alpha = 0;
+  TFaceAttributes _attributes;
 };
 
 void TFlatScan::run() {
+  double alpha = 0;
   if (IPropertySet* properties = _part.getProperties())
-    _alpha = ParseLocaleFloat(properties->getValue(".entity.transparency"));
+    alpha = ParseLocaleFloat(properties->getValue(".entity.transparency"));
 
   TPartGeometry g;
   const std::int32_t count = _part.getGeometry(_part.LOD, ViewUnits, g, _part.getMatrix(), false);
@@ -217,6 +218,7 @@ void TFlatScan::run() {
   }
   if (_context.linesOnly) return;
 
+  _attributes = PartAttributes(_part, _context, _walk, 1, alpha);
   ITexture* texture = _part.getTexture();
   _image = texture ? texture->getImage(textureDiffuseMap) : nullptr;
   const std::vector<TVector_4> topTxt = Transformed(g.Tm, g.TopVertices, _n);
@@ -275,41 +277,42 @@ void TFlatScan::run() {
   smoothSideNormals();
   mapSideTextures();
 
-  // Which sides face the viewer decides the silhouette, so every side is projected first.
-  std::vector<TFaceInfo> projected(_n);
+  // Which sides face the viewer decides the silhouette, so every side is projected first. One
+  // face's storage serves every projection.
+  TFaceInfo face;
+  std::vector<bool> visible(_n);
   for (std::size_t i = 0; i < _n; ++i) {
     TFaceInfo& side = _sides[i];
     for (std::int32_t k = 0; k < 4; ++k) {
       TPointInfo& p = side.edges[static_cast<std::size_t>(k)];
       p.shading = ShadePoint(_view, p.normal);
     }
-    projected[i] = side;
+    face = side;
     try {
-      if (!_walk.allInside && !ClipFace(projected[i], true)) projected[i].edgeCount = 0;
+      if (!_walk.allInside && !ClipFace(face, true)) face.edgeCount = 0;
     } catch (const EClip3DError&) {
-      projected[i].edgeCount = 0;
+      face.edgeCount = 0;
     }
-    MapFace(projected[i], _view);
-    projected[i].faceVisible = projected[i].edgeCount > 2 && SignedArea(projected[i]) < 0;
+    MapFace(face, _view);
+    visible[i] = face.edgeCount > 2 && SignedArea(face) < 0;
   }
   for (std::size_t i = 0; i < _n; ++i) {
     const std::size_t j = (i + 1) % _n;
-    const bool changed = projected[i].faceVisible != projected[j].faceVisible;
-    if (!changed) continue;
-    if (projected[i].faceVisible)
+    if (visible[i] == visible[j]) continue;
+    if (visible[i])
       _sides[i].edges[2].edgeVisible = _sides[i].edges[2].edgeAA = true;
     else
       _sides[j].edges[0].edgeVisible = _sides[j].edges[0].edgeAA = true;
   }
   for (std::size_t i = 0; i < _n; ++i) {
-    TFaceInfo face = _sides[i];
+    face = _sides[i];
     try {
       if (!_walk.allInside && !ClipFace(face, true)) continue;
     } catch (const EClip3DError&) {
       continue;
     }
     MapFace(face, _view);
-    fillFace(face, true, projected[i].faceVisible);
+    fillFace(face, true, visible[i]);
   }
 }
 
@@ -406,10 +409,9 @@ void TFlatScan::mapSideTextures() {
 }
 
 void TFlatScan::fillFace(TFaceInfo& face, bool skipTests, bool front) {
-  TFaceAttributes a = PartAttributes(_part, _context, _walk, 1, _alpha);
-  a.faceIndex = face.faceID;
-  a.area = face.faceIx;
-  TriangulateFace(face, skipTests, front, *_context.triangles, a);
+  _attributes.faceIndex = face.faceID;
+  _attributes.area = face.faceIx;
+  TriangulateFace(face, skipTests, front, *_context.triangles, _attributes);
 }
 
 // One triangle or quad of a mesh; false (the face is skipped) for an index outside the vertices.
@@ -446,14 +448,14 @@ class TMeshScan {
   std::int32_t _firstVertex = 0;
   std::vector<TVector_4> _world, _normals, _obs, _points;
   TMeshFlags _flags = 0;
-  std::uint32_t _area = 0;
-  double _alpha = 0;
+  TFaceAttributes _attributes;
   double _imageWidth = 0, _imageHeight = 0;
 };
 
 void TMeshScan::run() {
+  double alpha = 0;
   if (IPropertySet* properties = _part.getProperties())
-    _alpha = ParseLocaleFloat(properties->getValue(".entity.transparency"));
+    alpha = ParseLocaleFloat(properties->getValue(".entity.transparency"));
   _mesh = _part.getMesh();
   if (!_mesh) return;
   IPtr<IMeshIterator> iterator = CreateMeshIterator(_mesh.get(), static_cast<float>(_part.LOD));
@@ -493,7 +495,8 @@ void TMeshScan::run() {
     }
   }
   // The whole mesh is one area: only its silhouette against other surfaces is outlined.
-  _area = CurrentArea();
+  _attributes = PartAttributes(_part, _context, _walk, 2, alpha);
+  _attributes.area = CurrentArea();
   TMeshTriangle triangle;
   while (iterator->nextTriangle(triangle)) face(triangle._vertices);
   TMeshQuad quad;
@@ -555,10 +558,7 @@ void TMeshScan::face(const std::int32_t (&stored)[N]) {
     return;
   }
   MapFace(info, _view);
-  TFaceAttributes a = PartAttributes(_part, _context, _walk, 2, _alpha);
-  a.faceIndex = 0;
-  a.area = _area;
-  TriangulateFace(info, true, true, *_context.triangles, a);
+  TriangulateFace(info, true, true, *_context.triangles, _attributes);
 }
 
 void Walk(TEntity& entity, const TScanContext& context, TWalk walk) {
@@ -651,7 +651,8 @@ void SetPointDepth(TPointInfo& point, bool perspective) {
 
 void TriangulateFace(TFaceInfo& face, bool skipTests, bool front, TTriangleList& triangles,
                      const TFaceAttributes& attributes) {
-  std::vector<TPointInfo> points(face.edges.begin(), face.edges.begin() + face.edgeCount);
+  std::vector<TPointInfo>& points = face.edges;
+  points.resize(static_cast<std::size_t>(face.edgeCount));
   const std::int32_t last = face.edgeCount - 1;
   const double sign = front ? 1 : -1;
   auto consecutive = [last](const TPointInfo& a, const TPointInfo& b) {
@@ -684,6 +685,7 @@ void TriangulateFace(TFaceInfo& face, bool skipTests, bool front, TTriangleList&
       if (j < i) --i;
     }
   }
+  face.edgeCount = static_cast<std::int32_t>(points.size());
 }
 
 void ScanEntity(TEntity& entity, const TScanContext& context) {

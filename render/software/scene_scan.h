@@ -72,7 +72,8 @@ struct TFaceAttributes {
 // Ear-clips the first edgeCount points of a face already in window pixels into triangles. With
 // skipTests every corner is an ear; otherwise a corner must turn the way front says, its diagonal
 // cross no edge and no other point lie inside it. A triangle edge is a polygon edge when its
-// points' Ix are consecutive (or last and first); the others are diagonals.
+// points' Ix are consecutive (or last and first); the others are diagonals. The ears are taken
+// out of the face: what remains of it is what could not be cut.
 void TriangulateFace(TFaceInfo& face, bool skipTests, bool front, TTriangleList& triangles,
                      const TFaceAttributes& attributes);
 
