@@ -809,11 +809,18 @@ void TScanProcess::drawSpans(std::uint8_t* row, std::int32_t bytes, TAreaSequenc
         t.has(tfSelected) || t.has(tfCollision) || t.has(tfLight) || _scanMode == smColors ? t.color : White;
     const bool transparent = t.has(tfTransparent);
     double z = info.OoZ.at(static_cast<double>(x0), y);
+    // A pixel takes the colour of the span's first column or of the last column on the subsample
+    // grid before it; the colour is worked out only for the pixels that pass the depth test.
     TBGRA color;
+    std::int64_t shadedAt = x0 - 1;
     for (std::int64_t x = x0; x < x1; ++x, z += info.OoZ.dX) {
-      if (x == x0 || x % _subSample == 0) color = shadeColor(info, base, static_cast<double>(x), y);
       double& stored = _zBuffer[static_cast<std::size_t>(x)];
       if (!(z <= stored)) continue;
+      const std::int64_t sample = std::max(x0, x - x % _subSample);
+      if (sample != shadedAt) {
+        color = shadeColor(info, base, static_cast<double>(sample), y);
+        shadedAt = sample;
+      }
       TAreaSequence& area = areas[static_cast<std::size_t>(x)];
       const TBGRA pixel = GetPixel(row, bytes, x);
       const auto column = static_cast<std::int32_t>(x);
