@@ -891,6 +891,7 @@ void TScanProcess::plotLine(std::int32_t x, std::int32_t s, TBGRA color, bool bl
     for (std::int32_t cx = from; cx <= to; ++cx) {
       std::int32_t w = kernel[static_cast<std::size_t>(dy + 8)][static_cast<std::size_t>(cx - x + 8)];
       if (blendThird) w /= 4;
+      if (w == 0) continue;  // leaves the pixel as it is
       const TBGRA old = GetPixel(line, bytes, cx);
       auto mix = [w](std::uint8_t o, std::uint8_t l) {
         return static_cast<std::uint8_t>((o * (256 - w) + l * w) >> 8);
