@@ -1,12 +1,12 @@
 // The editor's renderer on the container's large project (10,000 elements) at 1280 x 1024, its
 // idle tasks run back to back as the editor asks after a change: an antialiased redraw, which
 // shows the wireframe at once, then the quick picture, then the 4 x 4 oversampled one. Measured:
-// the refresh alone; the time to the first shaded picture and to the antialiased one, counted from
-// the render call; and every idle slice (p99 and the longest). References in the same run: the
-// refresh against reading and transforming the same boards' geometry; the first picture against
-// that reading plus a plain scanline fill of the same triangles; the antialiased picture against
-// both plus the plain fill at 4 x 4 samples. Budgets: refresh 150 ms, first picture 400 ms,
-// antialiased 3 s, idle slices 10 ms.
+// the first refresh, which grows the triangle list, and the refresh alone after it; the time to the first
+// shaded picture and to the antialiased one, counted from the render call; and every idle slice (p99 and the
+// longest). References in the same run: the refresh against reading and transforming the same boards'
+// geometry; the first picture against that reading plus a plain scanline fill of the same triangles; the
+// antialiased picture against both plus the plain fill at 4 x 4 samples. Budgets: refresh 150 ms, first
+// picture 400 ms, antialiased 3 s, idle slices 10 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -51,6 +51,10 @@ void BM_EditorRendererOnALargeProject(benchmark::State& state) {
   std::vector<double> slices;
   std::vector<std::uint32_t> pixels;
   double refresh = 0, read = 0, first = 0, antialiased = 0, fill = 0, fill16 = 0;
+  // The first refresh also grows the triangle list, which later ones reuse.
+  const auto cold = TClock::now();
+  renderer.refresh(true, false);
+  state.counters["refresh_cold_ms"] = Milliseconds(TClock::now() - cold);
   for (auto _ : state) {
     auto t0 = TClock::now();
     renderer.refresh(true, false);
