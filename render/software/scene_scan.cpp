@@ -586,7 +586,16 @@ void Walk(TEntity& entity, const TScanContext& context, TWalk walk) {
     return;
   }
 
-  if (auto* group = dynamic_cast<TGroup*>(&entity)) {
+  // Flat parts are the most common entities, so they are asked for first.
+  if (auto* part = dynamic_cast<TDiagonalBase*>(&entity)) {
+    try {
+      if (context.useLOD) part->LOD = EntityLODSize(*part, context.linesOnly, view);
+      TFlatScan(*part, context, walk).run();
+    } catch (const EDumb3DError&) {
+      // a part whose geometry fails keeps the triangles made so far
+    } catch (const EZeroDivide&) {
+    }
+  } else if (auto* group = dynamic_cast<TGroup*>(&entity)) {
     TWalk child = walk;
     child.collision = walk.collision || entity.flags.contains(entityCollides);
     for (std::int32_t i = 0; i < group->getChildCount(); ++i) Walk(*group->getChild(i), context, child);
@@ -596,14 +605,6 @@ void Walk(TEntity& entity, const TScanContext& context, TWalk walk) {
       TMeshScan(*mesh, context, walk).run();
     } catch (const EZeroDivide&) {
       // a part whose screen size cannot be measured is left out, not the whole scene
-    }
-  } else if (auto* part = dynamic_cast<TDiagonalBase*>(&entity)) {
-    try {
-      if (context.useLOD) part->LOD = EntityLODSize(*part, context.linesOnly, view);
-      TFlatScan(*part, context, walk).run();
-    } catch (const EDumb3DError&) {
-      // a part whose geometry fails keeps the triangles made so far
-    } catch (const EZeroDivide&) {
     }
   }
 }
