@@ -487,7 +487,8 @@ class FurnishedRoom : public SoftwareRenderers {
 };
 
 TEST_F(FurnishedRoom, EveryQualityAndThePhotorealisticModeMatchTheirGoldenImages) {
-  for (const auto& [quality, name] : {std::pair{rqWhite, "room_white.png"},
+  for (const auto& [quality, name] : {std::pair{rqWireframe, "room_wireframe.png"},
+                                      {rqWhite, "room_white.png"},
                                       {rqColors, "room_colors.png"},
                                       {rqTextures, "room_textures.png"}}) {
     settings.rsQuality = quality;
