@@ -1,12 +1,13 @@
 // The editor's renderer on the container's large project (10,000 elements) at 1280 x 1024, its
 // idle tasks run back to back as the editor asks after a change: an antialiased redraw, which
 // shows the wireframe at once, then the quick picture, then the 4 x 4 oversampled one. Measured:
-// the first refresh, which grows the triangle list, and the refresh alone after it; the time to the first
-// shaded picture and to the antialiased one, counted from the render call; and every idle slice (p99 and the
-// longest). References in the same run: the refresh against reading and transforming the same boards'
-// geometry; the first picture against that reading plus a plain scanline fill of the same triangles; the
-// antialiased picture against both plus the plain fill at 4 x 4 samples. Budgets: refresh 150 ms, first
-// picture 400 ms, antialiased 3 s, idle slices 10 ms.
+// the first refresh, which grows the triangle list, and the refresh after it; the time to the
+// first shaded picture and to the antialiased one, counted from the render call; and every idle
+// slice (p99, the longest and how many took over 10 ms). References in the same run: the refresh
+// against reading and transforming the same boards' geometry; the first picture against that
+// reading plus a plain scanline fill of the same triangles; the antialiased picture against both
+// plus the plain fill at 4 x 4 samples. Budgets: refresh 150 ms, first picture 400 ms,
+// antialiased 3 s, idle slices 10 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -122,6 +123,8 @@ void BM_EditorRendererOnALargeProject(benchmark::State& state) {
         slices[static_cast<std::size_t>(0.99 * static_cast<double>(slices.size() - 1))];
     state.counters["slice_max_ms"] = slices.back();
     state.counters["slices"] = static_cast<double>(slices.size());
+    state.counters["slices_over_10ms"] =
+        static_cast<double>(slices.end() - std::upper_bound(slices.begin(), slices.end(), 10.0));
   }
 }
 BENCHMARK(BM_EditorRendererOnALargeProject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
