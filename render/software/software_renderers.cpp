@@ -443,6 +443,7 @@ void TControlRenderer::showShadows() {
     TRenderer::render(true, true, true, false);
     return;
   }
+  if (!fFrontSurface) return;  // no picture yet
   try {
     SetGammaPercent(RendererSettings.gamma);
     if (const TDIB* accumulation = fShadowProcess.getAccuDIB())
