@@ -411,6 +411,23 @@ TEST_F(ControlRenderer, AFrameTakesOnlyTheEntitiesWhollyInsideIt) {
   EXPECT_EQ(control->pickAt(middle, false, false).entity, nullptr);
 }
 
+TEST_F(ControlRenderer, ShowingTheShadowsResolvesTheLightsAgainOrRendersAnew) {
+  control->showShadows();  // not photorealistic: a new redraw
+  finish();
+  EXPECT_EQ(done, 2);
+
+  board(2000, 3500, 2000)->setName(std::string(LightNamePrefix) + " 100");
+  container->changed(true, true);
+  settings.rsFlags.include(renderShadowMap);
+  renderSettings->setSettings(settings);
+  finish();
+  const QImage finished = renderer().getWindowPicture();
+  shown.clear();
+  control->showShadows();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], finished);
+}
+
 TEST_F(ControlRenderer, AFrameShownAndHiddenLeavesNoTrace) {
   control->render(true, false, false, false, false);
   const QImage before = renderer().getWindowPicture();
