@@ -4,17 +4,26 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 
 #include "core/base/list.h"
+#include "core/base/types.h"
 #include "core/config/config_intf.h"
 #include "core/raster/graphics_colors.h"
 #include "core/runtime/micro_threads.h"
+#include "core/view/cur3d.h"
 #include "core/view/view3d.h"
+#include "platform/gl/pixel_format.h"
 #include "render/data/renderer_display_lists.h"
+#include "render/data/renderer_handles.h"
+#include "render/data/renderer_points.h"
 #include "render/data/renderer_settings.h"
 #include "render/gl/draw/renderer_draw_geometry.h"
 #include "render/gl/draw/renderer_mirrors.h"
+#include "render/gl/platform/gl_hitbuffer.h"
+#include "render/gl/platform/gl_surface.h"
 #include "render/gl/shading/gl_perpixel.h"
+#include "scene/entities/figures_hooks.h"
 #include "scene/lights/figures_lights.h"
 
 namespace quorix {
@@ -85,6 +94,70 @@ inline constexpr TRenderColors DefaultRenderColors{
     {0, 0, 0, 0.8f},          {0, 0, 0, 0.9f},    {0, 0.3f, 0.7f, 0.9f},    {0.1f, 0.1f, 1.0f, 0.3f},
     {0.1f, 0.1f, 1.0f, 0.1f}, {0, 0, 0.7f, 0.8f}, {0.6f, 0.2f, 0.3f, 0.9f}, {1.0f, 0.8f, 0.7f, 0.6f},
 };
+
+// ---- The renderer ----------------------------------------------------------------------------------
+
+class TContainer;
+class TEntity;
+
+// The frame core under the window, picture and print renderers.
+struct IInternalRenderer : virtual IInterface {
+  static constexpr TGUID iid = "{DE62A323-C8A9-469D-A304-1A385152A131}"_guid;
+
+  // Points that plug-ins place for debugging; callers refill the list before a frame.
+  virtual IPtr<IList<TDebugPoint>> getDebugPoints() = 0;
+  // The snap planes to draw; callers refill the list before a frame.
+  virtual IPtr<IList<TSnapPlaneView>> getSnapPlanes() = 0;
+  // The renderer's 3-D cursor; it lives as long as the renderer.
+  virtual TCursor3D* getCursor() = 0;
+  // The hits of the last frame's geometry inside rect (window pixels), in ascending depth; the
+  // list is the renderer's own and is refilled by every pick. Names resolve through
+  // pickedEntity.
+  virtual IPtr<IList<THitRec>> pickRect(const TRect& rect) = 0;
+  // The hits within 2 pixels of point.
+  virtual IPtr<IList<THitRec>> pickAt(const TPoint& point) = 0;
+  // The first selection handle of the last frame within 3 pixels of point (right and bottom edges
+  // excluded).
+  virtual std::optional<TMouseHandleRec> findHandle(const TPoint& point) = 0;
+  // Draws a whole frame of the view; returns when it is done, or raises EStopMicroThread from
+  // the yield. A call made while a frame is drawn (from code run during a yield) does nothing.
+  // Pictures drawn in interleaved tiles pass the tile's offset and the divider (else 0, 0, 1) and
+  // their resolution (0: the screen's).
+  virtual void render(const TViewInfo& viewInfo, const TRenderRec& renderRec, IYield* yield, double offsetX,
+                      double offsetY, double divider, std::int32_t resolution) = 0;
+  // Shows the last frame's picture again with its overlays; false while a frame is drawn or
+  // when there is none.
+  virtual bool redisplay() = 0;
+  // The entity a hit's name stands for; nullptr for name 0, and for every name once the project's
+  // tree changed after the frame that gave it (its entities may be gone).
+  virtual TEntity* pickedEntity(std::uint32_t name) = 0;
+};
+
+// What the last frame did.
+struct TRenderStatistics {
+  std::int32_t rsMirrors = 0;
+  std::int32_t rsLights = 0;
+  std::int32_t rsPasses = 0;
+  std::int32_t rsAAPasses = 0;
+  std::uint32_t rsFrames = 0;  // passes timed
+  std::uint32_t rsTotalMs = 0;
+  std::uint32_t rsSceneMs = 0;
+  std::uint32_t rsFrameMs = 0;
+  std::int32_t rsWidth = 0;
+  std::int32_t rsHeight = 0;
+  TPixelFormat rsFormat;
+  TRenderRec rsRenderRec;
+};
+
+// Also the sender of the frame's render and progress events.
+struct IRenderStatistics : virtual IInterface {
+  static constexpr TGUID iid = "{86DA3DAC-FF49-45AA-80C2-1260C90FA52C}"_guid;
+  virtual TRenderStatistics getStatistics() = 0;
+};
+
+// A renderer drawing container into surface; memDC for an off-screen picture, which shows no
+// selection and takes no interaction.
+IPtr<IInternalRenderer> NewInternalRenderer(IGLSurface* surface, TContainer* container, bool memDC);
 
 // ---- Settings -------------------------------------------------------------------------------------
 
