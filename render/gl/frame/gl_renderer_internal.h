@@ -3,23 +3,36 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
+#include <string>
 
 #include "core/base/list.h"
 #include "core/base/types.h"
+#include "core/base/update.h"
 #include "core/config/config_intf.h"
 #include "core/raster/graphics_colors.h"
 #include "core/runtime/micro_threads.h"
 #include "core/view/cur3d.h"
 #include "core/view/view3d.h"
 #include "platform/gl/pixel_format.h"
+#include "render/data/renderer_axes.h"
 #include "render/data/renderer_display_lists.h"
 #include "render/data/renderer_handles.h"
+#include "render/data/renderer_labels.h"
+#include "render/data/renderer_lights.h"
+#include "render/data/renderer_lines.h"
 #include "render/data/renderer_points.h"
 #include "render/data/renderer_settings.h"
+#include "render/gl/draw/gl_draw_background.h"
+#include "render/gl/draw/gl_draw_dimensions.h"
+#include "render/gl/draw/gl_draw_geometry.h"
+#include "render/gl/draw/gl_draw_labels.h"
 #include "render/gl/draw/renderer_draw_geometry.h"
 #include "render/gl/draw/renderer_mirrors.h"
+#include "render/gl/frame/gl_draw_mirrors.h"
+#include "render/gl/frame/gl_performance_counter.h"
 #include "render/gl/platform/gl_hitbuffer.h"
 #include "render/gl/platform/gl_surface.h"
 #include "render/gl/shading/gl_perpixel.h"
@@ -174,6 +187,13 @@ extern bool CgLights;
 extern bool NoSemitrasparenceOnReflections;
 // [display] "details": the scan's level of detail, in tenths.
 extern std::int32_t Details;
+// [display] "dimensionFont.name", "dimensionFont.size", "labelFont.name", "labelFont.size".
+extern std::string DimensionFontName;
+extern std::int32_t DimensionFontSize;
+extern std::string LabelFontName;
+extern std::int32_t LabelFontSize;
+// [edit] "HandleSize": the selection handles lie this many pixels and one outside the box.
+extern std::int32_t HandleSize;
 void RegisterInternalRendererSettings(IConfiguration* configuration);
 
 // The scan's level-of-detail factor: a tenth of "details", less in preview frames.
@@ -298,5 +318,116 @@ void DrawMirrorSurface(IGeometryRenderer* renderer, IYield* yield, const TMirror
 // a view without width or height.
 void FrameProjection(const TViewInfo& view, const float2& jitter, double offsetX, double offsetY,
                      double divider);
+
+// ---- The frame renderer ------------------------------------------------------------------------------
+
+// Makes the per-pixel lighting of a renderer. Start-up installs the shader system's; without one, a
+// frame that asks for shadow maps fails with EOpenGLError.
+using TPerPixelLightingMaker = std::function<IPtr<IPerPixelLighting>()>;
+void SetPerPixelLightingMaker(TPerPixelLightingMaker maker);
+
+class CInternalRenderer final
+    : public Implements<TSafeInterfacedObject, IInternalRenderer, IYieldFrame, IRenderStatistics> {
+ public:
+  CInternalRenderer(IGLSurface* surface, TContainer* container, bool memDC);
+  ~CInternalRenderer() override;
+
+  IPtr<IList<TDebugPoint>> getDebugPoints() override { return _points_debug; }
+  IPtr<IList<TSnapPlaneView>> getSnapPlanes() override { return _snaps; }
+  TCursor3D* getCursor() override { return &_cursor; }
+  IPtr<IList<THitRec>> pickRect(const TRect& rect) override;
+  IPtr<IList<THitRec>> pickAt(const TPoint& point) override;
+  std::optional<TMouseHandleRec> findHandle(const TPoint& point) override;
+  void render(const TViewInfo& viewInfo, const TRenderRec& renderRec, IYield* yield, double offsetX,
+              double offsetY, double divider, std::int32_t resolution) override;
+  bool redisplay() override;
+  TEntity* pickedEntity(std::uint32_t name) override;
+
+  // The helpers that keep GL state save it before a switch and put it back after, with the
+  // context made current again first.
+  void beforeSwitch() override;
+  void afterSwitch() override;
+
+  TRenderStatistics getStatistics() override;
+
+ private:
+  struct TPassState;
+
+  void drawPasses(IYield* wrappedYield, bool finishAtOnce);
+  void prepareFrame(IYield* yield);
+  void readEffects(IList<ILightProxy>* tops);
+  void buildSelectionHandles();
+  void buildSelectionAxes();
+  void drawFrame(const TPassYields& yields, IYield* yield, std::int32_t lightIndex);
+  void drawPerPixel(TPassState& state, IYield* yield, std::int32_t lightIndex);
+  void drawFixedFunction(TPassState& state, std::int32_t lightIndex);
+  void drawMirrorsOrPlain(TPassState& state, IPerPixelLighting* perPixel);
+  void drawGeometry(TPassState& state, std::uint8_t mask, bool inMirror);
+  void drawBackground(std::int32_t lightIndex);
+  void drawGridLines(const TSingleRGBA& color, std::int32_t lightIndex);
+  void drawOverlays(IYield* mainYield, std::int32_t lightIndex);
+  void setProjection(const float2& jitter);
+  void presentFrame();
+  // The tree is what the last scan saw: its entities are still there.
+  bool sameTree() const;
+  TPoint viewSize() const { return _internalViewInfo.getSize(); }
+
+  IPerPixelLighting* perPixelLighting();
+  IMirrorDrawer* mirrorDrawer();
+  IPerformanceCounter* performanceCounter();
+  IBackgroundRenderer* backgroundRenderer();
+  IDimensionRenderer* dimensionRenderer();
+  ITextLabelRenderer* labelRenderer();
+
+  std::int32_t _passCount = 0;
+  std::int32_t _currentPass = 0;
+  std::int32_t _AAPasses = 0;
+  IPtr<IGLSurface> _surface;
+  TContainer* _container;
+  bool _memDC;
+  TBinaryLock _reentrancyGuard;
+  TRenderRec _renderRec;
+  TRenderColors _renderColors = DefaultRenderColors;
+  std::int32_t _resolution = 0;
+  TCursor3D _cursor;
+  double _offsetX = 0;
+  double _offsetY = 0;
+  double _divider = 1;
+  TDisplayLists _displayLists;
+  IPtr<IList<TMouseHandleRec>> _handles;
+  IPtr<ITextLabels> _textLabels;
+  TPolylines _dimLines;
+  IPtr<ITextLabels> _dimLabels;
+  IPtr<IList<TLightRec>> _lights;
+  IPtr<IMirrorList> _mirrors;
+  IPtr<IList<TDebugPoint>> _points_radiosity;
+  IPtr<IList<TDebugPoint>> _points_debug;
+  IPtr<IList<TSnapPlaneView>> _snaps;
+  IPtr<IList<TAxesRec>> _axes;
+  TViewInfo _internalViewInfo;
+  IPtr<IHitBuffer> _hitBuffer;
+  TEffectTuple _AA;
+  TEffectTuple _reflections;
+  TEffectTuple _bloom;
+  TEffectTuple _glow;
+  TEffectTuple _normalmaps;
+  TEffectTuple _emissive;
+  TEffectTuple _SSAO;
+  TEffectTripple _environmentmaps;
+  bool _showSelection = true;
+  IPtr<IDimensionRenderer> _dimension_renderer;
+  IPtr<ITextLabelRenderer> _label_renderer;
+  IPtr<IBackgroundRenderer> _background_renderer;
+  IPtr<IPerPixelLighting> _perPixel_lighting;
+  IPtr<IMirrorDrawer> _mirror_drawer;
+  IPtr<IPerformanceCounter> _performance_counter;
+
+  // The room faces the view sees into, for the grid.
+  TFaces _visibleFaces;
+  // The selection names of the last pick, good while the tree is the one the frame scanned.
+  TPickNames _pickNames;
+  std::uint64_t _scannedChanges = 0;
+  bool _scanned = false;
+};
 
 }  // namespace quorix
