@@ -706,5 +706,94 @@ TEST_F(FirstPictures, ATiledPictureEqualsTheSingleOneAndCountsItsTilesProgress) 
   }
 }
 
+// ---- The window renderer over the frame core ----------------------------------------------------
+
+class WindowFrames : public frame_test::FrameTest {
+ protected:
+  void SetUp() override {
+    TTicksCounter::SetSource(&FastClock);
+    window = std::make_unique<QOpenGLWidget>();
+    window->resize(frame_test::Width, frame_test::Height);
+    window->show();
+    ASSERT_TRUE(WaitFor([&] { return window->context() != nullptr && window->isValid(); }));
+    TViewInfo& camera = CurrentView(project.container);
+    camera.assign(view, true);
+    camera.update();
+    settings->setSettings(frame_test::Record(rqColors, {renderAntialias}).rrSettings);
+    renderer = make<CControlRenderer>(project.container, window.get(), settings.get());
+    renderer->setSize(frame_test::Width, frame_test::Height);
+  }
+  void TearDown() override {
+    renderer = nullptr;
+    TTicksCounter::SetSource(nullptr);
+  }
+  void finish() {
+    for (int i = 0; i < 1000 && renderer->isBusy(); ++i) GetMicroThreadQueue()->step();
+  }
+  // The window point over the middle of the part.
+  TPoint pointOver(TEntity* entity) {
+    const TViewInfo& camera = CurrentView(project.container);
+    const TVector_4 centre = ScaleVector(BoxCenter(entity->getBox()), 0.0001);
+    const TVector_4 screen =
+        TransformVector(camera.scaleMtx, Dehomogenize(TransformVector(camera.obsViewMtx, centre)));
+    return {static_cast<std::int32_t>(screen.x), static_cast<std::int32_t>(screen.y)};
+  }
+
+  std::unique_ptr<QOpenGLWidget> window;
+  IPtr<IRenderSettings> settings = new_render_settings();
+  IPtr<CControlRenderer> renderer;
+};
+
+TEST_F(WindowFrames, APickDuringASuspendedFrameLeavesItsPictureAsDrawnWithout) {
+  renderer->render(true, false, false, false, false);
+  finish();
+  const QImage undisturbed = window->grabFramebuffer();
+  renderer->render(true, false, false, false, false);
+  ASSERT_TRUE(renderer->isBusy());  // suspended between its passes
+  renderer->activate();
+  EXPECT_EQ(renderer->pickAt(pointOver(first), false, false).entity, first);
+  EXPECT_TRUE(renderer->isBusy());
+  renderer->deactivate();
+  finish();
+  const QImage picked = window->grabFramebuffer();
+  ASSERT_EQ(picked.size(), undisturbed.size());
+  EXPECT_EQ(testing::DifferingPixels(picked, undisturbed), 0);
+}
+
+TEST_F(WindowFrames, APickAfterADeleteOrANewProjectNeverFindsAFreedEntity) {
+  renderer->render(true, false, false, false, false);
+  finish();
+  const TPoint point = pointOver(first);
+  ASSERT_EQ(renderer->pickAt(point, false, false).entity, first);
+  ASSERT_EQ(renderer->correlatePoint(point)->indexOf(first), 0);
+  const TEntity* gone = first;
+  project->select(first, false);
+  project->deleteSelects();
+  EXPECT_NE(renderer->pickAt(point, false, false).entity, gone);
+  EXPECT_EQ(renderer->correlatePoint(point)->indexOf(const_cast<TEntity*>(gone)), -1);
+  const TPoint other = pointOver(second);
+  renderer->render(true, false, false, false, false);
+  finish();
+  ASSERT_EQ(renderer->pickAt(other, false, false).entity, second);
+  project->reset(false);
+  EXPECT_EQ(renderer->pickAt(other, false, false).entity, nullptr);
+  EXPECT_EQ(renderer->correlatePoint(other)->getCount(), 0);
+}
+
+TEST_F(WindowFrames, AOnePixelViewAndAnEmptyRoomAreNoFailures) {
+  const testing::TLogCapture log;
+  int done = 0;
+  renderer->setOnDone([&](IControlRenderer*) { ++done; });
+  renderer->setSize(1, 1);
+  renderer->render(true, false, false, false, false);
+  finish();
+  renderer->setSize(frame_test::Width, frame_test::Height);
+  project->setWorkingBox({});
+  renderer->render(true, false, false, false, false);
+  finish();
+  EXPECT_EQ(done, 2);
+  EXPECT_FALSE(log.written()) << log.text();
+}
+
 }  // namespace
 }  // namespace quorix
