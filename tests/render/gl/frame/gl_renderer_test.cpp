@@ -31,6 +31,11 @@
 #include "support/scene_doubles.h"
 
 namespace quorix {
+
+// Of prices/model/proj_inf.h and price_inf.h, whose price types clash with the parts' own.
+void RegisterProjectInfoClasses();
+void RegisterPriceInfoClasses();
+
 namespace {
 
 using scene_test::Box;
@@ -730,9 +735,9 @@ class WindowFrames : public frame_test::FrameTest {
   void finish() {
     for (int i = 0; i < 1000 && renderer->isBusy(); ++i) GetMicroThreadQueue()->step();
   }
-  // The window point over the middle of the part.
-  TPoint pointOver(TEntity* entity) {
-    const TViewInfo& camera = CurrentView(project.container);
+  // The window point over the middle of the part, seen by the project's camera.
+  TPoint pointOver(TEntity* entity, TContainer* container = nullptr) {
+    const TViewInfo& camera = CurrentView(container ? container : project.container);
     const TVector_4 centre = ScaleVector(BoxCenter(entity->getBox()), 0.0001);
     const TVector_4 screen =
         TransformVector(camera.scaleMtx, Dehomogenize(TransformVector(camera.obsViewMtx, centre)));
@@ -793,6 +798,54 @@ TEST_F(WindowFrames, AOnePixelViewAndAnEmptyRoomAreNoFailures) {
   finish();
   EXPECT_EQ(done, 2);
   EXPECT_FALSE(log.written()) << log.text();
+}
+
+TEST_F(WindowFrames, NeitherUndoNorRedoBringsAFreedEntityBackToAPick) {
+  renderer = nullptr;
+  // Undo reads the project back from its snapshots.
+  RegisterRoomClass();
+  RegisterProjectInfoClasses();
+  RegisterPriceInfoClasses();
+  RegisterViewFactory();
+  RegisterDimensionFactories();
+  TContainer* undoable = make<TContainer>(true);
+  struct TFree {
+    TContainer* container;
+    ~TFree() { container->free(); }
+  } free{undoable};
+  undoable->setWorkingBox(frame_test::Room);
+  auto* part = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(0, 0, 0, TFace::Back));
+  part->setOwner(undoable);
+  part->setParent(undoable);
+  part->fitToBox(MakeBox(5000, 0, 5000, 15000, 8000, 5180));
+  undoable->getUndoBuffer()->changed(1);
+  TViewInfo& camera = CurrentView(undoable);
+  camera.assign(view, true);
+  camera.update();
+  const IPtr<CControlRenderer> own(make<CControlRenderer>(undoable, window.get(), settings.get()));
+  own->setSize(frame_test::Width, frame_test::Height);
+  const auto frame = [&] {
+    own->render(true, false, false, false, false);
+    for (int i = 0; i < 1000 && own->isBusy(); ++i) GetMicroThreadQueue()->step();
+  };
+  frame();
+  const TPoint point = pointOver(part, undoable);
+  ASSERT_EQ(own->pickAt(point, false, false).entity, part);
+  undoable->select(part, false);
+  undoable->deleteSelects();
+  undoable->getUndoBuffer()->changed(1);
+  EXPECT_EQ(own->pickAt(point, false, false).entity, nullptr);
+  ASSERT_TRUE(undoable->getUndoBuffer()->undo());
+  EXPECT_EQ(own->pickAt(point, false, false).entity, nullptr);
+  EXPECT_EQ(own->correlatePoint(point)->getCount(), 0);
+  ASSERT_TRUE(undoable->getUndoBuffer()->redo());
+  EXPECT_EQ(own->pickAt(point, false, false).entity, nullptr);
+  ASSERT_TRUE(undoable->getUndoBuffer()->undo());
+  // A new frame picks the entity the undo made.
+  frame();
+  TEntity* restored = own->pickAt(point, false, false).entity;
+  ASSERT_NE(restored, nullptr);
+  EXPECT_GE(undoable->getEntities()->indexOf(restored), 0);
 }
 
 }  // namespace
