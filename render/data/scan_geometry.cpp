@@ -505,12 +505,21 @@ IPtr<ILOD> FillLevel(CCachedGeometry& cached, float key, Build&& build) {
   return result.lod;
 }
 
+// The part of the range that lies within count items; empty when none does.
+TMeshIndexRange WithinCount(const TMeshIndexRange& range, std::int32_t count) {
+  return {std::max(range._first, 0), std::min(range._last, count - 1)};
+}
+
 IPtr<ILOD> MeshLevel(TMeshedShape& part, CCachedGeometry& cached, double value, IYield* yieldSource) {
   const IPtr<IProgressiveMesh> mesh = part.getMesh();
   if (!mesh) return nullptr;
   TMeshWindow window;
   if (!mesh->getWindowForLOD(window, static_cast<float>(value))) return nullptr;
   const auto key = static_cast<float>(window._lod);
+  // Plug-ins build meshes: a window reaching past what the mesh holds keeps only what it holds.
+  window._vertices = WithinCount(window._vertices, mesh->getVertexCount());
+  window._triangles = WithinCount(window._triangles, mesh->getTriangleCount());
+  window._quads = WithinCount(window._quads, mesh->getQuadCount());
   return FillLevel(cached, key, [&](ILOD& level) {
     IPtr<IInterface> warped;
     for (const IPtr<INWarpHook>& hook : CPlugins<INWarpHook>::plugins()) {
