@@ -505,9 +505,12 @@ IPtr<ILOD> FillLevel(CCachedGeometry& cached, float key, Build&& build) {
   return result.lod;
 }
 
-// The part of the range that lies within count items; empty when none does.
+// The part of the range that lies within count items; (0, -1) when none does, so that the count
+// of a range whose ends lie far apart the wrong way round cannot overflow.
 TMeshIndexRange WithinCount(const TMeshIndexRange& range, std::int32_t count) {
-  return {std::max(range._first, 0), std::min(range._last, count - 1)};
+  const std::int32_t first = std::max(range._first, 0);
+  const std::int32_t last = std::min(range._last, count - 1);
+  return first <= last ? TMeshIndexRange{first, last} : TMeshIndexRange{0, -1};
 }
 
 IPtr<ILOD> MeshLevel(TMeshedShape& part, CCachedGeometry& cached, double value, IYield* yieldSource) {

@@ -348,13 +348,16 @@ TEST_F(ScanGeometry, BadFacesAndDegenerateNormals) {
   EXPECT_FLOAT_EQ(buffer._vertices->getData()[3].vbNormal.z, 1);  // the next face keeps its own
   for (std::int32_t i = 0; i < 6; ++i) EXPECT_FALSE(std::isnan(buffer._vertices->getData()[i].vbNormal.x));
 
-  // A window reaching past the mesh keeps what the mesh holds.
-  mesh->setWindow(0, MakeMeshWindow({-4, 40}, {-1, 99}, {0, 7}, 1));
-  dropGeometry(part);
-  ASSERT_NO_THROW(scan());
-  IGeometryBufferList& level = *entry(dlGeometry).dlBuffers;
-  ASSERT_EQ(level.getCount(), 1);  // no quads
-  EXPECT_EQ(level.getItem(0)->_vertices->getCount(), 6);
+  // A window reaching past the mesh keeps what the mesh holds; one whose ends lie far apart the
+  // wrong way round holds nothing.
+  for (const TMeshIndexRange quads : {TMeshIndexRange{0, 7}, TMeshIndexRange{2000000000, -2000000000}}) {
+    mesh->setWindow(0, MakeMeshWindow({-4, 40}, {-1, 99}, quads, 1));
+    dropGeometry(part);
+    ASSERT_NO_THROW(scan());
+    IGeometryBufferList& level = *entry(dlGeometry).dlBuffers;
+    ASSERT_EQ(level.getCount(), 1);  // no quads
+    EXPECT_EQ(level.getItem(0)->_vertices->getCount(), 6);
+  }
 }
 
 TEST_F(ScanGeometry, ABoardCapsAndSides) {
