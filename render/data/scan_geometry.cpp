@@ -590,13 +590,19 @@ struct TScan {
     if (e.getSelected()) state |= stSelected;
     if (e.flags.contains(entitySnap)) state |= stSnapping;
     muted = muted || e.getMute();
+    auto* group = dynamic_cast<TGroup*>(&e);
     bool inView = true;
     if (!inside) {
-      std::array<TVector_4, 8> corners = GetBoxCorners(e.getBox(), ViewUnits);
-      for (TVector_4& c : corners) c = TransformVector(view.viewMtx, TransformVector(view.observerMtx, c));
-      bool allInside = false;
-      inView = IsBoxVisible(corners, allInside);
-      inside = inView && allInside;
+      if (const std::optional<TBox> box = BoxOf(e)) {
+        std::array<TVector_4, 8> corners = GetBoxCorners(*box, ViewUnits);
+        for (TVector_4& c : corners) c = TransformVector(view.viewMtx, TransformVector(view.observerMtx, c));
+        bool allInside = false;
+        inView = IsBoxVisible(corners, allInside);
+        inside = inView && allInside;
+      } else {
+        // A part whose box cannot be made is drawn nowhere; a group's children are tested alone.
+        inView = group != nullptr;
+      }
     }
     const bool shown =
         inView && (!WallHidingEnabled() || e.flags.contains(entityThrown) || (state & stSelected) != 0);
@@ -611,18 +617,33 @@ struct TScan {
       e.flags.include(entityClipped);
     }
     if (!shown && !options.scanAll) return;
-    if (auto* group = dynamic_cast<TGroup*>(&e)) {
+    if (group) {
       for (std::int32_t i = 0; i < group->getChildCount(); ++i) {
         entity(*group->getChild(i), state, inside, muted);
         Yield(options.yieldSource);
       }
       return;
     }
-    if (options.computeLOD) e.LOD = EntityLevelOfDetail(e, view) * options.lodFactor;
-    if (auto* part = dynamic_cast<TFreeBase*>(&e)) {
-      if (const IPtr<ICachedGeometry> cached = CachedGeometryOfPart(*part))
-        this->part(*part, *CachedGeometryOf(cached.get()), state, muted, shown);
+    // A part whose geometry the geometry routines refuse keeps the entries made so far and the
+    // frame goes on; a stop passes.
+    try {
+      if (options.computeLOD) e.LOD = EntityLevelOfDetail(e, view) * options.lodFactor;
+      if (auto* part = dynamic_cast<TFreeBase*>(&e)) {
+        if (const IPtr<ICachedGeometry> cached = CachedGeometryOfPart(*part))
+          this->part(*part, *CachedGeometryOf(cached.get()), state, muted, shown);
+      }
+    } catch (const EDumb3DError&) {
+    } catch (const EZeroDivide&) {
     }
+  }
+
+  static std::optional<TBox> BoxOf(TEntity& e) {
+    try {
+      return e.getBox();
+    } catch (const EDumb3DError&) {
+    } catch (const EZeroDivide&) {
+    }
+    return std::nullopt;
   }
 
   void part(TFreeBase& p, CCachedGeometry& cached, std::uint32_t state, bool muted, bool shown) {
@@ -844,10 +865,15 @@ IPtr<ILOD> BuildFinestPartGeometry(TPart& part) {
     IPtr<ILOD> level = PartLevel(part, *cached, FinestLevelValue, true, nullptr, box);
     CGeometryCache::endUpdateGlobal();
     return level;
+  } catch (const EDumb3DError&) {
+    // geometry the geometry routines refuse: the part has none
+  } catch (const EZeroDivide&) {
   } catch (...) {
     CGeometryCache::endUpdateGlobal();
     throw;
   }
+  CGeometryCache::endUpdateGlobal();
+  return nullptr;
 }
 
 IPtr<INGeometry> GetPartNGeometry(TFreeBase* part, TNGeometryOrientation orientation) {

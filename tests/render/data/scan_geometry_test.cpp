@@ -398,6 +398,31 @@ TEST_F(ScanGeometry, ABoardCapsAndSides) {
   EXPECT_FALSE(entry(dlGeometry).dlBuffers->getItem(0)->_flags.contains(vbfFlat));
 }
 
+TEST_F(ScanGeometry, ABoardWhoseOutlineCannotBeMadeIsLeftOutAndTheFrameGoesOn) {
+  TFlatShape* good = board();
+  TFlatShape* bad = board();
+  IPtr<IShapeData> outline = query<IShapeData>(bad->getInternalShape());
+  TShapePoint p = outline->getPoint(1);
+  TShapePoint q = outline->getPoint(2);
+  q.X = p.X;
+  q.Y = p.Y;
+  outline->setPoint(2, q);
+  p.spType = ptArc;  // an arc of no angle between two equal points
+  p.spArcAngle() = std::numeric_limits<double>::quiet_NaN();
+  outline->setPoint(1, p);
+  ASSERT_THROW(bad->getBox(), EZeroDivide);
+  look(good->getBox());
+  for (const bool all : {false, true}) {
+    options.scanAll = all;
+    ASSERT_NO_THROW(scan());
+    ASSERT_EQ(count(dlGeometry), 1);
+    EXPECT_EQ(entry(dlGeometry).dlObj, good);
+    EXPECT_FALSE(bad->flags.contains(entityVisible));
+  }
+  EXPECT_EQ(BuildFinestPartGeometry(*bad), nullptr);
+  EXPECT_NE(BuildFinestPartGeometry(*good), nullptr);
+}
+
 TEST_F(ScanGeometry, AStraightBoardHasOneLevelACurvedOneALevelPerKey) {
   TFlatShape* part = board();
   look(project->getBox());
