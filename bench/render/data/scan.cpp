@@ -17,6 +17,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bench/support/references.h"
 #include "core/geometry/clip3d.h"
 #include "core/geometry/dumb3d.h"
 #include "core/runtime/micro_threads.h"
@@ -215,28 +216,21 @@ std::int32_t BareWalk(TEntity& e, const TViewInfo& view, bool inside) {
 void BM_CachedScan(benchmark::State& state) {
   TRoomScene scene;
   scene.scan();  // builds every level
-  double ours = 0;
-  double reference = 0;
+  bench::TRatioTimer timer;
   for (auto _ : state) {
     clear_display_lists(scene.lists);
-    const Clock::time_point t0 = Clock::now();
+    timer.startFigure();
     scene.scan();
-    const Clock::time_point t1 = Clock::now();
+    timer.startReference();
     std::int32_t visible = 0;
     for (std::int32_t i = 0; i < scene.project->getChildCount(); ++i)
       visible += BareWalk(*scene.project->getChild(i), scene.view, false);
-    const Clock::time_point t2 = Clock::now();
+    timer.stop(state);
     benchmark::DoNotOptimize(visible);
-    ours += Seconds(t0, t1);
-    reference += Seconds(t1, t2);
-    state.SetIterationTime(Seconds(t0, t1));
   }
   if (scene.lists[dlGeometry]->getCount() != kCabinets * (kBoardsPerCabinet + kMeshedPerCabinet))
     state.SkipWithError("not every part was scanned");
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours / n * 1000;
-  state.counters["reference_ms"] = reference / n * 1000;
-  state.counters["ratio"] = ours / reference;
+  timer.report(state, "ours_ms", "reference_ms");
 }
 BENCHMARK(BM_CachedScan)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -244,31 +238,26 @@ void BM_FirstBuild(benchmark::State& state) {
   TRoomScene scene(kBuiltBoards);
   TMatrix_4x4 identity;
   MakeIdentityMatrix(identity);
-  double ours = 0;
-  double reference = 0;
+  bench::TRatioTimer timer;
   for (auto _ : state) {
     for (TFlatShape* board : scene.boards) query<IGeometryHolder>(board)->setGeometry(nullptr);
     clear_display_lists(scene.lists);
-    const Clock::time_point t0 = Clock::now();
+    timer.startFigure();
     scene.scan();
-    const Clock::time_point t1 = Clock::now();
+    timer.startReference();
     std::int32_t points = 0;
     for (TFlatShape* board : scene.boards) {
       const TCurveSubdivision subdivision = CurveSubdivisionForSize(static_cast<float>(board->LOD));
       TPartGeometry rings;
       points += board->getGeometry(subdivision.step, 1, rings, identity, false);
     }
-    const Clock::time_point t2 = Clock::now();
+    timer.stop(state);
     benchmark::DoNotOptimize(points);
-    ours += Seconds(t0, t1);
-    reference += Seconds(t1, t2);
-    state.SetIterationTime(Seconds(t0, t1));
   }
   if (scene.lists[dlGeometry]->getCount() != kBuiltBoards) state.SkipWithError("not every board was built");
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_boards_per_s"] = kBuiltBoards * n / ours;
-  state.counters["reference_boards_per_s"] = kBuiltBoards * n / reference;
-  state.counters["ratio"] = ours / reference;
+  timer.report(state, "ours_ms", "reference_ms");
+  state.counters["ours_boards_per_s"] = kBuiltBoards / state.counters["ours_ms"] * 1000;
+  state.counters["reference_boards_per_s"] = kBuiltBoards / state.counters["reference_ms"] * 1000;
 }
 BENCHMARK(BM_FirstBuild)->UseManualTime()->Unit(benchmark::kMillisecond);
 
