@@ -1,5 +1,7 @@
 #include "render/data/renderer_axes.h"
 
+#include "scene/container/figures_container.h"
+
 namespace quorix {
 
 void TAxesRec::init(const float3& position, const float3& angles, const float3& size) {
@@ -19,6 +21,26 @@ float3 AxesSize(const TBox& box) {
 
 IPtr<IList<TAxesRec>> NewAxesList() {
   return make<CList<TAxesRec>>();
+}
+
+void BuildSelectionAxes(TContainer& container, TRenderAxes kind, IList<TAxesRec>* axes) {
+  axes->clear();
+  if (kind == raNone) return;
+  ISelectedEntityList* selection = container.getSelection();
+  for (std::int32_t i = 0; i < selection->getCount(); ++i) {
+    TEntity* entity = selection->getItem(i);
+    TAxesRec record;
+    if (kind == raObject) {
+      const TVector_4 reference = entity->getReference();
+      const TVector_4& angles = entity->getRotation();
+      record.init(MakeFloat3(reference.x, reference.y, reference.z), MakeFloat3(angles.x, angles.y, angles.z),
+                  AxesSize(entity->get_unrotated_box()));
+    } else {
+      const TBox box = entity->getBox();
+      record.init(MakeFloat3(box.xMin, box.yMin, box.zMin), MakeFloat3(0, 0, 0), AxesSize(box));
+    }
+    axes->add(record);
+  }
 }
 
 }  // namespace quorix

@@ -4,8 +4,11 @@
 #include "core/base/list.h"
 #include "core/geometry/dumb3d.h"
 #include "core/geometry/math_vector.h"
+#include "render/data/renderer_settings.h"
 
 namespace quorix {
+
+class TContainer;
 
 struct TAxesRec {
   float4x4 _matrix;  // rotation, position and the model-to-view scale of the cross
@@ -19,5 +22,9 @@ struct TAxesRec {
 float3 AxesSize(const TBox& box);
 
 IPtr<IList<TAxesRec>> NewAxesList();
+
+// Refills axes with a cross per selected entity, in selection order: raObject turned with the
+// entity from its reference point, raScene unturned from its box's minimum corner; none for raNone.
+void BuildSelectionAxes(TContainer& container, TRenderAxes kind, IList<TAxesRec>* axes);
 
 }  // namespace quorix

@@ -5,9 +5,11 @@
 
 #include "core/base/exceptions.h"
 #include "core/base/rtl_math.h"
+#include "core/config/config_intf.h"
 #include "core/geometry/clip3d.h"
 #include "core/view/view3d.h"
 #include "render/data/scan_helpers.h"
+#include "scene/container/figures_container.h"
 
 namespace quorix {
 
@@ -51,6 +53,12 @@ void FacePlane(const TViewInfo& view, const TRing& ring, TVector_4& a, TVector_4
 }
 
 }  // namespace
+
+std::int32_t HandleSize = 3;
+
+void RegisterHandleSettings(IConfiguration* configuration) {
+  configuration->bind(&HandleSize, "edit", "HandleSize", TVariableKind::varInteger);
+}
 
 IPtr<IList<TMouseHandleRec>> NewMouseHandleList() {
   return make<CList<TMouseHandleRec>>();
@@ -108,6 +116,12 @@ void BuildBoxHandles(const TBox& box, const TViewInfo& view, std::int32_t handle
     handle.handle_N = n;
     handles->add(handle);
   }
+}
+
+void BuildSelectionHandles(TContainer& container, const TViewInfo& view, IList<TMouseHandleRec>* handles) {
+  handles->clear();
+  if (container.getSelection()->getCount() == 0) return;
+  BuildBoxHandles(container.getCheckedSelectionBox(), view, HandleSize, handles);
 }
 
 }  // namespace quorix

@@ -12,7 +12,14 @@
 
 namespace quorix {
 
+struct IConfiguration;
+class TContainer;
 class TViewInfo;
+
+// [edit] "HandleSize": half the side of a handle in pixels; both renderers draw and place their
+// handles with it.
+extern std::int32_t HandleSize;
+void RegisterHandleSettings(IConfiguration* configuration);
 
 struct TMouseHandleRec {
   TPoint handle_position;   // centre in window pixels
@@ -30,5 +37,9 @@ IPtr<IList<TMouseHandleRec>> NewMouseHandleList();
 // handles in its middle plane along the face's axis.
 void BuildBoxHandles(const TBox& box, const TViewInfo& view, std::int32_t handleSize,
                      IList<TMouseHandleRec>* handles);
+
+// Refills handles around the project's selection box (leaving out the entities marked to have
+// none), pushed out by HandleSize; none while nothing is selected.
+void BuildSelectionHandles(TContainer& container, const TViewInfo& view, IList<TMouseHandleRec>* handles);
 
 }  // namespace quorix

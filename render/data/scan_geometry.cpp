@@ -505,12 +505,24 @@ IPtr<ILOD> FillLevel(CCachedGeometry& cached, float key, Build&& build) {
   return result.lod;
 }
 
+// The part of the range that lies within count items; (0, -1) when none does, so that the count
+// of a range whose ends lie far apart the wrong way round cannot overflow.
+TMeshIndexRange WithinCount(const TMeshIndexRange& range, std::int32_t count) {
+  const std::int32_t first = std::max(range._first, 0);
+  const std::int32_t last = std::min(range._last, count - 1);
+  return first <= last ? TMeshIndexRange{first, last} : TMeshIndexRange{0, -1};
+}
+
 IPtr<ILOD> MeshLevel(TMeshedShape& part, CCachedGeometry& cached, double value, IYield* yieldSource) {
   const IPtr<IProgressiveMesh> mesh = part.getMesh();
   if (!mesh) return nullptr;
   TMeshWindow window;
   if (!mesh->getWindowForLOD(window, static_cast<float>(value))) return nullptr;
   const auto key = static_cast<float>(window._lod);
+  // Plug-ins build meshes: a window reaching past what the mesh holds keeps only what it holds.
+  window._vertices = WithinCount(window._vertices, mesh->getVertexCount());
+  window._triangles = WithinCount(window._triangles, mesh->getTriangleCount());
+  window._quads = WithinCount(window._quads, mesh->getQuadCount());
   return FillLevel(cached, key, [&](ILOD& level) {
     IPtr<IInterface> warped;
     for (const IPtr<INWarpHook>& hook : CPlugins<INWarpHook>::plugins()) {
@@ -578,13 +590,19 @@ struct TScan {
     if (e.getSelected()) state |= stSelected;
     if (e.flags.contains(entitySnap)) state |= stSnapping;
     muted = muted || e.getMute();
+    auto* group = dynamic_cast<TGroup*>(&e);
     bool inView = true;
     if (!inside) {
-      std::array<TVector_4, 8> corners = GetBoxCorners(e.getBox(), ViewUnits);
-      for (TVector_4& c : corners) c = TransformVector(view.viewMtx, TransformVector(view.observerMtx, c));
-      bool allInside = false;
-      inView = IsBoxVisible(corners, allInside);
-      inside = inView && allInside;
+      if (const std::optional<TBox> box = BoxOf(e)) {
+        std::array<TVector_4, 8> corners = GetBoxCorners(*box, ViewUnits);
+        for (TVector_4& c : corners) c = TransformVector(view.viewMtx, TransformVector(view.observerMtx, c));
+        bool allInside = false;
+        inView = IsBoxVisible(corners, allInside);
+        inside = inView && allInside;
+      } else {
+        // A part whose box cannot be made is drawn nowhere; a group's children are tested alone.
+        inView = group != nullptr;
+      }
     }
     const bool shown =
         inView && (!WallHidingEnabled() || e.flags.contains(entityThrown) || (state & stSelected) != 0);
@@ -599,18 +617,33 @@ struct TScan {
       e.flags.include(entityClipped);
     }
     if (!shown && !options.scanAll) return;
-    if (auto* group = dynamic_cast<TGroup*>(&e)) {
+    if (group) {
       for (std::int32_t i = 0; i < group->getChildCount(); ++i) {
         entity(*group->getChild(i), state, inside, muted);
         Yield(options.yieldSource);
       }
       return;
     }
-    if (options.computeLOD) e.LOD = EntityLevelOfDetail(e, view) * options.lodFactor;
-    if (auto* part = dynamic_cast<TFreeBase*>(&e)) {
-      if (const IPtr<ICachedGeometry> cached = CachedGeometryOfPart(*part))
-        this->part(*part, *CachedGeometryOf(cached.get()), state, muted, shown);
+    // A part whose geometry the geometry routines refuse keeps the entries made so far and the
+    // frame goes on; a stop passes.
+    try {
+      if (options.computeLOD) e.LOD = EntityLevelOfDetail(e, view) * options.lodFactor;
+      if (auto* part = dynamic_cast<TFreeBase*>(&e)) {
+        if (const IPtr<ICachedGeometry> cached = CachedGeometryOfPart(*part))
+          this->part(*part, *CachedGeometryOf(cached.get()), state, muted, shown);
+      }
+    } catch (const EDumb3DError&) {
+    } catch (const EZeroDivide&) {
     }
+  }
+
+  static std::optional<TBox> BoxOf(TEntity& e) {
+    try {
+      return e.getBox();
+    } catch (const EDumb3DError&) {
+    } catch (const EZeroDivide&) {
+    }
+    return std::nullopt;
   }
 
   void part(TFreeBase& p, CCachedGeometry& cached, std::uint32_t state, bool muted, bool shown) {
@@ -837,10 +870,15 @@ IPtr<ILOD> BuildFinestPartGeometry(TPart& part) {
     IPtr<ILOD> level = PartLevel(part, *cached, FinestLevelValue, true, nullptr, box);
     CGeometryCache::endUpdateGlobal();
     return level;
+  } catch (const EDumb3DError&) {
+    // geometry the geometry routines refuse: the part has none
+  } catch (const EZeroDivide&) {
   } catch (...) {
     CGeometryCache::endUpdateGlobal();
     throw;
   }
+  CGeometryCache::endUpdateGlobal();
+  return nullptr;
 }
 
 IPtr<INGeometry> GetPartNGeometry(TFreeBase* part, TNGeometryOrientation orientation) {

@@ -60,7 +60,8 @@ bool BuildRoomWallMaterial(TEntityOwner& container, TFace face, TGeometryMateria
 // The one quad buffer of a wall alone, in view units.
 TGeometryBuffer BuildRoomWallBuffer(TEntityOwner& container, TFace face);
 
-// The part's finest level, built without hooks at full detail; nullptr for a part that has none.
+// The part's finest level, built without hooks at full detail; nullptr for a part that has none,
+// also when its geometry cannot be made.
 IPtr<ILOD> BuildFinestPartGeometry(TPart& part);
 
 // The box face a room wall covers.

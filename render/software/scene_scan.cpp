@@ -13,6 +13,7 @@
 #include "core/base/exceptions.h"
 #include "core/config/config_intf.h"
 #include "core/view/view3d.h"
+#include "render/data/renderer_handles.h"
 #include "render/data/renderer_lines.h"
 #include "render/data/scan_helpers.h"
 #include "scene/container/figures_container.h"
@@ -620,7 +621,6 @@ void RegisterSceneScanSettings(IConfiguration* configuration) {
   configuration->bind(&SceneScanSettings.grid[0], "edit", "grid.x", TVariableKind::varDouble);
   configuration->bind(&SceneScanSettings.grid[1], "edit", "grid.y", TVariableKind::varDouble);
   configuration->bind(&SceneScanSettings.grid[2], "edit", "grid.z", TVariableKind::varDouble);
-  configuration->bind(&SceneScanSettings.handleSize, "edit", "HandleSize", TVariableKind::varInteger);
 }
 
 std::uint32_t CurrentArea() noexcept {
@@ -984,8 +984,8 @@ bool CollectSelectionHandles(TContainer& container, std::vector<THandleInfo>& ha
 }
 
 void DrawHandle(QPainter& painter, TPoint position, TColor color) {
-  // Both squares are centred on the position, the frame reaching handleSize + 1 pixels to each side.
-  const std::int32_t s = SceneScanSettings.handleSize;
+  // Both squares are centred on the position, the frame reaching HandleSize + 1 pixels to each side.
+  const std::int32_t s = HandleSize;
   const QPainter::CompositionMode mode = painter.compositionMode();
   painter.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
   painter.fillRect(position.X - s - 1, position.Y - s - 1, 2 * s + 3, 2 * s + 3, QColor(192, 192, 192));

@@ -35,7 +35,6 @@ struct TSceneScanSettings {
   double lightBias = 5;                          // percent added to every shade
   double details = 12;                           // level-of-detail factor, 10 is neutral
   std::array<double, 3> grid = {0.5, 0.5, 0.5};  // grid steps along x, y and z in metres
-  std::int32_t handleSize = 3;                   // half the side of a resize handle in pixels
 };
 
 extern TSceneScanSettings SceneScanSettings;

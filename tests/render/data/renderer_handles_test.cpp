@@ -5,9 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/config/config_configuration_impl.h"
+#include "core/config/config_impl.h"
+#include "core/config/config_processor_impl.h"
 #include "core/view/view3d.h"
 #include "render/data/renderer_axes.h"
 #include "render/data/renderer_points.h"
+#include "scene/container/figures_container.h"
+#include "support/scene_doubles.h"
+#include "support/temp_folder.h"
 
 namespace quorix {
 namespace {
@@ -84,6 +90,123 @@ TEST_F(FrontView, HandlesOutsideTheViewAreSkipped) {
   BuildBoxHandles(TBox{-1000000, 0, 0, 20000, 10000, 5000}, view, 3, handles.get());
   EXPECT_EQ(handles->getCount(), 3);  // the right side's two corners and its edge
   for (const TMouseHandleRec& handle : *handles) EXPECT_EQ(handle.handle_modifiers.x, 1);
+}
+
+// A project with blocks, freed at the end of the test.
+struct Selected : FrontView {
+  ~Selected() override {
+    HandleSize = 3;
+    project->free();
+  }
+
+  scene_test::TBlock* block(const TBox& box) {
+    auto* b = make<scene_test::TBlock>(box);
+    b->setOwner(project);
+    b->setParent(project);
+    return b;
+  }
+
+  TContainer* project = make<TContainer>(false);
+  IPtr<IList<TMouseHandleRec>> expected = NewMouseHandleList();
+  IPtr<IList<TAxesRec>> axes = NewAxesList();
+};
+
+bool SameHandles(IList<TMouseHandleRec>& a, IList<TMouseHandleRec>& b) {
+  if (a.getCount() != b.getCount()) return false;
+  for (std::int32_t i = 0; i < a.getCount(); ++i) {
+    const TMouseHandleRec &x = a.getItem(i), &y = b.getItem(i);
+    if (x.handle_position.X != y.handle_position.X || x.handle_position.Y != y.handle_position.Y ||
+        !(x.handle_modifiers == y.handle_modifiers) || !(x.handle_A == y.handle_A) ||
+        !(x.handle_N == y.handle_N))
+      return false;
+  }
+  return true;
+}
+
+TEST_F(Selected, HandlesFollowTheSelectionBoxWithoutTheEntitiesThatWantNone) {
+  scene_test::TBlock* a = block(TBox{0, 0, 0, 10000, 10000, 5000});
+  scene_test::TBlock* b = block(TBox{10000, 0, 0, 20000, 5000, 5000});
+  scene_test::TBlock* bare = block(TBox{-8000, 0, 0, -6000, 20000, 5000});
+  bare->getProperties()->setValue(".entity.nohandles", "1");
+
+  BuildBoxHandles(TBox{0, 0, 0, 20000, 10000, 5000}, view, 3, handles.get());
+  ASSERT_EQ(handles->getCount(), 8);
+  BuildSelectionHandles(*project, view, handles.get());
+  EXPECT_EQ(handles->getCount(), 0);  // nothing selected
+
+  project->selectEntity(a);
+  project->selectEntity(b);
+  project->selectEntity(bare);
+  BuildSelectionHandles(*project, view, handles.get());
+  BuildBoxHandles(TBox{0, 0, 0, 20000, 10000, 5000}, view, 3, expected.get());
+  EXPECT_TRUE(SameHandles(*handles, *expected));
+
+  HandleSize = 6;  // the handles stand 7 pixels out instead of 4
+  BuildSelectionHandles(*project, view, handles.get());
+  ASSERT_EQ(handles->getCount(), 8);
+  const TMouseHandleRec& edge = handles->getItem(1);  // the middle of the left edge
+  ASSERT_EQ(edge.handle_modifiers, MakeFloat3(-1, 0, 0));
+  EXPECT_EQ(edge.handle_position.X, expected->getItem(1).handle_position.X - 3);
+  EXPECT_EQ(edge.handle_position.Y, expected->getItem(1).handle_position.Y);
+
+  project->clearSelects();
+  project->selectEntity(bare);  // only an entity without handles: its box is no handle box
+  BuildSelectionHandles(*project, view, handles.get());
+  EXPECT_EQ(handles->getCount(), 0);
+}
+
+TEST(HandleSettings, HandleSizeIsBoundUnderEditWithItsDefault) {
+  const testing::TTempFolder folder;
+  IPtr<IConfiguration> configuration = CreateConfiguration();
+  RegisterHandleSettings(configuration.get());
+  IPtr<IINI> written = CreateFileINI(folder.file("written.ini"));
+  configuration->process(CreateINIWriter(written.get()).get());
+  EXPECT_EQ(written->readInteger("edit", "HandleSize", 0), 3);
+
+  written->writeInteger("edit", "HandleSize", 4);
+  configuration->process(CreateINIReader(written.get()).get());
+  EXPECT_EQ(HandleSize, 4);
+  HandleSize = 3;
+}
+
+TEST_F(Selected, AxesOfTheSelectionByKind) {
+  const double quarter = std::acos(0.0);
+  const TBox box{0, 0, 0, 20000, 10000, 5000};
+  scene_test::TBlock* turned = block(box);
+  turned->setRotation(MakeDirection(0, quarter, 0));
+  scene_test::TBlock* plain = block(TBox{30000, 0, 0, 31000, 1000, 1000});
+  project->selectEntity(plain);
+  project->selectEntity(turned);
+
+  BuildSelectionAxes(*project, raObject, axes.get());
+  ASSERT_EQ(axes->getCount(), 2);
+  const TAxesRec& object = axes->getItem(1);  // selection order
+  const float3 size = AxesSize(box);          // the unturned sizes
+  EXPECT_NEAR(object._size.x, size.x, 1e-6);
+  EXPECT_NEAR(object._size.z, size.z, 1e-6);
+  const TVector_4 reference = turned->getReference();
+  const float4 origin = MultiplyFloat4x4ByFloat4(object._matrix, MakeFloat4(0, 0, 0, 1));
+  EXPECT_NEAR(origin.x, reference.x * 0.0001, 1e-9);
+  EXPECT_NEAR(origin.z, reference.z * 0.0001, 1e-9);
+  const float4 x = MultiplyFloat4x4ByFloat4(object._matrix, MakeFloat4(1, 0, 0, 0));
+  EXPECT_NEAR(x.x, 0, 1e-12);  // turned with the entity
+  EXPECT_NEAR(std::fabs(x.z), 0.0001, 1e-12);
+
+  BuildSelectionAxes(*project, raScene, axes.get());
+  ASSERT_EQ(axes->getCount(), 2);
+  const TBox now = turned->getBox();
+  const TAxesRec& scene = axes->getItem(1);
+  const float4 corner = MultiplyFloat4x4ByFloat4(scene._matrix, MakeFloat4(0, 0, 0, 1));
+  EXPECT_NEAR(corner.x, now.xMin * 0.0001, 1e-9);
+  EXPECT_NEAR(corner.y, now.yMin * 0.0001, 1e-9);
+  EXPECT_NEAR(corner.z, now.zMin * 0.0001, 1e-9);
+  const float4 sceneX = MultiplyFloat4x4ByFloat4(scene._matrix, MakeFloat4(1, 0, 0, 0));
+  EXPECT_NEAR(sceneX.x, 0.0001, 1e-12);  // unturned
+  EXPECT_NEAR(scene._size.x, AxesSize(now).x, 1e-9);
+  EXPECT_NEAR(scene._size.z, AxesSize(now).z, 1e-9);
+
+  BuildSelectionAxes(*project, raNone, axes.get());
+  EXPECT_EQ(axes->getCount(), 0);
 }
 
 TEST(Axes, SizeAddsAFifthOfTheDiagonal) {

@@ -347,6 +347,17 @@ TEST_F(ScanGeometry, BadFacesAndDegenerateNormals) {
   ASSERT_EQ(buffer._vertices->getCount(), 6);
   EXPECT_FLOAT_EQ(buffer._vertices->getData()[3].vbNormal.z, 1);  // the next face keeps its own
   for (std::int32_t i = 0; i < 6; ++i) EXPECT_FALSE(std::isnan(buffer._vertices->getData()[i].vbNormal.x));
+
+  // A window reaching past the mesh keeps what the mesh holds; one whose ends lie far apart the
+  // wrong way round holds nothing.
+  for (const TMeshIndexRange quads : {TMeshIndexRange{0, 7}, TMeshIndexRange{2000000000, -2000000000}}) {
+    mesh->setWindow(0, MakeMeshWindow({-4, 40}, {-1, 99}, quads, 1));
+    dropGeometry(part);
+    ASSERT_NO_THROW(scan());
+    IGeometryBufferList& level = *entry(dlGeometry).dlBuffers;
+    ASSERT_EQ(level.getCount(), 1);  // no quads
+    EXPECT_EQ(level.getItem(0)->_vertices->getCount(), 6);
+  }
 }
 
 TEST_F(ScanGeometry, ABoardCapsAndSides) {
@@ -385,6 +396,31 @@ TEST_F(ScanGeometry, ABoardCapsAndSides) {
   dropGeometry(part);
   scan();
   EXPECT_FALSE(entry(dlGeometry).dlBuffers->getItem(0)->_flags.contains(vbfFlat));
+}
+
+TEST_F(ScanGeometry, ABoardWhoseOutlineCannotBeMadeIsLeftOutAndTheFrameGoesOn) {
+  TFlatShape* good = board();
+  TFlatShape* bad = board();
+  IPtr<IShapeData> outline = query<IShapeData>(bad->getInternalShape());
+  TShapePoint p = outline->getPoint(1);
+  TShapePoint q = outline->getPoint(2);
+  q.X = p.X;
+  q.Y = p.Y;
+  outline->setPoint(2, q);
+  p.spType = ptArc;  // an arc of no angle between two equal points
+  p.spArcAngle() = std::numeric_limits<double>::quiet_NaN();
+  outline->setPoint(1, p);
+  ASSERT_THROW(bad->getBox(), EZeroDivide);
+  look(good->getBox());
+  for (const bool all : {false, true}) {
+    options.scanAll = all;
+    ASSERT_NO_THROW(scan());
+    ASSERT_EQ(count(dlGeometry), 1);
+    EXPECT_EQ(entry(dlGeometry).dlObj, good);
+    EXPECT_FALSE(bad->flags.contains(entityVisible));
+  }
+  EXPECT_EQ(BuildFinestPartGeometry(*bad), nullptr);
+  EXPECT_NE(BuildFinestPartGeometry(*good), nullptr);
 }
 
 TEST_F(ScanGeometry, AStraightBoardHasOneLevelACurvedOneALevelPerKey) {

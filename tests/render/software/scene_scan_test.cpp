@@ -66,7 +66,6 @@ TEST(SceneScan, EveryKeyIsReadWithItsDefault) {
   EXPECT_EQ(SceneScanSettings.lightBias, 5);
   EXPECT_EQ(SceneScanSettings.details, 12);
   EXPECT_EQ(SceneScanSettings.grid[0], 0.5);
-  EXPECT_EQ(SceneScanSettings.handleSize, 3);
   EXPECT_EQ(DisplayShadowMap.radius, 1);
 
   SceneScanSettings = defaults;
@@ -74,8 +73,7 @@ TEST(SceneScan, EveryKeyIsReadWithItsDefault) {
   IPtr<IINI> written = CreateFileINI(folder.file("written.ini"));
   configuration->process(CreateINIWriter(written.get()).get());
   EXPECT_EQ(written->readSection("display").size(), 5u);
-  EXPECT_EQ(written->readSection("edit").size(), 4u);
-  EXPECT_EQ(written->readInteger("edit", "HandleSize", 0), 3);
+  EXPECT_EQ(written->readSection("edit").size(), 3u);
   EXPECT_EQ(written->readInteger("display", "shadowMap.resolution", 0), 2);
 }
 
