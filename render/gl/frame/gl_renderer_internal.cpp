@@ -370,7 +370,6 @@ struct CInternalRenderer::TPassState {
   TPassYields yields;
   IPtr<IGeometryRenderer> renderer;
   IPerPixelLighting* perPixel = nullptr;
-  std::int32_t currentMirror = 0;
 };
 
 CInternalRenderer::CInternalRenderer(IGLSurface* surface, TContainer* container, bool memDC)
@@ -667,7 +666,7 @@ void CInternalRenderer::drawFrame(const TPassYields& yields, IYield* yield, std:
   glDepthMask(GL_TRUE);
 
   const TRenderSettingsRec& settings = _renderRec.rrSettings;
-  TPassState state{yields, nullptr, nullptr, 0};
+  TPassState state{yields, nullptr, nullptr};
   if (settings.rsQuality != rqWireframe && settings.rsFlags.contains(renderShadowMap) &&
       lightIndex < _lights->getCount()) {
     state.perPixel = perPixelLighting();
@@ -737,12 +736,10 @@ void CInternalRenderer::drawMirrorsOrPlain(TPassState& state, IPerPixelLighting*
       if (perPixel) perPixel->endReflection();
     }};
     drawGeometry(state, drawEverything, true);
-    ++state.currentMirror;
   };
   const auto surface = [&](IYield* yield, const TMirrorRec& mirror, bool final) {
     DrawMirrorSurface(renderer, yield, mirror, final, _reflections.strength);
   };
-  state.currentMirror = 0;
   try {
     beginShading(true);
     TFinally end{endShading};

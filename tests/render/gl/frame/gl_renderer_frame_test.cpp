@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,11 +50,12 @@ struct TInstalledLighting {
   TInstalledLighting& operator=(const TInstalledLighting&) = delete;
 };
 
-std::vector<std::string> Count(const std::vector<std::string>& calls, const std::string& call) {
-  std::vector<std::string> found;
-  for (const std::string& c : calls)
-    if (c == call) found.push_back(c);
-  return found;
+std::size_t Count(const std::vector<std::string>& calls, const std::string& call) {
+  return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
+}
+std::size_t CountStarting(const std::vector<std::string>& calls, const std::string& start) {
+  return static_cast<std::size_t>(std::count_if(
+      calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(start, 0) == 0; }));
 }
 
 using TBGR = std::array<int, 3>;
@@ -133,10 +135,10 @@ TEST_F(FrameTest, ShadowMapFramesDrawEachLightsPassesThroughThePerPixelLighting)
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.front(), "beginFrame 320x240");
   EXPECT_EQ(calls.back(), "endFrame");
-  EXPECT_EQ(Count(calls, "beginLight").size(), std::size_t(lights));
-  EXPECT_EQ(Count(calls, "endLight").size(), std::size_t(lights));
-  EXPECT_EQ(Count(calls, "endPass").size(), std::size_t(5 * lights));
-  EXPECT_EQ(Count(calls, "beginPass 4/5").size(), std::size_t(lights));
+  EXPECT_EQ(Count(calls, "beginLight"), std::size_t(lights));
+  EXPECT_EQ(Count(calls, "endLight"), std::size_t(lights));
+  EXPECT_EQ(Count(calls, "endPass"), std::size_t(5 * lights));
+  EXPECT_EQ(Count(calls, "beginPass 4/5"), std::size_t(lights));
   // The first light's passes start from grey, the others' from black: they add light.
   const std::vector<float>& clear = installed.lighting->clearColors;
   ASSERT_EQ(clear.size(), std::size_t(5 * lights));
@@ -162,29 +164,42 @@ TEST_F(FrameTest, WithoutPerPixelLightingAShadowMapFrameFailsAndTheNextOneDraws)
 }
 
 TEST_F(FrameTest, AStopAtAnyYieldEndsTheFrameWithItsStateRestored) {
-  window.antialias = true;
-  const TRenderRec rec = Record(rqColors, {renderLines, renderAntialias}, {ufLazy});
+  TInstalledLighting installed;
+  mirrorWall();
+  look(64, 48);
   const IPtr<IInternalRenderer> r = renderer(false);
-  // The yields of a whole frame once the parts' geometry is built.
-  r->render(view, rec, nullptr, 0, 0, 1, 0);
-  TStoppingYield counting;
-  r->render(view, rec, &counting, 0, 0, 1, 0);
-  ASSERT_GT(counting.calls, 16);
   const TGLStacks before = TGLStacks::now();
-  for (int k = 1; k <= counting.calls; ++k) {
+  // One pass with edges and mirrors; then a pass for each light.
+  for (const TRenderRec& rec : {Record(rqColors, {renderLines}, {ufLazy}),
+                                Record(rqTextures, {renderShadowMap, renderLines}, {ufLazy})}) {
+    // The yields of a whole frame once the parts' geometry is built.
+    r->render(view, rec, nullptr, 0, 0, 1, 0);
+    TStoppingYield counting;
+    r->render(view, rec, &counting, 0, 0, 1, 0);
+    ASSERT_GT(counting.calls, 5);
+    for (int k = 1; k <= counting.calls; ++k) {
+      TListening listening;
+      installed.lighting->calls.clear();
+      TStoppingYield stopping(k);
+      EXPECT_THROW(r->render(view, rec, &stopping, 0, 0, 1, 0), EStopMicroThread) << "stop at " << k;
+      ASSERT_GE(listening->events.size(), 3u);
+      EXPECT_EQ(listening->events.front(), "started");
+      EXPECT_EQ(listening->events[listening->events.size() - 2], "updated");
+      EXPECT_EQ(listening->events.back(), "finished");
+      EXPECT_TRUE(TGLStacks::now() == before) << "stop at " << k;
+      const std::vector<std::string>& calls = installed.lighting->calls;
+      for (const auto& [begin, end] : {std::pair{"beginLight", "endLight"},
+                                       {"beginPass", "endPass"},
+                                       {"beginShading", "endShading"},
+                                       {"beginReflection", "endReflection"}})
+        EXPECT_EQ(CountStarting(calls, begin), Count(calls, end)) << begin << ", stop at " << k;
+      EXPECT_EQ(Count(calls, "endFrame"), calls.empty() ? 0u : 1u) << "stop at " << k;
+    }
+    // The guard is clear again: the next frame draws.
     TListening listening;
-    TStoppingYield stopping(k);
-    EXPECT_THROW(r->render(view, rec, &stopping, 0, 0, 1, 0), EStopMicroThread) << "stop at " << k;
-    ASSERT_GE(listening->events.size(), 3u);
+    r->render(view, rec, nullptr, 0, 0, 1, 0);
     EXPECT_EQ(listening->events.front(), "started");
-    EXPECT_EQ(listening->events[listening->events.size() - 2], "updated");
-    EXPECT_EQ(listening->events.back(), "finished");
-    EXPECT_TRUE(TGLStacks::now() == before) << "stop at " << k;
   }
-  // The guard is clear again: the next frame draws.
-  TListening listening;
-  r->render(view, rec, nullptr, 0, 0, 1, 0);
-  EXPECT_EQ(listening->events.front(), "started");
 }
 
 TEST_F(FrameTest, AStopInTheMirrorsOfAnInteractiveFirstPassStillFinishesThePicture) {
