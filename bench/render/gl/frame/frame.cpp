@@ -1,0 +1,259 @@
+// Whole frames of 10,000 boards at 800 x 600, textured, shaded, with edges, the geometry cached,
+// each beside its bare OpenGL reference in the same run: one pass against drawing the same faces
+// and edges with vertex arrays in the same GL state; sixteen antialiasing passes against sixteen
+// such draws; the first picture with a cold geometry cache against the scan alone plus one bare
+// pass. Every frame scans the project first; the report also gives the passes without the scan.
+// Run it under a display:
+// xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_frame_frame
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "core/stream/versions.h"
+#include "platform/gl/gl_platform.h"
+#include "render/data/scan_geometry.h"
+#include "render/data/scan_helpers.h"
+#include "render/gl/draw/gl_draw_geometry.h"
+#include "render/gl/frame/gl_renderer_internal.h"
+#include "render/gl/platform/gl_tools.h"
+#include "scene/container/figures_container.h"
+#include "scene/entities/property_list.h"
+#include "scene/materials/renderer_textures.h"
+#include "scene/parts/parts_flat.h"
+#include "scene/shapes/shapes.h"
+
+namespace quorix {
+namespace {
+
+constexpr std::int32_t kWidth = 800;
+constexpr std::int32_t kHeight = 600;
+constexpr int kSide = 100;  // boards a row and rows
+
+struct TScene {
+  TContainer* container = nullptr;
+  TViewInfo view;
+  IPtr<IGLSurface> surface;
+  IPtr<IInternalRenderer> renderer;
+};
+
+TScene& Scene() {
+  static TScene* scene = [] {
+    RegisterVersionClasses();
+    RegisterShapeClasses();
+    RegisterFlatShapeClass();
+    GetClassFactoryRegistry().registerFactory(PropertySetFactory, PropertySetFactoryName);
+    LoadBuiltinTexturesFromResources();
+    auto* s = new TScene;
+    s->container = make<TContainer>(false);
+    const TBox room{0, 0, 0, 100000, 30000, 100000};
+    s->container->setWorkingBox(room);
+    for (int i = 0; i < kSide * kSide; ++i) {
+      auto* part = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(0, 0, 0, TFace::Back));
+      part->setOwner(s->container);
+      part->setParent(s->container);
+      const double x = (i % kSide) * 1000.0, z = (i / kSide) * 1000.0;
+      part->fitToBox({x + 100, 0, z + 100, x + 800, 600.0 + (i % 7) * 100, z + 280});
+    }
+    s->view.setBox(room);
+    s->view.setSize({kWidth, kHeight});
+    s->view.setOrientation(voAxonometry);
+    s->view.update();
+    s->surface = NewPBufferSurface(kWidth, kHeight);
+    s->renderer = NewInternalRenderer(s->surface.get(), s->container, true);
+    AddOpenGLFinalizer([s] {
+      s->renderer = nullptr;
+      s->surface = nullptr;
+    });
+    return s;
+  }();
+  return *scene;
+}
+
+TRenderRec Record(bool antialias) {
+  TRenderRec rec;
+  rec.rrSettings.rsQuality = rqTextures;
+  rec.rrSettings.rsFlags = {renderShaded, renderLines};
+  if (antialias) rec.rrSettings.rsFlags.include(renderAntialias);
+  return rec;
+}
+
+void Render(TScene& s, bool antialias) {
+  s.renderer->render(s.view, Record(antialias), nullptr, 0, 0, 1, 0);
+  glFinish();
+}
+
+// The scan as the frame runs it.
+void Scan(TScene& s, TDisplayLists& lists) {
+  clear_display_lists(lists);
+  FlagWallViewEntities(s.container->getWorkingBox(), *s.container, s.view);
+  TScanGeometryOptions options;
+  options.wallEdges = VisibleBoxFaces(s.container->getWorkingBox(), s.view);
+  options.lodFactor = static_cast<float>(SceneLODFactor(Record(false)));
+  options.showSelection = false;
+  ScanContainerGeometry(lists, *s.container, s.view, options);
+}
+
+// The faces and edges of the scanned entries, straight through vertex arrays, in the frame's state.
+void BarePass(TScene& s, IDisplayList* geometry) {
+  s.surface->getContext()->makeCurrent();
+  ResetViewport(kWidth, kHeight);
+  FrameProjection(s.view, {0, 0}, 0, 0, 1);
+  glClearColor(0.5f, 0.5f, 0.5f, 1);
+  glClearDepth(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_GREATER);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glEnable(GL_CULL_FACE);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glMatrixMode(GL_MODELVIEW);
+  for (const bool edges : {true, false}) {
+    if (edges) {
+      glDisable(GL_LIGHTING);
+      glColor3f(0, 0, 0);
+    } else {
+      glEnable(GL_LIGHTING);
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(-0.5f, -1);
+    }
+    for (TDisplayListRec* entry : *geometry) {
+      glPushMatrix();
+      const float4x4 columns = TransposeFloat4x4(entry->dlMatrix);
+      glMultMatrixd(&columns.rows[0].x);
+      for (TGeometryBuffer* buffer : *entry->dlBuffers) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(buffer->_vertices->getData());
+        glVertexPointer(3, GL_FLOAT, sizeof(TvbVertex), data);
+        glNormalPointer(GL_FLOAT, sizeof(TvbVertex), data + 12);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(TvbVertex), data + 24);
+        if (edges) {
+          if (buffer->_edges && buffer->_edges->getCount() > 0)
+            glDrawElements(GL_LINES, buffer->_edges->getCount(), GL_UNSIGNED_INT, buffer->_edges->getData());
+        } else {
+          glDrawArrays(buffer->_vertices->getKind() == vbQuads ? GL_QUADS : GL_TRIANGLES, 0,
+                       buffer->_vertices->getCount());
+        }
+      }
+      glPopMatrix();
+    }
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glFinish();
+}
+
+struct TLists {
+  TDisplayLists lists;
+  TLists() { create_display_lists(lists); }
+  ~TLists() { release_display_lists(lists); }
+};
+
+void BM_FrameOnePass(benchmark::State& state) {
+  TScene& s = Scene();
+  Render(s, false);  // builds the geometry
+  for (auto _ : state) Render(s, false);
+}
+BENCHMARK(BM_FrameOnePass)->Unit(benchmark::kMillisecond);
+
+void BM_BareOnePass(benchmark::State& state) {
+  TScene& s = Scene();
+  TLists l;
+  Scan(s, l.lists);
+  for (auto _ : state) BarePass(s, l.lists[dlGeometry].get());
+}
+BENCHMARK(BM_BareOnePass)->Unit(benchmark::kMillisecond);
+
+// What every frame spends before it draws: the scan over cached geometry.
+void BM_WarmScan(benchmark::State& state) {
+  TScene& s = Scene();
+  TLists l;
+  Scan(s, l.lists);
+  for (auto _ : state) Scan(s, l.lists);
+}
+BENCHMARK(BM_WarmScan)->Unit(benchmark::kMillisecond);
+
+void BM_FrameSixteenPasses(benchmark::State& state) {
+  TScene& s = Scene();
+  Render(s, true);
+  for (auto _ : state) Render(s, true);
+}
+BENCHMARK(BM_FrameSixteenPasses)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ColdFirstPicture(benchmark::State& state) {
+  TScene& s = Scene();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::int32_t i = 0; i < s.container->getChildCount(); ++i)
+      query<IGeometryHolder>(s.container->getChild(i))->setGeometry(nullptr);
+    state.ResumeTiming();
+    Render(s, false);
+  }
+}
+BENCHMARK(BM_ColdFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ColdScan(benchmark::State& state) {
+  TScene& s = Scene();
+  TLists l;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::int32_t i = 0; i < s.container->getChildCount(); ++i)
+      query<IGeometryHolder>(s.container->getChild(i))->setGeometry(nullptr);
+    state.ResumeTiming();
+    Scan(s, l.lists);
+  }
+}
+BENCHMARK(BM_ColdScan)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  TRatioReporter() : ConsoleReporter(OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) _ms[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  double ms(const std::string& prefix) const {
+    for (const auto& [name, value] : _ms)
+      if (name.rfind(prefix, 0) == 0) return value;
+    return 0;
+  }
+
+  void printRatios() const {
+    const double one = ms("BM_FrameOnePass"), bare = ms("BM_BareOnePass");
+    const double sixteen = ms("BM_FrameSixteenPasses");
+    const double cold = ms("BM_ColdFirstPicture"), scan = ms("BM_ColdScan"), warm = ms("BM_WarmScan");
+    std::printf("one pass / bare pass (target <= 1.5): %.1f ms / %.1f ms = %.2f\n", one, bare, one / bare);
+    std::printf("  of which the scan over cached geometry: %.1f ms; the passes alone / bare: %.2f\n", warm,
+                (one - warm) / bare);
+    std::printf("16 passes / 16 bare passes (target <= 1.5): %.1f ms / %.1f ms = %.2f\n", sixteen, 16 * bare,
+                sixteen / (16 * bare));
+    std::printf("cold first picture / (cold scan + bare pass) (target <= 1.3): %.1f ms / %.1f ms = %.2f\n",
+                cold, scan + bare, cold / (scan + bare));
+  }
+
+ private:
+  std::map<std::string, double> _ms;
+};
+
+}  // namespace
+}  // namespace quorix
+
+int main(int argc, char** argv) {
+  quorix::PrepareOpenGL();
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  quorix::TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  quorix::FinalizeOpenGL();
+  return 0;
+}
