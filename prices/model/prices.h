@@ -22,12 +22,12 @@
 #include "core/base/byte_stream.h"
 #include "core/base/code_page.h"
 #include "core/base/interfaces.h"
+#include "core/base/measure.h"
 #include "core/stream/class_io.h"
 
 namespace quorix {
 
-// The stored byte values are the order of the enumerations.
-enum TMeasure : std::uint8_t { maCount, maLength, maArea, maVolume };
+// The stored byte values are the order of the enumeration.
 enum TPriceType : std::uint8_t { ptMaterial, ptPart, ptMount, ptNone };
 
 inline constexpr int MeasureCount = 4;

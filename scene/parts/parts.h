@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/measure.h"
 #include "core/base/update.h"
 #include "core/geometry/dumb3d.h"
 #include "core/geometry/papi_structure.h"
@@ -27,8 +28,6 @@ class TFreeBase;
 
 // How the grain direction of a part's material is chosen.
 enum TMaterialRotation : std::uint8_t { mr_auto, mr_normal, mr_rotated };
-// How the material use list measures a part.
-enum TMeasure : std::uint8_t { maCount, maLength, maArea, maVolume };
 
 // Property keys of the part flags.
 inline constexpr std::string_view MaterialMirrorKey = ".material.mirror";

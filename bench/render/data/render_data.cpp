@@ -8,20 +8,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "bench/support/references.h"
 #include "render/data/renderer_geometry.h"
 #include "tests/support/named_texture.h"
 
 namespace quorix {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kEntries = 10000;
 constexpr int kTextures = 50;
@@ -30,10 +28,6 @@ constexpr int kVertices = 1000000;
 // Entries are told apart by their entity, which nothing here dereferences.
 TEntity* Tag(int i) {
   return reinterpret_cast<TEntity*>(static_cast<std::uintptr_t>(i + 1) * alignof(std::max_align_t));
-}
-
-double Seconds(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double>(to - from).count();
 }
 
 struct TScene {
@@ -92,10 +86,9 @@ std::vector<TEntity*> ReferenceOrder(const TScene& scene) {
 void BM_AddBuffers(benchmark::State& state) {
   const TScene scene;
   const IPtr<IDisplayList> list = new_display_list();
-  double ours = 0;
-  double reference = 0;
+  bench::TRatioTimer timer;
   for (auto _ : state) {
-    const Clock::time_point t0 = Clock::now();
+    timer.startFigure();
     for (int i = 0; i < kEntries; ++i) {
       list->addBuffers(scene.buffers.get(), scene.matrix, scene.matrix,
                        scene.materials[static_cast<std::size_t>(i)], {}, Tag(i));
@@ -103,19 +96,13 @@ void BM_AddBuffers(benchmark::State& state) {
     std::vector<TEntity*> drawn;
     drawn.reserve(kEntries);
     for (TDisplayListRec* record : *list) drawn.push_back(record->dlObj);
-    const Clock::time_point t1 = Clock::now();
+    timer.startReference();
     const std::vector<TEntity*> expected = ReferenceOrder(scene);
-    const Clock::time_point t2 = Clock::now();
+    timer.stop(state);
     if (drawn != expected) state.SkipWithError("the display list and the reference disagree on the order");
-    ours += Seconds(t0, t1);
-    reference += Seconds(t1, t2);
-    state.SetIterationTime(Seconds(t0, t1));
     list->clear();
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours / n * 1000;
-  state.counters["reference_ms"] = reference / n * 1000;
-  state.counters["ratio"] = ours / reference;
+  timer.report(state, "ours_ms", "reference_ms");
 }
 BENCHMARK(BM_AddBuffers)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -159,10 +146,9 @@ void ReferenceTangents(std::vector<TvbVertex>& vertices) {
 }
 
 void BM_FillVertexBuffer(benchmark::State& state) {
-  double ours = 0;
-  double reference = 0;
+  bench::TRatioTimer timer;
   for (auto _ : state) {
-    const Clock::time_point t0 = Clock::now();
+    timer.startFigure();
     {
       const IPtr<IVertexBuffer> buffer(make<CVertexBuffer>(vbQuads));
       buffer->lock(kVertices / 4);
@@ -170,7 +156,7 @@ void BM_FillVertexBuffer(benchmark::State& state) {
       buffer->unlock();
       benchmark::DoNotOptimize(buffer->getData());
     }
-    const Clock::time_point t1 = Clock::now();
+    timer.startReference();
     {
       std::vector<TvbVertex> vertices;
       vertices.reserve(kVertices);
@@ -178,15 +164,9 @@ void BM_FillVertexBuffer(benchmark::State& state) {
       ReferenceTangents(vertices);
       benchmark::DoNotOptimize(vertices.data());
     }
-    const Clock::time_point t2 = Clock::now();
-    ours += Seconds(t0, t1);
-    reference += Seconds(t1, t2);
-    state.SetIterationTime(Seconds(t0, t1));
+    timer.stop(state);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours / n * 1000;
-  state.counters["reference_ms"] = reference / n * 1000;
-  state.counters["ratio"] = ours / reference;
+  timer.report(state, "ours_ms", "reference_ms");
 }
 BENCHMARK(BM_FillVertexBuffer)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -8,11 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include "bench/support/references.h"
 
 namespace quorix {
 namespace {
@@ -121,25 +122,18 @@ void BM_ScanTriangles(benchmark::State& state) {
   TDIBHolder dib = CreateDIB(kWidth, kHeight, 3);
   TScanProcess process;
   std::vector<std::uint32_t> reference;
-  double scanSeconds = 0, referenceSeconds = 0;
+  bench::TRatioTimer timer;
   for (auto _ : state) {
     FillDIB(*dib, 0x808080);
-    const auto t0 = std::chrono::steady_clock::now();
+    timer.startFigure();
     process.Scan(&list, nullptr, dib.get(), nullptr, nullptr, false, smColors, false, true, false, true,
                  oversample);
-    const auto t1 = std::chrono::steady_clock::now();
+    timer.startReference();
     PlainFill(flats, oversample ? 4 : 1, reference);
-    const auto t2 = std::chrono::steady_clock::now();
+    timer.stop(state);
     benchmark::DoNotOptimize(reference.data());
-    const double scan = std::chrono::duration<double>(t1 - t0).count();
-    scanSeconds += scan;
-    referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(scan);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["scan_ms"] = scanSeconds / n * 1000;
-  state.counters["reference_ms"] = referenceSeconds / n * 1000;
-  state.counters["ratio"] = scanSeconds / referenceSeconds;
+  timer.report(state, "scan_ms", "reference_ms");
 }
 
 BENCHMARK(BM_ScanTriangles)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

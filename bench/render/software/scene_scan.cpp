@@ -8,9 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 
+#include "bench/support/references.h"
 #include "core/view/view3d.h"
 #include "render/data/renderer_lines.h"
 #include "render/data/scan_helpers.h"
@@ -75,7 +75,7 @@ void BM_SceneScan10000Boards(benchmark::State& state) {
   TTriangleList triangles;
   TPolyline lines({}, 0, false);
   TOwnerOrdinals ordinals;
-  double scanSeconds = 0, readSeconds = 0;
+  bench::TRatioTimer timer;
   for (auto _ : state) {
     triangles.clear();
     lines.clear();
@@ -85,21 +85,14 @@ void BM_SceneScan10000Boards(benchmark::State& state) {
     context.view = &scene.view;
     context.otherLines = context.selectedLines = &lines;
     context.ordinals = &ordinals;
-    const auto t0 = std::chrono::steady_clock::now();
+    timer.startFigure();
     ScanEntity(*scene.project, context);
-    const auto t1 = std::chrono::steady_clock::now();
+    timer.startReference();
     benchmark::DoNotOptimize(ReadGeometry(scene.project, scene.view));
-    const auto t2 = std::chrono::steady_clock::now();
+    timer.stop(state);
     if (triangles.getCount() < kGroups * kPartsPerGroup * 4) state.SkipWithError("boards missing");
-    const double scan = std::chrono::duration<double>(t1 - t0).count();
-    scanSeconds += scan;
-    readSeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(scan);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["scan_ms"] = scanSeconds / n * 1000;
-  state.counters["read_ms"] = readSeconds / n * 1000;
-  state.counters["ratio"] = scanSeconds / readSeconds;
+  timer.report(state, "scan_ms", "read_ms");
   state.counters["triangles"] = triangles.getCount();
 }
 BENCHMARK(BM_SceneScan10000Boards)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -4,11 +4,11 @@
 // read as doubles through the reader, making no objects); the figures are both times and the ratio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "bench/scene/container/large_project.h"
+#include "bench/support/references.h"
 #include "core/base/byte_stream.h"
 #include "core/stream/class_io.h"
 
@@ -16,16 +16,6 @@ namespace quorix {
 namespace {
 
 using bench::BuildLargeProject;
-
-double ReadBare(const std::vector<std::uint8_t>& bytes) {
-  TMemoryStream stream(bytes);
-  const IPtr<IClassReader> reader = CreateClassReader(stream, &Version100::classInfo, ProjectSignature);
-  reader->readHeader();
-  double sum = 0;
-  for (std::int64_t left = stream.getSize() - stream.seek(0, TSeekOrigin::soCurrent); left >= 8; left -= 8)
-    sum += reader->readDouble();
-  return sum;
-}
 
 std::vector<std::uint8_t> Stored(TContainer& container, std::uint32_t flags) {
   TMemoryStream stream;
@@ -35,22 +25,15 @@ std::vector<std::uint8_t> Stored(TContainer& container, std::uint32_t flags) {
 
 template <class Measured>
 void Measure(benchmark::State& state, const std::vector<std::uint8_t>& bytes, Measured&& measured) {
-  double seconds = 0, bareSeconds = 0;
+  bench::TRatioTimer timer;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    timer.startFigure();
     measured();
-    const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(ReadBare(bytes));
-    const auto t2 = std::chrono::steady_clock::now();
-    const double time = std::chrono::duration<double>(t1 - t0).count();
-    seconds += time;
-    bareSeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(time);
+    timer.startReference();
+    benchmark::DoNotOptimize(bench::ReadBare(bytes));
+    timer.stop(state);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ms"] = seconds / n * 1000;
-  state.counters["bare_ms"] = bareSeconds / n * 1000;
-  state.counters["ratio"] = seconds / bareSeconds;
+  timer.report(state, "ms", "bare_ms");
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "core/stream/versions.h"
+#include "prices/model/price_inf.h"
+#include "prices/model/proj_inf.h"
 #include "scene/cameras/figures_views.h"
 #include "scene/container/figures_container.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
@@ -11,13 +13,6 @@
 #include "scene/parts/parts_flat.h"
 #include "scene/parts/room_info_impl.h"
 #include "scene/shapes/shapes.h"
-
-namespace quorix {
-// The price headers cannot be included beside the part headers (both name a TMeasure), so their
-// start-up registrations are declared here.
-void RegisterProjectInfoClasses();
-void RegisterPriceInfoClasses();
-}  // namespace quorix
 
 namespace quorix::bench {
 

@@ -4,13 +4,13 @@
 // enumerators and asks every part for its texture. The figures are both times and their ratio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/support/references.h"
 #include "core/config/paths.h"
 #include "scene/lights/figures_lights.h"
 #include "scene/parts/parts.h"
@@ -76,27 +76,20 @@ std::uintptr_t BareWalk(TEntity* entity) {
 
 void BM_BuildLightTree(benchmark::State& state) {
   const TScene scene;
-  double buildSeconds = 0, bareSeconds = 0;
+  bench::TRatioTimer timer;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    timer.startFigure();
     std::int32_t nodes = 0;
     {
       const IPtr<IList<ILightProxy>> tops = GetLightTree(scene.project);
       nodes = FlattenLightTree(tops.get())->getCount();
     }
-    const auto t1 = std::chrono::steady_clock::now();
+    timer.startReference();
     benchmark::DoNotOptimize(BareWalk(scene.project));
-    const auto t2 = std::chrono::steady_clock::now();
+    timer.stop(state);
     if (nodes != 10 + 2 + kGroups * kPartsPerGroup / kLightEvery) state.SkipWithError("nodes missing");
-    const double build = std::chrono::duration<double>(t1 - t0).count();
-    buildSeconds += build;
-    bareSeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(build);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["build_ms"] = buildSeconds / n * 1000;
-  state.counters["bare_ms"] = bareSeconds / n * 1000;
-  state.counters["ratio"] = buildSeconds / bareSeconds;
+  timer.report(state, "build_ms", "bare_ms");
 }
 BENCHMARK(BM_BuildLightTree)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -4,13 +4,13 @@
 // files once and looks the names up in a hash map; the figures are both times and their ratio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/references.h"
 #include "core/base/sys_utils.h"
 #include "core/config/config_impl.h"
 #include "core/config/paths.h"
@@ -122,27 +122,20 @@ std::int64_t ResolveThroughTheCache(const TLibrary& library, std::vector<IPtr<IT
 
 void BM_ResolveMaterials(benchmark::State& state) {
   const TLibrary library;
-  double cacheSeconds = 0, referenceSeconds = 0;
+  bench::TRatioTimer timer;
   for (auto _ : state) {
     library.chill();
     std::vector<IPtr<ITexture>> held;
     held.reserve(kMaterials);
-    const auto t0 = std::chrono::steady_clock::now();
+    timer.startFigure();
     const std::int64_t viaCache = ResolveThroughTheCache(library, held);
-    const auto t1 = std::chrono::steady_clock::now();
+    timer.startReference();
     const std::int64_t viaMap = ResolveByHashMap(library);
-    const auto t2 = std::chrono::steady_clock::now();
+    timer.stop(state);
     if (viaCache != viaMap) state.SkipWithError("the two resolutions disagree");
-    const double cache = std::chrono::duration<double>(t1 - t0).count();
-    cacheSeconds += cache;
-    referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(cache);
     held.clear();
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["cache_ms"] = cacheSeconds / n * 1000;
-  state.counters["reference_ms"] = referenceSeconds / n * 1000;
-  state.counters["ratio"] = cacheSeconds / referenceSeconds;
+  timer.report(state, "cache_ms", "reference_ms");
   library.chill();
 }
 BENCHMARK(BM_ResolveMaterials)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -5,12 +5,12 @@
 // against moving 200 bare boxes. The figures are both times and their ratio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <vector>
 
+#include "bench/support/references.h"
 #include "core/base/byte_stream.h"
 #include "core/config/paths.h"
 #include "core/stream/class_io.h"
@@ -107,35 +107,18 @@ std::vector<TStreamablePtr<TStreamable>> ReadBoards(const std::vector<std::uint8
   return boards;
 }
 
-double ReadBare(const std::vector<std::uint8_t>& bytes) {
-  TMemoryStream stream(bytes);
-  const IPtr<IClassReader> reader = CreateClassReader(stream, &Version100::classInfo, ProjectSignature);
-  reader->readHeader();
-  double sum = 0;
-  for (std::int64_t left = stream.getSize() - stream.seek(0, TSeekOrigin::soCurrent); left >= 8; left -= 8)
-    sum += reader->readDouble();
-  return sum;
-}
-
 void BM_ReadBoards(benchmark::State& state) {
   const TProjectBytes project;
-  double readSeconds = 0, bareSeconds = 0;
+  bench::TRatioTimer timer;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    timer.startFigure();
     std::vector<TStreamablePtr<TStreamable>> boards = ReadBoards(project.bytes);
-    const auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(ReadBare(project.bytes));
-    const auto t2 = std::chrono::steady_clock::now();
+    timer.startReference();
+    benchmark::DoNotOptimize(bench::ReadBare(project.bytes));
+    timer.stop(state);
     if (boards.size() != kParts) state.SkipWithError("boards missing");
-    const double read = std::chrono::duration<double>(t1 - t0).count();
-    readSeconds += read;
-    bareSeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(read);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["read_ms"] = readSeconds / n * 1000;
-  state.counters["bare_ms"] = bareSeconds / n * 1000;
-  state.counters["ratio"] = readSeconds / bareSeconds;
+  timer.report(state, "read_ms", "bare_ms");
 }
 BENCHMARK(BM_ReadBoards)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -146,30 +129,23 @@ void BM_MoveBoards(benchmark::State& state) {
   for (int i = 0; i < kMoved; ++i) boards.push_back(static_cast<TFlatShape*>(all[i].get()));
   std::vector<TBox> boxes(kMoved);
   for (int i = 0; i < kMoved; ++i) boxes[i] = boards[i]->getBox();
-  double moveSeconds = 0, bareSeconds = 0;
+  bench::TRatioTimer timer;
   double sum = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    timer.startFigure();
     for (TFlatShape* board : boards) {
       board->moveBy(10, 0, 0);
       sum += board->getBox().xMin;
     }
-    const auto t1 = std::chrono::steady_clock::now();
+    timer.startReference();
     for (TBox& box : boxes) {
       OffsetBox(box, 10, 0, 0);
       sum += box.xMin;
     }
-    const auto t2 = std::chrono::steady_clock::now();
-    const double move = std::chrono::duration<double>(t1 - t0).count();
-    moveSeconds += move;
-    bareSeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(move);
+    timer.stop(state);
   }
   benchmark::DoNotOptimize(sum);
-  const double n = static_cast<double>(state.iterations());
-  state.counters["move_ms"] = moveSeconds / n * 1000;
-  state.counters["bare_ms"] = bareSeconds / n * 1000;
-  state.counters["ratio"] = moveSeconds / bareSeconds;
+  timer.report(state, "move_ms", "bare_ms");
 }
 BENCHMARK(BM_MoveBoards)->UseManualTime()->Unit(benchmark::kMillisecond);
 

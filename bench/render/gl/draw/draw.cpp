@@ -5,15 +5,12 @@
 // xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_draw_draw
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <cmath>
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/gl_bench_main.h"
 #include "platform/gl/gl_platform.h"
-#include "platform/gl/pixel_format.h"
 #include "render/gl/draw/gl_draw_geometry.h"
 #include "render/gl/draw/gl_font.h"
 #include "render/gl/platform/gl_surface.h"
@@ -151,42 +148,16 @@ void BM_GlyphAtlasLabels(benchmark::State& state) {
 }
 BENCHMARK(BM_GlyphAtlasLabels)->Unit(benchmark::kMillisecond);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  TRatioReporter() : ConsoleReporter(OO_None) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) _ms[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void printRatios() const {
-    const auto ms = [this](const char* name) {
-      const auto it = _ms.find(name);
-      return it == _ms.end() ? 0.0 : it->second;
-    };
-    const double loop = ms("BM_DrawDisplayListSolid"), bare = ms("BM_BareVertexArrays");
-    std::printf("DrawDisplayList / bare arrays (target <= 1.15): %.2f ms / %.2f ms = %.2f\n", loop, bare,
-                loop / bare);
-    std::printf("1,000 labels of 20 characters (target < 5 ms): %.2f ms; bare bitmaps %.2f ms\n",
-                ms("BM_GlyphAtlasLabels"), ms("BM_BareBitmaps"));
-  }
-
- private:
-  std::map<std::string, double> _ms;
-};
+void PrintFigures(const bench::TRatioReporter& report) {
+  report.printRatio("DrawDisplayList / bare arrays (target <= 1.15)", "BM_DrawDisplayListSolid",
+                    "BM_BareVertexArrays");
+  report.printRatio("1,000 labels of 20 characters / bare bitmaps (target: labels < 5 ms)",
+                    "BM_GlyphAtlasLabels", "BM_BareBitmaps");
+}
 
 }  // namespace
 }  // namespace quorix
 
 int main(int argc, char** argv) {
-  quorix::PrepareOpenGL();
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  quorix::TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  quorix::FinalizeOpenGL();
-  return 0;
+  return quorix::bench::RunGLBenchmarks(argc, argv, quorix::PrintFigures);
 }

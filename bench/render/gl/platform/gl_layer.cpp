@@ -4,14 +4,10 @@
 // under a display: xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_platform_gl_layer
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/support/gl_bench_main.h"
 #include "platform/gl/gl_platform.h"
-#include "platform/gl/pixel_format.h"
 #include "render/gl/platform/gl_mipmaps.h"
 #include "render/gl/platform/gl_surface.h"
 #include "render/gl/platform/opengl_extensions.h"
@@ -86,44 +82,15 @@ void BM_TextureFromDIB(benchmark::State& state) {
 }
 BENCHMARK(BM_TextureFromDIB)->Unit(benchmark::kMillisecond);
 
-// The console report, keeping each benchmark's time per iteration for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  TRatioReporter() : ConsoleReporter(OO_None) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) _ms[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void printRatios() const {
-    ratio("BM_Accumulate", "BM_ReadPixels", "accumulate / glReadPixels (target <= 1.5)");
-    ratio("BM_TextureFromDIB", "BM_TexImageAndGenerateMipmap",
-          "TextureFromDIB / glTexImage2D + glGenerateMipmapEXT (target: TextureFromDIB < 15 ms)");
-  }
-
- private:
-  void ratio(const std::string& a, const std::string& b, const char* what) const {
-    const auto x = _ms.find(a);
-    const auto y = _ms.find(b);
-    if (x == _ms.end() || y == _ms.end()) return;
-    std::printf("%s: %.2f ms / %.2f ms = %.2f\n", what, x->second, y->second, x->second / y->second);
-  }
-
-  std::map<std::string, double> _ms;
-};
+void PrintFigures(const bench::TRatioReporter& report) {
+  report.printRatio("accumulate / glReadPixels (target <= 1.5)", "BM_Accumulate", "BM_ReadPixels");
+  report.printRatio("TextureFromDIB / glTexImage2D + glGenerateMipmapEXT (target: TextureFromDIB < 15 ms)",
+                    "BM_TextureFromDIB", "BM_TexImageAndGenerateMipmap");
+}
 
 }  // namespace
 }  // namespace quorix
 
 int main(int argc, char** argv) {
-  quorix::PrepareOpenGL();
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  quorix::TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  quorix::FinalizeOpenGL();
-  return 0;
+  return quorix::bench::RunGLBenchmarks(argc, argv, quorix::PrintFigures);
 }

@@ -5,20 +5,17 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/gl_bench_main.h"
 #include "platform/gl/gl_platform.h"
-#include "platform/gl/pixel_format.h"
 #include "platform/program_files.h"
 #include "render/gl/platform/gl_surface.h"
 #include "render/gl/shading/gl_cg_shaders.h"
@@ -124,43 +121,15 @@ void BM_CachedMakeShaderCombo(benchmark::State& state) {
 }
 BENCHMARK(BM_CachedMakeShaderCombo)->Unit(benchmark::kMicrosecond);
 
-// The console report, keeping each benchmark's time per iteration for the ratio.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  TRatioReporter() : ConsoleReporter(OO_None) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) _times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void printRatios() const {
-    const auto shader = _times.find("BM_ShaderValues");
-    const auto raw = _times.find("BM_RawUniforms");
-    if (shader != _times.end() && raw != _times.end())
-      std::printf(
-          "shader values / raw glUniform of the changed ones: %.2f ms / %.2f ms = %.2f (target <= 1.5)\n",
-          shader->second, raw->second, shader->second / raw->second);
-    const auto combo = _times.find("BM_CachedMakeShaderCombo");
-    if (combo != _times.end())
-      std::printf("cached MakeShaderCombo of 8 defines: %.2f us (target < 20 us)\n", combo->second);
-  }
-
- private:
-  std::map<std::string, double> _times;
-};
+void PrintFigures(const bench::TRatioReporter& report) {
+  report.printRatio("shader values / raw glUniform of the changed ones (target <= 1.5)", "BM_ShaderValues",
+                    "BM_RawUniforms");
+  report.printTime("cached MakeShaderCombo of 8 defines (target < 20 us)", "BM_CachedMakeShaderCombo");
+}
 
 }  // namespace
 }  // namespace quorix
 
 int main(int argc, char** argv) {
-  quorix::PrepareOpenGL();
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  quorix::TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  quorix::FinalizeOpenGL();
-  return 0;
+  return quorix::bench::RunGLBenchmarks(argc, argv, quorix::PrintFigures);
 }

@@ -1,0 +1,72 @@
+// The main of benchmarks that draw with OpenGL: contexts are prepared before the application object
+// as at start-up, and after the runs each benchmark prints its figures beside its references from
+// the times the console report kept. Run them under a display:
+// xvfb-run -a -s "-screen 0 1280x1024x24" <benchmark>
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gl/gl_platform.h"
+#include "platform/gl/pixel_format.h"
+
+namespace quorix::bench {
+
+// The console report, keeping each benchmark's time per iteration, in its own unit, for the ratios.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  TRatioReporter() : ConsoleReporter(OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      _times[run.benchmark_name()] = {run.GetAdjustedRealTime(), benchmark::GetTimeUnitString(run.time_unit),
+                                      benchmark::GetTimeUnitMultiplier(run.time_unit)};
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // "what: figure / reference = ratio", when both ran.
+  void printRatio(const char* what, const std::string& figure, const std::string& reference) const {
+    const auto x = _times.find(figure);
+    const auto y = _times.find(reference);
+    if (x == _times.end() || y == _times.end()) return;
+    std::printf("%s: %.2f %s / %.2f %s = %.2f\n", what, x->second.value, x->second.unit, y->second.value,
+                y->second.unit, x->second.seconds() / y->second.seconds());
+  }
+
+  // "what: time", when it ran.
+  void printTime(const char* what, const std::string& name) const {
+    const auto x = _times.find(name);
+    if (x != _times.end()) std::printf("%s: %.2f %s\n", what, x->second.value, x->second.unit);
+  }
+
+ private:
+  struct TTime {
+    double value;
+    const char* unit;
+    double perSecond;
+
+    double seconds() const { return value / perSecond; }
+  };
+
+  std::map<std::string, TTime> _times;
+};
+
+// Runs the benchmarks the command line selects, then hands the report to printFigures.
+inline int RunGLBenchmarks(int argc, char** argv, void (*printFigures)(const TRatioReporter&)) {
+  PrepareOpenGL();
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  TRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printFigures(reporter);
+  benchmark::Shutdown();
+  FinalizeOpenGL();
+  return 0;
+}
+
+}  // namespace quorix::bench
