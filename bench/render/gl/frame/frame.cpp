@@ -1,17 +1,14 @@
 // Whole frames of 10,000 boards at 800 x 600, textured, shaded, with edges, the geometry cached,
-// each beside its bare OpenGL reference in the same run: one pass against drawing the same faces
-// and edges with vertex arrays in the same GL state; sixteen antialiasing passes against sixteen
-// such draws; the first picture with a cold geometry cache against the scan alone plus one bare
-// pass. Every frame scans the project first; the report also gives the passes without the scan.
+// each beside its bare OpenGL reference in the same iteration: one pass against drawing the same
+// faces and edges with vertex arrays in the same GL state; sixteen antialiasing passes against
+// sixteen such draws; the first picture with a cold geometry cache against the scan alone plus one
+// bare pass. Every frame scans the project first, so the scan over cached geometry is timed too.
 // Run it under a display:
 // xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_frame_frame
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <cstdio>
-#include <map>
-#include <string>
-
+#include "bench/support/gl_bench_main.h"
+#include "bench/support/references.h"
 #include "core/stream/versions.h"
 #include "platform/gl/gl_platform.h"
 #include "render/data/scan_geometry.h"
@@ -155,20 +152,62 @@ struct TLists {
   ~TLists() { release_display_lists(lists); }
 };
 
-void BM_FrameOnePass(benchmark::State& state) {
-  TScene& s = Scene();
-  Render(s, false);  // builds the geometry
-  for (auto _ : state) Render(s, false);
+void DropGeometry(TScene& s) {
+  for (std::int32_t i = 0; i < s.container->getChildCount(); ++i)
+    query<IGeometryHolder>(s.container->getChild(i))->setGeometry(nullptr);
 }
-BENCHMARK(BM_FrameOnePass)->Unit(benchmark::kMillisecond);
 
-void BM_BareOnePass(benchmark::State& state) {
+void BM_OnePass(benchmark::State& state) {
   TScene& s = Scene();
   TLists l;
+  Render(s, false);  // builds the geometry
   Scan(s, l.lists);
-  for (auto _ : state) BarePass(s, l.lists[dlGeometry].get());
+  bench::TRatioTimer timer;
+  for (auto _ : state) {
+    timer.startFigure();
+    Render(s, false);
+    timer.startReference();
+    BarePass(s, l.lists[dlGeometry].get());
+    timer.stop(state);
+  }
+  timer.report(state, "frame_ms", "bare_ms");
 }
-BENCHMARK(BM_BareOnePass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePass)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_SixteenPasses(benchmark::State& state) {
+  TScene& s = Scene();
+  TLists l;
+  Render(s, false);
+  Scan(s, l.lists);
+  bench::TRatioTimer timer;
+  for (auto _ : state) {
+    timer.startFigure();
+    Render(s, true);
+    timer.startReference();
+    for (int pass = 0; pass < 16; ++pass) BarePass(s, l.lists[dlGeometry].get());
+    timer.stop(state);
+  }
+  timer.report(state, "frame_ms", "bare_ms");
+}
+BENCHMARK(BM_SixteenPasses)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+void BM_ColdFirstPicture(benchmark::State& state) {
+  TScene& s = Scene();
+  TLists l;
+  bench::TRatioTimer timer;
+  for (auto _ : state) {
+    DropGeometry(s);
+    timer.startFigure();
+    Render(s, false);
+    DropGeometry(s);
+    timer.startReference();
+    Scan(s, l.lists);
+    BarePass(s, l.lists[dlGeometry].get());
+    timer.stop(state);
+  }
+  timer.report(state, "frame_ms", "scan_and_bare_ms");
+}
+BENCHMARK(BM_ColdFirstPicture)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // What every frame spends before it draws: the scan over cached geometry.
 void BM_WarmScan(benchmark::State& state) {
@@ -179,81 +218,14 @@ void BM_WarmScan(benchmark::State& state) {
 }
 BENCHMARK(BM_WarmScan)->Unit(benchmark::kMillisecond);
 
-void BM_FrameSixteenPasses(benchmark::State& state) {
-  TScene& s = Scene();
-  Render(s, true);
-  for (auto _ : state) Render(s, true);
+void PrintFigures(const bench::TRatioReporter& report) {
+  std::printf("targets: one pass <= 1.5, 16 passes <= 1.5, cold first picture <= 1.3 (the ratio counters)\n");
+  report.printTime("the scan over cached geometry, inside every frame", "BM_WarmScan");
 }
-BENCHMARK(BM_FrameSixteenPasses)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_ColdFirstPicture(benchmark::State& state) {
-  TScene& s = Scene();
-  for (auto _ : state) {
-    state.PauseTiming();
-    for (std::int32_t i = 0; i < s.container->getChildCount(); ++i)
-      query<IGeometryHolder>(s.container->getChild(i))->setGeometry(nullptr);
-    state.ResumeTiming();
-    Render(s, false);
-  }
-}
-BENCHMARK(BM_ColdFirstPicture)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_ColdScan(benchmark::State& state) {
-  TScene& s = Scene();
-  TLists l;
-  for (auto _ : state) {
-    state.PauseTiming();
-    for (std::int32_t i = 0; i < s.container->getChildCount(); ++i)
-      query<IGeometryHolder>(s.container->getChild(i))->setGeometry(nullptr);
-    state.ResumeTiming();
-    Scan(s, l.lists);
-  }
-}
-BENCHMARK(BM_ColdScan)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  TRatioReporter() : ConsoleReporter(OO_None) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) _ms[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  double ms(const std::string& prefix) const {
-    for (const auto& [name, value] : _ms)
-      if (name.rfind(prefix, 0) == 0) return value;
-    return 0;
-  }
-
-  void printRatios() const {
-    const double one = ms("BM_FrameOnePass"), bare = ms("BM_BareOnePass");
-    const double sixteen = ms("BM_FrameSixteenPasses");
-    const double cold = ms("BM_ColdFirstPicture"), scan = ms("BM_ColdScan"), warm = ms("BM_WarmScan");
-    std::printf("one pass / bare pass (target <= 1.5): %.1f ms / %.1f ms = %.2f\n", one, bare, one / bare);
-    std::printf("  of which the scan over cached geometry: %.1f ms; the passes alone / bare: %.2f\n", warm,
-                (one - warm) / bare);
-    std::printf("16 passes / 16 bare passes (target <= 1.5): %.1f ms / %.1f ms = %.2f\n", sixteen, 16 * bare,
-                sixteen / (16 * bare));
-    std::printf("cold first picture / (cold scan + bare pass) (target <= 1.3): %.1f ms / %.1f ms = %.2f\n",
-                cold, scan + bare, cold / (scan + bare));
-  }
-
- private:
-  std::map<std::string, double> _ms;
-};
 
 }  // namespace
 }  // namespace quorix
 
 int main(int argc, char** argv) {
-  quorix::PrepareOpenGL();
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  quorix::TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  quorix::FinalizeOpenGL();
-  return 0;
+  return quorix::bench::RunGLBenchmarks(argc, argv, quorix::PrintFigures);
 }
