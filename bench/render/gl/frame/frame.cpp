@@ -1,11 +1,13 @@
 // Whole frames of 10,000 boards at 800 x 600, textured, shaded, with edges, the geometry cached,
 // each beside its bare OpenGL reference in the same iteration: one pass against drawing the same
-// faces and edges with vertex arrays in the same GL state; sixteen antialiasing passes against
+// textured faces and edges with vertex arrays in the same GL state; sixteen antialiasing passes against
 // sixteen such draws; the first picture with a cold geometry cache against the scan alone plus one
 // bare pass. Every frame scans the project first, so the scan over cached geometry is timed too.
 // Run it under a display:
 // xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_frame_frame
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "bench/support/gl_bench_main.h"
 #include "bench/support/references.h"
@@ -93,6 +95,21 @@ void Scan(TScene& s, TDisplayLists& lists) {
   ScanContainerGeometry(lists, *s.container, s.view, options);
 }
 
+// One texture of the boards' size for the bare passes' faces, as the frame textures them.
+GLuint BareTexture() {
+  static const GLuint texture = [] {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    const std::vector<GLubyte> texels(256 * 256 * 3, 0xB0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 256, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return name;
+  }();
+  return texture;
+}
+
 // The faces and edges of the scanned entries, straight through vertex arrays, in the frame's state.
 void BarePass(TScene& s, IDisplayList* geometry) {
   s.surface->getContext()->makeCurrent();
@@ -113,9 +130,12 @@ void BarePass(TScene& s, IDisplayList* geometry) {
   for (const bool edges : {true, false}) {
     if (edges) {
       glDisable(GL_LIGHTING);
+      glDisable(GL_TEXTURE_2D);
       glColor3f(0, 0, 0);
     } else {
       glEnable(GL_LIGHTING);
+      glEnable(GL_TEXTURE_2D);
+      glBindTexture(GL_TEXTURE_2D, BareTexture());
       glEnable(GL_POLYGON_OFFSET_FILL);
       glPolygonOffset(-0.5f, -1);
     }
@@ -140,6 +160,7 @@ void BarePass(TScene& s, IDisplayList* geometry) {
     }
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_TEXTURE_2D);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
