@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <unordered_set>
 #include <utility>
 
@@ -347,11 +348,22 @@ class CTreeGuardYield final : public Implements<TSafeInterfacedObject, IYield> {
   std::uint64_t _changes;
 };
 
-// The matching end runs on every exit of the bracket.
+// The matching end runs on every exit of the bracket. While another exception is on its way out,
+// a failure of the end itself gives way to it.
 template <typename End>
 struct TFinally {
   End end;
-  ~TFinally() noexcept(false) { end(); }
+  int unwinding = std::uncaught_exceptions();
+  ~TFinally() noexcept(false) {
+    if (std::uncaught_exceptions() == unwinding) {
+      end();
+      return;
+    }
+    try {
+      end();
+    } catch (...) {
+    }
+  }
 };
 template <typename End>
 TFinally(End) -> TFinally<End>;

@@ -4,6 +4,7 @@
 
 #include <QtGui/qopengl.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,10 @@ class TRecordingLighting final : public Implements<TSafeInterfacedObject, IPerPi
                     const TEffectTuple&, const TEffectTuple&, bool, bool mirror) override {
     calls.push_back(mirror ? "beginShading mirror" : "beginShading");
   }
-  void endShading() override { calls.push_back("endShading"); }
+  void endShading() override {
+    calls.push_back("endShading");
+    if (failEndShading) throw std::runtime_error("shading failed");
+  }
   void suspendShading() override { calls.push_back("suspend"); }
   void resumeShading() override { calls.push_back("resume"); }
   void beginFrame(std::int32_t width, std::int32_t height) override {
@@ -86,6 +90,7 @@ class TRecordingLighting final : public Implements<TSafeInterfacedObject, IPerPi
 
   std::vector<std::string> calls;
   std::vector<float> clearColors;  // red of the clear colour of each pass
+  bool failEndShading = false;
 };
 
 }  // namespace quorix::frame_test

@@ -202,6 +202,30 @@ TEST_F(FrameTest, AStopAtAnyYieldEndsTheFrameWithItsStateRestored) {
   }
 }
 
+TEST_F(FrameTest, AStopOnItsWayOutIsNotLostToAFailingEnd) {
+  TInstalledLighting installed;
+  installed.lighting->failEndShading = true;
+  look(64, 48);
+  const IPtr<IInternalRenderer> r = renderer(false);
+  const TRenderRec rec = Record(rqTextures, {renderShadowMap}, {ufLazy});
+  // A stop inside the first shading comes out as the stop, though the shading's end fails on the
+  // way; a later stop never comes, as the failing end ends the frame first.
+  int stopsThroughTheEnd = 0;
+  for (int k = 1; k <= 40; ++k) {
+    installed.lighting->calls.clear();
+    TStoppingYield stopping(k);
+    try {
+      r->render(view, rec, &stopping, 0, 0, 1, 0);
+      ADD_FAILURE() << "the failing end did not come out, stop at " << k;
+    } catch (const EStopMicroThread&) {
+      if (Count(installed.lighting->calls, "endShading") > 0) ++stopsThroughTheEnd;
+    } catch (const std::runtime_error&) {
+      // The end failed with no stop on its way.
+    }
+  }
+  EXPECT_GT(stopsThroughTheEnd, 0);
+}
+
 TEST_F(FrameTest, AStopInTheMirrorsOfAnInteractiveFirstPassStillFinishesThePicture) {
   mirrorWall();
   const IPtr<IInternalRenderer> r = renderer(false);
