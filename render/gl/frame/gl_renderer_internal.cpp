@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <unordered_set>
 #include <utility>
 
@@ -347,11 +348,22 @@ class CTreeGuardYield final : public Implements<TSafeInterfacedObject, IYield> {
   std::uint64_t _changes;
 };
 
-// The matching end runs on every exit of the bracket.
+// The matching end runs on every exit of the bracket. While another exception is on its way out,
+// a failure of the end itself gives way to it.
 template <typename End>
 struct TFinally {
   End end;
-  ~TFinally() noexcept(false) { end(); }
+  int unwinding = std::uncaught_exceptions();
+  ~TFinally() noexcept(false) {
+    if (std::uncaught_exceptions() == unwinding) {
+      end();
+      return;
+    }
+    try {
+      end();
+    } catch (...) {
+    }
+  }
 };
 template <typename End>
 TFinally(End) -> TFinally<End>;
@@ -370,7 +382,6 @@ struct CInternalRenderer::TPassState {
   TPassYields yields;
   IPtr<IGeometryRenderer> renderer;
   IPerPixelLighting* perPixel = nullptr;
-  std::int32_t currentMirror = 0;
 };
 
 CInternalRenderer::CInternalRenderer(IGLSurface* surface, TContainer* container, bool memDC)
@@ -667,7 +678,7 @@ void CInternalRenderer::drawFrame(const TPassYields& yields, IYield* yield, std:
   glDepthMask(GL_TRUE);
 
   const TRenderSettingsRec& settings = _renderRec.rrSettings;
-  TPassState state{yields, nullptr, nullptr, 0};
+  TPassState state{yields, nullptr, nullptr};
   if (settings.rsQuality != rqWireframe && settings.rsFlags.contains(renderShadowMap) &&
       lightIndex < _lights->getCount()) {
     state.perPixel = perPixelLighting();
@@ -737,12 +748,10 @@ void CInternalRenderer::drawMirrorsOrPlain(TPassState& state, IPerPixelLighting*
       if (perPixel) perPixel->endReflection();
     }};
     drawGeometry(state, drawEverything, true);
-    ++state.currentMirror;
   };
   const auto surface = [&](IYield* yield, const TMirrorRec& mirror, bool final) {
     DrawMirrorSurface(renderer, yield, mirror, final, _reflections.strength);
   };
-  state.currentMirror = 0;
   try {
     beginShading(true);
     TFinally end{endShading};

@@ -12,6 +12,7 @@
 #include "render/gl/frame/gl_renderer_internal.h"
 #include "render/gl/platform/gl_surface.h"
 #include "scene/container/figures_container.h"
+#include "scene/lights/lights_fixture.h"
 #include "scene/parts/parts_flat.h"
 #include "scene/parts/parts_test_support.h"
 #include "scene/parts/room_info_impl.h"
@@ -67,6 +68,13 @@ class FrameTest : public parts_test::PartsTest {
     look(Width, Height);
   }
 
+  // The left wall becomes a mirror.
+  void mirrorWall() {
+    TRoom* room = project->getRoom();
+    room->setMaterialName(wallW, "wall.bmp");
+    room->setMirror(wallW, true);
+    window.reflections = true;
+  }
   TFlatShape* board(const TBox& box) {
     auto* part = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(0, 0, 0, TFace::Back));
     part->setOwner(project.container);
@@ -90,12 +98,32 @@ class FrameTest : public parts_test::PartsTest {
     return surface->grabImage();
   }
 
+  lights_test::TMainWindowDouble window;
   TContainerHolder project;
   TFlatShape* first;
   TFlatShape* second;
   TBoxPart* lamp;
   TViewInfo view;
   IPtr<IGLSurface> surface;
+};
+
+// The GL state a frame must leave as it found it, also when it stops.
+struct TGLStacks {
+  GLint attributes = 0, clientAttributes = 0, modelview = 0, projection = 0, texture = 0;
+  GLboolean clipPlane0 = GL_FALSE, stencil = GL_FALSE;
+
+  static TGLStacks now() {
+    TGLStacks s;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &s.attributes);
+    glGetIntegerv(GL_CLIENT_ATTRIB_STACK_DEPTH, &s.clientAttributes);
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &s.modelview);
+    glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &s.projection);
+    glGetIntegerv(GL_TEXTURE_STACK_DEPTH, &s.texture);
+    s.clipPlane0 = glIsEnabled(GL_CLIP_PLANE0);
+    s.stencil = glIsEnabled(GL_STENCIL_TEST);
+    return s;
+  }
+  friend bool operator==(const TGLStacks&, const TGLStacks&) = default;
 };
 
 }  // namespace quorix::frame_test
