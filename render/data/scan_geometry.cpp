@@ -621,12 +621,15 @@ struct TScan {
     TDisplayListRecFlags flags;
     if (p.getCcw()) flags.include(dlfCCW);
     if (shown) flags.include(dlfVisible);
-    float4x4 matrix = p.getMatrix();
+    // The part's placement is in model units; the frame draws in view units, as hooks see it.
+    float4x4 placement = p.getMatrix();
+    ScaleFloat4x4Uniform(placement, ViewUnits);
+    float4x4 matrix = placement;
     if (options.customMatrix) {
       try {
         options.customMatrix->execute(p.getNEntity(), matrix);
       } catch (const std::exception&) {
-        matrix = p.getMatrix();
+        matrix = placement;
       }
     }
     float4x4 identity;
@@ -703,8 +706,10 @@ void ScanWalls(TDisplayLists& lists, TEntityOwner& container, TFaces wallEdges) 
     MakeIdentityMatrix(static_cast<TMatrix_4x4&>(identity));
     const float4x4 texMatrix = BuildFaceTextureMatrix(
         data.matrix, room->getAlignments(wall), OuterSize(room->getTexture(wall)), extent, {0, 0}, {1, 0});
+    // Seen from inside the room, the corners of a wall turn counter-clockwise, as parts' do.
     TDisplayListRecFlags flags;
     flags.include(dlfVisible);
+    flags.include(dlfCCW);
     const IPtr<IGeometryBufferList> buffers =
         lists[dlGeometry]->add(identity, texMatrix, material, flags, nullptr);
     TGeometryBuffer& buffer = *buffers->add(vbQuads, {vbfFlat});

@@ -455,6 +455,9 @@ class TEntityOwner : public TGroup {
 
   // Every change of the tree climbs to here.
   void changed(bool newRevision, bool update) override;
+  // Changes seen since the project was made; work that lets other code run in between compares
+  // it to know that the entities it holds are still there.
+  std::uint64_t getChangeCount() const noexcept { return _changes; }
 
   // Visits, in their order, the top-level entities whose boxes may reach into the region: while a
   // collision scope is open those the scope finds near it, otherwise every one.

@@ -5,10 +5,23 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_set>
+#include <utility>
 
 #include "core/base/rtl_math.h"
+#include "core/runtime/generators.h"
+#include "platform/gl/gl_platform.h"
+#include "render/data/renderer_intf.h"
+#include "render/data/scan_geometry.h"
+#include "render/data/scan_helpers.h"
+#include "render/data/scan_labels.h"
 #include "render/gl/draw/gl_draw_geometry.h"
+#include "render/gl/draw/gl_draw_overlays.h"
 #include "render/gl/platform/gl_tools.h"
+#include "render/gl/platform/gl_tweaks.h"
+#include "scene/container/figures_container.h"
+#include "scene/dimensions/pimp_structure_dimensions.h"
+#include "scene/parts/room_info_impl.h"
 
 namespace quorix {
 
@@ -17,6 +30,11 @@ std::int32_t LinesMode = 0;
 bool CgLights = true;
 bool NoSemitrasparenceOnReflections = false;
 std::int32_t Details = 12;
+std::string DimensionFontName = "Arial";
+std::int32_t DimensionFontSize = 10;
+std::string LabelFontName = "Arial";
+std::int32_t LabelFontSize = 10;
+std::int32_t HandleSize = 3;
 
 void RegisterInternalRendererSettings(IConfiguration* configuration) {
   configuration->bind(&MirrorsMode, "opengl", "mirrorsmode", TVariableKind::varInteger);
@@ -25,6 +43,11 @@ void RegisterInternalRendererSettings(IConfiguration* configuration) {
   configuration->bind(&NoSemitrasparenceOnReflections, "opengl", "noSemitrasparenceOnReflections",
                       TVariableKind::varBoolean);
   configuration->bind(&Details, "display", "details", TVariableKind::varInteger);
+  configuration->bind(&DimensionFontName, "display", "dimensionFont.name", TVariableKind::varString);
+  configuration->bind(&DimensionFontSize, "display", "dimensionFont.size", TVariableKind::varInteger);
+  configuration->bind(&LabelFontName, "display", "labelFont.name", TVariableKind::varString);
+  configuration->bind(&LabelFontSize, "display", "labelFont.size", TVariableKind::varInteger);
+  configuration->bind(&HandleSize, "edit", "HandleSize", TVariableKind::varInteger);
 }
 
 double SceneLODFactor(const TRenderRec& rec) {
@@ -293,6 +316,640 @@ void FrameProjection(const TViewInfo& view, const float2& jitter, double offsetX
   glLoadIdentity();
   JitteredProjection(view.obsViewMtx, size.X, size.Y, (jitter.x - offsetX) / divider,
                      (jitter.y + offsetY) / divider);
+}
+
+// ---- The frame renderer ------------------------------------------------------------------------------
+
+namespace {
+
+TPerPixelLightingMaker& PerPixelLightingMaker() {
+  static TPerPixelLightingMaker maker;
+  return maker;
+}
+
+// Ends the work at the first yield after the project's tree changed under it: the scan and the
+// display lists hold entities that may be gone. The test comes after the switch, once every frame
+// told around it has put its state back.
+class CTreeGuardYield final : public Implements<TSafeInterfacedObject, IYield> {
+ public:
+  CTreeGuardYield(IYield* yield, const TEntityOwner& project)
+      : _yield(yield), _project(project), _changes(project.getChangeCount()) {}
+
+  bool yield(IYieldFrame* frame) override {
+    const bool switched = _yield->yield(frame);
+    if (_project.getChangeCount() != _changes) throw EStopMicroThread();
+    return switched;
+  }
+
+ private:
+  IPtr<IYield> _yield;
+  const TEntityOwner& _project;
+  std::uint64_t _changes;
+};
+
+// The matching end runs on every exit of the bracket.
+template <typename End>
+struct TFinally {
+  End end;
+  ~TFinally() noexcept(false) { end(); }
+};
+template <typename End>
+TFinally(End) -> TFinally<End>;
+
+constexpr TSingleRGBA HiddenColor{0, 0, 0, 0.2f};
+constexpr TSingleRGBA HiddenSelectionColor{0, 0, 1, 0.2f};
+
+}  // namespace
+
+void SetPerPixelLightingMaker(TPerPixelLightingMaker maker) {
+  PerPixelLightingMaker() = std::move(maker);
+}
+
+// What the passes of one drawFrame share.
+struct CInternalRenderer::TPassState {
+  TPassYields yields;
+  IPtr<IGeometryRenderer> renderer;
+  IPerPixelLighting* perPixel = nullptr;
+  std::int32_t currentMirror = 0;
+};
+
+CInternalRenderer::CInternalRenderer(IGLSurface* surface, TContainer* container, bool memDC)
+    : _surface(surface),
+      _container(container),
+      _memDC(memDC),
+      _handles(NewMouseHandleList()),
+      _textLabels(new_text_label_list()),
+      _dimLabels(new_text_label_list()),
+      _lights(NewLightList()),
+      _mirrors(NewMirrorList()),
+      _points_radiosity(NewDebugPointList()),
+      _points_debug(NewDebugPointList()),
+      _snaps(make<CList<TSnapPlaneView>>()),
+      _axes(NewAxesList()),
+      _showSelection(!memDC) {
+  create_display_lists(_displayLists);
+}
+
+CInternalRenderer::~CInternalRenderer() {
+  _hitBuffer = nullptr;
+  release_display_lists(_displayLists);
+}
+
+IPerPixelLighting* CInternalRenderer::perPixelLighting() {
+  if (!_perPixel_lighting) {
+    const TPerPixelLightingMaker& maker = PerPixelLightingMaker();
+    if (!maker) throw EOpenGLError("No per-pixel lighting is installed for frames with shadow maps");
+    _perPixel_lighting = maker();
+  }
+  return _perPixel_lighting.get();
+}
+
+IMirrorDrawer* CInternalRenderer::mirrorDrawer() {
+  if (!_mirror_drawer) _mirror_drawer = NewMirrorDrawer();
+  return _mirror_drawer.get();
+}
+
+IPerformanceCounter* CInternalRenderer::performanceCounter() {
+  if (!_performance_counter) _performance_counter = make<CPerformanceCounter>();
+  return _performance_counter.get();
+}
+
+IBackgroundRenderer* CInternalRenderer::backgroundRenderer() {
+  if (!_background_renderer) _background_renderer = NewBackgroundRenderer(GetBackgroundTexture());
+  return _background_renderer.get();
+}
+
+IDimensionRenderer* CInternalRenderer::dimensionRenderer() {
+  if (!_dimension_renderer) _dimension_renderer = NewDimensionRenderer();
+  return _dimension_renderer.get();
+}
+
+ITextLabelRenderer* CInternalRenderer::labelRenderer() {
+  if (!_label_renderer) _label_renderer = NewTextLabelRenderer();
+  return _label_renderer.get();
+}
+
+bool CInternalRenderer::sameTree() const {
+  return _scanned && _container->getChangeCount() == _scannedChanges;
+}
+
+// ---- render ------------------------------------------------------------------------------------------
+
+void CInternalRenderer::render(const TViewInfo& viewInfo, const TRenderRec& renderRec, IYield* yield,
+                               double offsetX, double offsetY, double divider, std::int32_t resolution) {
+  TBinaryLock::TGuard guard(_reentrancyGuard);
+  if (!guard) return;
+  IInterface* const sender = static_cast<IRenderStatistics*>(this);
+  const bool finishAtOnce = _memDC || !yield;
+  _offsetX = offsetX;
+  _offsetY = offsetY;
+  _divider = divider;
+  _renderRec = renderRec;
+  _resolution = resolution;
+  _internalViewInfo.assign(viewInfo, true);
+  _internalViewInfo.update();
+  const TPoint size = viewSize();
+  // A view without pixels (a minimised window) has nothing to draw and no projection.
+  if (size.X <= 0 || size.Y <= 0) {
+    FireFrameStarted(sender);
+    FireFrameUpdated(sender);
+    FireFrameFinished(sender);
+    return;
+  }
+  _surface->setSize(size);
+
+  IPtr<IYield> guardedYield = yield ? make<CTreeGuardYield>(yield, *_container) : nullptr;
+  IPtr<IYield> wrappedYield;
+  FireFrameStarted(sender);
+  performanceCounter()->beginScene();
+  {
+    TFinally finish{[&] {
+      wrappedYield = nullptr;
+      guardedYield = nullptr;
+      performanceCounter()->endScene();
+      FireFrameUpdated(sender);
+      FireFrameFinished(sender);
+    }};
+    prepareFrame(finishAtOnce || renderRec.rrUpdateFlags.contains(ufLazy) ? guardedYield.get() : nullptr);
+    wrappedYield = CreateYieldWrapper(guardedYield.get(), this);
+    drawPasses(wrappedYield.get(), finishAtOnce);
+  }
+}
+
+void CInternalRenderer::drawPasses(IYield* wrappedYield, bool finishAtOnce) {
+  IInterface* const sender = static_cast<IRenderStatistics*>(this);
+  const TRenderSettingsRec& settings = _renderRec.rrSettings;
+  const TPoint size = viewSize();
+  _surface->getContext()->makeCurrent();
+  ResetViewport(size.X, size.Y);
+
+  _AAPasses = AntialiasPasses(settings, _AA.strength);
+  const std::int32_t lightPasses = LightPasses(settings, _lights->getCount());
+  _passCount = _AAPasses * lightPasses;
+  FireSetTotal(sender, ProgressTotal(_mirrors->getCount(), _passCount));
+
+  const IPtr<IAccumBuffer> accumulation = _surface->getAccumBuffer();
+  accumulation->begin(_passCount);
+  std::int32_t shown = 1;
+  _currentPass = 0;
+  const bool shaded = settings.rsQuality != rqWireframe && settings.rsFlags.contains(renderShadowMap);
+  IPerPixelLighting* const perPixel = shaded ? perPixelLighting() : nullptr;
+  if (perPixel) perPixel->beginFrame(size.X, size.Y);
+  TFinally endFrame{[&] {
+    if (perPixel) perPixel->endFrame();
+  }};
+  for (std::int32_t lightIndex = 0; lightIndex < lightPasses; ++lightIndex) {
+    if (perPixel) perPixel->beginLight();
+    TFinally endLight{[&] {
+      if (perPixel) perPixel->endLight();
+    }};
+    for (std::int32_t aaPass = 0; aaPass < _AAPasses; ++aaPass) {
+      const TLightRec light = lightIndex < _lights->getCount() ? _lights->getItem(lightIndex) : TLightRec{};
+      if (!CgLights)
+        SetupDefaultLights();
+      else if (!settings.rsFlags.contains(renderShadowMap) && settings.rsQuality != rqWireframe)
+        SetupFixedFunctionLight(light);
+      SetTextureDefaults();
+      glViewport(0, 0, size.X, size.Y);
+
+      const float2 jitter = JitterOffset(aaPass, 1.3);
+      setProjection(jitter);
+      if (perPixel) {
+        const float3 eye = _internalViewInfo.getLocation();
+        perPixel->beginPass(light, MakeDirection(eye.x, eye.y, eye.z),
+                            TVector_4{jitter.x, jitter.y, (jitter.x + jitter.y) / 2, 0}, _AAPasses, aaPass);
+      }
+      {
+        TFinally endPass{[&] {
+          if (perPixel) perPixel->endPass();
+        }};
+        performanceCounter()->beginFrame();
+        const bool firstPass = IsFirstPass(_renderRec, finishAtOnce, lightIndex, aaPass);
+        drawFrame(PassYields(firstPass, wrappedYield, LinesMode, MirrorsMode), wrappedYield, lightIndex);
+        performanceCounter()->endFrame();
+        FireFrameUpdated(sender);
+      }
+
+      accumulation->accumulate();
+      shown = ShownPasses(_AAPasses, lightIndex, aaPass);
+      if (!finishAtOnce && accumulation->finish(1, shown)) presentFrame();
+      if (_passCount > 1 && wrappedYield) wrappedYield->yield(nullptr);
+      ++_currentPass;
+    }
+  }
+  if (finishAtOnce && accumulation->finish(1, shown)) presentFrame();
+}
+
+void CInternalRenderer::setProjection(const float2& jitter) {
+  FrameProjection(_internalViewInfo, jitter, _offsetX, _offsetY, _divider);
+}
+
+// ---- prepareFrame ------------------------------------------------------------------------------------
+
+void CInternalRenderer::prepareFrame(IYield* yield) {
+  const TViewInfo& view = _internalViewInfo;
+  const TRenderSettingsRec& settings = _renderRec.rrSettings;
+  const TBox workingBox = _container->getWorkingBox();
+  _visibleFaces = VisibleBoxFaces(workingBox, view);
+  FlagWallViewEntities(workingBox, *_container, view);
+
+  _points_radiosity->clear();
+  _lights->clear();
+  _showSelection = !_memDC;
+  clear_display_lists(_displayLists);
+  _mirrors->clear();
+  _pickNames.clear();
+  _scanned = false;
+
+  const IPtr<IList<ILightProxy>> tops = GetLightTree(_container);
+  ScanLights(tops.get(), _lights.get(), _container, view,
+             {GetTweak(tweakPSM) != 0, GetTweak(tweakVSSM) != 0});
+  readEffects(tops.get());
+
+  TScanGeometryOptions options;
+  options.details = settings.rsDetails;
+  options.wallEdges = _visibleFaces;
+  options.lodFactor = static_cast<float>(SceneLODFactor(_renderRec));
+  options.computeLOD = true;
+  options.scanAll = _reflections.enabled || settings.rsFlags.contains(renderShadowMap);
+  options.showSelection = _showSelection;
+  options.yieldSource = yield;
+  const IPtr<INHook_show_details> showDetails = CPlugins<INHook_show_details>::getPlugin();
+  const IPtr<INHook_custom_matrix> customMatrix = CPlugins<INHook_custom_matrix>::getPlugin();
+  options.showDetails = showDetails.get();
+  options.customMatrix = customMatrix.get();
+  _scannedChanges = _container->getChangeCount();
+  ScanContainerGeometry(_displayLists, *_container, view, options);
+  _scanned = true;
+
+  BuildSelectionBoxes(_container->getSelection(), _container->getCheckedSelectionBox(), _displayLists);
+  BuildSnapBoxes(_container, _displayLists);
+  const float3 eye = view.getLocation();
+  CollectMirrors(_displayLists[dlGeometry].get(), _mirrors.get(), MakeVector(eye.x, eye.y, eye.z),
+                 _reflections.enabled);
+  if (_reflections.enabled)
+    _renderRec.rrSettings.rsFlags.include(renderReflections);
+  else
+    _renderRec.rrSettings.rsFlags.exclude(renderReflections);
+
+  _textLabels->clear();
+  if (settings.rsFlags.contains(renderLabels)) scanEntityLabels(*_container, view, *_textLabels);
+  scanDimensionLabels(dynamic_cast<CDimensions*>(_container->getNdimensions()), view,
+                      settings.rsFlags.contains(renderDimensions), _dimLines, *_dimLabels);
+  buildSelectionHandles();
+  buildSelectionAxes();
+}
+
+void CInternalRenderer::readEffects(IList<ILightProxy>* tops) {
+  const TFrameEffects effects = ReadFrameEffects(FlattenLightTree(tops).get());
+  _AA = effects.AA;
+  _reflections = effects.reflections;
+  _bloom = effects.bloom;
+  _glow = effects.glow;
+  _normalmaps = effects.normalmaps;
+  _emissive = effects.emissive;
+  _SSAO = effects.SSAO;
+  _environmentmaps = effects.environmentmaps;
+  _AA.strength = FrameAntialiasStrength(_renderRec.rrSettings, _AA.strength);
+  _reflections.enabled = ReflectionsEnabled(_renderRec, _reflections, MirrorsMode);
+}
+
+void CInternalRenderer::buildSelectionHandles() {
+  _handles->clear();
+  if (_container->getSelection()->getCount() == 0) return;
+  BuildBoxHandles(_container->getCheckedSelectionBox(), _internalViewInfo, HandleSize, _handles.get());
+}
+
+void CInternalRenderer::buildSelectionAxes() {
+  _axes->clear();
+  const TRenderAxes kind = _renderRec.rrSettings.rsAxes;
+  if (kind == raNone) return;
+  for (TEntity* entity : *_container->getSelection()) {
+    TAxesRec axes;
+    if (kind == raObject) {
+      const TVector_4 reference = entity->getReference();
+      const TVector_4& angles = entity->getRotation();
+      axes.init({reference.x, reference.y, reference.z}, {angles.x, angles.y, angles.z},
+                AxesSize(entity->get_unrotated_box()));
+    } else {
+      const TBox box = entity->getBox();
+      axes.init({box.xMin, box.yMin, box.zMin}, {0, 0, 0}, AxesSize(box));
+    }
+    _axes->add(axes);
+  }
+}
+
+// ---- drawFrame ---------------------------------------------------------------------------------------
+
+void CInternalRenderer::drawFrame(const TPassYields& yields, IYield* yield, std::int32_t lightIndex) {
+  glDisable(GL_LINE_SMOOTH);
+  glHint(GL_LINE_SMOOTH_HINT, GL_FASTEST);
+  glHint(GL_POLYGON_SMOOTH_HINT, GL_FASTEST);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_FASTEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glCullFace(GL_BACK);
+  // Reversed depth: larger is nearer.
+  glDepthFunc(GL_GREATER);
+  glClearDepth(0);
+  glEnable(GL_NORMALIZE);
+  glFrontFace(GL_CW);
+  // The later lights' passes add their light to the first's.
+  if (lightIndex == 0)
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+  else
+    glClearColor(0, 0, 0, 1);
+  glClearStencil(0);
+  glStencilMask(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_STENCIL_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+
+  const TRenderSettingsRec& settings = _renderRec.rrSettings;
+  TPassState state{yields, nullptr, nullptr, 0};
+  if (settings.rsQuality != rqWireframe && settings.rsFlags.contains(renderShadowMap) &&
+      lightIndex < _lights->getCount()) {
+    state.perPixel = perPixelLighting();
+    drawPerPixel(state, yield, lightIndex);
+  } else {
+    drawFixedFunction(state, lightIndex);
+  }
+  state.renderer = nullptr;
+  drawOverlays(yields.main, lightIndex);
+}
+
+void CInternalRenderer::drawPerPixel(TPassState& state, IYield* yield, std::int32_t lightIndex) {
+  IPerPixelLighting* const perPixel = state.perPixel;
+  const TRenderSettingsRec& settings = _renderRec.rrSettings;
+  IDisplayList* const geometry = _displayLists[dlGeometry].get();
+  IYield* const mainYield = state.yields.main;
+  const bool perspective = _internalViewInfo.getPerspect();
+  const auto shading = [&](bool mirror, const auto& draw) {
+    perPixel->beginShading(settings, _normalmaps, _environmentmaps, _emissive, _reflections, perspective,
+                           mirror);
+    TFinally end{[&] { perPixel->endShading(); }};
+    draw();
+  };
+
+  state.renderer = perPixel->createRenderer(settings);
+  perPixel->preprocess(_SSAO, _bloom, geometry, mainYield != nullptr, mainYield, mainYield);
+  shading(false, [&] { drawGeometry(state, drawOpaque | drawNoShadow, false); });
+  drawMirrorsOrPlain(state, perPixel);
+  perPixel->postprocess(_bloom, _glow, geometry, mainYield != nullptr, yield, _internalViewInfo);
+  drawBackground(lightIndex);
+  const TSingleRGBA grid = _renderColors.rcGrid;
+  drawGridLines(MakeSingleRGBA(grid.r * 0.9f, grid.g * 0.9f, grid.b * 0.9f, grid.a * 1.1f), lightIndex);
+  shading(false, [&] { drawGeometry(state, drawTransparent | drawNoShadow, false); });
+}
+
+void CInternalRenderer::drawFixedFunction(TPassState& state, std::int32_t lightIndex) {
+  const TRenderFlags flags = _renderRec.rrSettings.rsFlags;
+  TRenderSettingsRec settings = _renderRec.rrSettings;
+  settings.rsQuality = FixedFunctionQuality(_renderRec, LinesMode);
+  const bool altEdges = settings.rsQuality == rqWireframe ||
+                        (!flags.contains(renderShaded) && !flags.contains(renderShadowMap));
+  state.renderer = MakeSurfaceRenderer(settings, altEdges, 0.6f);
+  drawGeometry(state, drawOpaque | drawNoShadow, false);
+  drawMirrorsOrPlain(state, nullptr);
+  drawBackground(lightIndex);
+  const TSingleRGBA grid = _renderColors.rcGrid;
+  drawGridLines(MakeSingleRGBA(grid.r * 0.9f, grid.g * 0.9f, grid.b * 0.9f, grid.a * 1.1f), lightIndex);
+  drawGeometry(state, drawTransparent | drawNoShadow, false);
+}
+
+void CInternalRenderer::drawMirrorsOrPlain(TPassState& state, IPerPixelLighting* perPixel) {
+  if (!_renderRec.rrSettings.rsFlags.contains(renderReflections)) return;
+  const TRenderSettingsRec& settings = _renderRec.rrSettings;
+  const bool perspective = _internalViewInfo.getPerspect();
+  const auto beginShading = [&](bool mirror) {
+    if (perPixel)
+      perPixel->beginShading(settings, _normalmaps, _environmentmaps, _emissive, _reflections, perspective,
+                             mirror);
+  };
+  const auto endShading = [&] {
+    if (perPixel) perPixel->endShading();
+  };
+  IGeometryRenderer* const renderer = state.renderer.get();
+  const auto scene = [&](const TMatrix_4x4& reflection, const TVector_4& clipPlane) {
+    if (perPixel) perPixel->beginReflection(reflection, clipPlane);
+    TFinally end{[&] {
+      if (perPixel) perPixel->endReflection();
+    }};
+    drawGeometry(state, drawEverything, true);
+    ++state.currentMirror;
+  };
+  const auto surface = [&](IYield* yield, const TMirrorRec& mirror, bool final) {
+    DrawMirrorSurface(renderer, yield, mirror, final, _reflections.strength);
+  };
+  state.currentMirror = 0;
+  try {
+    beginShading(true);
+    TFinally end{endShading};
+    mirrorDrawer()->drawMirrors(_mirrors.get(), renderer, state.yields.reflections, scene, surface);
+  } catch (const EStopMicroThread&) {
+    // The first pass of an interactive frame still ends with a whole picture: the mirrors plain.
+    if (state.yields.main) throw;
+    beginShading(false);
+    TFinally end{endShading};
+    drawGeometry(state, drawMirrors, false);
+  }
+}
+
+void CInternalRenderer::drawGeometry(TPassState& state, std::uint8_t mask, bool inMirror) {
+  TGeometryPass pass;
+  pass.list = _displayLists[dlGeometry].get();
+  pass.renderer = state.renderer.get();
+  pass.mask = mask;
+  // Reflections show what lies out of the view as well, which the scan then keeps.
+  pass.onlyVisible = !inMirror;
+  pass.inMirror = inMirror;
+  pass.mainYield = state.yields.main;
+  pass.fillYield = inMirror ? state.yields.reflections : state.yields.main;
+  pass.linesYield = state.yields.lines;
+  pass.perPixel = state.perPixel;
+  pass.linesMode = LinesMode;
+  pass.noSeeThroughInMirrors = NoSemitrasparenceOnReflections;
+  DrawGeometryPass(_renderRec, pass);
+  FireStep(static_cast<IRenderStatistics*>(this));
+}
+
+void CInternalRenderer::drawBackground(std::int32_t lightIndex) {
+  if (lightIndex != 0) return;
+  const TRenderFlags flags = _renderRec.rrSettings.rsFlags;
+  std::uint32_t background = flags.contains(renderBackground) ? bgPicture | bgHatch | bgGradient : 0;
+  if (flags.contains(renderControls) && _internalViewInfo.getOrientation() == voPlan) background |= 8;
+  const TPoint size = _surface->getSize();
+  backgroundRenderer()->draw(size.X, size.Y, background, _resolution);
+}
+
+void CInternalRenderer::drawGridLines(const TSingleRGBA& color, std::int32_t lightIndex) {
+  if (!_renderRec.rrSettings.rsFlags.contains(renderGrid)) return;
+  TFaces textured;
+  if (TRoom* room = _container->getRoom()) {
+    for (std::uint8_t wall = wallN; wall <= wallCeil; ++wall)
+      if (room->getTexture(static_cast<TNWall>(wall))) textured.include(WallFace(static_cast<TNWall>(wall)));
+  }
+  DrawGrid(_container->getWorkingBox(), _visibleFaces, textured, OverlayColor(color, lightIndex > 0));
+}
+
+void CInternalRenderer::drawOverlays(IYield* mainYield, std::int32_t lightIndex) {
+  if (_renderRec.rrSettings.rsFlags.contains(renderHidden))
+    DrawDisplayList(_displayLists[dlHidden].get(), MakeHiddenRenderer(HiddenColor).get(), mainYield, true,
+                    drawEverything);
+  DrawDisplayList(_displayLists[dlHiddenSelection].get(), MakeHiddenRenderer(HiddenSelectionColor).get(),
+                  mainYield, true, drawEverything);
+  if (!_showSelection) return;
+  const bool black = lightIndex > 0;
+  DrawSelectionBoxes(_displayLists, _renderRec.rrSettings, _renderColors, _internalViewInfo.getPerspect(),
+                     _container->getWorkingBox(), black);
+  DrawAxes(_axes.get());
+  DrawSnapPlanes(_snaps.get(), _renderColors.rcSnaps);
+  DrawSnapBoxes(_displayLists, _renderColors, black);
+}
+
+// ---- presentFrame ------------------------------------------------------------------------------------
+
+void CInternalRenderer::presentFrame() {
+  const TPoint size = viewSize();
+  glViewport(0, 0, size.X, size.Y);
+  setProjection({0, 0});
+  const TPoint surface = _surface->getSize();
+  BeginOrtho2D(surface.X, surface.Y);
+  {
+    TFinally end{[] { EndOrtho2D(); }};
+    dimensionRenderer()->draw(_dimLabels.get(), _dimLines, DimensionFontName, DimensionFontSize, _resolution,
+                              _renderColors.rcDimension);
+    if (_renderRec.rrSettings.rsFlags.contains(renderLabels))
+      labelRenderer()->draw(_textLabels.get(), LabelFontName, LabelFontSize, _resolution,
+                            _renderColors.rcLabel, _renderColors.rcLabelSelected);
+    if (_showSelection)
+      DrawMouseHandles(_handles.get(), 3, _renderColors.rcSelectionHandles, _cursor.get_rotate());
+  }
+  DrawDebugPoints(_points_radiosity.get(), 2);
+  DrawDebugPoints(_points_debug.get(), 3);
+  _surface->present();
+}
+
+bool CInternalRenderer::redisplay() {
+  if (_reentrancyGuard.locked()) return false;
+  const TPoint size = viewSize();
+  if (size.X <= 0 || size.Y <= 0) return false;
+  _surface->getContext()->makeCurrent();
+  if (!_surface->getAccumBuffer()->present()) return false;
+  presentFrame();
+  return true;
+}
+
+// ---- Switches and statistics ------------------------------------------------------------------------
+
+void CInternalRenderer::beforeSwitch() {
+  if (_performance_counter) _performance_counter->beforeSwitch();
+  if (_perPixel_lighting) _perPixel_lighting->beforeSwitch();
+  if (_mirror_drawer) _mirror_drawer->beforeSwitch();
+}
+
+void CInternalRenderer::afterSwitch() {
+  _surface->getContext()->makeCurrent();
+  if (_mirror_drawer) _mirror_drawer->afterSwitch();
+  if (_perPixel_lighting) _perPixel_lighting->afterSwitch();
+  if (_performance_counter) _performance_counter->afterSwitch();
+}
+
+TRenderStatistics CInternalRenderer::getStatistics() {
+  TRenderStatistics s;
+  s.rsMirrors = _mirrors->getCount();
+  s.rsLights = _lights->getCount();
+  s.rsPasses = _passCount;
+  s.rsAAPasses = _AAPasses;
+  IPerformanceCounter* const counter = performanceCounter();
+  s.rsFrames = counter->getFrames();
+  s.rsTotalMs = counter->getTotalMs();
+  s.rsSceneMs = counter->getSceneMs();
+  s.rsFrameMs = counter->getFrameMs();
+  const TPoint size = viewSize();
+  s.rsWidth = size.X;
+  s.rsHeight = size.Y;
+  s.rsFormat = _surface->getFormat();
+  s.rsRenderRec = _renderRec;
+  return s;
+}
+
+// ---- Picking -----------------------------------------------------------------------------------------
+
+IPtr<IList<THitRec>> CInternalRenderer::pickRect(const TRect& rect) {
+  if (!_hitBuffer) _hitBuffer = NewHitBuffer();
+  const IPtr<IList<THitRec>> hits = _hitBuffer->getHits();
+  hits->clear();
+  const TPoint size = viewSize();
+  // The display lists name entities that a change of the tree may have freed.
+  if (GetTweak(tweakSelectionMode) == 0 || !sameTree() || size.X <= 0 || size.Y <= 0) return hits;
+
+  // A frame suspended on the surface's own context keeps its state: picks use the auxiliary
+  // context where there is one, and put back what they change.
+  const IPtr<IInterface> aux = _surface->useAuxContext();
+  if (!aux) _surface->getContext()->makeCurrent();
+  glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+  PushMatrices();
+  TFinally restore{[] {
+    PopMatrices();
+    glPopAttrib();
+  }};
+  glViewport(0, 0, size.X, size.Y);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  PickMatrix(rect);
+  JitteredProjection(_internalViewInfo.obsViewMtx, size.X, size.Y, _offsetX / _divider, _offsetY / _divider);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const IPtr<IGeometryRenderer> picking = MakePickingRenderer(_pickNames);
+
+  // Boxes first; then the real geometry of the entities whose boxes were hit.
+  _hitBuffer->beginSelect();
+  try {
+    DrawDisplayList(_displayLists[dlBoundingBoxes].get(), picking.get(), nullptr, true, drawEverything);
+  } catch (...) {
+    _hitBuffer->endSelect();
+    throw;
+  }
+  _hitBuffer->endSelect();
+  if (hits->getCount() == 0) return hits;
+  std::unordered_set<std::uint32_t> candidates;
+  for (const THitRec& hit : *hits) candidates.insert(hit.hrName);
+
+  _hitBuffer->beginSelect();
+  try {
+    picking->beginDraw();
+    TFinally endDraw{[&] { picking->endDraw(); }};
+    for (TDisplayListRec* entry : *_displayLists[dlGeometry])
+      if (candidates.contains(_pickNames.nameOf(entry->dlObj)))
+        DrawDisplayListEntry(*entry, picking.get(), 3);
+  } catch (...) {
+    _hitBuffer->endSelect();
+    throw;
+  }
+  _hitBuffer->endSelect();
+  return hits;
+}
+
+IPtr<IList<THitRec>> CInternalRenderer::pickAt(const TPoint& point) {
+  return pickRect({point.X - 2, point.Y - 2, point.X + 2, point.Y + 2});
+}
+
+std::optional<TMouseHandleRec> CInternalRenderer::findHandle(const TPoint& point) {
+  for (const TMouseHandleRec& handle : *_handles) {
+    const TPoint& p = handle.handle_position;
+    if (point.X >= p.X - 3 && point.X < p.X + 3 && point.Y >= p.Y - 3 && point.Y < p.Y + 3) return handle;
+  }
+  return std::nullopt;
+}
+
+TEntity* CInternalRenderer::pickedEntity(std::uint32_t name) {
+  return sameTree() ? _pickNames.entityOf(name) : nullptr;
+}
+
+IPtr<IInternalRenderer> NewInternalRenderer(IGLSurface* surface, TContainer* container, bool memDC) {
+  return make<CInternalRenderer>(surface, container, memDC);
 }
 
 }  // namespace quorix

@@ -3,18 +3,40 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <optional>
+#include <string>
 
 #include "core/base/list.h"
+#include "core/base/types.h"
+#include "core/base/update.h"
 #include "core/config/config_intf.h"
 #include "core/raster/graphics_colors.h"
 #include "core/runtime/micro_threads.h"
+#include "core/view/cur3d.h"
 #include "core/view/view3d.h"
+#include "platform/gl/pixel_format.h"
+#include "render/data/renderer_axes.h"
 #include "render/data/renderer_display_lists.h"
+#include "render/data/renderer_handles.h"
+#include "render/data/renderer_labels.h"
+#include "render/data/renderer_lights.h"
+#include "render/data/renderer_lines.h"
+#include "render/data/renderer_points.h"
 #include "render/data/renderer_settings.h"
+#include "render/gl/draw/gl_draw_background.h"
+#include "render/gl/draw/gl_draw_dimensions.h"
+#include "render/gl/draw/gl_draw_geometry.h"
+#include "render/gl/draw/gl_draw_labels.h"
 #include "render/gl/draw/renderer_draw_geometry.h"
 #include "render/gl/draw/renderer_mirrors.h"
+#include "render/gl/frame/gl_draw_mirrors.h"
+#include "render/gl/frame/gl_performance_counter.h"
+#include "render/gl/platform/gl_hitbuffer.h"
+#include "render/gl/platform/gl_surface.h"
 #include "render/gl/shading/gl_perpixel.h"
+#include "scene/entities/figures_hooks.h"
 #include "scene/lights/figures_lights.h"
 
 namespace quorix {
@@ -86,6 +108,70 @@ inline constexpr TRenderColors DefaultRenderColors{
     {0.1f, 0.1f, 1.0f, 0.1f}, {0, 0, 0.7f, 0.8f}, {0.6f, 0.2f, 0.3f, 0.9f}, {1.0f, 0.8f, 0.7f, 0.6f},
 };
 
+// ---- The renderer ----------------------------------------------------------------------------------
+
+class TContainer;
+class TEntity;
+
+// The frame core under the window, picture and print renderers.
+struct IInternalRenderer : virtual IInterface {
+  static constexpr TGUID iid = "{DE62A323-C8A9-469D-A304-1A385152A131}"_guid;
+
+  // Points that plug-ins place for debugging; callers refill the list before a frame.
+  virtual IPtr<IList<TDebugPoint>> getDebugPoints() = 0;
+  // The snap planes to draw; callers refill the list before a frame.
+  virtual IPtr<IList<TSnapPlaneView>> getSnapPlanes() = 0;
+  // The renderer's 3-D cursor; it lives as long as the renderer.
+  virtual TCursor3D* getCursor() = 0;
+  // The hits of the last frame's geometry inside rect (window pixels), in ascending depth; the
+  // list is the renderer's own and is refilled by every pick. Names resolve through
+  // pickedEntity.
+  virtual IPtr<IList<THitRec>> pickRect(const TRect& rect) = 0;
+  // The hits within 2 pixels of point.
+  virtual IPtr<IList<THitRec>> pickAt(const TPoint& point) = 0;
+  // The first selection handle of the last frame within 3 pixels of point (right and bottom edges
+  // excluded).
+  virtual std::optional<TMouseHandleRec> findHandle(const TPoint& point) = 0;
+  // Draws a whole frame of the view; returns when it is done, or raises EStopMicroThread from
+  // the yield. A call made while a frame is drawn (from code run during a yield) does nothing.
+  // Pictures drawn in interleaved tiles pass the tile's offset and the divider (else 0, 0, 1) and
+  // their resolution (0: the screen's).
+  virtual void render(const TViewInfo& viewInfo, const TRenderRec& renderRec, IYield* yield, double offsetX,
+                      double offsetY, double divider, std::int32_t resolution) = 0;
+  // Shows the last frame's picture again with its overlays; false while a frame is drawn or
+  // when there is none.
+  virtual bool redisplay() = 0;
+  // The entity a hit's name stands for; nullptr for name 0, and for every name once the project's
+  // tree changed after the frame that gave it (its entities may be gone).
+  virtual TEntity* pickedEntity(std::uint32_t name) = 0;
+};
+
+// What the last frame did.
+struct TRenderStatistics {
+  std::int32_t rsMirrors = 0;
+  std::int32_t rsLights = 0;
+  std::int32_t rsPasses = 0;
+  std::int32_t rsAAPasses = 0;
+  std::uint32_t rsFrames = 0;  // passes timed
+  std::uint32_t rsTotalMs = 0;
+  std::uint32_t rsSceneMs = 0;
+  std::uint32_t rsFrameMs = 0;
+  std::int32_t rsWidth = 0;
+  std::int32_t rsHeight = 0;
+  TPixelFormat rsFormat;
+  TRenderRec rsRenderRec;
+};
+
+// Also the sender of the frame's render and progress events.
+struct IRenderStatistics : virtual IInterface {
+  static constexpr TGUID iid = "{86DA3DAC-FF49-45AA-80C2-1260C90FA52C}"_guid;
+  virtual TRenderStatistics getStatistics() = 0;
+};
+
+// A renderer drawing container into surface; memDC for an off-screen picture, which shows no
+// selection and takes no interaction.
+IPtr<IInternalRenderer> NewInternalRenderer(IGLSurface* surface, TContainer* container, bool memDC);
+
 // ---- Settings -------------------------------------------------------------------------------------
 
 // [opengl] "mirrorsmode": 0 draws the mirrors of an interactive frame's first pass without yields,
@@ -101,6 +187,13 @@ extern bool CgLights;
 extern bool NoSemitrasparenceOnReflections;
 // [display] "details": the scan's level of detail, in tenths.
 extern std::int32_t Details;
+// [display] "dimensionFont.name", "dimensionFont.size", "labelFont.name", "labelFont.size".
+extern std::string DimensionFontName;
+extern std::int32_t DimensionFontSize;
+extern std::string LabelFontName;
+extern std::int32_t LabelFontSize;
+// [edit] "HandleSize": the selection handles lie this many pixels and one outside the box.
+extern std::int32_t HandleSize;
 void RegisterInternalRendererSettings(IConfiguration* configuration);
 
 // The scan's level-of-detail factor: a tenth of "details", less in preview frames.
@@ -225,5 +318,116 @@ void DrawMirrorSurface(IGeometryRenderer* renderer, IYield* yield, const TMirror
 // a view without width or height.
 void FrameProjection(const TViewInfo& view, const float2& jitter, double offsetX, double offsetY,
                      double divider);
+
+// ---- The frame renderer ------------------------------------------------------------------------------
+
+// Makes the per-pixel lighting of a renderer. Start-up installs the shader system's; without one, a
+// frame that asks for shadow maps fails with EOpenGLError.
+using TPerPixelLightingMaker = std::function<IPtr<IPerPixelLighting>()>;
+void SetPerPixelLightingMaker(TPerPixelLightingMaker maker);
+
+class CInternalRenderer final
+    : public Implements<TSafeInterfacedObject, IInternalRenderer, IYieldFrame, IRenderStatistics> {
+ public:
+  CInternalRenderer(IGLSurface* surface, TContainer* container, bool memDC);
+  ~CInternalRenderer() override;
+
+  IPtr<IList<TDebugPoint>> getDebugPoints() override { return _points_debug; }
+  IPtr<IList<TSnapPlaneView>> getSnapPlanes() override { return _snaps; }
+  TCursor3D* getCursor() override { return &_cursor; }
+  IPtr<IList<THitRec>> pickRect(const TRect& rect) override;
+  IPtr<IList<THitRec>> pickAt(const TPoint& point) override;
+  std::optional<TMouseHandleRec> findHandle(const TPoint& point) override;
+  void render(const TViewInfo& viewInfo, const TRenderRec& renderRec, IYield* yield, double offsetX,
+              double offsetY, double divider, std::int32_t resolution) override;
+  bool redisplay() override;
+  TEntity* pickedEntity(std::uint32_t name) override;
+
+  // The helpers that keep GL state save it before a switch and put it back after, with the
+  // context made current again first.
+  void beforeSwitch() override;
+  void afterSwitch() override;
+
+  TRenderStatistics getStatistics() override;
+
+ private:
+  struct TPassState;
+
+  void drawPasses(IYield* wrappedYield, bool finishAtOnce);
+  void prepareFrame(IYield* yield);
+  void readEffects(IList<ILightProxy>* tops);
+  void buildSelectionHandles();
+  void buildSelectionAxes();
+  void drawFrame(const TPassYields& yields, IYield* yield, std::int32_t lightIndex);
+  void drawPerPixel(TPassState& state, IYield* yield, std::int32_t lightIndex);
+  void drawFixedFunction(TPassState& state, std::int32_t lightIndex);
+  void drawMirrorsOrPlain(TPassState& state, IPerPixelLighting* perPixel);
+  void drawGeometry(TPassState& state, std::uint8_t mask, bool inMirror);
+  void drawBackground(std::int32_t lightIndex);
+  void drawGridLines(const TSingleRGBA& color, std::int32_t lightIndex);
+  void drawOverlays(IYield* mainYield, std::int32_t lightIndex);
+  void setProjection(const float2& jitter);
+  void presentFrame();
+  // The tree is what the last scan saw: its entities are still there.
+  bool sameTree() const;
+  TPoint viewSize() const { return _internalViewInfo.getSize(); }
+
+  IPerPixelLighting* perPixelLighting();
+  IMirrorDrawer* mirrorDrawer();
+  IPerformanceCounter* performanceCounter();
+  IBackgroundRenderer* backgroundRenderer();
+  IDimensionRenderer* dimensionRenderer();
+  ITextLabelRenderer* labelRenderer();
+
+  std::int32_t _passCount = 0;
+  std::int32_t _currentPass = 0;
+  std::int32_t _AAPasses = 0;
+  IPtr<IGLSurface> _surface;
+  TContainer* _container;
+  bool _memDC;
+  TBinaryLock _reentrancyGuard;
+  TRenderRec _renderRec;
+  TRenderColors _renderColors = DefaultRenderColors;
+  std::int32_t _resolution = 0;
+  TCursor3D _cursor;
+  double _offsetX = 0;
+  double _offsetY = 0;
+  double _divider = 1;
+  TDisplayLists _displayLists;
+  IPtr<IList<TMouseHandleRec>> _handles;
+  IPtr<ITextLabels> _textLabels;
+  TPolylines _dimLines;
+  IPtr<ITextLabels> _dimLabels;
+  IPtr<IList<TLightRec>> _lights;
+  IPtr<IMirrorList> _mirrors;
+  IPtr<IList<TDebugPoint>> _points_radiosity;
+  IPtr<IList<TDebugPoint>> _points_debug;
+  IPtr<IList<TSnapPlaneView>> _snaps;
+  IPtr<IList<TAxesRec>> _axes;
+  TViewInfo _internalViewInfo;
+  IPtr<IHitBuffer> _hitBuffer;
+  TEffectTuple _AA;
+  TEffectTuple _reflections;
+  TEffectTuple _bloom;
+  TEffectTuple _glow;
+  TEffectTuple _normalmaps;
+  TEffectTuple _emissive;
+  TEffectTuple _SSAO;
+  TEffectTripple _environmentmaps;
+  bool _showSelection = true;
+  IPtr<IDimensionRenderer> _dimension_renderer;
+  IPtr<ITextLabelRenderer> _label_renderer;
+  IPtr<IBackgroundRenderer> _background_renderer;
+  IPtr<IPerPixelLighting> _perPixel_lighting;
+  IPtr<IMirrorDrawer> _mirror_drawer;
+  IPtr<IPerformanceCounter> _performance_counter;
+
+  // The room faces the view sees into, for the grid.
+  TFaces _visibleFaces;
+  // The selection names of the last pick, good while the tree is the one the frame scanned.
+  TPickNames _pickNames;
+  std::uint64_t _scannedChanges = 0;
+  bool _scanned = false;
+};
 
 }  // namespace quorix
