@@ -36,17 +36,20 @@ class TLightBody : public Streamable<TLightBody, TPart, "TTestLightingBody"> {
   TBox getUnrotatedBox(double, double, double, double, double, double) override { return {}; }
 };
 
-// The rectangle x0..x1 by y0..y1 at depth z, its normal towards -z (the eye and the lights).
+// The rectangle x0..x1 by y0..y1 at depth z, its normal towards -z (the eye and the lights),
+// placed by its entry's matrix moved along z by placedZ.
 TGeometryBuffer* AddRect(IDisplayList* list, float x0, float x1, float y0, float y1, float z,
                          TGeometryMaterialFlags flags = {},
                          TDisplayListRecFlags entryFlags = {dlfVisible, dlfCCW},
-                         TvbFlags bufferFlags = {vbfFlat}) {
+                         TvbFlags bufferFlags = {vbfFlat}, double placedZ = 0) {
   TGeometryMaterial material;
   material.gmFlags = flags;
   float4x4 identity;
   MakeIdentityFloat4x4(identity);
+  float4x4 placement = identity;
+  TranslateFloat4x4(placement, 0, 0, placedZ);
   TGeometryBuffer* buffer =
-      list->add(identity, identity, material, entryFlags, nullptr)->add(vbQuads, bufferFlags);
+      list->add(placement, identity, material, entryFlags, nullptr)->add(vbQuads, bufferFlags);
   buffer->_vertices->lock(1);
   for (const half3& p : {half3{x0, y0, z}, half3{x1, y0, z}, half3{x1, y1, z}, half3{x0, y1, z}}) {
     TvbVertex v;
@@ -512,8 +515,9 @@ TEST_F(Lighting, ABrokenGlowIsLoggedOnceAndTheFrameGoesOnButABrokenLitProgramPas
 }
 
 TEST_F(Lighting, AShadowFallsOnTheFloorAndTheGLStateIsAsFoundAfterALitPass) {
-  // The floor, and a body in front of it whose shadow falls towards -x (pixels 6 to 9).
-  AddRect(_list.get(), -1, 1, -1, 1, 0.5f);
+  // The floor, placed at its depth by its entry's matrix, and a body in front of it whose shadow
+  // falls towards -x (pixels 6 to 9).
+  AddRect(_list.get(), -1, 1, -1, 1, 0, {}, {dlfVisible, dlfCCW}, {vbfFlat}, 0.5);
   AddRect(_list.get(), 0.2f, 0.6f, -0.5f, 0.5f, -0.5f);
   glClearColor(0, 0, 0, 1);
   glClearDepth(1);
