@@ -10,6 +10,7 @@
 #include "render/gl/draw/gl_materialshadow.h"
 #include "render/gl/draw/gl_resource_textures.h"
 #include "render/gl/platform/gl_scopes.h"
+#include "render/gl/platform/gl_tools.h"
 #include "scene/parts/parts.h"
 
 namespace quorix {
@@ -183,12 +184,7 @@ void CBouncingRenderer::endDraw() {
 void CShadowMapRenderer::beginDraw() {
   CFaceRenderer::beginDraw();
   try {
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glShadeModel(GL_FLAT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
+    SetPlainFaceState();
     glDisable(GL_COLOR_MATERIAL);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glEnable(GL_POLYGON_OFFSET_FILL);
