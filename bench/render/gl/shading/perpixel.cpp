@@ -501,13 +501,15 @@ void RawLit(TRaw& raw, const TRawProgram& program, IDisplayList& list, bool tran
   GL().glUseProgram(0);
 }
 
-// One pass of program from the half-size target last written into the other.
+// One pass of program from the half-size target last written (source; -1 the frame's copy) into
+// the other; gives the target written.
 int RawHalfPass(TRaw& raw, const TRawProgram& program, int source) {
-  GL().glBindFramebuffer(GL_FRAMEBUFFER, raw.halfFrames[static_cast<std::size_t>(1 - source)]);
+  const int target = source == 0 ? 1 : 0;
+  GL().glBindFramebuffer(GL_FRAMEBUFFER, raw.halfFrames[static_cast<std::size_t>(target)]);
   GL().glUseProgram(program.id);
   Bind(0, source < 0 ? raw.copy : raw.half[static_cast<std::size_t>(source)]);
   RawQuad();
-  return 1 - source;
+  return target;
 }
 
 int RawBlur(TRaw& raw, int source) {
