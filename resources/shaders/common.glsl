@@ -23,16 +23,20 @@ attribute vec3 tangent;
 attribute vec3 binormal;
 
 void common_vertex() {
-  vec4 position = transform.reflectionMatrix * gl_Vertex;
+  // The modelview holds only the part's placement (the view is in the projection), so it takes
+  // the vertex to model coordinates.
+  vec4 model = gl_ModelViewMatrix * gl_Vertex;
+  vec4 position = transform.reflectionMatrix * model;
   mat3 reflection = mat3(transform.reflectionMatrix);
   v_position = position.xyz / position.w;
-  v_normal = reflection * gl_Normal;
+  v_normal = reflection * (gl_NormalMatrix * gl_Normal);
   v_texCoord = gl_MultiTexCoord0.xy;
   // Shadows and gobos belong to the real scene, not to its reflection.
-  v_lightCoord = transform.textureMatrix * gl_Vertex;
+  v_lightCoord = transform.textureMatrix * model;
 #ifdef def_normalmaps
-  v_tangent = reflection * tangent;
-  v_binormal = reflection * binormal;
+  mat3 placement = mat3(gl_ModelViewMatrix);
+  v_tangent = reflection * (placement * tangent);
+  v_binormal = reflection * (placement * binormal);
 #endif
   gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
 }

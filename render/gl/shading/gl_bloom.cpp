@@ -30,33 +30,30 @@ class TPassScope {
 }  // namespace
 
 void CPingPongBuffers::resize(std::int32_t width, std::int32_t height) {
-  if (width == _width && height == _height && _buffer) return;
-  _buffer = nullptr;
+  if (width == _width && height == _height && _frames[0]) return;
+  _frames = {};
   _depth = nullptr;
   _targets = {};
   _width = width;
   _height = height;
-  _buffer = NewFrameBuffer();
   _depth = NewRenderBuffer(width, height, GL_DEPTH_COMPONENT);
-  for (auto& target : _targets) target = NewRenderTarget(width, height, GL_RGB, false, nullptr, GL_RGB);
-  _buffer->setAttachment(TAttachment::fbaDepth, _depth);
+  std::array<IPtr<IFrameBuffer>, 2> frames;
+  for (std::size_t i = 0; i < 2; ++i) {
+    _targets[i] = NewRenderTarget(width, height, GL_RGB, false, nullptr, GL_RGB);
+    frames[i] = NewFrameBuffer();
+    frames[i]->setAttachment(TAttachment::fbaColor, _targets[i]);
+    frames[i]->setAttachment(TAttachment::fbaDepth, _depth);
+    frames[i]->check();
+  }
+  _frames = std::move(frames);
 }
 
 void CPingPongBuffers::bind() {
-  _buffer->bind();
-  try {
-    _buffer->setAttachment(TAttachment::fbaColor, _targets[_current]);
-    _buffer->check();
-  } catch (...) {
-    _buffer->setAttachment(TAttachment::fbaColor, nullptr);
-    _buffer->unbind();
-    throw;
-  }
+  _frames[_current]->bind();
 }
 
 void CPingPongBuffers::unbind() {
-  _buffer->setAttachment(TAttachment::fbaColor, nullptr);
-  _buffer->unbind();
+  _frames[_current]->unbind();
   _current = !_current;
 }
 

@@ -21,11 +21,13 @@
 
 namespace quorix {
 
-// Two colour textures of one size behind one frame buffer, each pass reading the one written
-// last and writing the other.
+// Two colour textures of one size, each pass reading the one written last and writing the other.
+// Each texture has a frame buffer of its own, attached and checked once when made: changing a
+// frame buffer's attachments between passes makes the driver flush what was drawn so far.
 class CPingPongBuffers : public TSafeInterfacedObject {
  public:
-  // Nothing when the size is unchanged; otherwise new GL objects of that size.
+  // Nothing when the size is unchanged; otherwise new GL objects of that size. Raises EFrameBuffer
+  // when they make no complete frame buffer, leaving none.
   void resize(std::int32_t width, std::int32_t height);
   // Renders into the target written next; unbind flips the targets.
   void bind();
@@ -57,7 +59,7 @@ class CPingPongBuffers : public TSafeInterfacedObject {
  private:
   std::int32_t _width = 0;
   std::int32_t _height = 0;
-  IPtr<IFrameBuffer> _buffer;
+  std::array<IPtr<IFrameBuffer>, 2> _frames;
   IPtr<IRenderBuffer> _depth;
   std::array<IPtr<IRenderTarget>, 2> _targets;
   bool _current = false;

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/config/config_configuration_impl.h"
+#include "core/config/config_impl.h"
 #include "scene/materials/renderer_textures.h"
 #include "support/log_capture.h"
+#include "support/temp_folder.h"
 
 namespace quorix {
 namespace {
@@ -77,6 +80,29 @@ TEST(ShadowMapSizes, TheSettingWithinTheDriversLimitsAndNoLimitMeansAtMost4096) 
   for (const auto& c : cases)
     EXPECT_EQ(ShadowMapSize(c.setting, c.texture, c.renderBuffer), c.size)
         << c.setting << " " << c.texture << " " << c.renderBuffer;
+}
+
+TEST(PerPixelSettings, AreReadFromTheOpenGLSection) {
+  testing::TTempFolder temp;
+  const std::int32_t size = ShadowMapSizeSetting;
+  const IPtr<IConfiguration> configuration = CreateConfiguration();
+  RegisterPerPixelSettings(configuration.get());
+  LoadConfigurationFromINI(configuration.get(),
+                           temp.write("quorix.ini", "[opengl]\nshadowmapsize=512\ndefine=A;B 2\n"));
+  EXPECT_EQ(ShadowMapSizeSetting, 512);
+  EXPECT_EQ(ShaderDefineSetting, "A;B 2");
+  ShadowMapSizeSetting = size;
+  ShaderDefineSetting.clear();
+}
+
+TEST(Effects, AnEnvironmentMapIsOnOnlyWithACubeMapNamed) {
+  EXPECT_TRUE(MakeEffectTripple(true, "sky", 0.5f).enabled);
+  EXPECT_FALSE(MakeEffectTripple(true, "", 0.5f).enabled);
+  EXPECT_FALSE(MakeEffectTripple(false, "sky", 0.5f).enabled);
+  EXPECT_EQ(MakeEffectTripple(true, "sky", 0.5f).strength, 0.5f);
+  const TEffectTuple tuple = MakeEffectTuple(true, 0.25f);
+  EXPECT_TRUE(tuple.enabled);
+  EXPECT_EQ(tuple.strength, 0.25f);
 }
 
 }  // namespace

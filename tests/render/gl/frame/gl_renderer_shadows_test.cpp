@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+#include "frame_fixture.h"
+#include "render/gl/shading/gl_cg_shaders.h"
+#include "render/gl/shading/gl_perpixel.h"
+#include "render/gl/shading/gl_ssao.h"
+#include "scene/lights/figures_lights.h"
+
+namespace quorix {
+namespace {
+
+using frame_test::FrameTest;
+using frame_test::Pixel;
+using frame_test::Record;
+
+// Frames with shadow maps, lit per pixel.
+class ShadowFrame : public FrameTest {
+ protected:
+  ShadowFrame() {
+    SetPerPixelLightingMaker([] { return NewCgLighting(); });
+    SeedShadingRandom(3);
+  }
+  ~ShadowFrame() override {
+    SetPerPixelLightingMaker(nullptr);
+    // The programs belong to this test's context.
+    ReleaseShaderCache();
+  }
+
+  // Switches the project's effect of that name on at full strength.
+  void switchOn(std::string_view effect) {
+    const IPtr<IList<ILightProxy>> nodes = FlattenLightTree(GetLightTree(project.container).get());
+    for (const IPtr<ILightProxy>& node : *nodes) {
+      if (node->getName() != effect) continue;
+      const IPtr<ILight> light = query<ILight>(node.get());
+      light->setUse(true);
+      light->setIntensity(1);
+      ASSERT_TRUE(light->getEffectiveUse()) << effect;
+      return;
+    }
+    FAIL() << "no effect " << effect;
+  }
+  // How many channels of how many pixels the second picture has brighter by more than 8 levels,
+  // and darker by more than 3.
+  static std::pair<int, int> Changes(const TDIB& before, const TDIB& after) {
+    int brighter = 0, darker = 0;
+    for (std::int32_t y = 0; y < frame_test::Height; ++y)
+      for (std::int32_t x = 0; x < frame_test::Width; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const int d = Pixel(after, x, y)[c] - Pixel(before, x, y)[c];
+          brighter += d > 8 ? 1 : 0;
+          darker += d < -3 ? 1 : 0;
+        }
+    return {brighter, darker};
+  }
+};
+
+TEST_F(ShadowFrame, ABoardBetweenTheSpotAndTheWallCastsAShadowOnIt) {
+  // The lamp turned to shine at the back wall.
+  TMatrix_4x4 towardsTheWall;
+  MakeIdentityMatrix(towardsTheWall);
+  RotateMatrixYDeg(towardsTheWall, -90);
+  lamp->setMatrix(towardsTheWall);
+  lamp->moveTo(19000, 22000, 14000);
+  lamp->invalidateBox();
+  const IPtr<IInternalRenderer> r = renderer();
+  const TRenderRec shadows = Record(rqColors, {renderShaded, renderShadowMap});
+  // (138, 127) is a point of the wall that the board hides from the spot but not from the camera;
+  // (126, 127) lies beside it.
+  const TDIBHolder open = draw(*r, shadows);
+  EXPECT_LE(std::abs(Pixel(*open, 138, 127)[2] - Pixel(*open, 126, 127)[2]), 3);
+  board(MakeBox(17000, 18000, 8000, 21000, 22000, 8180));
+  const TDIBHolder shaded = draw(*r, shadows);
+  EXPECT_LT(Pixel(*shaded, 138, 127)[2] + 40, Pixel(*shaded, 126, 127)[2]);
+  EXPECT_EQ(Pixel(*shaded, 126, 127), Pixel(*open, 126, 127));
+  // Still lit by the sun and the camera light.
+  EXPECT_GT(Pixel(*shaded, 138, 127)[2], 60);
+}
+
+TEST_F(ShadowFrame, GlowAddsLightAroundTheBrightParts) {
+  const IPtr<IInternalRenderer> r = renderer();
+  const TRenderRec shadows = Record(rqColors, {renderShaded, renderShadowMap});
+  const TDIBHolder plain = draw(*r, shadows);
+  switchOn(GlowEffectName);
+  const TDIBHolder glowing = draw(*r, shadows);
+  const auto [brighter, darker] = Changes(*plain, *glowing);
+  EXPECT_GT(brighter, 100);
+  EXPECT_EQ(darker, 0);
+}
+
+}  // namespace
+}  // namespace quorix
