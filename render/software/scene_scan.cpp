@@ -966,7 +966,7 @@ bool CollectSelectionHandles(TContainer& container, std::vector<THandleInfo>& ha
     // An outline that cannot be projected is not seen; the handles are still made.
   }
 
-  const double push = SceneScanSettings.handleSize + 1;
+  const double push = HandleSize + 1;
   for (std::size_t k = 0; k < 8; ++k) {
     if (!IsPointInside(ring[k])) continue;
     THandleInfo handle;

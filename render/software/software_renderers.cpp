@@ -13,6 +13,7 @@
 #include "core/raster/qt/graphics_dibs.h"
 #include "core/runtime/micro_threads.h"
 #include "core/runtime/wait_ui_intf.h"
+#include "render/data/renderer_handles.h"
 #include "render/data/renderer_labels.h"
 #include "render/data/scan_helpers.h"
 #include "render/data/scan_labels.h"
@@ -547,7 +548,7 @@ void TControlRenderer::placeCursorOnPlane(const TPoint& at, const float3& point,
 }
 
 bool TControlRenderer::findHandle(const TPoint& point) {
-  const std::int32_t s = SceneScanSettings.handleSize;
+  const std::int32_t s = HandleSize;
   for (const THandleInfo& handle : fHandles) {
     if (std::abs(point.X - handle.position.X) > s || std::abs(point.Y - handle.position.Y) > s) continue;
     _cursor.a = handle.point;

@@ -35,7 +35,6 @@ std::string DimensionFontName = "Arial";
 std::int32_t DimensionFontSize = 10;
 std::string LabelFontName = "Arial";
 std::int32_t LabelFontSize = 10;
-std::int32_t HandleSize = 3;
 
 void RegisterInternalRendererSettings(IConfiguration* configuration) {
   configuration->bind(&MirrorsMode, "opengl", "mirrorsmode", TVariableKind::varInteger);
@@ -48,7 +47,6 @@ void RegisterInternalRendererSettings(IConfiguration* configuration) {
   configuration->bind(&DimensionFontSize, "display", "dimensionFont.size", TVariableKind::varInteger);
   configuration->bind(&LabelFontName, "display", "labelFont.name", TVariableKind::varString);
   configuration->bind(&LabelFontSize, "display", "labelFont.size", TVariableKind::varInteger);
-  configuration->bind(&HandleSize, "edit", "HandleSize", TVariableKind::varInteger);
 }
 
 double SceneLODFactor(const TRenderRec& rec) {
@@ -607,8 +605,8 @@ void CInternalRenderer::prepareFrame(IYield* yield) {
   if (settings.rsFlags.contains(renderLabels)) scanEntityLabels(*_container, view, *_textLabels);
   scanDimensionLabels(dynamic_cast<CDimensions*>(_container->getNdimensions()), view,
                       settings.rsFlags.contains(renderDimensions), _dimLines, *_dimLabels);
-  buildSelectionHandles();
-  buildSelectionAxes();
+  BuildSelectionHandles(*_container, _internalViewInfo, _handles.get());
+  BuildSelectionAxes(*_container, _renderRec.rrSettings.rsAxes, _axes.get());
 }
 
 void CInternalRenderer::readEffects(IList<ILightProxy>* tops) {
@@ -623,31 +621,6 @@ void CInternalRenderer::readEffects(IList<ILightProxy>* tops) {
   _environmentmaps = effects.environmentmaps;
   _AA.strength = FrameAntialiasStrength(_renderRec.rrSettings, _AA.strength);
   _reflections.enabled = ReflectionsEnabled(_renderRec, _reflections, MirrorsMode);
-}
-
-void CInternalRenderer::buildSelectionHandles() {
-  _handles->clear();
-  if (_container->getSelection()->getCount() == 0) return;
-  BuildBoxHandles(_container->getCheckedSelectionBox(), _internalViewInfo, HandleSize, _handles.get());
-}
-
-void CInternalRenderer::buildSelectionAxes() {
-  _axes->clear();
-  const TRenderAxes kind = _renderRec.rrSettings.rsAxes;
-  if (kind == raNone) return;
-  for (TEntity* entity : *_container->getSelection()) {
-    TAxesRec axes;
-    if (kind == raObject) {
-      const TVector_4 reference = entity->getReference();
-      const TVector_4& angles = entity->getRotation();
-      axes.init({reference.x, reference.y, reference.z}, {angles.x, angles.y, angles.z},
-                AxesSize(entity->get_unrotated_box()));
-    } else {
-      const TBox box = entity->getBox();
-      axes.init({box.xMin, box.yMin, box.zMin}, {0, 0, 0}, AxesSize(box));
-    }
-    _axes->add(axes);
-  }
 }
 
 // ---- drawFrame ---------------------------------------------------------------------------------------

@@ -192,8 +192,6 @@ extern std::string DimensionFontName;
 extern std::int32_t DimensionFontSize;
 extern std::string LabelFontName;
 extern std::int32_t LabelFontSize;
-// [edit] "HandleSize": the selection handles lie this many pixels and one outside the box.
-extern std::int32_t HandleSize;
 void RegisterInternalRendererSettings(IConfiguration* configuration);
 
 // The scan's level-of-detail factor: a tenth of "details", less in preview frames.
@@ -356,8 +354,6 @@ class CInternalRenderer final
   void drawPasses(IYield* wrappedYield, bool finishAtOnce);
   void prepareFrame(IYield* yield);
   void readEffects(IList<ILightProxy>* tops);
-  void buildSelectionHandles();
-  void buildSelectionAxes();
   void drawFrame(const TPassYields& yields, IYield* yield, std::int32_t lightIndex);
   void drawPerPixel(TPassState& state, IYield* yield, std::int32_t lightIndex);
   void drawFixedFunction(TPassState& state, std::int32_t lightIndex);

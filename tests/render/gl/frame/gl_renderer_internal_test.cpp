@@ -246,7 +246,6 @@ TEST(FrameSettings, TheKeysAreReadWithTheirDefaultsAndSetTheDetail) {
   EXPECT_EQ(DimensionFontSize, 10);
   EXPECT_EQ(LabelFontName, "Arial");
   EXPECT_EQ(LabelFontSize, 10);
-  EXPECT_EQ(HandleSize, 3);
   EXPECT_DOUBLE_EQ(SceneLODFactor(Rec(rqTextures, {})), 1.2);
   EXPECT_DOUBLE_EQ(SceneLODFactor(Rec(rqTextures, {}, {ufPreview})), 1.2 * 0.3);
 
@@ -254,17 +253,15 @@ TEST(FrameSettings, TheKeysAreReadWithTheirDefaultsAndSetTheDetail) {
                            temp.write("other.ini",
                                       "[opengl]\nmirrorsmode=0\nlinesmode=0\ncglights=0\n"
                                       "noSemitrasparenceOnReflections=1\n[display]\ndetails=20\n"
-                                      "labelFont.name=Tahoma\nlabelFont.size=12\n[edit]\nHandleSize=5\n"));
+                                      "labelFont.name=Tahoma\nlabelFont.size=12\n"));
   EXPECT_EQ(MirrorsMode, 0);
   EXPECT_FALSE(CgLights);
   EXPECT_TRUE(NoSemitrasparenceOnReflections);
   EXPECT_DOUBLE_EQ(SceneLODFactor(Rec(rqTextures, {})), 2.0);
   EXPECT_EQ(LabelFontName, "Tahoma");
   EXPECT_EQ(LabelFontSize, 12);
-  EXPECT_EQ(HandleSize, 5);
   LabelFontName = "Arial";
   LabelFontSize = 10;
-  HandleSize = 3;
   MirrorsMode = 2;
   CgLights = true;
   NoSemitrasparenceOnReflections = false;
