@@ -1,4 +1,4 @@
-// The container's project files, undo files and undo snapshots.
+// The container's project files, element files, undo files and undo snapshots.
 #include <memory>
 
 #include "core/base/exception_log.h"
@@ -49,6 +49,90 @@ void TContainer::saveToStream(TStream& stream, const TVersionInfoClass* version,
   writer->writeHeader();
   write(*writer);
   writer->complete();
+}
+
+TContainer::TSelectionState TContainer::keepSelection() const {
+  TSelectionState state{{}, _lastFound, _versionStr, getChildCount()};
+  state.selected.reserve(std::size_t(_selection->getCount()));
+  for (std::int32_t i = 0; i < _selection->getCount(); ++i) state.selected.push_back(_selection->getItem(i));
+  return state;
+}
+
+void TContainer::restoreSelection(const TSelectionState& state) {
+  _selection->clear();
+  // Read entities only ever join at the end.
+  while (getChildCount() > state.childCount) getChild(getChildCount() - 1)->free();
+  for (TEntity* entity : state.selected) _selection->add(entity);
+  _lastFound = state.lastFound;
+  _versionStr = state.versionStr;
+}
+
+void TContainer::loadSelectsFromStream(TStream& stream, const TVersionInfoClass* version, std::uint32_t flags,
+                                       IYield* yield) {
+  _selection->beginUpdate();
+  _revision_lock.lock();
+  const TSelectionState before = keepSelection();
+  try {
+    IPtr<IClassReader> reader = CreateClassReader(stream, version, SelectionSignature, yield);
+    reader->setFlags(flags);
+    reader->setRoot(this);
+    reader->readHeader();
+    _versionStr = StreamVersion(*reader).getVersionStr();
+    clearSelects();
+    const std::int32_t count = reader->readCount(4);
+    for (std::int32_t i = 0; i < count; ++i) selectEntity(ReadEntityInto(*reader, this));
+    reader->complete();
+  } catch (...) {
+    restoreSelection(before);
+    _revision_lock.unlock();
+    _selection->endUpdate(false);
+    throw;
+  }
+  _revision_lock.unlock();
+  _selection->endUpdate(true);
+  changed(true, true);
+}
+
+void TContainer::saveSelectsToStream(TStream& stream, const TVersionInfoClass* version, std::uint32_t flags) {
+  IPtr<IClassWriter> writer = CreateClassWriter(stream, version, SelectionSignature);
+  writer->setFlags(flags);
+  writer->writeHeader();
+  const std::int32_t count = _selection->getCount();
+  writer->writeInteger(count);
+  for (std::int32_t i = 0; i < count; ++i) writer->writeVersionInfo(_selection->getItem(i));
+  writer->complete();
+}
+
+void TContainer::loadSelectsFromFile(const std::string& fileName, IBatchProcessor* batch, IYield* yield) {
+  _selection->beginUpdate();
+  _revision_lock.lock();
+  const TSelectionState before = keepSelection();
+  std::exception_ptr failure;
+  try {
+    {
+      const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skGeometry);
+      loadSelectsFromStream(*stream, &Version100::classInfo, 0, yield);
+    }
+    if (batch) batch->process(this);
+    if (_selection->getCount() == 1) _selection->getItem(0)->setOriginName(fileName);
+  } catch (...) {
+    failure = std::current_exception();
+    restoreSelection(before);
+  }
+  _revision_lock.unlock();
+  _selection->endUpdate(!failure);
+  if (failure) std::rethrow_exception(failure);
+  changed(true, true);
+}
+
+void TContainer::saveSelectsToFile(const std::string& fileName, bool Backup) {
+  {
+    const std::unique_ptr<TStream> stream =
+        CStreamFactory::create_stream(fileName, TStreamKind::skGeometry, Backup);
+    saveSelectsToStream(*stream, FileWriteVersion, 0);
+    FinishStream(*stream);
+  }
+  if (_selection->getCount() == 1) _selection->getItem(0)->setOriginName(fileName);
 }
 
 void TContainer::takeSnapshot(TProjectSnapshot& snapshot) {

@@ -224,5 +224,111 @@ TEST_F(TFailedLoad, AFailingBatchChangesNothing) {
   ExpectUnchanged(*c, before);
 }
 
+// An element file of the small project's group, of the group and a block beside it, or of nothing.
+struct TElementCase {
+  std::int32_t count;
+  const char* name;
+};
+
+TEST_F(ContainerFiles, AnElementFileAddsItsEntitiesAsTheSelection) {
+  for (const TElementCase& t : {TElementCase{0, "none"}, TElementCase{1, "one"}, TElementCase{2, "two"}}) {
+    SCOPED_TRACE(t.name);
+    const std::string path = folder.file(std::string(t.name) + ".psto");
+    {
+      TContainerHolder source;
+      const TSmallProject p = BuildSmallProject(*source);
+      TBlock* beside = make<TBlock>(Box(5000, 0, 0, 6000, 1000, 1000));
+      beside->setOwner(source.container);
+      beside->setParent(source.container);
+      if (t.count > 0) source->selectEntity(p.group);
+      if (t.count > 1) source->selectEntity(beside);
+      source->saveSelectsToFile(path, false);
+      EXPECT_EQ(p.group->getOriginName(), t.count == 1 ? path : "");
+    }
+    TContainerHolder c;
+    TBlock* present = make<TBlock>(Box(0, 0, 0, 10, 10, 10));
+    present->setOwner(c.container);
+    present->setParent(c.container);
+    c->selectEntity(present);
+    c->loadSelectsFromFile(path, nullptr, nullptr);
+    ASSERT_EQ(c->getChildCount(), 1 + t.count);
+    ASSERT_EQ(c->getSelection()->getCount(), t.count);
+    for (std::int32_t i = 0; i < t.count; ++i) EXPECT_EQ(c->getSelection()->getItem(i), c->getChild(1 + i));
+    EXPECT_FALSE(present->getSelected());
+    EXPECT_EQ(c->getRevisionLockCount(), 0);
+    EXPECT_EQ(c->getVersionStr(), "6.15");
+    if (t.count == 0) continue;
+    auto* group = dynamic_cast<TGroup*>(c->getChild(1));
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->getChildCount(), 2);
+    // The link between the members came along and points at the new member.
+    EXPECT_EQ(group->getChild(0)->getLinks()->getLink("glue"), group->getChild(1));
+    EXPECT_EQ(group->getOriginName(), t.count == 1 ? path : "");
+    EXPECT_EQ(c->getEntities()->getCount(), 1 + 2 * 1 + (t.count - 1));
+  }
+}
+
+TEST_F(TFailedLoad, ADamagedElementFileAddsNothing) {
+  TBytes selection;
+  {
+    TContainerHolder source;
+    const TSmallProject p = BuildSmallProject(*source);
+    source->selectEntity(p.group);
+    TMemoryStream stream;
+    source->saveSelectsToStream(stream, &Version615::classInfo, 0);
+    selection = stream.getBytes();
+  }
+  const std::string path = folder.file("cut.psto");
+  for (std::size_t size = 0; size < selection.size(); ++size) {
+    writeFile("cut.psto", TBytes(selection.begin(), selection.begin() + std::ptrdiff_t(size)));
+    bool failed = false;
+    try {
+      c->loadSelectsFromFile(path, nullptr, nullptr);
+    } catch (const Exception&) {
+      failed = true;
+    }
+    ASSERT_TRUE(failed) << "a file cut to " << size << " bytes was read";
+    SCOPED_TRACE(size);
+    ExpectUnchanged(*c, before);
+    if (HasFailure()) break;
+  }
+  expectBracketClosed();
+}
+
+TEST_F(TFailedLoad, AnElementFileOfTheWrongKindOrFailingBatchAddsNothing) {
+  class TFailingBatch final : public Implements<TSafeInterfacedObject, IBatchProcessor> {
+   public:
+    void process(TContainer*) override { throw Exception("batch failed"); }
+  };
+  TBytes notAnEntity;
+  TBytes project;
+  {
+    TContainerHolder source;
+    TMemoryStream stream;
+    const IPtr<IClassWriter> writer = CreateClassWriter(stream, &Version615::classInfo, SelectionSignature);
+    writer->writeHeader();
+    writer->writeInteger(1);
+    writer->writeVersionInfo(source->getRoomInfo());
+    writer->complete();
+    notAnEntity = stream.getBytes();
+    project = Save(*source, 0);
+  }
+  EXPECT_THROW(c->loadSelectsFromFile(writeFile("room.psto", notAnEntity), nullptr, nullptr), EInvalidCast);
+  ExpectUnchanged(*c, before);
+  EXPECT_THROW(c->loadSelectsFromFile(writeFile("project.psts", project), nullptr, nullptr), EWrongSignature);
+  ExpectUnchanged(*c, before);
+  const std::string path = folder.file("element.psto");
+  {
+    TContainerHolder source;
+    BuildSmallProject(*source);
+    source->selectAll();
+    source->saveSelectsToFile(path, false);
+  }
+  const IPtr<TFailingBatch> batch = make<TFailingBatch>();
+  EXPECT_THROW(c->loadSelectsFromFile(path, batch.get(), nullptr), Exception);
+  ExpectUnchanged(*c, before);
+  expectBracketClosed();
+}
+
 }  // namespace
 }  // namespace quorix::container_test
