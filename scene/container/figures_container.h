@@ -273,6 +273,21 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   // file's name as its origin.
   void saveSelectsToFile(const std::string& fileName, bool Backup);
 
+  // ---- Clipboard and clone (through EntityClipboard; nothing without it) -----------------------
+
+  // Writes the selection to the clipboard's data file and puts the file's path on the clipboard.
+  // A failure raises and leaves the previous data file and clipboard.
+  void copySelects();
+  // Inserts the clipboard's entities as the new selection, the centre of their box on offset. A
+  // failure raises and adds nothing.
+  void pasteSelects(const TVector_4& offset);
+  // Duplicates the selection: the originals move by distance, the copies stay where the originals
+  // were and become the selection. A failure raises and leaves the originals, without a copy.
+  void clone(const float3& distance);
+  void clone() { clone(float3{}); }
+  // An exact copy, then the copies move by the copy offset along the two axes in the face's plane.
+  void clone(TFace face);
+
   // ---- Properties ------------------------------------------------------------------------------
 
   IEntityList* getEntities() const noexcept { return _entities.get(); }
