@@ -310,6 +310,8 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   bool getCollide_hidden() const noexcept { return _collide_hidden; }
   void setCollide_hidden(bool value) noexcept { _collide_hidden = value; }
   INProject* getNProject() noexcept { return &_nproject; }
+  // The selection service: what plug-ins and the selection hooks are given.
+  INSelection* getNSelection() const noexcept { return _nselectionFace; }
 
  protected:
   ~TContainer() override;
@@ -387,6 +389,9 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   // The undo buffer's source; it does not count on the container.
   IPtr<TUndoFace> _undoFace;
   TEntityFace<INProject> _nproject{*this};
+  // The selection service's own identity, which does not count the container, and its face.
+  IPtr<IInterface> _nselection;
+  INSelection* _nselectionFace = nullptr;
 };
 
 }  // namespace quorix
