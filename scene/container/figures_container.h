@@ -267,7 +267,8 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   // The selected entities, in selection order, as a selection stream.
   void saveSelectsToStream(TStream& stream, const TVersionInfoClass* version, std::uint32_t flags);
   // Inserts an element file as the new selection; batch runs on it. A single entity takes the
-  // file's name as its origin. A failure (the batch's too) leaves the project as it was.
+  // file's name as its origin. A failure (the batch's too) leaves the project as it was. The
+  // plug-ins' selection-load hooks run before and after, the latter also after a failure.
   void loadSelectsFromFile(const std::string& fileName, IBatchProcessor* batch, IYield* yield);
   // Saves the selection as an element file in the current file version; a single entity takes the
   // file's name as its origin.

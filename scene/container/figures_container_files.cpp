@@ -9,6 +9,7 @@
 #include "core/stream/versions.h"
 #include "scene/container/figures_clipboard.h"
 #include "scene/container/figures_container.h"
+#include "scene/container/pimp_structure_selection.h"
 
 namespace quorix {
 
@@ -111,7 +112,9 @@ void TContainer::saveSelectsToStream(TStream& stream, const TVersionInfoClass* v
 
 void TContainer::loadSelectsFromFile(const std::string& fileName, IBatchProcessor* batch, IYield* yield) {
   _selection->beginUpdate();
+  FireSelectionHooks<INHook_before_selection_load>(_nselectionFace);
   _revision_lock.lock();
+  // Taken after the hook: a failure puts back what the load found.
   const TSelectionState before = keepSelection();
   std::exception_ptr failure;
   try {
@@ -126,6 +129,7 @@ void TContainer::loadSelectsFromFile(const std::string& fileName, IBatchProcesso
     restoreSelection(before);
   }
   _revision_lock.unlock();
+  FireSelectionHooks<INHook_after_selection_load>(_nselectionFace);
   _selection->endUpdate(!failure);
   if (failure) std::rethrow_exception(failure);
   changed(true, true);

@@ -6,7 +6,9 @@
 #include "core/stream/class_io.h"
 #include "scene/container/figures_container.h"
 #include "tests/scene/container/container_test_support.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_plugin_host.h"
 
 namespace quorix::container_test {
 namespace {
@@ -328,6 +330,54 @@ TEST_F(TFailedLoad, AnElementFileOfTheWrongKindOrFailingBatchAddsNothing) {
   EXPECT_THROW(c->loadSelectsFromFile(path, batch.get(), nullptr), Exception);
   ExpectUnchanged(*c, before);
   expectBracketClosed();
+}
+
+// A selection-load hook writing its label, whether it got the project's selection and its count.
+template <class Hook>
+class TLoadHook final : public Implements<TSafeInterfacedObject, Hook> {
+ public:
+  TLoadHook(std::vector<std::string>& log, INSelection* project, std::string label, bool fails = false)
+      : _log(log), _project(project), _label(std::move(label)), _fails(fails) {}
+  void execute(INSelection* selection) override {
+    _log.push_back(_label + (selection == _project ? " " : " foreign ") +
+                   std::to_string(selection->getCount()));
+    if (_fails) throw EInvalidOp();
+  }
+
+ private:
+  std::vector<std::string>& _log;
+  INSelection* _project;
+  std::string _label;
+  bool _fails;
+};
+
+TEST_F(ContainerFiles, TheSelectionLoadHooksRunAroundEveryElementLoadInTheirOrder) {
+  const std::string empty = folder.file("empty.psto");
+  const std::string group = folder.file("group.psto");
+  {
+    TContainerHolder source;
+    source->saveSelectsToFile(empty, false);
+    BuildSmallProject(*source);
+    source->selectAll();
+    source->saveSelectsToFile(group, false);
+  }
+  testing::TLogCapture capture;
+  test::THostInstalled installed;
+  TContainerHolder c;
+  INSelection* selection = c->getNSelection();
+  std::vector<std::string> log;
+  installed.host->add(make<TLoadHook<INHook_before_selection_load>>(log, selection, "before A", true));
+  installed.host->add(make<TLoadHook<INHook_after_selection_load>>(log, selection, "after A", true));
+  installed.host->add(make<TLoadHook<INHook_before_selection_load>>(log, selection, "before B"));
+  installed.host->add(make<TLoadHook<INHook_after_selection_load>>(log, selection, "after B"));
+  c->loadSelectsFromFile(group, nullptr, nullptr);
+  EXPECT_EQ(c->getSelection()->getCount(), 1);
+  c->loadSelectsFromFile(empty, nullptr, nullptr);
+  EXPECT_EQ(c->getSelection()->getCount(), 0);
+  EXPECT_THROW(c->loadSelectsFromFile(folder.file("missing.psto"), nullptr, nullptr), EFOpenError);
+  EXPECT_EQ(log, (std::vector<std::string>{"before A 0", "before B 0", "after A 1", "after B 1",  //
+                                           "before A 1", "before B 1", "after A 0", "after B 0",  //
+                                           "before A 0", "before B 0", "after A 0", "after B 0"}));
 }
 
 }  // namespace
