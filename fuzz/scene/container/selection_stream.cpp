@@ -12,6 +12,7 @@
 #include "core/base/byte_stream.h"
 #include "core/stream/class_io.h"
 #include "core/stream/versions.h"
+#include "fuzz/scene/container/container_soundness.h"
 #include "platform/system_clipboard.h"
 #include "scene/cameras/figures_views.h"
 #include "scene/container/figures_clipboard.h"
@@ -31,27 +32,7 @@ void RegisterPriceInfoClasses();
 namespace {
 
 using namespace quorix;
-
-void CheckSound(TContainer& c) {
-  if (c.getRevisionLockCount() != 0 || c.getLoading()) __builtin_trap();
-  for (std::int32_t i = 0; i < c.getSelection()->getCount(); ++i) {
-    TEntity* entity = c.getSelection()->getItem(i);
-    if (entity->getOwner() != &c || !entity->getSelected()) __builtin_trap();
-    TEntity* top = entity;
-    while (top->getParent() && top->getParent() != &c) top = top->getParent();
-    if (top->getParent() != &c) __builtin_trap();
-  }
-  // A closed bracket lets a change be heard at once.
-  const TGUID revision = c.getSelectionRevision();
-  if (c.getSelection()->getCount() > 0) {
-    c.getSelection()->clear();
-  } else if (c.getChildCount() > 0) {
-    c.getSelection()->add(c.getChild(0));
-  } else {
-    return;
-  }
-  if (c.getSelectionRevision() == revision) __builtin_trap();
-}
+using fuzz::CheckSound;
 
 std::vector<std::uint8_t> Snapshot(TContainer& c) {
   TMemoryStream stream;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "core/stream/class_io.h"
@@ -142,6 +143,11 @@ void ExpectUnchanged(TContainer& c, const TState& before) {
   EXPECT_TRUE(c.getUndoBuffer()->canUndo());
 }
 
+class TFailingBatch final : public Implements<TSafeInterfacedObject, IBatchProcessor> {
+ public:
+  void process(TContainer*) override { throw Exception("batch failed"); }
+};
+
 class TFailedLoad : public ContainerFiles {
  protected:
   void SetUp() override {
@@ -154,6 +160,25 @@ class TFailedLoad : public ContainerFiles {
   void expectBracketClosed() {
     c->getSelection()->clear();
     EXPECT_NE(c->getSelectionRevision(), before.selectionRevision);
+  }
+  // The bytes cut at every length fail to load and change nothing.
+  void expectEveryCutFails(const TBytes& bytes, const std::string& name,
+                           const std::function<void(const std::string&)>& load) {
+    const std::string path = folder.file(name);
+    for (std::size_t size = 0; size < bytes.size(); ++size) {
+      writeFile(name, TBytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(size)));
+      bool failed = false;
+      try {
+        load(path);
+      } catch (const Exception&) {
+        failed = true;
+      }
+      ASSERT_TRUE(failed) << "a file cut to " << size << " bytes was read";
+      SCOPED_TRACE(size);
+      ExpectUnchanged(*c, before);
+      if (HasFailure()) break;
+    }
+    expectBracketClosed();
   }
 
   TContainerHolder c;
@@ -194,28 +219,11 @@ TEST_F(TFailedLoad, AFileCutAnywhereChangesNothing) {
     p.first->setName("other");
     project = Save(*source, 0);
   }
-  const std::string path = folder.file("cut.psts");
-  for (std::size_t size = 0; size < project.size(); ++size) {
-    writeFile("cut.psts", TBytes(project.begin(), project.begin() + std::ptrdiff_t(size)));
-    bool failed = false;
-    try {
-      c->loadFromFile(path, nullptr, nullptr);
-    } catch (const Exception&) {
-      failed = true;
-    }
-    ASSERT_TRUE(failed) << "a file cut to " << size << " bytes was read";
-    SCOPED_TRACE(size);
-    ExpectUnchanged(*c, before);
-    if (HasFailure()) break;
-  }
-  expectBracketClosed();
+  expectEveryCutFails(project, "cut.psts",
+                      [&](const std::string& path) { c->loadFromFile(path, nullptr, nullptr); });
 }
 
 TEST_F(TFailedLoad, AFailingBatchChangesNothing) {
-  class TFailingBatch final : public Implements<TSafeInterfacedObject, IBatchProcessor> {
-   public:
-    void process(TContainer*) override { throw Exception("batch failed"); }
-  };
   const std::string path = folder.file("project.psts");
   {
     TContainerHolder source;
@@ -280,28 +288,11 @@ TEST_F(TFailedLoad, ADamagedElementFileAddsNothing) {
     source->saveSelectsToStream(stream, &Version615::classInfo, 0);
     selection = stream.getBytes();
   }
-  const std::string path = folder.file("cut.psto");
-  for (std::size_t size = 0; size < selection.size(); ++size) {
-    writeFile("cut.psto", TBytes(selection.begin(), selection.begin() + std::ptrdiff_t(size)));
-    bool failed = false;
-    try {
-      c->loadSelectsFromFile(path, nullptr, nullptr);
-    } catch (const Exception&) {
-      failed = true;
-    }
-    ASSERT_TRUE(failed) << "a file cut to " << size << " bytes was read";
-    SCOPED_TRACE(size);
-    ExpectUnchanged(*c, before);
-    if (HasFailure()) break;
-  }
-  expectBracketClosed();
+  expectEveryCutFails(selection, "cut.psto",
+                      [&](const std::string& path) { c->loadSelectsFromFile(path, nullptr, nullptr); });
 }
 
 TEST_F(TFailedLoad, AnElementFileOfTheWrongKindOrFailingBatchAddsNothing) {
-  class TFailingBatch final : public Implements<TSafeInterfacedObject, IBatchProcessor> {
-   public:
-    void process(TContainer*) override { throw Exception("batch failed"); }
-  };
   TBytes notAnEntity;
   TBytes project;
   {
