@@ -146,6 +146,15 @@ TEST_F(ContainerClipboard, EntityDataOnTheClipboardIsPastedWhenNoPathIsThere) {
   ASSERT_EQ(target->getChildCount(), 1);
   EXPECT_EQ(target->getChild(0)->getName(), "A");
   EXPECT_TRUE(target->getChild(0)->getSelected());
+
+  // With both formats the path comes first.
+  source->select(p.second, false);
+  source->copySelects();
+  source->select(p.first, false);
+  system->held.addBytes(EntityListFormat, SelectionBytes(*source));
+  target->pasteSelects(TVector_4{});
+  ASSERT_EQ(target->getChildCount(), 2);
+  EXPECT_EQ(target->getChild(1)->getName(), "B");
 }
 
 TEST_F(ContainerClipboard, NothingToPasteDoesNothing) {
