@@ -133,6 +133,80 @@ struct INProject : virtual INEntity {
   static constexpr TGUID iid = "{BC365953-4349-4DED-99F2-F8B8CB233510}"_guid;
 };
 
+// A selection a plug-in keeps to restore later.
+struct ISavedSelection : virtual IInterface {
+  static constexpr TGUID iid = "{7948E9DA-8A25-49CC-8007-B41E59A267D6}"_guid;
+  virtual IPtr<IIterator<INEntity>> getEnumerator() = 0;
+  // Raises ERangeError outside 0 .. getCount() - 1.
+  virtual IPtr<INEntity> getItem(std::int32_t index) = 0;
+  // The remembered entities still alive.
+  virtual std::int32_t getCount() = 0;
+  // The selection becomes the remembered entities, in their order; nothing once the project went.
+  virtual void restore() = 0;
+};
+
+// The selection of a project as plug-ins see it, in selection order. Boxes and points are in
+// metres, angles in radians; numbers that are not finite are refused with EInvalidOp before
+// anything changes.
+struct INSelection : virtual IInterface {
+  static constexpr TGUID iid = "{B7A14A2A-1689-4F41-8768-E40BEAFB53AE}"_guid;
+  // Walks the selection as it is at every step.
+  virtual IPtr<IIterator<INEntity>> getEnumerator() = 0;
+  // Raises ERangeError outside 0 .. getCount() - 1.
+  virtual IPtr<INEntity> getItem(std::int32_t index) = 0;
+  virtual std::int32_t getCount() = 0;
+  virtual TBox getBox() = 0;
+  virtual TBox getDimensionBox() = 0;
+  // Moves the selection to the box's minimum corner, then resizes it to the box's size.
+  virtual void setBox(const TBox& box) = 0;
+  virtual void clear() = 0;
+  // Deletes the selected entities (delete is a keyword).
+  virtual void delete_() = 0;
+  // The entity must be one of the project's; EInvalidCast otherwise.
+  virtual void add(INEntity* entity) = 0;
+  virtual void remove(INEntity* entity) = 0;
+  // Moves the selection so that the centre of its box lands on the point.
+  virtual void moveTo(const float3& point) = 0;
+  // Turns the selection about the centre of its box; unrotate undoes it.
+  virtual void rotate(const float3& angles) = 0;
+  virtual void unrotate(const float3& angles) = 0;
+  virtual IPtr<ISavedSelection> remember() = 0;
+};
+
+// Plug-in hooks around the project's selection commands, each given the project's selection.
+struct INHook_before_selection_load : virtual IInterface {
+  static constexpr TGUID iid = "{6FAF6BCC-CDFB-4EA8-9440-203BCC643C04}"_guid;
+  virtual void execute(INSelection* selection) = 0;
+};
+struct INHook_after_selection_load : virtual IInterface {
+  static constexpr TGUID iid = "{F1B6632D-F0D2-46DF-9CE1-CC6548ACB1B5}"_guid;
+  virtual void execute(INSelection* selection) = 0;
+};
+struct INHook_before_selection_move : virtual IInterface {
+  static constexpr TGUID iid = "{B74A5CC9-7819-481A-848D-3F895274B195}"_guid;
+  virtual void execute(INSelection* selection) = 0;
+};
+struct INHook_after_selection_move : virtual IInterface {
+  static constexpr TGUID iid = "{7DFAF438-6CEB-404C-9AA0-F27B1FE063E4}"_guid;
+  virtual void execute(INSelection* selection) = 0;
+};
+struct INHook_before_selection_rotate : virtual IInterface {
+  static constexpr TGUID iid = "{870E0B1B-7EF6-46C9-BBE0-8B8AF28C5DEF}"_guid;
+  virtual void execute(INSelection* selection) = 0;
+};
+struct INHook_after_selection_rotate : virtual IInterface {
+  static constexpr TGUID iid = "{820B5E73-0A42-4015-8D4C-1AA39940C9A5}"_guid;
+  virtual void execute(INSelection* selection) = 0;
+};
+struct INHook_before_selection_mirror : virtual IInterface {
+  static constexpr TGUID iid = "{3BD85782-749F-47A0-8070-0A984A1C76B2}"_guid;
+  virtual void execute(INSelection* selection) = 0;
+};
+struct INHook_after_selection_mirror : virtual IInterface {
+  static constexpr TGUID iid = "{590F1A02-5B17-47E5-B64C-0A0F13A7CC55}"_guid;
+  virtual void execute(INSelection* selection) = 0;
+};
+
 // Plug-in hook told after a plug-in invalidated an entity.
 struct INHook_after_entity_invalidate : virtual IInterface {
   static constexpr TGUID iid = "{D77A1BF3-CFB9-40B2-8572-8BFBCEE197B3}"_guid;

@@ -8,6 +8,7 @@
 #include "core/view/view3d.h"
 #include "prices/model/price_inf.h"
 #include "prices/model/proj_inf.h"
+#include "scene/container/pimp_structure_selection.h"
 #include "scene/entities/papi_properties.h"
 #include "scene/parts/room_info_impl.h"
 
@@ -83,6 +84,8 @@ TContainer::TContainer(bool needs_undo) : _needs_undo(needs_undo) {
   setCameras(CreateCameras().get());
   _entities = CreateEntityList();
   _selection = CreateSelectedEntityList([this] { onSelectionChanged(); });
+  _nselection = create_selection_service(this);
+  _nselectionFace = query<INSelection>(_nselection.get()).get();
   _undoFace = make<TUndoFace>(this);
   _undoBuffer = newUndoBuffer();
   _workingBox = DefaultWorkingBox();
@@ -92,6 +95,8 @@ TContainer::TContainer(bool needs_undo) : _needs_undo(needs_undo) {
 
 TContainer::~TContainer() {
   _loading = true;
+  _nselectionFace = nullptr;
+  _nselection = nullptr;
   _priceInfo.reset();
   _projectInfo.reset();
   _roomInfo.reset();

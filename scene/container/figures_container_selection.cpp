@@ -193,8 +193,12 @@ void TContainer::deleteSelects() {
   InSelectionBracket(*_selection, [&] {
     const std::vector<TEntity*> doomed = Items(*_selection);
     _selection->clear();
-    // The entities that leave are taken out of _entities in one pass at the end, not one search
-    // each; they are only compared, never touched, after they went.
+    // The top-level ones leave the children in one pass, and all leave _entities in one pass at
+    // the end, not one search each; they are only compared, never touched, after they went.
+    std::unordered_set<TEntity*> topLevel;
+    for (TEntity* entity : doomed)
+      if (entity->getParent() == this) topLevel.insert(entity);
+    releaseChildren(topLevel);
     std::unordered_set<TEntity*> leaving;
     _leaving = &leaving;
     try {

@@ -8,6 +8,7 @@
 #include "core/base/rtl_math.h"
 #include "scene/container/figures_container.h"
 #include "scene/container/parts_zones.h"
+#include "scene/container/pimp_structure_selection.h"
 #include "scene/entities/collision_index.h"
 #include "scene/entities/figures_hooks.h"
 #include "scene/parts/parts.h"
@@ -82,6 +83,7 @@ void TContainer::limitMove(const std::vector<TEntity*>& selected, float3& delta,
 
 void TContainer::moveSelectsBy(float3& delta, bool checkCollisions, bool checkRoom, bool checkSnaps,
                                const float3& modifiers, double radius) {
+  FireSelectionHooks<INHook_before_selection_move>(_nselectionFace);
   const std::vector<TEntity*> selected = Items(*_selection);
   {
     // Nothing moves while the limits are taken.
@@ -96,6 +98,7 @@ void TContainer::moveSelectsBy(float3& delta, bool checkCollisions, bool checkRo
     for (TEntity* entity : selected) entity->moveBy(step.x, step.y, step.z);
     moved = true;
   }
+  FireSelectionHooks<INHook_after_selection_move>(_nselectionFace);
   updateCollisionFlags();
   changed(moved, moved);
 }
@@ -153,10 +156,12 @@ void TContainer::scaleGroupBy(TGroup* group, double dx, double dy, double dz) {
 // ---- Turning and mirroring ---------------------------------------------------------------------
 
 void TContainer::rotateSelectsAbout(const float3& center, bool fwd, double dx, double dy, double dz) {
+  FireSelectionHooks<INHook_before_selection_rotate>(_nselectionFace);
   const std::vector<TEntity*> selected = Items(*_selection);
   for (TEntity* entity : selected) entity->rotate(center.x, center.y, center.z, dx, dy, dz, fwd);
   const TVector_4 c2 = BoxCenter(getSelectionBox());
   for (TEntity* entity : selected) entity->moveBy(center.x - c2.x, center.y - c2.y, center.z - c2.z);
+  FireSelectionHooks<INHook_after_selection_rotate>(_nselectionFace);
 }
 
 void TContainer::rotateSelects(TAxis axis, bool left) {
@@ -178,8 +183,10 @@ void TContainer::rotateSelects(double dx, double dy, double dz, const float3& ce
 
 void TContainer::mirrorSelects() {
   if (_selection->getCount() == 0) return;
+  FireSelectionHooks<INHook_before_selection_mirror>(_nselectionFace);
   const TBox box = getSelectionBox();
   for (TEntity* entity : Items(*_selection)) entity->mirror(box);
+  FireSelectionHooks<INHook_after_selection_mirror>(_nselectionFace);
   updateCollisionFlags();
   changed(true, true);
 }

@@ -990,6 +990,27 @@ void TGroup::removeChild(TEntity* entity) {
   changed(true, true);
 }
 
+void TGroup::releaseChildren(const std::unordered_set<TEntity*>& leaving) {
+  std::vector<TEntity*> kept;
+  kept.reserve(std::size_t(getChildCount()));
+  for (std::int32_t i = 0; i < getChildCount(); ++i) {
+    TEntity* child = getChild(i);
+    if (leaving.contains(child)) {
+      child->_parent = nullptr;
+    } else {
+      kept.push_back(child);
+    }
+  }
+  if (std::int32_t(kept.size()) == getChildCount()) return;
+  _children->truncate();
+  for (TEntity* child : kept) _children->add(child);
+  if (getOwner() && getChildCount() == 0 && mayFreeWhenEmpty()) {
+    free();  // nothing of the group may be touched after this
+    return;
+  }
+  changed(true, true);
+}
+
 bool TGroup::mayFreeWhenEmpty() {
   if (flags.contains(entityNoSepuku)) return false;
   bool canFree = true;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/guid.h"
@@ -412,6 +413,9 @@ class TGroup : public Streamable<TGroup, TEntity, "TGroup"> {
   void addChild(TEntity* entity);
   // An owned group left without children frees itself, unless mayFreeWhenEmpty says no.
   void removeChild(TEntity* entity);
+  // Takes the children in leaving off the group in one pass, for a caller that frees them next:
+  // it spares each its own search of the list. The group's bookkeeping is removeChild's, once.
+  void releaseChildren(const std::unordered_set<TEntity*>& leaving);
   bool mayFreeWhenEmpty();
 
   INEntity* getNEntity() noexcept override;

@@ -10,6 +10,7 @@
 #include "core/base/byte_stream.h"
 #include "core/stream/class_io.h"
 #include "core/stream/versions.h"
+#include "fuzz/scene/container/container_soundness.h"
 #include "prices/model/price_inf.h"
 #include "prices/model/proj_inf.h"
 #include "scene/cameras/figures_views.h"
@@ -17,30 +18,8 @@
 #include "scene/dimensions/pimp_structure_dimensions.h"
 #include "scene/parts/room_info_impl.h"
 
-namespace {
-
 using namespace quorix;
-
-void CheckSound(TContainer& c) {
-  if (c.getRevisionLockCount() != 0 || c.getLoading()) __builtin_trap();
-  if (!c.getRoom() || !c.getProjectInfo() || !c.getPriceInfo()) __builtin_trap();
-  for (std::int32_t i = 0; i < c.getSelection()->getCount(); ++i) {
-    TEntity* entity = c.getSelection()->getItem(i);
-    if (entity->getOwner() != &c || !entity->getSelected()) __builtin_trap();
-  }
-  // A closed bracket lets a change be heard at once.
-  const TGUID revision = c.getSelectionRevision();
-  if (c.getSelection()->getCount() > 0) {
-    c.getSelection()->clear();
-  } else if (c.getChildCount() > 0) {
-    c.getSelection()->add(c.getChild(0));
-  } else {
-    return;
-  }
-  if (c.getSelectionRevision() == revision) __builtin_trap();
-}
-
-}  // namespace
+using fuzz::CheckSound;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::once_flag registered;

@@ -184,6 +184,29 @@ TEST_F(Selection, FreedAndUngroupedEntitiesLeaveTheSelectionRight) {
   EXPECT_EQ(c->getEntities()->getCount(), 1);
 }
 
+TEST_F(Selection, DeletingTopLevelAndInnerEntitiesKeepsTheOthersInOrder) {
+  std::vector<TEntity*> blocks;
+  for (int i = 0; i < 6; ++i) blocks.push_back(block(2000.0 * i));
+  TGroup* holder = group();
+  TBlock* inner = block(20000, holder);
+  TBlock* stays = block(22000, holder);
+  TGroup* emptied = group();
+  TBlock* only = block(30000, emptied);
+  for (const int i : {0, 2, 3, 5}) c->selectEntity(blocks[std::size_t(i)]);
+  c->selectEntity(inner);
+  c->selectEntity(only);
+  c->deleteSelects();
+  // The group left without members went with its member.
+  ASSERT_EQ(c->getChildCount(), 3);
+  EXPECT_EQ(c->getChild(0), blocks[1]);
+  EXPECT_EQ(c->getChild(1), blocks[4]);
+  EXPECT_EQ(c->getChild(2), holder);
+  ASSERT_EQ(holder->getChildCount(), 1);
+  EXPECT_EQ(holder->getChild(0), stays);
+  EXPECT_EQ(c->getEntities()->getCount(), 3);
+  EXPECT_TRUE(selected().empty());
+}
+
 TEST_F(Selection, CollisionFlagsMarkTopLevelEntitiesThatTheSelectionOverlaps) {
   TBlock* mover = block(0);
   TBlock* hit = block(500);

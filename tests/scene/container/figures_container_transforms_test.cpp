@@ -2,10 +2,14 @@
 
 #include <numbers>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "core/base/exceptions.h"
 #include "scene/container/figures_container.h"
 #include "tests/scene/container/selection_test_support.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/test_plugin_host.h"
 
 namespace quorix::container_test {
 namespace {
@@ -22,6 +26,24 @@ class TStuckBlock final : public Streamable<TStuckBlock, TBlock, "TTestStuckBloc
 };
 
 using Transforms = SelectionFixture;
+
+// A plug-in of one selection hook: it writes its label and the selection's count to the log; a
+// failing one raises after writing.
+template <class Hook>
+class THook final : public Implements<TSafeInterfacedObject, Hook> {
+ public:
+  THook(std::vector<std::string>& log, std::string label, bool fails = false)
+      : _log(log), _label(std::move(label)), _fails(fails) {}
+  void execute(INSelection* selection) override {
+    _log.push_back(_label + " " + std::to_string(selection->getCount()));
+    if (_fails) throw EInvalidOp();
+  }
+
+ private:
+  std::vector<std::string>& _log;
+  std::string _label;
+  bool _fails;
+};
 
 double MinX(TEntity* entity) {
   return entity->getBox().xMin;
@@ -130,6 +152,40 @@ TEST(Alignment, ValueOfEachDirection) {
   EXPECT_DOUBLE_EQ(AlignmentValue(box, {yAxis, alignCenter}), 5);
   EXPECT_DOUBLE_EQ(AlignmentValue(box, {zAxis, alignMax}), 13);
   EXPECT_DOUBLE_EQ(AlignmentValue(box, {zAxis, static_cast<T1DAlignment>(7)}), 0);
+}
+
+TEST_F(Transforms, HooksRunInOrderAroundMovesTurnsAndMirrorsAndAFailingOneIsSkipped) {
+  testing::TLogCapture capture;
+  test::THostInstalled installed;
+  std::vector<std::string> log;
+  installed.host->add(make<THook<INHook_before_selection_move>>(log, "before move A", true));
+  installed.host->add(make<THook<INHook_after_selection_move>>(log, "after move"));
+  installed.host->add(make<THook<INHook_before_selection_move>>(log, "before move B"));
+  installed.host->add(make<THook<INHook_before_selection_rotate>>(log, "before rotate"));
+  installed.host->add(make<THook<INHook_after_selection_rotate>>(log, "after rotate", true));
+  installed.host->add(make<THook<INHook_before_selection_mirror>>(log, "before mirror"));
+  installed.host->add(make<THook<INHook_after_selection_mirror>>(log, "after mirror"));
+  TBlock* b = block(0);
+  c->selectEntity(b);
+  float3 delta{100, 0, 0};
+  c->moveSelectsBy(delta, false, false, false, float3{1, 1, 1}, 0);
+  EXPECT_DOUBLE_EQ(MinX(b), 100) << "the command goes on after a failing hook";
+  c->rotateSelects(yAxis, true);
+  c->rotateSelects(0, 0.5, 0, float3{0, 0, 0}, false);
+  c->mirrorSelects();
+  EXPECT_EQ(log, (std::vector<std::string>{"before move A 1", "before move B 1", "after move 1",
+                                           "before rotate 1", "after rotate 1", "before rotate 1",
+                                           "after rotate 1", "before mirror 1", "after mirror 1"}));
+
+  // Turning and mirroring nothing calls nobody; an empty move still does.
+  log.clear();
+  c->clearSelects();
+  c->rotateSelects(xAxis, false);
+  c->mirrorSelects();
+  EXPECT_TRUE(log.empty());
+  delta = float3{};
+  c->moveSelectsBy(delta, false, false, false, float3{1, 1, 1}, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"before move A 0", "before move B 0", "after move 0"}));
 }
 
 }  // namespace
