@@ -260,6 +260,36 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   void loadUndoFile(const std::string& fileName) override;
   void saveUndoFile(const std::string& fileName) override;
 
+  // Adds the entities of a selection stream ("PSTO") as new top-level entities and selects exactly
+  // them. On failure the entities read go again, and the selection, the last found and the version
+  // text are as before; the error goes on.
+  void loadSelectsFromStream(TStream& stream, const TVersionInfoClass* version, std::uint32_t flags,
+                             IYield* yield);
+  // The selected entities, in selection order, as a selection stream.
+  void saveSelectsToStream(TStream& stream, const TVersionInfoClass* version, std::uint32_t flags);
+  // Inserts an element file as the new selection; batch runs on it. A single entity takes the
+  // file's name as its origin. A failure (the batch's too) leaves the project as it was. The
+  // plug-ins' selection-load hooks run before and after, the latter also after a failure.
+  void loadSelectsFromFile(const std::string& fileName, IBatchProcessor* batch, IYield* yield);
+  // Saves the selection as an element file in the current file version; a single entity takes the
+  // file's name as its origin.
+  void saveSelectsToFile(const std::string& fileName, bool Backup);
+
+  // ---- Clipboard and clone (through EntityClipboard; nothing without it) -----------------------
+
+  // Writes the selection to the clipboard's data file and puts the file's path on the clipboard.
+  // A failure raises and leaves the previous data file and clipboard.
+  void copySelects();
+  // Inserts the clipboard's entities as the new selection, the centre of their box on offset. A
+  // failure raises and adds nothing.
+  void pasteSelects(const TVector_4& offset);
+  // Duplicates the selection: the originals move by distance, the copies stay where the originals
+  // were and become the selection. A failure raises and leaves the originals, without a copy.
+  void clone(const float3& distance);
+  void clone() { clone(float3{}); }
+  // An exact copy, then the copies move by the copy offset along the two axes in the face's plane.
+  void clone(TFace face);
+
   // ---- Properties ------------------------------------------------------------------------------
 
   IEntityList* getEntities() const noexcept { return _entities.get(); }
@@ -293,6 +323,13 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
  private:
   class TUndoFace;
   struct TProjectSnapshot;
+  // What a failed element load puts back.
+  struct TSelectionState {
+    std::vector<TEntity*> selected;
+    TEntity* lastFound;
+    std::string versionStr;
+    std::int32_t childCount;  // the top-level entities before the load
+  };
 
   // The selection list's change handler: a new selection revision, the collision flags, then the
   // selection's listeners.
@@ -327,6 +364,9 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   void loadProject(IBatchProcessor* batch, const std::function<void()>& read);
   void takeSnapshot(TProjectSnapshot& snapshot);
   void restoreSnapshot(TProjectSnapshot& snapshot);
+  TSelectionState keepSelection() const;
+  // Frees the top-level entities added since the state was kept and puts the selection back.
+  void restoreSelection(const TSelectionState& state);
 
   IPtr<IEntityList> _entities;
   IPtr<ISelectedEntityList> _selection;

@@ -6,7 +6,9 @@
 #include "core/stream/class_io.h"
 #include "scene/container/figures_container.h"
 #include "tests/scene/container/container_test_support.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_plugin_host.h"
 
 namespace quorix::container_test {
 namespace {
@@ -222,6 +224,160 @@ TEST_F(TFailedLoad, AFailingBatchChangesNothing) {
   const IPtr<TFailingBatch> batch = make<TFailingBatch>();
   EXPECT_THROW(c->loadFromFile(path, batch.get(), nullptr), Exception);
   ExpectUnchanged(*c, before);
+}
+
+// An element file of the small project's group, of the group and a block beside it, or of nothing.
+struct TElementCase {
+  std::int32_t count;
+  const char* name;
+};
+
+TEST_F(ContainerFiles, AnElementFileAddsItsEntitiesAsTheSelection) {
+  for (const TElementCase& t : {TElementCase{0, "none"}, TElementCase{1, "one"}, TElementCase{2, "two"}}) {
+    SCOPED_TRACE(t.name);
+    const std::string path = folder.file(std::string(t.name) + ".psto");
+    {
+      TContainerHolder source;
+      const TSmallProject p = BuildSmallProject(*source);
+      TBlock* beside = make<TBlock>(Box(5000, 0, 0, 6000, 1000, 1000));
+      beside->setOwner(source.container);
+      beside->setParent(source.container);
+      if (t.count > 0) source->selectEntity(p.group);
+      if (t.count > 1) source->selectEntity(beside);
+      source->saveSelectsToFile(path, false);
+      EXPECT_EQ(p.group->getOriginName(), t.count == 1 ? path : "");
+    }
+    TContainerHolder c;
+    TBlock* present = make<TBlock>(Box(0, 0, 0, 10, 10, 10));
+    present->setOwner(c.container);
+    present->setParent(c.container);
+    c->selectEntity(present);
+    c->loadSelectsFromFile(path, nullptr, nullptr);
+    ASSERT_EQ(c->getChildCount(), 1 + t.count);
+    ASSERT_EQ(c->getSelection()->getCount(), t.count);
+    for (std::int32_t i = 0; i < t.count; ++i) EXPECT_EQ(c->getSelection()->getItem(i), c->getChild(1 + i));
+    EXPECT_FALSE(present->getSelected());
+    EXPECT_EQ(c->getRevisionLockCount(), 0);
+    EXPECT_EQ(c->getVersionStr(), "6.15");
+    if (t.count == 0) continue;
+    auto* group = dynamic_cast<TGroup*>(c->getChild(1));
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->getChildCount(), 2);
+    // The link between the members came along and points at the new member.
+    EXPECT_EQ(group->getChild(0)->getLinks()->getLink("glue"), group->getChild(1));
+    EXPECT_EQ(group->getOriginName(), t.count == 1 ? path : "");
+    EXPECT_EQ(c->getEntities()->getCount(), 1 + 2 * 1 + (t.count - 1));
+  }
+}
+
+TEST_F(TFailedLoad, ADamagedElementFileAddsNothing) {
+  TBytes selection;
+  {
+    TContainerHolder source;
+    const TSmallProject p = BuildSmallProject(*source);
+    source->selectEntity(p.group);
+    TMemoryStream stream;
+    source->saveSelectsToStream(stream, &Version615::classInfo, 0);
+    selection = stream.getBytes();
+  }
+  const std::string path = folder.file("cut.psto");
+  for (std::size_t size = 0; size < selection.size(); ++size) {
+    writeFile("cut.psto", TBytes(selection.begin(), selection.begin() + std::ptrdiff_t(size)));
+    bool failed = false;
+    try {
+      c->loadSelectsFromFile(path, nullptr, nullptr);
+    } catch (const Exception&) {
+      failed = true;
+    }
+    ASSERT_TRUE(failed) << "a file cut to " << size << " bytes was read";
+    SCOPED_TRACE(size);
+    ExpectUnchanged(*c, before);
+    if (HasFailure()) break;
+  }
+  expectBracketClosed();
+}
+
+TEST_F(TFailedLoad, AnElementFileOfTheWrongKindOrFailingBatchAddsNothing) {
+  class TFailingBatch final : public Implements<TSafeInterfacedObject, IBatchProcessor> {
+   public:
+    void process(TContainer*) override { throw Exception("batch failed"); }
+  };
+  TBytes notAnEntity;
+  TBytes project;
+  {
+    TContainerHolder source;
+    TMemoryStream stream;
+    const IPtr<IClassWriter> writer = CreateClassWriter(stream, &Version615::classInfo, SelectionSignature);
+    writer->writeHeader();
+    writer->writeInteger(1);
+    writer->writeVersionInfo(source->getRoomInfo());
+    writer->complete();
+    notAnEntity = stream.getBytes();
+    project = Save(*source, 0);
+  }
+  EXPECT_THROW(c->loadSelectsFromFile(writeFile("room.psto", notAnEntity), nullptr, nullptr), EInvalidCast);
+  ExpectUnchanged(*c, before);
+  EXPECT_THROW(c->loadSelectsFromFile(writeFile("project.psts", project), nullptr, nullptr), EWrongSignature);
+  ExpectUnchanged(*c, before);
+  const std::string path = folder.file("element.psto");
+  {
+    TContainerHolder source;
+    BuildSmallProject(*source);
+    source->selectAll();
+    source->saveSelectsToFile(path, false);
+  }
+  const IPtr<TFailingBatch> batch = make<TFailingBatch>();
+  EXPECT_THROW(c->loadSelectsFromFile(path, batch.get(), nullptr), Exception);
+  ExpectUnchanged(*c, before);
+  expectBracketClosed();
+}
+
+// A selection-load hook writing its label, whether it got the project's selection and its count.
+template <class Hook>
+class TLoadHook final : public Implements<TSafeInterfacedObject, Hook> {
+ public:
+  TLoadHook(std::vector<std::string>& log, INSelection* project, std::string label, bool fails = false)
+      : _log(log), _project(project), _label(std::move(label)), _fails(fails) {}
+  void execute(INSelection* selection) override {
+    _log.push_back(_label + (selection == _project ? " " : " foreign ") +
+                   std::to_string(selection->getCount()));
+    if (_fails) throw EInvalidOp();
+  }
+
+ private:
+  std::vector<std::string>& _log;
+  INSelection* _project;
+  std::string _label;
+  bool _fails;
+};
+
+TEST_F(ContainerFiles, TheSelectionLoadHooksRunAroundEveryElementLoadInTheirOrder) {
+  const std::string empty = folder.file("empty.psto");
+  const std::string group = folder.file("group.psto");
+  {
+    TContainerHolder source;
+    source->saveSelectsToFile(empty, false);
+    BuildSmallProject(*source);
+    source->selectAll();
+    source->saveSelectsToFile(group, false);
+  }
+  testing::TLogCapture capture;
+  test::THostInstalled installed;
+  TContainerHolder c;
+  INSelection* selection = c->getNSelection();
+  std::vector<std::string> log;
+  installed.host->add(make<TLoadHook<INHook_before_selection_load>>(log, selection, "before A", true));
+  installed.host->add(make<TLoadHook<INHook_after_selection_load>>(log, selection, "after A", true));
+  installed.host->add(make<TLoadHook<INHook_before_selection_load>>(log, selection, "before B"));
+  installed.host->add(make<TLoadHook<INHook_after_selection_load>>(log, selection, "after B"));
+  c->loadSelectsFromFile(group, nullptr, nullptr);
+  EXPECT_EQ(c->getSelection()->getCount(), 1);
+  c->loadSelectsFromFile(empty, nullptr, nullptr);
+  EXPECT_EQ(c->getSelection()->getCount(), 0);
+  EXPECT_THROW(c->loadSelectsFromFile(folder.file("missing.psto"), nullptr, nullptr), EFOpenError);
+  EXPECT_EQ(log, (std::vector<std::string>{"before A 0", "before B 0", "after A 1", "after B 1",  //
+                                           "before A 1", "before B 1", "after A 0", "after B 0",  //
+                                           "before A 0", "before B 0", "after A 0", "after B 0"}));
 }
 
 }  // namespace

@@ -1,0 +1,297 @@
+// Copy, paste and clone through the clipboard service on a clipboard in memory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/program_files.h"
+#include "scene/container/figures_clipboard.h"
+#include "scene/container/figures_container.h"
+#include "tests/scene/container/container_test_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace quorix::container_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A clipboard that can be made to refuse new content, keeping what it held.
+class TClipboardDouble final : public platform::ISystemClipboard {
+ public:
+  std::vector<std::string> formats() override { return held.formats(); }
+  std::optional<std::vector<std::uint8_t>> getBytes(std::string_view format) override {
+    return held.getBytes(format);
+  }
+  void setBytes(std::string_view format, std::vector<std::uint8_t> bytes) override {
+    if (refuse) throw std::runtime_error("the window system said no");
+    held.setBytes(format, std::move(bytes));
+  }
+
+  platform::TMemoryClipboard held;
+  bool refuse = false;
+};
+
+// A block whose stored form cannot be read back.
+class TBrittle final : public Streamable<TBrittle, TBlock, "TTestBrittle"> {
+ public:
+  void read(IClassReader& reader) override {
+    TBlock::read(reader);
+    throw EReadError("damaged block");
+  }
+};
+
+TBytes FileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return TBytes(std::istreambuf_iterator<char>(file), {});
+}
+
+class ContainerClipboard : public ::testing::Test {
+ protected:
+  ContainerClipboard() {
+    RegisterClasses();
+    if (!GetStreamableRegistry().contains(&TBrittle::classInfo))
+      GetStreamableRegistry().registerClass(&TBrittle::classInfo);
+    if (const char* cache = std::getenv("XDG_CACHE_HOME")) _savedCache = cache;
+    ::setenv("XDG_CACHE_HOME", _temp.file("cache").c_str(), 1);
+    platform::SetProgramFolder(_temp.file("program"));
+    EntityClipboard = CreateClipboard({}, system);
+  }
+  ~ContainerClipboard() override {
+    EntityClipboard = nullptr;
+    if (_savedCache) {
+      ::setenv("XDG_CACHE_HOME", _savedCache->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_CACHE_HOME");
+    }
+    platform::SetProgramFolder({});
+  }
+
+  std::string folder() const { return _temp.file("cache") + "/Orvek/QUORIX/clipboard/"; }
+  std::string dataFile() const { return folder() + std::string(CopyFileName); }
+  // A top-level block of the container.
+  static TBlock* AddBlock(TContainer& c, const TBox& box) {
+    TBlock* block = make<TBlock>(box);
+    block->setOwner(&c);
+    block->setParent(&c);
+    return block;
+  }
+  static TBytes SelectionBytes(TContainer& c) {
+    TMemoryStream stream;
+    c.saveSelectsToStream(stream, &Version615::classInfo, 0);
+    return stream.getBytes();
+  }
+  // Nothing but the data file, the clone files gone.
+  void expectNoCloneFile() {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder()))
+      EXPECT_EQ(entry.path().filename(), CopyFileName);
+  }
+
+  std::shared_ptr<TClipboardDouble> system = std::make_shared<TClipboardDouble>();
+  testing::TTempFolder _temp;
+  std::optional<std::string> _savedCache;
+};
+
+TEST_F(ContainerClipboard, APasteInAnotherProjectGetsTheLastCopyAtThePastePoint) {
+  TContainerHolder source;
+  const TSmallProject p = BuildSmallProject(*source);
+  TBlock* beside = AddBlock(*source, Box(5000, 0, 0, 6000, 1000, 1000));
+  TContainerHolder target;
+  TBlock* present = AddBlock(*target, Box(0, 0, 0, 10, 10, 10));
+  target->selectEntity(present);
+  EXPECT_FALSE(target->getValidCommands().contains(vcPaste));
+
+  source->selectEntity(beside);
+  source->copySelects();
+  source->select(p.group, false);
+  source->copySelects();
+  // Only the path is on the clipboard, naming a file of the user alone.
+  EXPECT_EQ(system->formats(), std::vector<std::string>{std::string(EntityFilePathFormat)});
+  EXPECT_EQ(EntityClipboard->getDataFilePath(), dataFile());
+  struct stat info {};
+  ASSERT_EQ(::stat(dataFile().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  TVector_4 offset{};
+  offset.x = 10000;
+  offset.y = 5000;
+  offset.z = -2000;
+  target->pasteSelects(offset);
+  ASSERT_EQ(target->getChildCount(), 2);
+  auto* pasted = dynamic_cast<TGroup*>(target->getChild(1));
+  ASSERT_TRUE(pasted);
+  EXPECT_EQ(pasted->getChildCount(), 2);
+  ASSERT_EQ(target->getSelection()->getCount(), 1);
+  EXPECT_EQ(target->getSelection()->getItem(0), pasted);
+  EXPECT_FALSE(present->getSelected());
+  const TVector_4 centre = BoxCenter(pasted->getBox());
+  EXPECT_DOUBLE_EQ(centre.x, 10000);
+  EXPECT_DOUBLE_EQ(centre.y, 5000);
+  EXPECT_DOUBLE_EQ(centre.z, -2000);
+  EXPECT_EQ(target->getRevisionLockCount(), 0);
+}
+
+TEST_F(ContainerClipboard, EntityDataOnTheClipboardIsPastedWhenNoPathIsThere) {
+  TContainerHolder source;
+  const TSmallProject p = BuildSmallProject(*source);
+  source->selectEntity(p.first);
+  system->held.addBytes(EntityListFormat, SelectionBytes(*source));
+  TContainerHolder target;
+  target->pasteSelects(TVector_4{});
+  ASSERT_EQ(target->getChildCount(), 1);
+  EXPECT_EQ(target->getChild(0)->getName(), "A");
+  EXPECT_TRUE(target->getChild(0)->getSelected());
+}
+
+TEST_F(ContainerClipboard, NothingToPasteDoesNothing) {
+  TContainerHolder target;
+  target->pasteSelects(TVector_4{});
+  // A path whose file went.
+  system->setBytes(EntityFilePathFormat, EncodeClipboardPath(dataFile()));
+  target->pasteSelects(TVector_4{});
+  EXPECT_EQ(target->getChildCount(), 0);
+}
+
+// The project in its undo form (selection and last found included) and the selection revision.
+struct TProjectState {
+  TBytes project;
+  TGUID selectionRevision;
+  std::string versionStr;
+};
+
+TProjectState StateOf(TContainer& c) {
+  return {Save(c, UndoSnapshotFlag), c.getSelectionRevision(), c.getVersionStr()};
+}
+
+void ExpectUnchanged(TContainer& c, const TProjectState& before) {
+  EXPECT_EQ(Save(c, UndoSnapshotFlag), before.project);
+  EXPECT_EQ(c.getSelectionRevision(), before.selectionRevision);
+  EXPECT_EQ(c.getVersionStr(), before.versionStr);
+  EXPECT_EQ(c.getRevisionLockCount(), 0);
+}
+
+TEST_F(ContainerClipboard, ADamagedPasteRaisesAndAddsNothing) {
+  TBytes selection;
+  {
+    TContainerHolder source;
+    const TSmallProject p = BuildSmallProject(*source);
+    source->selectEntity(p.group);
+    selection = SelectionBytes(*source);
+  }
+  TContainerHolder target;
+  const TSmallProject p = BuildSmallProject(*target);
+  target->selectEntity(p.second);
+  const TProjectState before = StateOf(*target);
+  const TBytes cut(selection.begin(), selection.begin() + std::ptrdiff_t(selection.size() / 2));
+  system->held.addBytes(EntityListFormat, cut);
+  EXPECT_THROW(target->pasteSelects(TVector_4{}), EReadError);
+  ExpectUnchanged(*target, before);
+  // The same through the data file.
+  std::ofstream(EntityClipboard->getDataFileName(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
+  system->setBytes(EntityFilePathFormat, EncodeClipboardPath(dataFile()));
+  EXPECT_THROW(target->pasteSelects(TVector_4{}), EReadError);
+  ExpectUnchanged(*target, before);
+}
+
+TEST_F(ContainerClipboard, AFailingCopyRaisesAndKeepsThePreviousCopy) {
+  TContainerHolder source;
+  const TSmallProject p = BuildSmallProject(*source);
+  source->selectEntity(p.first);
+  source->copySelects();
+  const TBytes file = FileBytes(dataFile());
+  const std::optional<std::vector<std::uint8_t>> path = system->getBytes(EntityFilePathFormat);
+
+  source->select(p.group, false);
+  system->refuse = true;
+  classio_test::ExpectRaises<Exception>([&] { source->copySelects(); },
+                                        "Cannot open clipboard: the window system said no");
+  EXPECT_EQ(FileBytes(dataFile()), file);
+  EXPECT_EQ(system->getBytes(EntityFilePathFormat), path);
+
+  // A data file's name taken by a folder.
+  system->refuse = false;
+  fs::remove(dataFile());
+  fs::create_directory(dataFile());
+  EXPECT_THROW(source->copySelects(), EFCreateError);
+  EXPECT_EQ(system->getBytes(EntityFilePathFormat), path);
+}
+
+// The boxes of the container's top-level entities, in order.
+std::vector<TBox> Boxes(TContainer& c) {
+  std::vector<TBox> boxes;
+  for (std::int32_t i = 0; i < c.getChildCount(); ++i) boxes.push_back(c.getChild(i)->getBox());
+  return boxes;
+}
+
+TEST_F(ContainerClipboard, ACloneSelectsTheCopiesWhereTheOriginalsWere) {
+  struct {
+    const char* name;
+    std::optional<TFace> face;
+    float3 distance;
+    float3 originalsMove;
+    float3 copiesMove;
+  } const cases[] = {
+      {"in place", std::nullopt, {}, {}, {}},
+      {"away", std::nullopt, {100, 0, -50}, {100, 0, -50}, {}},
+      {"front", TFace::Front, {}, {}, {2000, 2000, 0}},
+      {"top", TFace::Top, {}, {}, {2000, 0, 2000}},
+      {"left", TFace::Left, {}, {}, {0, 2000, 2000}},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    TContainerHolder c;
+    const TSmallProject p = BuildSmallProject(*c);
+    TBlock* beside = AddBlock(*c, Box(5000, 0, 0, 6000, 1000, 1000));
+    c->selectEntity(p.group);
+    c->selectEntity(beside);
+    const std::vector<TBox> boxes = Boxes(*c);
+    if (t.face) {
+      c->clone(*t.face);
+    } else {
+      c->clone(t.distance);
+    }
+    ASSERT_EQ(c->getChildCount(), 4);
+    ASSERT_EQ(c->getSelection()->getCount(), 2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+      TEntity* original = c->getChild(i);
+      TEntity* copy = c->getChild(2 + i);
+      EXPECT_FALSE(original->getSelected());
+      EXPECT_EQ(c->getSelection()->getItem(i), copy);
+      TBox moved = boxes[std::size_t(i)];
+      OffsetBox(moved, t.originalsMove.x, t.originalsMove.y, t.originalsMove.z);
+      EXPECT_EQ(original->getBox(), moved);
+      moved = boxes[std::size_t(i)];
+      OffsetBox(moved, t.copiesMove.x, t.copiesMove.y, t.copiesMove.z);
+      EXPECT_EQ(copy->getBox(), moved);
+    }
+    EXPECT_EQ(dynamic_cast<TGroup*>(c->getChild(2))->getChildCount(), 2);
+    EXPECT_EQ(c->getRevisionLockCount(), 0);
+    expectNoCloneFile();
+  }
+}
+
+TEST_F(ContainerClipboard, ACloneThatCannotReadItsCopiesBackLeavesTheOriginals) {
+  TContainerHolder c;
+  const TSmallProject p = BuildSmallProject(*c);
+  TBrittle* brittle = make<TBrittle>();
+  brittle->setOwner(c.container);
+  brittle->setParent(c.container);
+  c->selectEntity(p.group);
+  c->selectEntity(brittle);
+  const TProjectState before = StateOf(*c);
+  EXPECT_THROW(c->clone(float3{100, 0, 0}), EReadError);
+  ExpectUnchanged(*c, before);
+  EXPECT_EQ(c->getChildCount(), 2);
+  EXPECT_THROW(c->clone(TFace::Front), EReadError);
+  ExpectUnchanged(*c, before);
+  expectNoCloneFile();
+}
+
+}  // namespace
+}  // namespace quorix::container_test
