@@ -160,6 +160,10 @@ struct INSelection : virtual IInterface {
   // The entity must be one of the project's; EInvalidCast otherwise.
   virtual void add(INEntity* entity) = 0;
   virtual void remove(INEntity* entity) = 0;
+  // Inserts an element file as the new selection; its first entity, nil when it held none.
+  virtual IPtr<INEntity> load(std::string_view fileName) = 0;
+  // Saves the selection as an element file, keeping a backup of the old one.
+  virtual void save(std::string_view fileName) = 0;
   // Moves the selection so that the centre of its box lands on the point.
   virtual void moveTo(const float3& point) = 0;
   // Turns the selection about the centre of its box; unrotate undoes it.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <string>
 
 #include "core/base/exceptions.h"
 
@@ -87,6 +88,17 @@ void CSelection::add(INEntity* entity) {
 
 void CSelection::remove(INEntity* entity) {
   if (TEntity* object = EntityOf(entity)) container().unselectEntity(object);
+}
+
+IPtr<INEntity> CSelection::load(std::string_view fileName) {
+  TContainer& c = container();
+  c.loadSelectsFromFile(std::string(fileName), nullptr, nullptr);
+  ISelectedEntityList* selection = c.getSelection();
+  return selection->getCount() > 0 ? IPtr<INEntity>(selection->getItem(0)->getNEntity()) : nullptr;
+}
+
+void CSelection::save(std::string_view fileName) {
+  container().saveSelectsToFile(std::string(fileName), true);
 }
 
 void CSelection::moveTo(const float3& point) {
