@@ -107,17 +107,18 @@ void CSelection::moveTo(const float3& point) {
 }
 
 void CSelection::rotate(const float3& angles) {
-  CheckFinite({angles.x, angles.y, angles.z});
-  TContainer& c = container();
-  const TVector_4 center = BoxCenter(c.getSelectionBox());
-  c.rotateSelects(angles.x, angles.y, angles.z, float3{center.x, center.y, center.z}, true);
+  turn(angles, true);
 }
 
 void CSelection::unrotate(const float3& angles) {
+  turn(angles, false);
+}
+
+void CSelection::turn(const float3& angles, bool fwd) {
   CheckFinite({angles.x, angles.y, angles.z});
   TContainer& c = container();
   const TVector_4 center = BoxCenter(c.getSelectionBox());
-  c.rotateSelects(angles.x, angles.y, angles.z, float3{center.x, center.y, center.z}, false);
+  c.rotateSelects(angles.x, angles.y, angles.z, float3{center.x, center.y, center.z}, fwd);
 }
 
 IPtr<ISavedSelection> CSelection::remember() {

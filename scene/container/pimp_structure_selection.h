@@ -80,6 +80,8 @@ class CSelection final : public Implements<TSafeContainedObject, INSelection, IS
 
  private:
   TContainer& container();
+  // About the centre of the selection box.
+  void turn(const float3& angles, bool fwd);
 };
 
 // The selection service of the container, as its own identity: the container keeps it through this
