@@ -498,7 +498,7 @@ struct IRendererRequest : virtual IInterface {
 
 // The project, which is the root group of its entities, with what belongs to it.
 struct INProject : virtual INEntity {
-  static constexpr TGUID iid = "{BC365953-4349-4DED-99F2-F8B8CB233510}"_guid;
+  static constexpr TGUID iid = "{52D6D2DF-79CA-4E30-9564-9DACBC3D6FF2}"_guid;
   virtual IPtr<INDimensions> getNdimensions() = 0;
   virtual IPtr<INSelection> getSelection() = 0;
   virtual IPtr<INCameras> getCameras() = 0;
