@@ -128,11 +128,6 @@ struct INGroup : virtual INEntity {
   static constexpr TGUID iid = "{690FAB47-B4EC-4B6C-B564-BF35CDC43723}"_guid;
 };
 
-// The project, which is the root group of its entities.
-struct INProject : virtual INEntity {
-  static constexpr TGUID iid = "{BC365953-4349-4DED-99F2-F8B8CB233510}"_guid;
-};
-
 // A selection a plug-in keeps to restore later.
 struct ISavedSelection : virtual IInterface {
   static constexpr TGUID iid = "{7948E9DA-8A25-49CC-8007-B41E59A267D6}"_guid;
@@ -165,6 +160,10 @@ struct INSelection : virtual IInterface {
   // The entity must be one of the project's; EInvalidCast otherwise.
   virtual void add(INEntity* entity) = 0;
   virtual void remove(INEntity* entity) = 0;
+  // Inserts an element file as the new selection; its first entity, nil when it held none.
+  virtual IPtr<INEntity> load(std::string_view fileName) = 0;
+  // Saves the selection as an element file, keeping a backup of the old one.
+  virtual void save(std::string_view fileName) = 0;
   // Moves the selection so that the centre of its box lands on the point.
   virtual void moveTo(const float3& point) = 0;
   // Turns the selection about the centre of its box; unrotate undoes it.
@@ -467,6 +466,58 @@ struct INEffectNormalmaps : virtual INEffect {
 };
 struct INEffectSSAO : virtual INEffect {
   static constexpr TGUID iid = "{33B99AB6-35A4-4824-B734-B90311A9F882}"_guid;
+};
+
+struct INDimensions;
+struct INMaterial;
+struct INMesh;
+struct INBitmap;
+
+// The drawing of a project's editing view as plug-ins use it, in pixels.
+struct INRenderer : virtual IInterface {
+  static constexpr TGUID iid = "{BC894D39-BBC1-4C9D-AF5B-3D5BA055A96F}"_guid;
+  virtual void exportImage(std::string_view fileName, std::int32_t width, std::int32_t height, bool use_scale,
+                           bool asJPEG) = 0;
+  virtual void exportCube(std::string_view fileName, std::int32_t size, bool use_scale, bool asJPEG) = 0;
+  virtual IPtr<INBitmap> getImage(std::int32_t width, std::int32_t height, bool use_scale) = 0;
+  // The six faces of a cube panorama.
+  virtual IPtr<IList<INBitmap>> getCube(std::int32_t size, bool use_scale) = 0;
+  virtual std::int32_t getWidth() = 0;
+  virtual std::int32_t getHeight() = 0;
+  // Draws the project again after a change.
+  virtual void update() = 0;
+  // Makes the renderers anew.
+  virtual void refresh() = 0;
+};
+
+// Answered by the editor connected to a project: how the project finds its renderer.
+struct IRendererRequest : virtual IInterface {
+  static constexpr TGUID iid = "{0F6EC6CC-320E-424C-BAC6-F2507D7C34C5}"_guid;
+  virtual IPtr<INRenderer> getRenderer(INProject* project) = 0;
+};
+
+// The project, which is the root group of its entities, with what belongs to it.
+struct INProject : virtual INEntity {
+  static constexpr TGUID iid = "{52D6D2DF-79CA-4E30-9564-9DACBC3D6FF2}"_guid;
+  virtual IPtr<INDimensions> getNdimensions() = 0;
+  virtual IPtr<INSelection> getSelection() = 0;
+  virtual IPtr<INCameras> getCameras() = 0;
+  // The current camera.
+  virtual IPtr<INCamera> getCamera() = 0;
+  virtual IPtr<IIterator<INLight>> getLights() = 0;
+  // The renderer of the editor showing the project; nil without one.
+  virtual IPtr<INRenderer> getRenderer() = 0;
+  virtual IPtr<IIterator<INEffect>> getEffects() = 0;
+  // Nil for a wall without a texture; ERangeError for a wall outside the six.
+  virtual IPtr<INMaterial> getWallMaterial(TNWall wall) = 0;
+  virtual IPtr<INTexture> getWallTexture(TNWall wall) = 0;
+  virtual IPtr<INGeometry> getWallGeometry(TNWall wall) = 0;
+  // A new empty meshed part at the minimum corner of the working box, at the top level.
+  virtual IPtr<INMesh> addMesh() = 0;
+  // A new board against the front face at the origin, at the top level.
+  virtual IPtr<INFlat> addFlat() = 0;
+  // A new empty group at the top level.
+  virtual IPtr<INGroup> addGroup() = 0;
 };
 
 }  // namespace quorix

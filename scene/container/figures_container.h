@@ -30,6 +30,7 @@
 #include "core/stream/class_io.h"
 #include "core/undo/undo_buffer.h"
 #include "scene/cameras/figures_views.h"
+#include "scene/container/pimp_structure_project.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
 #include "scene/entities/figures.h"
 #include "scene/entities/figures_entity_list.h"
@@ -389,7 +390,7 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   bool _needs_undo;
   // The undo buffer's source; it does not count on the container.
   IPtr<TUndoFace> _undoFace;
-  TEntityFace<INProject> _nproject{*this};
+  TProjectFace _nproject{*this};
   // The selection service's own identity, which does not count the container, and its face.
   IPtr<IInterface> _nselection;
   INSelection* _nselectionFace = nullptr;

@@ -125,6 +125,8 @@ void TContainer::scaleSelectsBy(float3& delta, bool checkCollisions, bool checkR
   }
   if (checkSnaps) delta = SnapDelta(getNProject(), delta, modifiers, radius);
   bool changedSome = false;
+  // The parts' move tests ask only the entities near them; the index follows the resizing.
+  const TCollisionScope scope(*this);
   for (TAxis axis : Axes) {
     if (delta[axis] * modifiers[axis] == 0) continue;
     for (TEntity* entity : resized) entity->getZones(axis, zones);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/base/exceptions.h"
 
@@ -56,6 +58,8 @@ void TPartZoneList::check_scale(double aMin, double aMax, double& delta, double 
   };
 
   const std::int32_t count = _parts->getCount();
+  // Where the factor stays, the edges mapped for the limits are where the parts go.
+  std::vector<std::pair<double, double>> edges(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) {
     TPart* part = _parts->getItem(i);
     const TBox box = part->getBox();
@@ -63,6 +67,7 @@ void TPartZoneList::check_scale(double aMin, double aMax, double& delta, double 
     double fixedLo, fixedHi;
     const double newLo = mapped(lo, k, fixedLo);
     const double newHi = mapped(hi, k, fixedHi);
+    edges[static_cast<std::size_t>(i)] = {newLo, newHi};
     std::optional<double> ratios[2];
     if (newHi > hi) {
       const double d = newHi - hi;
@@ -87,14 +92,18 @@ void TPartZoneList::check_scale(double aMin, double aMax, double& delta, double 
       best = k > 1 ? std::min(best, *r) : std::max(best, *r);
     }
   }
-  if (best != 0) k *= best;
+  const bool factorCut = best != 0 && best != 1;
+  if (factorCut) k *= best;
 
   for (std::int32_t i = 0; i < count; ++i) {
     TPart* part = _parts->getItem(i);
     TBox box = part->getBox();
-    double fixed;
-    const double newLo = mapped(box.minima(axis), k, fixed);
-    const double newHi = mapped(box.maxima(axis), k, fixed);
+    auto [newLo, newHi] = edges[static_cast<std::size_t>(i)];
+    if (factorCut) {
+      double fixed;
+      newLo = mapped(box.minima(axis), k, fixed);
+      newHi = mapped(box.maxima(axis), k, fixed);
+    }
     box.minima(axis) = newLo;
     box.maxima(axis) = newHi;
     part->setBox(box);

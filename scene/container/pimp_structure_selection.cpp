@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <string>
 
 #include "core/base/exceptions.h"
 
@@ -89,23 +90,35 @@ void CSelection::remove(INEntity* entity) {
   if (TEntity* object = EntityOf(entity)) container().unselectEntity(object);
 }
 
+IPtr<INEntity> CSelection::load(std::string_view fileName) {
+  TContainer& c = container();
+  c.loadSelectsFromFile(std::string(fileName), nullptr, nullptr);
+  ISelectedEntityList* selection = c.getSelection();
+  return selection->getCount() > 0 ? IPtr<INEntity>(selection->getItem(0)->getNEntity()) : nullptr;
+}
+
+void CSelection::save(std::string_view fileName) {
+  container().saveSelectsToFile(std::string(fileName), true);
+}
+
 void CSelection::moveTo(const float3& point) {
   CheckFinite({point.x, point.y, point.z});
   container().moveSelectsTo(point.x * ToModel, point.y * ToModel, point.z * ToModel);
 }
 
 void CSelection::rotate(const float3& angles) {
-  CheckFinite({angles.x, angles.y, angles.z});
-  TContainer& c = container();
-  const TVector_4 center = BoxCenter(c.getSelectionBox());
-  c.rotateSelects(angles.x, angles.y, angles.z, float3{center.x, center.y, center.z}, true);
+  turn(angles, true);
 }
 
 void CSelection::unrotate(const float3& angles) {
+  turn(angles, false);
+}
+
+void CSelection::turn(const float3& angles, bool fwd) {
   CheckFinite({angles.x, angles.y, angles.z});
   TContainer& c = container();
   const TVector_4 center = BoxCenter(c.getSelectionBox());
-  c.rotateSelects(angles.x, angles.y, angles.z, float3{center.x, center.y, center.z}, false);
+  c.rotateSelects(angles.x, angles.y, angles.z, float3{center.x, center.y, center.z}, fwd);
 }
 
 IPtr<ISavedSelection> CSelection::remember() {

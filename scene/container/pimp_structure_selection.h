@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <string_view>
 
 #include "core/base/exception_log.h"
 #include "core/base/interfaced_objects.h"
@@ -65,6 +66,8 @@ class CSelection final : public Implements<TSafeContainedObject, INSelection, IS
   void delete_() override;
   void add(INEntity* entity) override;
   void remove(INEntity* entity) override;
+  IPtr<INEntity> load(std::string_view fileName) override;
+  void save(std::string_view fileName) override;
   void moveTo(const float3& point) override;
   void rotate(const float3& angles) override;
   void unrotate(const float3& angles) override;
@@ -77,6 +80,8 @@ class CSelection final : public Implements<TSafeContainedObject, INSelection, IS
 
  private:
   TContainer& container();
+  // About the centre of the selection box.
+  void turn(const float3& angles, bool fwd);
 };
 
 // The selection service of the container, as its own identity: the container keeps it through this

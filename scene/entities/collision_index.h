@@ -42,6 +42,8 @@ class TCollisionIndex {
   void noteChanged(TEntity* entity) {
     ++_noted;
     if (_overflow) return;
+    // Resizing the parts of an element notes the element once for each part: one box to take.
+    if (!_changed.empty() && _changed.back() == entity) return;
     if (_changed.size() >= std::max<std::size_t>(kMinNoted, _items.size())) {
       _overflow = true;  // a full rebuild is cheaper than the list; it stops growing
       _changed.clear();

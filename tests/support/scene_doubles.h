@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/exceptions.h"
 #include "core/stream/class_io.h"
 #include "core/stream/versions.h"
 #include "core/undo/undo_buffer.h"
@@ -104,6 +105,30 @@ class TCountingUndo final : public Implements<TSafeInterfacedObject, IUndoBuffer
   int modifiedSets = 0;
 };
 
+// The plug-in face of the project double: the entity operations are the model's; the project's own
+// have nothing behind them here and raise EAbstractError.
+class TProjectFace final : public virtual INProject, public TEntityView {
+ public:
+  explicit TProjectFace(TEntity& project) : TEntityView(project) {}
+  HRESULT QueryInterface(const TGUID& iid, void** obj) override { return _entity.QueryInterface(iid, obj); }
+  std::int32_t _AddRef() override { return _entity._AddRef(); }
+  std::int32_t _Release() override { return _entity._Release(); }
+
+  IPtr<INDimensions> getNdimensions() override { throw EAbstractError(); }
+  IPtr<INSelection> getSelection() override { throw EAbstractError(); }
+  IPtr<INCameras> getCameras() override { throw EAbstractError(); }
+  IPtr<INCamera> getCamera() override { throw EAbstractError(); }
+  IPtr<IIterator<INLight>> getLights() override { throw EAbstractError(); }
+  IPtr<INRenderer> getRenderer() override { throw EAbstractError(); }
+  IPtr<IIterator<INEffect>> getEffects() override { throw EAbstractError(); }
+  IPtr<INMaterial> getWallMaterial(TNWall) override { throw EAbstractError(); }
+  IPtr<INTexture> getWallTexture(TNWall) override { throw EAbstractError(); }
+  IPtr<INGeometry> getWallGeometry(TNWall) override { throw EAbstractError(); }
+  IPtr<INMesh> addMesh() override { throw EAbstractError(); }
+  IPtr<INFlat> addFlat() override { throw EAbstractError(); }
+  IPtr<INGroup> addGroup() override { throw EAbstractError(); }
+};
+
 // The project: it records who joins and leaves and what it is asked for.
 class TProject final : public TEntityOwner {
  public:
@@ -164,7 +189,7 @@ class TProject final : public TEntityOwner {
 
  private:
   IPtr<IUndoBuffer> _undo;
-  TEntityFace<INProject> _nproject{*this};
+  TProjectFace _nproject{*this};
 };
 
 // An INEntity (or INGroup) that is no entity of the model, as a foreign plug-in may hand one over.

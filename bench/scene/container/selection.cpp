@@ -1,18 +1,17 @@
 // The selection commands on a project of 10,000 top-level blocks laid out on a floor: one move step
 // of 200 selected blocks with collisions and the room, selecting everything with the collision
 // flags and the valid commands, and deleting 5,000 selected blocks. The reference is one walk over
-// every top-level entity's box, the least any of these can do.
+// every top-level entity's box, the least any of these can do. Resizing an element of 500 boards
+// around their fixed zones has its own reference: fitting each board to a box once.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
-#include "prices/model/price_inf.h"
-#include "prices/model/proj_inf.h"
-#include "scene/cameras/figures_views.h"
 #include "scene/container/figures_container.h"
-#include "scene/dimensions/pimp_structure_dimensions.h"
-#include "scene/parts/room_info_impl.h"
+#include "scene/parts/parts_flat.h"
 #include "tests/support/scene_doubles.h"
 
 namespace quorix {
@@ -28,15 +27,6 @@ struct TScene {
   TContainer* container;
 
   explicit TScene(int count = kEntities) {
-    static const bool registered = [] {
-      RegisterRoomClass();
-      RegisterProjectInfoClasses();
-      RegisterPriceInfoClasses();
-      RegisterViewFactory();
-      RegisterDimensionFactories();
-      return true;
-    }();
-    (void)registered;
     container = make<TContainer>(false);
     const int side = static_cast<int>(std::ceil(std::sqrt(double(count))));
     container->setWorkingBox(TBox{0, 0, 0, side * kPitch, 30000, side * kPitch});
@@ -102,6 +92,60 @@ void BM_Delete5000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Delete5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// An element above the floor: 250 dividers, fixed across their thickness along x, with a shelf
+// after each one that stretches along x.
+constexpr int kBoards = 500;
+constexpr double kBay = 400;
+constexpr double kThick = 160;
+
+TGroup* AddElement(TContainer* container, std::vector<TPart*>& boards) {
+  TGroup* element = make<TGroup>();
+  container->add(element);
+  for (int i = 0; i < kBoards / 2; ++i) {
+    const double x = i * kBay;
+    const TBox divider{x, 10000, 0, x + kThick, 20000, 5000};
+    const TBox shelf{x + kThick, 14000, 0, x + kBay, 14000 + kThick, 5000};
+    for (auto [box, face] : {std::pair{divider, TFace::Left}, std::pair{shelf, TFace::Bottom}}) {
+      TPart* board = TFlatShape::classInfo.createAt(box.xMin, box.yMin, box.zMin, face);
+      board->setOwner(container);
+      board->setParent(element);
+      board->fitToBox(box);
+      boards.push_back(board);
+    }
+  }
+  return element;
+}
+
+void BM_Reference_Fit500(benchmark::State& state) {
+  TScene scene;
+  std::vector<TPart*> boards;
+  AddElement(scene.container, boards);
+  double direction = 1;
+  for (auto _ : state) {
+    for (TPart* board : boards) {
+      TBox box = board->getBox();
+      box.xMax += direction;
+      board->fitToBox(box);
+    }
+    direction = -direction;
+  }
+}
+BENCHMARK(BM_Reference_Fit500)->Unit(benchmark::kMillisecond);
+
+// There and back again, as the move step.
+void BM_ScaleStep500Parts(benchmark::State& state) {
+  TScene scene;
+  std::vector<TPart*> boards;
+  scene.container->selectEntity(AddElement(scene.container, boards));
+  double direction = 1;
+  for (auto _ : state) {
+    float3 delta{direction * 300, 0, 0};
+    scene.container->scaleSelectsBy(delta, true, true, false, float3{1, 1, 1}, 0);
+    direction = -direction;
+  }
+}
+BENCHMARK(BM_ScaleStep500Parts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorix

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "core/base/events.h"
 #include "core/base/exceptions.h"
 #include "tests/scene/container/selection_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace quorix::container_test {
 namespace {
@@ -125,6 +128,32 @@ TEST_F(SelectionService, ClearsDeletesRemembersAndBracketsItsChanges) {
   EXPECT_EQ(c->getChildCount(), 1);
   EXPECT_EQ(c->getChild(0), b);
   DisconnectEvents(c.container, counter);
+}
+
+TEST_F(SelectionService, SavesAndLoadsElementFilesAnsweringTheFirstEntity) {
+  quorix::testing::TTempFolder folder;
+  const std::string two = folder.file("two.psto");
+  const std::string none = folder.file("none.psto");
+  TBlock* a = block(0);
+  TBlock* b = block(2000);
+  INSelection* s = c->getNSelection();
+  s->save(none);
+  c->select(b, false);
+  c->select(a, true);
+  s->save(two);
+  s->save(two);  // again over the file, which is kept as a backup
+  EXPECT_TRUE(std::filesystem::exists(two));
+
+  TContainerHolder other;
+  INSelection* target = other->getNSelection();
+  IPtr<INEntity> first = target->load(two);
+  ASSERT_EQ(other->getSelection()->getCount(), 2);
+  EXPECT_EQ(first.get(), other->getSelection()->getItem(0)->getNEntity());
+  EXPECT_TRUE(BoxesEqual(EntityOf(first.get())->getBox(), b->getBox()));
+  EXPECT_EQ(target->load(none), nullptr);
+  EXPECT_EQ(other->getSelection()->getCount(), 0);
+  EXPECT_THROW(target->load(folder.file("missing.psto")), Exception);
+  EXPECT_EQ(other->getChildCount(), 2);
 }
 
 TEST_F(SavedSelection, ForgetsFreedEntitiesAndRestoresTheRestInOrder) {
