@@ -341,7 +341,8 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   void dropEntities(const std::unordered_set<TEntity*>& leaving);
   // Steps 1 and 2 of moveSelectsBy: per axis with a move, the selected entities' move tests, then
   // the room.
-  void limitMove(const std::vector<TEntity*>& selected, float3& delta, bool checkCollisions, bool checkRoom);
+  void limitSelectionMove(const std::vector<TEntity*>& selected, float3& delta, bool checkCollisions,
+                          bool checkRoom);
   void rotateSelectsAbout(const float3& center, bool fwd, double dx, double dy, double dz);
   // Moves each entity of the selection, taken out of the selection's way, by what offset gives it,
   // and puts every selected flag back, also when a step fails.

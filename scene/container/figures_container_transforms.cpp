@@ -65,8 +65,8 @@ void TContainer::moveSelectsTo(double dx, double dy, double dz) {
   moveSelectsBy(delta, false, false, false, float3{1, 1, 1}, 0);
 }
 
-void TContainer::limitMove(const std::vector<TEntity*>& selected, float3& delta, bool checkCollisions,
-                           bool checkRoom) {
+void TContainer::limitSelectionMove(const std::vector<TEntity*>& selected, float3& delta,
+                                    bool checkCollisions, bool checkRoom) {
   for (TAxis axis : Axes) {
     if (delta[axis] == 0) continue;
     if (checkCollisions)
@@ -88,7 +88,7 @@ void TContainer::moveSelectsBy(float3& delta, bool checkCollisions, bool checkRo
   {
     // Nothing moves while the limits are taken.
     const TCollisionScope scope(*this);
-    limitMove(selected, delta, checkCollisions, checkRoom);
+    limitSelectionMove(selected, delta, checkCollisions, checkRoom);
   }
   if (checkSnaps) delta = SnapDelta(getNProject(), delta, modifiers, radius);
   bool moved = false;
