@@ -254,7 +254,8 @@ void CDisplayList::addBuffers(IGeometryBufferList* buffers, const float4x4& matr
                               const TGeometryMaterial& material, TDisplayListRecFlags flags,
                               TEntity* entity) {
   TMaterialGroup& group = groupOf(material);
-  TDisplayListRec& record = _records.emplace_back();
+  if (_count == _records.size()) _records.emplace_back();
+  TDisplayListRec& record = _records[_count];
   record.dlBuffers = buffers;
   record.dlMatrix = matrix;
   record.dlTxtMatrix = txtMatrix;
@@ -262,13 +263,15 @@ void CDisplayList::addBuffers(IGeometryBufferList* buffers, const float4x4& matr
   record.dlMaterial.gmTexColor = MakeSingleRGB(1, 1, 1);
   record.dlFlags = flags;
   record.dlObj = entity;
-  for (TGeometryBuffer* buffer : *buffers) {
-    if (buffer->_flags.contains(vbfNoTexture)) {
+  record.dlMirrors.clear();
+  // By index: an enumerator would be an allocation for every entry.
+  for (std::int32_t i = 0, count = buffers->getCount(); i < count; ++i) {
+    if (buffers->getItem(i)->_flags.contains(vbfNoTexture)) {
       record.dlFlags.include(dlfNoTexture);
       break;
     }
   }
-  group.positions.push_back(static_cast<std::int32_t>(_records.size() - 1));
+  group.positions.push_back(static_cast<std::int32_t>(_count++));
   _indexed = false;
 }
 
@@ -277,7 +280,13 @@ void CDisplayList::clear() {
   _groupOf.clear();
   _groups.clear();
   _index.clear();
-  _records.clear();
+  // The records stay for the next frame; what they hold goes now, inside the bracket.
+  for (std::size_t i = 0; i < _count; ++i) {
+    _records[i].dlBuffers = nullptr;
+    _records[i].dlMaterial.gmTexture = nullptr;
+    _records[i].dlObj = nullptr;
+  }
+  _count = 0;
   _indexed = true;
 }
 
@@ -308,7 +317,7 @@ CDisplayList::TMaterialGroup& CDisplayList::groupOf(const TGeometryMaterial& mat
 
 void CDisplayList::buildIndex() {
   _index.clear();
-  _index.reserve(_records.size());
+  _index.reserve(_count);
   for (const auto& group : _groups)
     _index.insert(_index.end(), group->positions.rbegin(), group->positions.rend());
   _indexed = true;

@@ -235,7 +235,7 @@ struct IDisplayList : virtual IIterable<TDisplayListRec*> {
 class CDisplayList : public Implements<TSafeInterfacedObject, IDisplayList> {
  public:
   IPtr<IIterator<TDisplayListRec*>> getEnumerator() override;
-  std::int32_t getCount() override { return static_cast<std::int32_t>(_records.size()); }
+  std::int32_t getCount() override { return static_cast<std::int32_t>(_count); }
   TDisplayListRec* getItem(std::int32_t index) override;
   IPtr<IGeometryBufferList> add(const float4x4& matrix, const float4x4& txtMatrix,
                                 const TGeometryMaterial& material, TDisplayListRecFlags flags,
@@ -259,7 +259,10 @@ class CDisplayList : public Implements<TSafeInterfacedObject, IDisplayList> {
   TMaterialGroup& groupOf(const TGeometryMaterial& material);
   void buildIndex();
 
+  // The lists are refilled every frame: clear keeps the records (a deque keeps them in place), so
+  // that a frame reuses the storage of the one before.
   std::deque<TDisplayListRec> _records;
+  std::size_t _count = 0;                                // records in use
   std::vector<std::unique_ptr<TMaterialGroup>> _groups;  // in material order
   std::unordered_map<std::pair<ITexture*, bool>, TMaterialGroup*, TGroupKeyHash> _groupOf;
   std::vector<std::int32_t> _index;  // record positions in material order, built on first read

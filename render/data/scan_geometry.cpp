@@ -800,24 +800,28 @@ void ScanContainerGeometry(TDisplayLists& lists, TEntityOwner& container, const 
 
 TGeometryMaterial BuildPartMaterial(TPart& part, bool colliding, bool selected) {
   TGeometryMaterial m;
+  // Most parts carry no properties, and an empty set answers every key with its default: the
+  // lookups by key, each building its key text, are then left out.
+  IPropertySet* const properties = part.getProperties();
+  const bool ownProperties = properties && properties->getCount() > 0;
   m.gmTexture = part.getTexture();
   if (m.gmTexture) m.gmMaterialInfo = m.gmTexture->getMaterial();
-  if (m.gmTexture && m.gmTexture == DefaultTexture) {
+  if (ownProperties && m.gmTexture && m.gmTexture == DefaultTexture) {
     const TMaterialInfo own =
-        ReadMaterialInfoProperties(part.getProperties(), ".material.default", DefaultMaterialInfo);
+        ReadMaterialInfoProperties(properties, ".material.default", DefaultMaterialInfo);
     if (!SameMaterialInfo(own, DefaultMaterialInfo)) {
       if (WhiteTexture) m.gmTexture = WhiteTexture;
-      m.gmMaterialInfo =
-          ReadMaterialInfoProperties(part.getProperties(), ".material.default", m.gmMaterialInfo);
+      m.gmMaterialInfo = ReadMaterialInfoProperties(properties, ".material.default", m.gmMaterialInfo);
     }
   }
   TMaterialInfo& info = m.gmMaterialInfo;
-  double transparency = std::max<double>(info.miTransparency, ReadTransparency(part.getProperties()));
+  double transparency =
+      std::max<double>(info.miTransparency, ownProperties ? ReadTransparency(properties) : 0.0);
   if (part.getIsTransparent()) transparency = std::max(transparency, 0.8);
   info.miTransparency = static_cast<float>(transparency);
-  if (part.getIsMirror()) MakeMirror(info);
+  if (ownProperties && part.getIsMirror()) MakeMirror(info);
   SetMaterialFlags(m, transparency, ImageHasAlpha(m.gmTexture.get()));
-  if (part.getIsLight()) {
+  if (ownProperties && part.getIsLight()) {
     m.gmFlags.include(mfNoShadow);
     m.gmFlags.include(mfLight);
   }
