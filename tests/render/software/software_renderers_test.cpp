@@ -31,6 +31,8 @@
 #include "scene/meshes/pimp_structure_mesh.h"
 #include "scene/parts/parts_flat.h"
 #include "scene/parts/room_info_impl.h"
+#include "support/golden_image.h"
+#include "support/shared_render_settings.h"
 #include "support/temp_folder.h"
 
 namespace quorix {
@@ -52,58 +54,39 @@ class TCountingYield final : public Implements<TSafeInterfacedObject, IYield> {
   int count = 0;
 };
 
-QImage ImageOf(const TDIB& dib) {
-  QImage image(dib.dibWidth, dib.dibHeight, QImage::Format_RGB888);
-  for (std::int32_t y = 0; y < dib.dibHeight; ++y)
-    for (std::int32_t x = 0; x < dib.dibWidth; ++x) {
-      const std::uint8_t* p = dib.scanLine(y) + x * 3;
-      image.setPixel(x, y, qRgb(p[2], p[1], p[0]));
-    }
-  return image;
-}
-
 TEST(RendererSettings, EveryKeyIsWrittenWithItsDefaultAndReadBack) {
   const testing::TTempFolder folder;
   IPtr<IConfiguration> configuration = CreateConfiguration();
   RegisterRendererSettings(configuration.get());
   IPtr<IINI> written = CreateFileINI(folder.file("written.ini"));
   configuration->process(CreateINIWriter(written.get()).get());
-  EXPECT_EQ(written->readSection("display").size(), 8u);
+  EXPECT_EQ(written->readSection("display").size(), 4u);
   EXPECT_EQ(written->readSection("export").size(), 2u);
-  EXPECT_EQ(written->readSection("print").size(), 6u);
-  EXPECT_EQ(written->readInteger("print", "resolution", 0), 300);
+  EXPECT_EQ(written->readSection("print").size(), 5u);
   EXPECT_EQ(written->readFloat("print", "lines.antialias.filter.strength", 0), 2.0);
   EXPECT_EQ(written->readFloat("display", "lines.antialias.filter.width", 0), 16.0);
   EXPECT_EQ(written->readInteger("display", "gamma", 0), 100);
-  EXPECT_EQ(written->readString("display", "labelFont.name", ""), "Arial");
   EXPECT_EQ(written->readInteger("export", "shadowMap.resolution", 0), 2);
 
-  written->writeInteger("display", "dimensionFont.size", 12);
+  written->writeInteger("display", "gamma", 120);
   configuration->process(CreateINIReader(written.get()).get());
-  EXPECT_EQ(RendererSettings.dimensionFontSize, 12);
+  EXPECT_EQ(RendererSettings.gamma, 120);
   RendererSettings = TRendererSettings();
 }
 
-// Compares with the committed image: channels within 12, at most 1% of the pixels off.
+TEST(RendererSettings, TheKeysSharedWithTheOtherRendererReachTheOneVariableBoth) {
+  // The software renderer's bindings come first: a copy of a shared key there would win.
+  const IPtr<IConfiguration> configuration = CreateConfiguration();
+  RegisterRendererSettings(configuration.get());
+  RegisterSceneScanSettings(configuration.get());
+  RegisterScanTriangleSettings(configuration.get());
+  RegisterShadowSettings(configuration.get());
+  testing::RegisterSharedRenderSettings(configuration.get());
+  testing::ExpectSharedRenderSettingsRead(configuration.get());
+}
+
 void ExpectGolden(const TDIB& dib, const std::string& name) {
-  const QImage actual = ImageOf(dib);
-  const QImage golden(QString::fromStdString(std::string(QUORIX_TEST_DATA) + "/" + name));
-  if (golden.isNull()) {
-    actual.save(QString::fromStdString(name));
-    FAIL() << name << " is missing; the picture is written beside the log";
-  }
-  ASSERT_EQ(golden.size(), actual.size());
-  int off = 0;
-  for (int y = 0; y < golden.height(); ++y)
-    for (int x = 0; x < golden.width(); ++x) {
-      const QRgb a = actual.pixel(x, y), g = golden.pixel(x, y);
-      off += std::abs(qRed(a) - qRed(g)) > 12 || std::abs(qGreen(a) - qGreen(g)) > 12 ||
-             std::abs(qBlue(a) - qBlue(g)) > 12;
-    }
-  if (off > golden.width() * golden.height() / 100) {
-    actual.save(QString::fromStdString(name));
-    ADD_FAILURE() << name << ": " << off << " pixels differ; the picture is written beside the log";
-  }
+  testing::ExpectGoldenImage(dib, QUORIX_TEST_DATA, name);
 }
 
 // Two boards on the floor of a room, seen by the project's camera turned to an axonometry.
@@ -261,7 +244,7 @@ TEST_F(SoftwareRenderers, APageIsMadeAtThePrintResolutionAndAWireframePageDrawsV
   printer->preparePage(page.get(), nullptr);
   EXPECT_EQ(renderer->getFrontSurface()->getWidth(), 300);  // 600 printer pixels at 600 dpi, at 300 dpi
   EXPECT_EQ(renderer->getFrontSurface()->getHeight(), 225);
-  EXPECT_GT(DarkPixels(ImageOf(*renderer->getFrontSurface()->getDIB())), 0);
+  EXPECT_GT(DarkPixels(testing::ImageOfDIB(*renderer->getFrontSurface()->getDIB())), 0);
 
   // Wireframe: the bitmap stays blank and the lines are drawn on the page itself.
   settings.rsQuality = rqWireframe;
@@ -269,7 +252,7 @@ TEST_F(SoftwareRenderers, APageIsMadeAtThePrintResolutionAndAWireframePageDrawsV
       GetSoftwareRendererFactory()->createPrinterRenderer(container.container, &view, settings);
   wireframe->preparePage(page.get(), nullptr);
   auto* lines = dynamic_cast<TPrinterRenderer*>(wireframe.get());
-  EXPECT_EQ(DarkPixels(ImageOf(*lines->getFrontSurface()->getDIB())), 0);
+  EXPECT_EQ(DarkPixels(testing::ImageOfDIB(*lines->getFrontSurface()->getDIB())), 0);
   QImage sheet(640, 480, QImage::Format_RGB32);
   sheet.fill(Qt::white);
   {
@@ -345,7 +328,7 @@ TEST_F(ControlRenderer, WireframeIsDoneAtOnceAndAnAntialiasedRedrawShowsTheQuick
   EXPECT_NE(shown[1], shown[2]);
   EXPECT_EQ(renderer().getWindowPicture(), shown[2]);
   const TDIBHolder antialiased = picture();
-  EXPECT_EQ(ImageOf(*antialiased).convertToFormat(QImage::Format_RGB32), shown[2]);
+  EXPECT_EQ(testing::ImageOfDIB(*antialiased).convertToFormat(QImage::Format_RGB32), shown[2]);
 }
 
 TEST_F(ControlRenderer, TheNoLightWarningIsShownOnceInThePhotorealisticMode) {
@@ -563,7 +546,7 @@ TEST_F(ControlRenderer, TheSelectionAndItsHandlesAreDrawnAndFoundOnlyInTheEditor
       for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) == qRgb(0x67, 0x67, 0xFF);
     return count;
   };
-  EXPECT_EQ(outlinePixels(ImageOf(*picture())), 0);
+  EXPECT_EQ(outlinePixels(testing::ImageOfDIB(*picture())), 0);
 
   control->render(false, false, false, false, false);
   const QImage& window = renderer().getWindowPicture();
