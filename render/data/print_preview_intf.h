@@ -12,6 +12,14 @@ class QPainter;
 
 namespace quorix {
 
+struct IConfiguration;
+
+// [print] "resolution": pixels per inch of the pictures both renderers print; a value of 0 or less
+// reads as 300.
+extern std::int32_t PrintResolution;
+void RegisterPrintSettings(IConfiguration* configuration);
+std::int32_t EffectivePrintResolution();
+
 // Rectangles are in printer pixels, with the origin at the top left of the printable area.
 struct IPrintPageInfo : virtual IInterface {
   static constexpr TGUID iid = "{53D64D3B-7008-45EB-B944-72B8253D6FFE}"_guid;

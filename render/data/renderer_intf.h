@@ -154,9 +154,9 @@ struct IImageRenderer : virtual IInterface {
 // A frame's course.
 struct IRenderEvents : virtual IInterface {
   static constexpr TGUID iid = "{685E3790-7E33-4690-B79B-B61D5443D6DD}"_guid;
-  virtual void frameStarted(IInterface* renderer) = 0;
   // An intermediate picture is ready, or the frame stopped.
   virtual void frameUpdated(IInterface* renderer) = 0;
+  virtual void frameStarted(IInterface* renderer) = 0;
   virtual void frameFinished(IInterface* renderer) = 0;
 };
 

@@ -106,6 +106,8 @@ TVector_4 ScreenNormal(const std::vector<TVector_4>& points) {
 }  // namespace
 
 double WallHidingDistance = 0.5;
+std::int32_t Details = 12;
+std::array<double, 3> GridSteps = {0.5, 0.5, 0.5};
 
 std::array<TVector_4, 4> BoxFaceCorners(const TBox& box, TFace face) {
   const auto corners = GetBoxCorners(box, ViewUnits);
@@ -129,6 +131,10 @@ TMeshFlags EntityMeshFlags(TEntity& entity) {
 
 void RegisterScanSettings(IConfiguration* configuration) {
   configuration->bind(&WallHidingDistance, "display", "clip.distance", TVariableKind::varDouble);
+  configuration->bind(&Details, "display", "details", TVariableKind::varInteger);
+  configuration->bind(&GridSteps[0], "edit", "grid.x", TVariableKind::varDouble);
+  configuration->bind(&GridSteps[1], "edit", "grid.y", TVariableKind::varDouble);
+  configuration->bind(&GridSteps[2], "edit", "grid.z", TVariableKind::varDouble);
 }
 
 bool WallHidingEnabled() {

@@ -103,6 +103,12 @@ TMeshFlags EntityMeshFlags(TEntity& entity);
 // four wall views; negative hides the elements near the wall behind the viewer instead; 0 is off.
 extern double WallHidingDistance;
 
+// [display] "details": the level-of-detail factor of both scene scans in tenths, 10 neutral.
+extern std::int32_t Details;
+
+// [edit] "grid.x", "grid.y", "grid.z": the grid step along each axis in metres.
+extern std::array<double, 3> GridSteps;
+
 // Binds the settings of the scan with their defaults.
 void RegisterScanSettings(IConfiguration* configuration);
 

@@ -79,9 +79,17 @@ void ScanEntity(TEntity& entity, const TViewInfo& view, ITextLabels& labels, ILa
 }  // namespace
 
 bool ShowLabelDimensions = false;
+std::string DimensionFontName = "Arial";
+std::int32_t DimensionFontSize = 10;
+std::string LabelFontName = "Arial";
+std::int32_t LabelFontSize = 10;
 
 void RegisterLabelSettings(IConfiguration* configuration) {
   configuration->bind(&ShowLabelDimensions, "display", "labels.showDimesions", TVariableKind::varBoolean);
+  configuration->bind(&DimensionFontName, "display", "dimensionFont.name", TVariableKind::varString);
+  configuration->bind(&DimensionFontSize, "display", "dimensionFont.size", TVariableKind::varInteger);
+  configuration->bind(&LabelFontName, "display", "labelFont.name", TVariableKind::varString);
+  configuration->bind(&LabelFontSize, "display", "labelFont.size", TVariableKind::varInteger);
 }
 
 void scanEntityLabels(TGroup& container, const TViewInfo& view, ITextLabels& labels) {

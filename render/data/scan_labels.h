@@ -2,6 +2,9 @@
 // texts of the dimension lines of its orientation.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "core/view/view3d.h"
 #include "render/data/renderer_labels.h"
 #include "render/data/renderer_lines.h"
@@ -14,6 +17,12 @@ class TGroup;
 
 // [display] "labels.showDimesions": names are followed by the entity's sizes.
 extern bool ShowLabelDimensions;
+// [display] "dimensionFont.name", "dimensionFont.size", "labelFont.name", "labelFont.size": the
+// faces and point sizes both renderers draw dimension texts and entity labels in.
+extern std::string DimensionFontName;
+extern std::int32_t DimensionFontSize;
+extern std::string LabelFontName;
+extern std::int32_t LabelFontSize;
 void RegisterLabelSettings(IConfiguration* configuration);
 
 // Adds a label for every shown entity below the container that has a text: the first label-text

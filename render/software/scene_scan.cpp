@@ -617,10 +617,6 @@ TSceneScanSettings SceneScanSettings;
 void RegisterSceneScanSettings(IConfiguration* configuration) {
   configuration->bind(&SceneScanSettings.lightShade, "display", "light.shade", TVariableKind::varDouble);
   configuration->bind(&SceneScanSettings.lightBias, "display", "light.BIAS", TVariableKind::varDouble);
-  configuration->bind(&SceneScanSettings.details, "display", "details", TVariableKind::varDouble);
-  configuration->bind(&SceneScanSettings.grid[0], "edit", "grid.x", TVariableKind::varDouble);
-  configuration->bind(&SceneScanSettings.grid[1], "edit", "grid.y", TVariableKind::varDouble);
-  configuration->bind(&SceneScanSettings.grid[2], "edit", "grid.z", TVariableKind::varDouble);
 }
 
 std::uint32_t CurrentArea() noexcept {
@@ -829,7 +825,7 @@ double EntityLODSize(TEntity& entity, bool coarse, const TViewInfo& view) {
   } else {
     lod = size * 10 / view.getDrawScale();
   }
-  lod = SceneScanSettings.details * lod / 10;
+  lod = Details * lod / 10;
   if (coarse) lod *= 0.2;
   if (!std::isfinite(lod)) throw EZeroDivide();
   return lod;
@@ -837,7 +833,7 @@ double EntityLODSize(TEntity& entity, bool coarse, const TViewInfo& view) {
 
 void DrawBoxGrid(const TBox& box, const TViewInfo& view, TFaces faces, TPolyline& strip, std::int32_t mode) {
   std::array<double, 3> steps{};
-  for (std::size_t axis = 0; axis < 3; ++axis) steps[axis] = GridStep(mode, SceneScanSettings.grid[axis]);
+  for (std::size_t axis = 0; axis < 3; ++axis) steps[axis] = GridStep(mode, GridSteps[axis]);
   const TBox scaled = ScaleBox(box, ViewUnits);
   for (std::int32_t f = 0; f < 6; ++f) {
     const auto face = static_cast<TFace>(f);

@@ -29,12 +29,11 @@ class TPolyline;
 class TRoom;
 class TViewInfo;
 
-// The settings of the scene scan: "display" and "edit".
+// The settings of the scene scan of section "display"; its level of detail and grid steps are
+// shared with the other renderer (render/data/scan_helpers.h).
 struct TSceneScanSettings {
-  double lightShade = 20;                        // percent of the shading that follows the light's angle
-  double lightBias = 5;                          // percent added to every shade
-  double details = 12;                           // level-of-detail factor, 10 is neutral
-  std::array<double, 3> grid = {0.5, 0.5, 0.5};  // grid steps along x, y and z in metres
+  double lightShade = 20;  // percent of the shading that follows the light's angle
+  double lightBias = 5;    // percent added to every shade
 };
 
 extern TSceneScanSettings SceneScanSettings;

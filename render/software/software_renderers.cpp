@@ -13,6 +13,7 @@
 #include "core/raster/qt/graphics_dibs.h"
 #include "core/runtime/micro_threads.h"
 #include "core/runtime/wait_ui_intf.h"
+#include "render/data/print_preview_intf.h"
 #include "render/data/renderer_handles.h"
 #include "render/data/renderer_labels.h"
 #include "render/data/scan_helpers.h"
@@ -40,10 +41,6 @@ void RegisterRendererSettings(IConfiguration* configuration) {
   configuration->bind(&s.lineFilterWidth, "display", "lines.antialias.filter.width",
                       TVariableKind::varDouble);
   configuration->bind(&s.gamma, "display", "gamma", TVariableKind::varInteger);
-  configuration->bind(&s.dimensionFontSize, "display", "dimensionFont.size", TVariableKind::varInteger);
-  configuration->bind(&s.dimensionFontName, "display", "dimensionFont.name", TVariableKind::varString);
-  configuration->bind(&s.labelFontSize, "display", "labelFont.size", TVariableKind::varInteger);
-  configuration->bind(&s.labelFontName, "display", "labelFont.name", TVariableKind::varString);
   configuration->bind(&s.exportShadowMap.resolution, "export", "shadowMap.resolution",
                       TVariableKind::varInteger);
   configuration->bind(&s.exportShadowMap.radius, "export", "shadowMap.radius", TVariableKind::varInteger);
@@ -55,7 +52,6 @@ void RegisterRendererSettings(IConfiguration* configuration) {
   configuration->bind(&s.printShadowMap.resolution, "print", "shadowMap.resolution",
                       TVariableKind::varInteger);
   configuration->bind(&s.printShadowMap.radius, "print", "shadowMap.radius", TVariableKind::varInteger);
-  configuration->bind(&s.printResolution, "print", "resolution", TVariableKind::varInteger);
 }
 
 namespace {
@@ -366,9 +362,8 @@ void TRenderer::drawUnderlay(ISurface& surface) {
 void TRenderer::drawOverlay(ISurface& surface) {
   QPainter& painter = surface.getDC();
   fDimLines.paint(painter);
-  const TRendererSettings& s = RendererSettings;
-  DrawTextLabels(*fDimLabels, painter, fDimColor, 0, false, s.dimensionFontSize, s.dimensionFontName);
-  DrawTextLabels(*fEntLabels, painter, fLabelColor, 0, true, s.labelFontSize, s.labelFontName);
+  DrawTextLabels(*fDimLabels, painter, fDimColor, 0, false, DimensionFontSize, DimensionFontName);
+  DrawTextLabels(*fEntLabels, painter, fLabelColor, 0, true, LabelFontSize, LabelFontName);
   if (fNoSelection) return;
   fSelectionLines.paint(painter, fSelectionColor, false, fSelectionWidth);
   DrawHandles(painter, fHandles, clBlack);
@@ -650,7 +645,7 @@ TExportRenderer::TExportRenderer() {
 
 TPrinterRenderer::TPrinterRenderer(TContainer* container, const TViewInfo& view,
                                    const TRenderSettingsRec& settings)
-    : fResolution(RendererSettings.printResolution) {
+    : fResolution(EffectivePrintResolution()) {
   _container = container;
   _settingsRec = settings;
   _settingsRec.rsFlags.exclude(renderAntialias);
@@ -708,10 +703,8 @@ void TPrinterRenderer::renderPage(IPrintPageInfo*, QPainter& painter, const TRec
     fSelectedLines.paint(painter, fSolidColor, false, fSolidWidth);
   }
   fDimLines.paint(painter);
-  const TRendererSettings& s = RendererSettings;
-  DrawTextLabels(*fDimLabels, painter, fDimColor, fResolution, false, s.dimensionFontSize,
-                 s.dimensionFontName);
-  DrawTextLabels(*fEntLabels, painter, fLabelColor, fResolution, true, s.labelFontSize, s.labelFontName);
+  DrawTextLabels(*fDimLabels, painter, fDimColor, fResolution, false, DimensionFontSize, DimensionFontName);
+  DrawTextLabels(*fEntLabels, painter, fLabelColor, fResolution, true, LabelFontSize, LabelFontName);
   painter.restore();
 }
 

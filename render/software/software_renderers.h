@@ -32,17 +32,12 @@ struct TRendererSettings {
   double lineFilterStrength = 1.0;
   double lineFilterWidth = 16.0;
   std::int32_t gamma = 100;  // percent
-  std::int32_t dimensionFontSize = 10;
-  std::string dimensionFontName = "Arial";
-  std::int32_t labelFontSize = 10;
-  std::string labelFontName = "Arial";
   TShadowMapSettings exportShadowMap{2, 1};
   // "print"
   TColor printLineColor = 0;
   double printLineFilterStrength = 2.0;
   double printLineFilterWidth = 16.0;
   TShadowMapSettings printShadowMap{1, 1};
-  std::int32_t printResolution = 300;  // dots per inch of the page bitmap
 };
 
 extern TRendererSettings RendererSettings;

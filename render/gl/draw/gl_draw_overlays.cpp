@@ -13,16 +13,6 @@
 
 namespace quorix {
 
-double GridX = 0.5;
-double GridY = 0.5;
-double GridZ = 0.5;
-
-void RegisterOverlaySettings(IConfiguration* configuration) {
-  configuration->bind(&GridX, "edit", "grid.x", TVariableKind::varDouble);
-  configuration->bind(&GridY, "edit", "grid.y", TVariableKind::varDouble);
-  configuration->bind(&GridZ, "edit", "grid.z", TVariableKind::varDouble);
-}
-
 namespace {
 
 void SetColor(const TSingleRGBA& c) {
@@ -260,7 +250,6 @@ void DrawGrid(const TBox& workingBox, TFaces faces, TFaces texturedWalls, const 
   glEnable(GL_DEPTH_TEST);
   NoLightingOrTextures();
   glDepthRange(0, 0.99);
-  const double steps[3] = {GridX, GridY, GridZ};
   constexpr std::pair<std::int32_t, float> drawings[3] = {{1, 1.2f}, {0, 0.6f}, {2, 2.0f}};
   glBegin(GL_LINES);
   for (const auto& [mode, factor] : drawings) {
@@ -274,7 +263,7 @@ void DrawGrid(const TBox& workingBox, TFaces faces, TFaces texturedWalls, const 
       p[static_cast<std::size_t>(k)] = box[i];
       for (const auto& [along, across] : {std::pair{c, b}, std::pair{b, c}}) {
         const double min = box[across], max = box[across + 3];
-        const double t = mode == 2 ? max - min : GridStep(mode, steps[across]);
+        const double t = mode == 2 ? max - min : GridStep(mode, GridSteps[static_cast<std::size_t>(across)]);
         for (double at : GridLinePositions(min, max, t)) {
           p[static_cast<std::size_t>(across)] = at;
           p[static_cast<std::size_t>(along)] = box[along];

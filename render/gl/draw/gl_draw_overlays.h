@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/base/list.h"
-#include "core/config/config_intf.h"
 #include "core/geometry/dumb3d.h"
 #include "core/raster/graphics_colors.h"
 #include "render/data/renderer_axes.h"
@@ -17,12 +16,6 @@
 #include "scene/entities/figures_hooks.h"
 
 namespace quorix {
-
-// [edit] "grid.x", "grid.y", "grid.z": the grid steps in view units.
-extern double GridX;
-extern double GridY;
-extern double GridZ;
-void RegisterOverlaySettings(IConfiguration* configuration);
 
 // White-edged squares of half size s around the handles, or octagons when rotate is set.
 void DrawMouseHandles(IList<TMouseHandleRec>* handles, std::int32_t s, const TSingleRGBA& color, bool rotate);

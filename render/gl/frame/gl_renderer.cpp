@@ -11,7 +11,6 @@
 #include "core/base/events.h"
 #include "core/base/exception_log.h"
 #include "core/base/exceptions.h"
-#include "core/config/config_intf.h"
 #include "core/geometry/dumb3d.h"
 #include "core/geometry/papi_structure.h"
 #include "core/raster/qt/graphics_dibs.h"
@@ -30,16 +29,6 @@
 #include "scene/materials/renderer_textures.h"
 
 namespace quorix {
-
-std::int32_t PrintResolution = 300;
-
-void RegisterGLRendererSettings(IConfiguration* configuration) {
-  configuration->bind(&PrintResolution, "print", "resolution", TVariableKind::varInteger);
-}
-
-std::int32_t EffectivePrintResolution() {
-  return PrintResolution > 0 ? PrintResolution : 300;
-}
 
 // ---- Pictures -----------------------------------------------------------------------------------------
 

@@ -26,7 +26,6 @@ class QObject;
 
 namespace quorix {
 
-struct IConfiguration;
 class TContainer;
 
 // A request the OpenGL renderers cannot carry out.
@@ -34,11 +33,6 @@ class ERenderError : public Exception {
  public:
   using Exception::Exception;
 };
-
-// [print] "resolution": pixels per inch of printed pictures; a value of 0 or less reads as 300.
-extern std::int32_t PrintResolution;
-void RegisterGLRendererSettings(IConfiguration* configuration);
-std::int32_t EffectivePrintResolution();
 
 // How the renderers make their frame core; tests put a double in its place.
 using TInternalRendererMaker = IPtr<IInternalRenderer> (*)(IGLSurface* surface, TContainer* container,

@@ -30,11 +30,6 @@ std::int32_t MirrorsMode = 2;
 std::int32_t LinesMode = 0;
 bool CgLights = true;
 bool NoSemitrasparenceOnReflections = false;
-std::int32_t Details = 12;
-std::string DimensionFontName = "Arial";
-std::int32_t DimensionFontSize = 10;
-std::string LabelFontName = "Arial";
-std::int32_t LabelFontSize = 10;
 
 void RegisterInternalRendererSettings(IConfiguration* configuration) {
   configuration->bind(&MirrorsMode, "opengl", "mirrorsmode", TVariableKind::varInteger);
@@ -42,11 +37,6 @@ void RegisterInternalRendererSettings(IConfiguration* configuration) {
   configuration->bind(&CgLights, "opengl", "cglights", TVariableKind::varBoolean);
   configuration->bind(&NoSemitrasparenceOnReflections, "opengl", "noSemitrasparenceOnReflections",
                       TVariableKind::varBoolean);
-  configuration->bind(&Details, "display", "details", TVariableKind::varInteger);
-  configuration->bind(&DimensionFontName, "display", "dimensionFont.name", TVariableKind::varString);
-  configuration->bind(&DimensionFontSize, "display", "dimensionFont.size", TVariableKind::varInteger);
-  configuration->bind(&LabelFontName, "display", "labelFont.name", TVariableKind::varString);
-  configuration->bind(&LabelFontSize, "display", "labelFont.size", TVariableKind::varInteger);
 }
 
 double SceneLODFactor(const TRenderRec& rec) {

@@ -185,13 +185,6 @@ extern bool CgLights;
 // [opengl] "noSemitrasparenceOnReflections" (spelled so in stored settings): no see-through edges
 // inside reflections.
 extern bool NoSemitrasparenceOnReflections;
-// [display] "details": the scan's level of detail, in tenths.
-extern std::int32_t Details;
-// [display] "dimensionFont.name", "dimensionFont.size", "labelFont.name", "labelFont.size".
-extern std::string DimensionFontName;
-extern std::int32_t DimensionFontSize;
-extern std::string LabelFontName;
-extern std::int32_t LabelFontSize;
 void RegisterInternalRendererSettings(IConfiguration* configuration);
 
 // The scan's level-of-detail factor: a tenth of "details", less in preview frames.

@@ -56,8 +56,8 @@ TEST(RendererFactory, TheBaseLeavesEveryOperationToTheEngines) {
 
 class FrameListener : public Implements<TSafeInterfacedObject, IRenderEvents, IProgressEvents> {
  public:
-  void frameStarted(IInterface* renderer) override { log("started", renderer); }
   void frameUpdated(IInterface* renderer) override { log("updated", renderer); }
+  void frameStarted(IInterface* renderer) override { log("started", renderer); }
   void frameFinished(IInterface* renderer) override { log("finished", renderer); }
   void setTotal(IInterface* sender, std::int32_t total) override {
     log("total " + std::to_string(total), sender);

@@ -54,26 +54,22 @@ TEST(SceneScan, EveryKeyIsReadWithItsDefault) {
   const testing::TTempFolder folder;
   IPtr<IINI> ini = CreateFileINI(folder.file("settings.ini"));
   ini->writeFloat("display", "light.shade", 30);
-  ini->writeFloat("edit", "grid.y", 0.25);
   ini->writeInteger("display", "shadowMap.resolution", 3);
   IPtr<IConfiguration> configuration = CreateConfiguration();
   RegisterSceneScanSettings(configuration.get());
   RegisterShadowSettings(configuration.get());
   configuration->process(CreateINIReader(ini.get()).get());
   EXPECT_EQ(SceneScanSettings.lightShade, 30);
-  EXPECT_EQ(SceneScanSettings.grid[1], 0.25);
   EXPECT_EQ(DisplayShadowMap.resolution, 3);
   EXPECT_EQ(SceneScanSettings.lightBias, 5);
-  EXPECT_EQ(SceneScanSettings.details, 12);
-  EXPECT_EQ(SceneScanSettings.grid[0], 0.5);
   EXPECT_EQ(DisplayShadowMap.radius, 1);
 
   SceneScanSettings = defaults;
   DisplayShadowMap = shadowDefaults;
   IPtr<IINI> written = CreateFileINI(folder.file("written.ini"));
   configuration->process(CreateINIWriter(written.get()).get());
-  EXPECT_EQ(written->readSection("display").size(), 5u);
-  EXPECT_EQ(written->readSection("edit").size(), 3u);
+  EXPECT_EQ(written->readSection("display").size(), 4u);
+  EXPECT_TRUE(written->readSection("edit").empty());
   EXPECT_EQ(written->readInteger("display", "shadowMap.resolution", 0), 2);
 }
 
@@ -334,15 +330,15 @@ TEST(SceneScan, GridLinesFallAtTheStepsAndAtTheFarSide) {
   // 1.2 / 0.5: lines at 0, 0.5, 1.0 and 1.2; the coarser step 1 of 0.5: 0, 1 and 1.2; the outline: 0,
   // 1.2 and 1.2 again; no step: the two sides.
   for (const Case& c : {Case{0, 0.5, 8}, Case{1, 0.5, 6}, Case{2, 0.5, 6}, Case{0, 0, 4}}) {
-    SceneScanSettings.grid = {c.step, c.step, c.step};
+    GridSteps = {c.step, c.step, c.step};
     TPolyline strip({}, 0, false);
     DrawBoxGrid(box, view, floor, strip, c.mode);
     EXPECT_EQ(strip.getCount(), c.lines) << c.mode << " " << c.step;
   }
-  SceneScanSettings.grid = {1e-320, 1e-320, 1e-320};
+  GridSteps = {1e-320, 1e-320, 1e-320};
   TPolyline strip({}, 0, false);
   EXPECT_THROW(DrawBoxGrid(box, view, floor, strip, 0), EZeroDivide);
-  SceneScanSettings.grid = {0.5, 0.5, 0.5};
+  GridSteps = {0.5, 0.5, 0.5};
 }
 
 TEST(SceneScan, AHandleMergesItsFrameWithWhatLiesUnder) {

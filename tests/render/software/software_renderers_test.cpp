@@ -32,6 +32,7 @@
 #include "scene/parts/parts_flat.h"
 #include "scene/parts/room_info_impl.h"
 #include "support/golden_image.h"
+#include "support/shared_render_settings.h"
 #include "support/temp_folder.h"
 
 namespace quorix {
@@ -59,20 +60,29 @@ TEST(RendererSettings, EveryKeyIsWrittenWithItsDefaultAndReadBack) {
   RegisterRendererSettings(configuration.get());
   IPtr<IINI> written = CreateFileINI(folder.file("written.ini"));
   configuration->process(CreateINIWriter(written.get()).get());
-  EXPECT_EQ(written->readSection("display").size(), 8u);
+  EXPECT_EQ(written->readSection("display").size(), 4u);
   EXPECT_EQ(written->readSection("export").size(), 2u);
-  EXPECT_EQ(written->readSection("print").size(), 6u);
-  EXPECT_EQ(written->readInteger("print", "resolution", 0), 300);
+  EXPECT_EQ(written->readSection("print").size(), 5u);
   EXPECT_EQ(written->readFloat("print", "lines.antialias.filter.strength", 0), 2.0);
   EXPECT_EQ(written->readFloat("display", "lines.antialias.filter.width", 0), 16.0);
   EXPECT_EQ(written->readInteger("display", "gamma", 0), 100);
-  EXPECT_EQ(written->readString("display", "labelFont.name", ""), "Arial");
   EXPECT_EQ(written->readInteger("export", "shadowMap.resolution", 0), 2);
 
-  written->writeInteger("display", "dimensionFont.size", 12);
+  written->writeInteger("display", "gamma", 120);
   configuration->process(CreateINIReader(written.get()).get());
-  EXPECT_EQ(RendererSettings.dimensionFontSize, 12);
+  EXPECT_EQ(RendererSettings.gamma, 120);
   RendererSettings = TRendererSettings();
+}
+
+TEST(RendererSettings, TheKeysSharedWithTheOtherRendererReachTheOneVariableBoth) {
+  // The software renderer's bindings come first: a copy of a shared key there would win.
+  const IPtr<IConfiguration> configuration = CreateConfiguration();
+  RegisterRendererSettings(configuration.get());
+  RegisterSceneScanSettings(configuration.get());
+  RegisterScanTriangleSettings(configuration.get());
+  RegisterShadowSettings(configuration.get());
+  testing::RegisterSharedRenderSettings(configuration.get());
+  testing::ExpectSharedRenderSettingsRead(configuration.get());
 }
 
 void ExpectGolden(const TDIB& dib, const std::string& name) {

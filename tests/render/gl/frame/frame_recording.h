@@ -18,8 +18,8 @@ namespace quorix::frame_test {
 
 class TFrameListener final : public Implements<TSafeInterfacedObject, IRenderEvents, IProgressEvents> {
  public:
-  void frameStarted(IInterface*) override { events.push_back("started"); }
   void frameUpdated(IInterface*) override { events.push_back("updated"); }
+  void frameStarted(IInterface*) override { events.push_back("started"); }
   void frameFinished(IInterface*) override { events.push_back("finished"); }
   void setTotal(IInterface*, std::int32_t count) override { total = count; }
   void step(IInterface*) override { ++steps; }

@@ -10,11 +10,14 @@
 
 #include "core/config/config_configuration_impl.h"
 #include "core/config/config_impl.h"
+#include "core/config/config_processor_impl.h"
 #include "core/runtime/micro_threads.h"
 #include "render/gl/draw/draw_recording.h"
+#include "render/gl/draw/gl_materialshadow.h"
 #include "render/gl/platform/gl_surface.h"
 #include "scene/lights/lights_fixture.h"
 #include "stopping_yield.h"
+#include "support/shared_render_settings.h"
 #include "support/temp_folder.h"
 
 namespace quorix {
@@ -235,37 +238,45 @@ TEST(FixedFunctionLight, ASpotShinesInItsConeAndTheGlobalLightFromTheSun) {
 TEST(FrameSettings, TheKeysAreReadWithTheirDefaultsAndSetTheDetail) {
   const IPtr<IConfiguration> configuration = CreateConfiguration();
   RegisterInternalRendererSettings(configuration.get());
+  RegisterScanSettings(configuration.get());
   testing::TTempFolder temp;
   LoadConfigurationFromINI(configuration.get(), temp.write("quorix.ini", "[opengl]\nlinesmode=2\n"));
   EXPECT_EQ(MirrorsMode, 2);
   EXPECT_EQ(LinesMode, 2);
   EXPECT_TRUE(CgLights);
   EXPECT_FALSE(NoSemitrasparenceOnReflections);
-  EXPECT_EQ(Details, 12);
-  EXPECT_EQ(DimensionFontName, "Arial");
-  EXPECT_EQ(DimensionFontSize, 10);
-  EXPECT_EQ(LabelFontName, "Arial");
-  EXPECT_EQ(LabelFontSize, 10);
   EXPECT_DOUBLE_EQ(SceneLODFactor(Rec(rqTextures, {})), 1.2);
   EXPECT_DOUBLE_EQ(SceneLODFactor(Rec(rqTextures, {}, {ufPreview})), 1.2 * 0.3);
 
   LoadConfigurationFromINI(configuration.get(),
                            temp.write("other.ini",
                                       "[opengl]\nmirrorsmode=0\nlinesmode=0\ncglights=0\n"
-                                      "noSemitrasparenceOnReflections=1\n[display]\ndetails=20\n"
-                                      "labelFont.name=Tahoma\nlabelFont.size=12\n"));
+                                      "noSemitrasparenceOnReflections=1\n[display]\ndetails=20\n"));
   EXPECT_EQ(MirrorsMode, 0);
   EXPECT_FALSE(CgLights);
   EXPECT_TRUE(NoSemitrasparenceOnReflections);
   EXPECT_DOUBLE_EQ(SceneLODFactor(Rec(rqTextures, {})), 2.0);
-  EXPECT_EQ(LabelFontName, "Tahoma");
-  EXPECT_EQ(LabelFontSize, 12);
-  LabelFontName = "Arial";
-  LabelFontSize = 10;
   MirrorsMode = 2;
   CgLights = true;
   NoSemitrasparenceOnReflections = false;
   Details = 12;
+}
+
+TEST(FrameSettings, TheKeysSharedWithTheOtherRendererReachTheOneVariableBoth) {
+  // The OpenGL areas' bindings come first: a copy of a shared key there would win.
+  const IPtr<IConfiguration> configuration = CreateConfiguration();
+  RegisterMaterialShadowSettings(configuration.get());
+  RegisterDimensionRendererSettings(configuration.get());
+  RegisterInternalRendererSettings(configuration.get());
+  testing::RegisterSharedRenderSettings(configuration.get());
+  const testing::TTempFolder folder;
+  const IPtr<IINI> written = CreateFileINI(folder.file("written.ini"));
+  configuration->process(CreateINIWriter(written.get()).get());
+  EXPECT_EQ(written->readSection("opengl").size(), 5u);
+  EXPECT_EQ(written->readSection("display").size(), 9u);  // the shared 7 and the two dimension alphas
+  EXPECT_EQ(written->readSection("edit").size(), 4u);
+  EXPECT_EQ(written->readSection("print").size(), 1u);
+  testing::ExpectSharedRenderSettingsRead(configuration.get());
 }
 
 TEST(FrameProjection, TheJitterAndTheTileShiftTheViewsProjectionInPixelsOverTheDivider) {

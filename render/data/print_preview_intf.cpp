@@ -1,0 +1,21 @@
+#include "render/data/print_preview_intf.h"
+
+#include "core/config/config_intf.h"
+
+namespace quorix {
+
+namespace {
+constexpr std::int32_t DefaultPrintResolution = 300;
+}
+
+std::int32_t PrintResolution = DefaultPrintResolution;
+
+void RegisterPrintSettings(IConfiguration* configuration) {
+  configuration->bind(&PrintResolution, "print", "resolution", TVariableKind::varInteger);
+}
+
+std::int32_t EffectivePrintResolution() {
+  return PrintResolution > 0 ? PrintResolution : DefaultPrintResolution;
+}
+
+}  // namespace quorix
