@@ -1,6 +1,6 @@
 // The selection commands on a project of 10,000 top-level blocks laid out on a floor: one move step
-// of 200 selected blocks with collisions and the room, selecting everything with the collision
-// flags and the valid commands, and deleting 5,000 selected blocks. The reference is one walk over
+// of 200 selected blocks with collisions, the room and an installed snap hook, selecting everything with the
+// collision flags and the valid commands, and deleting 5,000 selected blocks. The reference is one walk over
 // every top-level entity's box, the least any of these can do. Resizing an element of 500 boards
 // around their fixed zones has its own reference: fitting each board to a box once.
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scene/container/figures_container.h"
+#include "scene/entities/figures_hooks.h"
 #include "scene/parts/parts_flat.h"
 #include "tests/support/scene_doubles.h"
 
@@ -52,8 +53,21 @@ void BM_Reference_WalkBoxes(benchmark::State& state) {
 BENCHMARK(BM_Reference_WalkBoxes)->Unit(benchmark::kMillisecond);
 
 // There and back again, so that every step starts from the same floor.
+// A snap hook that finds nothing to snap to: the move pays for asking it, as with a plug-in installed.
+class TNoSnaps final : public Implements<TSafeInterfacedObject, ISnapHook, IElementSnapHook> {
+ public:
+  IPtr<IIterator<TSnapPlaneView>> getSnapPlanes() override {
+    return make<CArrayIterator<TSnapPlaneView>>(std::make_shared<std::vector<TSnapPlaneView>>());
+  }
+  float3 getModifiers() override { return {1, 1, 1}; }
+  void collectSnaps(INProject*) override {}
+  float3 snapDelta(INProject*, const float3& vector, const float3&, double) override { return vector; }
+};
+
 void BM_MoveStep200(benchmark::State& state) {
   TScene scene;
+  const IPtr<ISnapHook> snaps = make<TNoSnaps>();
+  TSnapHook::assign_hook(nullptr, snaps.get());
   const int side = static_cast<int>(std::ceil(std::sqrt(double(kEntities))));
   const int first = (side / 2) * side + side / 2 - 7;
   for (int k = 0; k < 200; ++k)
@@ -64,6 +78,7 @@ void BM_MoveStep200(benchmark::State& state) {
     scene.container->moveSelectsBy(delta, true, true, true, float3{1, 1, 1}, 0);
     direction = -direction;
   }
+  TSnapHook::assign_hook(nullptr, nullptr);
 }
 BENCHMARK(BM_MoveStep200)->Unit(benchmark::kMillisecond);
 
