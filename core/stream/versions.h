@@ -5,6 +5,8 @@
 // Version500.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -163,7 +165,18 @@ class Version615 : public Streamable<Version615, Version613, "Version615"> {};
 // Whether the version object is of version V or newer; false without one (a stream without header).
 template <class V>
 bool IsAtLeast(const TVersionInfo* version) {
-  return version && version->getClass().inheritsFrom(V::classInfo);
+  if (!version) return false;
+  // Objects ask once per gated field, and a walk up the chain from a new version is some sixty
+  // steps: each V keeps its last answer, tagged in the low bit beside the class asked about.
+  static std::atomic<std::uintptr_t> last{0};
+  const TMetaClass& cls = version->getClass();
+  const auto key = reinterpret_cast<std::uintptr_t>(&cls);
+  static_assert(alignof(TMetaClass) > 1, "the low bit of a class address is free");
+  if (const std::uintptr_t known = last.load(std::memory_order_relaxed); (known & ~std::uintptr_t{1}) == key)
+    return (known & 1) != 0;
+  const bool answer = cls.inheritsFrom(V::classInfo);
+  last.store(key | static_cast<std::uintptr_t>(answer), std::memory_order_relaxed);
+  return answer;
 }
 template <class V>
 bool IsAtLeast(IClassFiler& filer) {
