@@ -1,10 +1,14 @@
-// The project container on a large project (large_project.h): opening it from memory, the undo
+// The project container on a large project (large_project.h): opening it from a project file and
+// from memory, the undo
 // snapshot taken after each command (saveState), and an undo step (a whole re-read of a snapshot).
 // Each is measured against a bare class-stream read of the same bytes in the same run (the bytes
 // read as doubles through the reader, making no objects); the figures are both times and the ratio.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "bench/scene/container/large_project.h"
@@ -59,6 +63,23 @@ void BM_OpenFromMemory(benchmark::State& state) {
     state.SkipWithError("elements missing");
 }
 BENCHMARK(BM_OpenFromMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The project file as saving writes it, through the default stored layer; the reference stays the
+// bare read of the uncompressed bytes.
+void BM_OpenFromFile(benchmark::State& state) {
+  TLargeProject project;
+  const std::vector<std::uint8_t> bytes = Stored(*project.container, 0);
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("quorix-bench-" + std::to_string(getpid()) + ".prj"))
+          .string();
+  project.container->saveToFile(file, false, true);
+  TStreamablePtr<TContainer> opened(make<TContainer>(true));
+  Measure(state, bytes, [&] { opened->loadFromFile(file, nullptr, nullptr); });
+  std::filesystem::remove(file);
+  if (opened->getEntities()->getCount() != bench::kElements + 2 * bench::kGroups)
+    state.SkipWithError("elements missing");
+}
+BENCHMARK(BM_OpenFromFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_SaveState(benchmark::State& state) {
   TLargeProject project;
