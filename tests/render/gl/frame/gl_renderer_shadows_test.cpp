@@ -119,5 +119,21 @@ TEST_F(ShadowFrame, GoldenAtFiveAntialiasingPasses) {
   EXPECT_TRUE(testing::MatchesGolden(*picture, "textures_shadows_antialiased"));
 }
 
+TEST_F(ShadowFrame, OcclusionDarkensTheCornerOfFloorAndWall) {
+  // The sun alone: the spot would light the corner up to white.
+  lamp->setIsLight(false);
+  const IPtr<IInternalRenderer> r = renderer();
+  const TRenderRec shadows = Record(rqColors, {renderShaded, renderShadowMap});
+  const TDIBHolder open = draw(*r, shadows);
+  switchOn(SSAOEffectName);
+  const TDIBHolder occluded = draw(*r, shadows);
+  // (152, 149) is the floor just in front of the back wall, (160, 100) the middle of the wall.
+  EXPECT_LT(Pixel(*occluded, 152, 149)[2] + 40, Pixel(*open, 152, 149)[2]);
+  EXPECT_LE(std::abs(Pixel(*occluded, 160, 100)[2] - Pixel(*open, 160, 100)[2]), 3);
+  // The walls' outlines against the background are open.
+  EXPECT_LE(std::abs(Pixel(*occluded, 116, 100)[2] - Pixel(*open, 116, 100)[2]), 3);
+  EXPECT_TRUE(testing::MatchesGolden(*occluded, "sun_occlusion"));
+}
+
 }  // namespace
 }  // namespace quorix
