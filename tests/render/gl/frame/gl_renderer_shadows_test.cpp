@@ -135,5 +135,30 @@ TEST_F(ShadowFrame, OcclusionDarkensTheCornerOfFloorAndWall) {
   EXPECT_TRUE(testing::MatchesGolden(*occluded, "sun_occlusion"));
 }
 
+TEST_F(ShadowFrame, BloomBrightensAroundTheLightsBody) {
+  // A lit board is the light's body; the lamp part has none.
+  lamp->setIsLight(false);
+  TFlatShape* body = board(MakeBox(18000, 14000, 12000, 22000, 16000, 12180));
+  body->setIsLight(true);
+  const IPtr<IInternalRenderer> r = renderer();
+  const TRenderRec shadows = Record(rqColors, {renderShaded, renderShadowMap});
+  // Bloom is on in a new project.
+  const IPtr<IList<ILightProxy>> nodes = FlattenLightTree(GetLightTree(project.container).get());
+  for (const IPtr<ILightProxy>& node : *nodes)
+    if (node->getName() == CoronasEffectName) query<ILight>(node.get())->setUse(false);
+  const TDIBHolder plain = draw(*r, shadows);
+  switchOn(CoronasEffectName);
+  const TDIBHolder bloom = draw(*r, shadows);
+  // The body is seen about (160, 112); the board below it and the wall beside it brighten, the
+  // floor's far corner keeps its colour.
+  EXPECT_GT(Pixel(*bloom, 165, 126)[2], Pixel(*plain, 165, 126)[2] + 10);
+  EXPECT_GT(Pixel(*bloom, 140, 106)[2], Pixel(*plain, 140, 106)[2] + 8);
+  EXPECT_LE(std::abs(Pixel(*bloom, 110, 154)[2] - Pixel(*plain, 110, 154)[2]), 3);
+  const auto [brighter, darker] = Changes(*plain, *bloom);
+  EXPECT_GT(brighter, 1000);
+  EXPECT_LT(darker, brighter / 10);
+  EXPECT_TRUE(testing::MatchesGolden(*bloom, "bloom"));
+}
+
 }  // namespace
 }  // namespace quorix
