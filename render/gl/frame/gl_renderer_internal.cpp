@@ -20,6 +20,7 @@
 #include "render/gl/draw/gl_draw_overlays.h"
 #include "render/gl/platform/gl_tools.h"
 #include "render/gl/platform/gl_tweaks.h"
+#include "render/gl/shading/gl_perpixel.h"
 #include "scene/container/figures_container.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
 #include "scene/parts/room_info_impl.h"
@@ -397,8 +398,7 @@ CInternalRenderer::~CInternalRenderer() {
 IPerPixelLighting* CInternalRenderer::perPixelLighting() {
   if (!_perPixel_lighting) {
     const TPerPixelLightingMaker& maker = PerPixelLightingMaker();
-    if (!maker) throw EOpenGLError("No per-pixel lighting is installed for frames with shadow maps");
-    _perPixel_lighting = maker();
+    _perPixel_lighting = maker ? maker() : NewCgLighting();
   }
   return _perPixel_lighting.get();
 }

@@ -312,8 +312,8 @@ void FrameProjection(const TViewInfo& view, const float2& jitter, double offsetX
 
 // ---- The frame renderer ------------------------------------------------------------------------------
 
-// Makes the per-pixel lighting of a renderer. Start-up installs the shader system's; without one, a
-// frame that asks for shadow maps fails with EOpenGLError.
+// Makes the per-pixel lighting of a renderer: the shader system's (NewCgLighting) unless one is
+// installed here; an empty maker restores that.
 using TPerPixelLightingMaker = std::function<IPtr<IPerPixelLighting>()>;
 void SetPerPixelLightingMaker(TPerPixelLightingMaker maker);
 

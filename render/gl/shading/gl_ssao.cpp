@@ -35,6 +35,13 @@ void DrawDepth(IDisplayList* lists, IYield* yield) {
   const TGLAttribScope attributes(GL_ALL_ATTRIB_BITS);
   const TGLMatrixScope projection(GL_PROJECTION);
   const TGLMatrixScope modelview(GL_MODELVIEW);
+  // The occlusion program reads the usual depth, nearer smaller and the background 1. A frame that
+  // draws with reversed depth (larger nearer, test GL_GREATER) gets its depth range turned round.
+  GLint test = GL_LESS;
+  glGetIntegerv(GL_DEPTH_FUNC, &test);
+  if (test == GL_GREATER) glDepthRange(1, 0);
+  glDepthFunc(GL_LESS);
+  glClearDepth(1);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
   SetPlainFaceState();

@@ -155,10 +155,12 @@ TEST_F(FrameTest, ShadowMapFramesDrawEachLightsPassesThroughThePerPixelLighting)
   EXPECT_EQ(listening->steps, 2 * 5 * lights);
 }
 
-TEST_F(FrameTest, WithoutPerPixelLightingAShadowMapFrameFailsAndTheNextOneDraws) {
+TEST_F(FrameTest, AShadowMapFrameWhosePerPixelLightingFailsEndsAndTheNextOneDraws) {
+  SetPerPixelLightingMaker([]() -> IPtr<IPerPixelLighting> { throw EOpenGLError("no programs"); });
   const IPtr<IInternalRenderer> r = renderer();
   TListening listening;
   EXPECT_THROW(draw(*r, Record(rqTextures, {renderShadowMap})), EOpenGLError);
+  SetPerPixelLightingMaker(nullptr);
   EXPECT_EQ(listening->events, (std::vector<std::string>{"started", "updated", "finished"}));
   EXPECT_EQ(Pixel(*draw(*r, Record(rqColors, {})), 2, 2), White);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
 #include "frame_fixture.h"
+#include "render/gl/draw/golden_image.h"
 #include "render/gl/shading/gl_cg_shaders.h"
 #include "render/gl/shading/gl_perpixel.h"
 #include "render/gl/shading/gl_ssao.h"
@@ -17,13 +19,10 @@ using frame_test::FrameTest;
 using frame_test::Pixel;
 using frame_test::Record;
 
-// Frames with shadow maps, lit per pixel.
+// Frames with shadow maps, lit per pixel by the lighting frames make without a maker installed.
 class ShadowFrame : public FrameTest {
  protected:
-  ShadowFrame() {
-    SetPerPixelLightingMaker([] { return NewCgLighting(); });
-    SeedShadingRandom(3);
-  }
+  ShadowFrame() { SeedShadingRandom(3); }
   ~ShadowFrame() override {
     SetPerPixelLightingMaker(nullptr);
     // The programs belong to this test's context.
@@ -58,6 +57,25 @@ class ShadowFrame : public FrameTest {
   }
 };
 
+TEST_F(ShadowFrame, WithoutAMakerAShadowMapFrameIsLitPerPixel) {
+  int made = 0;
+  SetPerPixelLightingMaker([&made] {
+    ++made;
+    return NewCgLighting();
+  });
+  SetPerPixelLightingMaker(nullptr);  // back to the default
+  const IPtr<IInternalRenderer> r = renderer();
+  const TDIBHolder fixed = draw(*r, Record(rqColors, {renderShaded}));
+  const TDIBHolder lit = draw(*r, Record(rqColors, {renderShaded, renderShadowMap}));
+  EXPECT_EQ(made, 0);
+  const auto [brighter, darker] = Changes(*fixed, *lit);
+  EXPECT_GT(brighter + darker, 1000);
+  // The back wall is lit, neither black nor blown out.
+  const std::array<int, 3> wall = Pixel(*lit, 160, 100);
+  EXPECT_GT(wall[2], 40);
+  EXPECT_LT(wall[2], 250);
+}
+
 TEST_F(ShadowFrame, ABoardBetweenTheSpotAndTheWallCastsAShadowOnIt) {
   // The lamp turned to shine at the back wall.
   TMatrix_4x4 towardsTheWall;
@@ -89,6 +107,57 @@ TEST_F(ShadowFrame, GlowAddsLightAroundTheBrightParts) {
   const auto [brighter, darker] = Changes(*plain, *glowing);
   EXPECT_GT(brighter, 100);
   EXPECT_EQ(darker, 0);
+}
+
+// Made once with QUORIX_WRITE_GOLDENS set and looked at.
+TEST_F(ShadowFrame, GoldenAtFiveAntialiasingPasses) {
+  first->setMaterialName("red.bmp");
+  window.antialias = true;  // strength 0.25 with shadow maps
+  const IPtr<IInternalRenderer> r = renderer();
+  const TDIBHolder picture = draw(*r, Record(rqTextures, {renderShaded, renderShadowMap, renderAntialias}));
+  EXPECT_EQ(query<IRenderStatistics>(r.get())->getStatistics().rsAAPasses, 5);
+  EXPECT_TRUE(testing::MatchesGolden(*picture, "textures_shadows_antialiased"));
+}
+
+TEST_F(ShadowFrame, OcclusionDarkensTheCornerOfFloorAndWall) {
+  // The sun alone: the spot would light the corner up to white.
+  lamp->setIsLight(false);
+  const IPtr<IInternalRenderer> r = renderer();
+  const TRenderRec shadows = Record(rqColors, {renderShaded, renderShadowMap});
+  const TDIBHolder open = draw(*r, shadows);
+  switchOn(SSAOEffectName);
+  const TDIBHolder occluded = draw(*r, shadows);
+  // (152, 149) is the floor just in front of the back wall, (160, 100) the middle of the wall.
+  EXPECT_LT(Pixel(*occluded, 152, 149)[2] + 40, Pixel(*open, 152, 149)[2]);
+  EXPECT_LE(std::abs(Pixel(*occluded, 160, 100)[2] - Pixel(*open, 160, 100)[2]), 3);
+  // The walls' outlines against the background are open.
+  EXPECT_LE(std::abs(Pixel(*occluded, 116, 100)[2] - Pixel(*open, 116, 100)[2]), 3);
+  EXPECT_TRUE(testing::MatchesGolden(*occluded, "sun_occlusion"));
+}
+
+TEST_F(ShadowFrame, BloomBrightensAroundTheLightsBody) {
+  // A lit board is the light's body; the lamp part has none.
+  lamp->setIsLight(false);
+  TFlatShape* body = board(MakeBox(18000, 14000, 12000, 22000, 16000, 12180));
+  body->setIsLight(true);
+  const IPtr<IInternalRenderer> r = renderer();
+  const TRenderRec shadows = Record(rqColors, {renderShaded, renderShadowMap});
+  // Bloom is on in a new project.
+  const IPtr<IList<ILightProxy>> nodes = FlattenLightTree(GetLightTree(project.container).get());
+  for (const IPtr<ILightProxy>& node : *nodes)
+    if (node->getName() == CoronasEffectName) query<ILight>(node.get())->setUse(false);
+  const TDIBHolder plain = draw(*r, shadows);
+  switchOn(CoronasEffectName);
+  const TDIBHolder bloom = draw(*r, shadows);
+  // The body is seen about (160, 112); the board below it and the wall beside it brighten, the
+  // floor's far corner keeps its colour.
+  EXPECT_GT(Pixel(*bloom, 165, 126)[2], Pixel(*plain, 165, 126)[2] + 10);
+  EXPECT_GT(Pixel(*bloom, 140, 106)[2], Pixel(*plain, 140, 106)[2] + 8);
+  EXPECT_LE(std::abs(Pixel(*bloom, 110, 154)[2] - Pixel(*plain, 110, 154)[2]), 3);
+  const auto [brighter, darker] = Changes(*plain, *bloom);
+  EXPECT_GT(brighter, 1000);
+  EXPECT_LT(darker, brighter / 10);
+  EXPECT_TRUE(testing::MatchesGolden(*bloom, "bloom"));
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 
 #include "core/base/events.h"
 #include "core/config/config_intf.h"
+#include "core/config/debug_switches.h"
 #include "core/runtime/micro_threads.h"
 #include "core/view/cur3d.h"
 #include "frame_fixture.h"
 #include "platform/qt/window_messages.h"
 #include "render/data/scan_helpers.h"
+#include "render/gl/platform/gl_tweaks.h"
 #include "render/gl/shading/gl_cg_shaders.h"
 #include "scene/cameras/figures_views.h"
 #include "scene/container/figures_container.h"
@@ -783,6 +785,36 @@ TEST_F(WindowFrames, APickAfterADeleteOrANewProjectNeverFindsAFreedEntity) {
   project->reset(false);
   EXPECT_EQ(renderer->pickAt(other, false, false).entity, nullptr);
   EXPECT_EQ(renderer->correlatePoint(other)->getCount(), 0);
+}
+
+// Turns the selection pass of picking off while it lives.
+class TNoSelectionMode final : public Implements<TSafeInterfacedObject, IDebugValueReader> {
+ public:
+  std::optional<std::uint32_t> readValue(TRootKey, const std::string&, const std::string& name) override {
+    if (name == "SelectionMode") return 0;
+    return std::nullopt;
+  }
+};
+
+TEST_F(WindowFrames, WithoutTheSelectionPassPicksFindNothingButTheRoomsFace) {
+  renderer->render(true, false, false, false, false);
+  finish();
+  const TPoint point = pointOver(first);
+  ASSERT_EQ(renderer->pickAt(point, false, false).entity, first);
+  IPtr<TNoSelectionMode> off(make<TNoSelectionMode>());
+  SetDebugValueReader(off.get());
+  LoadTweaks();
+  const TPickResult picked = renderer->pickAt(point, false, false);
+  const TPickResult position = renderer->pickPosition(point, false);
+  const std::size_t correlated = renderer->correlatePoint(point)->getCount();
+  SetDebugValueReader(nullptr);
+  LoadTweaks();
+  EXPECT_EQ(picked.entity, nullptr);
+  EXPECT_EQ(correlated, 0u);
+  // The face of the room's box under the point, as a pick of the position alone.
+  ASSERT_TRUE(position.found);
+  EXPECT_TRUE(picked.found);
+  EXPECT_EQ(picked.face, position.face);
 }
 
 TEST_F(WindowFrames, AOnePixelViewAndAnEmptyRoomAreNoFailures) {
