@@ -14,6 +14,7 @@
 
 #include "platform/gl/gl_platform.h"
 #include "platform/gl/pixel_format.h"
+#include "render/gl/platform/gl_surface.h"
 
 namespace quorix::bench {
 
@@ -55,6 +56,18 @@ class TRatioReporter : public benchmark::ConsoleReporter {
 
   std::map<std::string, TTime> _times;
 };
+
+// The benchmark's off-screen surface of width x height, made on the first call and released when
+// the GL platform finalizes; its context is made current on every call.
+inline IPtr<IGLSurface> CurrentBenchSurface(std::int32_t width, std::int32_t height) {
+  static IPtr<IGLSurface> surface = [&] {
+    IPtr<IGLSurface> s = NewPBufferSurface(width, height);
+    AddOpenGLFinalizer([] { surface = nullptr; });
+    return s;
+  }();
+  surface->getContext()->makeCurrent();
+  return surface;
+}
 
 // Runs the benchmarks the command line selects, then hands the report to printFigures.
 inline int RunGLBenchmarks(int argc, char** argv, void (*printFigures)(const TRatioReporter&)) {

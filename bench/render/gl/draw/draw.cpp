@@ -23,12 +23,7 @@ constexpr int kEntries = 10000;
 constexpr int kTriangles = 100;
 
 IPtr<IGLSurface> Frame() {
-  static IPtr<IGLSurface> surface = [] {
-    IPtr<IGLSurface> s = NewPBufferSurface(kSize, kSize);
-    AddOpenGLFinalizer([] { surface = nullptr; });
-    return s;
-  }();
-  surface->getContext()->makeCurrent();
+  IPtr<IGLSurface> surface = bench::CurrentBenchSurface(kSize, kSize);
   glViewport(0, 0, kSize, kSize);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   return surface;

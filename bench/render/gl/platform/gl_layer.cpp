@@ -19,12 +19,7 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
 IPtr<IGLSurface> Frame() {
-  static IPtr<IGLSurface> surface = [] {
-    IPtr<IGLSurface> s = NewPBufferSurface(kWidth, kHeight);
-    AddOpenGLFinalizer([] { surface = nullptr; });
-    return s;
-  }();
-  surface->getContext()->makeCurrent();
+  IPtr<IGLSurface> surface = bench::CurrentBenchSurface(kWidth, kHeight);
   glClearColor(0.2f, 0.4f, 0.6f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   return surface;

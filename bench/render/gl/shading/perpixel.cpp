@@ -14,10 +14,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/support/gl_bench_main.h"
 #include "platform/gl/gl_platform.h"
 #include "platform/gl/pixel_format.h"
 #include "render/gl/draw/gl_resource_textures.h"
@@ -38,12 +38,10 @@ QOpenGLExtraFunctions& GL() {
 }
 
 IPtr<IGLSurface> Frame() {
-  static IPtr<IGLSurface> surface = [] {
-    IPtr<IGLSurface> s = NewPBufferSurface(kWidth, kHeight);
-    AddOpenGLFinalizer([] { surface = nullptr; });
-    return s;
-  }();
-  surface->getContext()->makeCurrent();
+  IPtr<IGLSurface> surface = bench::CurrentBenchSurface(kWidth, kHeight);
+  // The programs go before the surface whose context made them.
+  static const bool programsReleased = (AddOpenGLFinalizer(ReleaseShaderCache), true);
+  (void)programsReleased;
   glViewport(0, 0, kWidth, kHeight);
   glClearDepth(1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -624,46 +622,16 @@ void BM_RawBloom(benchmark::State& state) {
 }
 BENCHMARK(BM_RawBloom)->Unit(benchmark::kMillisecond);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  TRatioReporter() : ConsoleReporter(OO_None) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) _ms[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void printRatios() const {
-    const auto ms = [this](const char* name) {
-      const auto it = _ms.find(name);
-      return it == _ms.end() ? 0.0 : it->second;
-    };
-    const double frame = ms("BM_LightingFrame"), rawFrame = ms("BM_RawFrame");
-    std::printf("lit passes of a spot and the sun / raw GL (target <= 1.5): %.2f ms / %.2f ms = %.2f\n",
-                frame, rawFrame, frame / rawFrame);
-    for (const char* effect : {"Glow", "Bloom"}) {
-      const double ours = ms(("BM_" + std::string(effect)).c_str());
-      const double raw = ms(("BM_Raw" + std::string(effect)).c_str());
-      std::printf("%s / raw GL (target <= 1.3): %.2f ms / %.2f ms = %.2f\n", effect, ours, raw, ours / raw);
-    }
-  }
-
- private:
-  std::map<std::string, double> _ms;
-};
+void PrintFigures(const bench::TRatioReporter& report) {
+  report.printRatio("lit passes of a spot and the sun / raw GL (target <= 1.5)", "BM_LightingFrame",
+                    "BM_RawFrame");
+  report.printRatio("Glow / raw GL (target <= 1.3)", "BM_Glow", "BM_RawGlow");
+  report.printRatio("Bloom / raw GL (target <= 1.3)", "BM_Bloom", "BM_RawBloom");
+}
 
 }  // namespace
 }  // namespace quorix
 
 int main(int argc, char** argv) {
-  quorix::PrepareOpenGL();
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  quorix::TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  quorix::ReleaseShaderCache();
-  quorix::FinalizeOpenGL();
-  return 0;
+  return quorix::bench::RunGLBenchmarks(argc, argv, quorix::PrintFigures);
 }
