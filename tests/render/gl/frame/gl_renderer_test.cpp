@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
 #include <QOpenGLWidget>
@@ -31,6 +30,7 @@
 #include "support/golden_image.h"
 #include "support/log_capture.h"
 #include "support/scene_doubles.h"
+#include "support/wait_for.h"
 
 namespace quorix {
 
@@ -333,16 +333,6 @@ TEST(OpenGLFactory, MakesTheEngineRenderers) {
 
 // ---- The window renderer --------------------------------------------------------------------------------
 
-bool WaitFor(const std::function<bool()>& condition) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > 5000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 // Every reading of the clock is 11 ms after the last, so every yield of a 10 ms slice switches.
 TTicksCounter::TClock::time_point FastClock() {
   static TTicksCounter::TClock::time_point now{};
@@ -358,7 +348,7 @@ class ControlRendererTest : public ::testing::Test {
     window = std::make_unique<QOpenGLWidget>();
     window->resize(64, 48);
     window->show();
-    ASSERT_TRUE(WaitFor([&] { return window->context() != nullptr && window->isValid(); }));
+    ASSERT_TRUE(testing::WaitFor([&] { return window->context() != nullptr && window->isValid(); }));
     CurrentView(project.container).setSize({64, 48});
   }
   void TearDown() override {
@@ -722,7 +712,7 @@ class WindowFrames : public frame_test::FrameTest {
     window = std::make_unique<QOpenGLWidget>();
     window->resize(frame_test::Width, frame_test::Height);
     window->show();
-    ASSERT_TRUE(WaitFor([&] { return window->context() != nullptr && window->isValid(); }));
+    ASSERT_TRUE(testing::WaitFor([&] { return window->context() != nullptr && window->isValid(); }));
     TViewInfo& camera = CurrentView(project.container);
     camera.assign(view, true);
     camera.update();

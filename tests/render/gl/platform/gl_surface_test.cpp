@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <array>
@@ -14,6 +13,7 @@
 #include "gl_test_support.h"
 #include "render/gl/platform/gl_bindable.h"
 #include "render/gl/platform/gl_tools.h"
+#include "support/wait_for.h"
 
 namespace quorix {
 namespace {
@@ -21,23 +21,12 @@ namespace {
 using TBGR = std::array<int, 3>;
 constexpr TBGR kRed = {0, 0, 255};
 
-// Runs the event loop until the condition holds, for at most five seconds.
-bool WaitFor(const std::function<bool()>& condition) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > 5000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 // A shown view whose own paint draws nothing, as the editor's is.
 std::unique_ptr<QOpenGLWidget> ShownView(int width, int height) {
   auto widget = std::make_unique<QOpenGLWidget>();
   widget->resize(width, height);
   widget->show();
-  EXPECT_TRUE(WaitFor([&] { return widget->context() != nullptr && widget->isValid(); }));
+  EXPECT_TRUE(testing::WaitFor([&] { return widget->context() != nullptr && widget->isValid(); }));
   return widget;
 }
 
@@ -105,7 +94,7 @@ TEST(GLSurfaces, ATextureOfTheFirstContextDrawsInAPictureAndInAShownView) {
   ConnectEvents(view.get(), counter.get());
   view->present();
   EXPECT_EQ(counter->before, 1);
-  EXPECT_TRUE(WaitFor([&] { return counter->after == 1; }));
+  EXPECT_TRUE(testing::WaitFor([&] { return counter->after == 1; }));
   // The view kept the picture through its own (empty) paint.
   image = view->grabImage();
   EXPECT_EQ(PixelAt(*image, 20, 15), kRed);
@@ -171,7 +160,7 @@ TEST(GLSurfaces, AGrabbedImageOfAnOddWidthEqualsTheDrawnPattern) {
     for (int x = 0; x < 37; ++x) ASSERT_EQ(PixelAt(*image, x, y), PixelAt(*pattern, x, y)) << x << ", " << y;
 }
 
-class MemoryAccumulation : public testing::Test {
+class MemoryAccumulation : public ::testing::Test {
  protected:
   void SetUp() override { _surface->getContext()->makeCurrent(); }
 
