@@ -1,12 +1,16 @@
 // The lit pass of the per-pixel lighting: one light's contribution to the frame, to be added up
 // over the lights and antialiasing passes. Positions, normals and the light are in model
-// coordinates; in a mirror image the geometry and the light are taken through the reflection.
+// coordinates. A mirror image is drawn with the reflection already on the modelview, so its
+// points arrive reflected; the light comes reflected too, and the eye stays where it is.
 #if defined(ENTRY_common_vertex) || defined(ENTRY_common_fragment)
 
 varying vec3 v_position;
 varying vec3 v_normal;
 varying vec2 v_texCoord;
 varying vec4 v_lightCoord;
+#ifdef def_mirror
+varying vec3 v_scenePosition;  // the point of the real scene a mirror shows
+#endif
 #ifdef def_normalmaps
 varying vec3 v_tangent;
 varying vec3 v_binormal;
@@ -15,7 +19,7 @@ varying vec3 v_binormal;
 #ifdef STAGE_VERTEX
 struct TTransform {
   mat4 textureMatrix;     // model coordinates to the light's map (or its projection)
-  mat4 reflectionMatrix;  // identity outside a mirror image
+  mat4 reflectionMatrix;  // identity outside a mirror image; its own inverse
 };
 uniform TTransform transform;
 
@@ -23,20 +27,22 @@ attribute vec3 tangent;
 attribute vec3 binormal;
 
 void common_vertex() {
-  // The modelview holds only the part's placement (the view is in the projection), so it takes
-  // the vertex to model coordinates.
-  vec4 model = gl_ModelViewMatrix * gl_Vertex;
-  vec4 position = transform.reflectionMatrix * model;
-  mat3 reflection = mat3(transform.reflectionMatrix);
+  // The modelview holds only the part's placement (the view is in the projection), and in a
+  // mirror image the reflection before it, so it takes the vertex to model coordinates.
+  vec4 position = gl_ModelViewMatrix * gl_Vertex;
   v_position = position.xyz / position.w;
-  v_normal = reflection * (gl_NormalMatrix * gl_Normal);
+  v_normal = gl_NormalMatrix * gl_Normal;
   v_texCoord = gl_MultiTexCoord0.xy;
   // Shadows and gobos belong to the real scene, not to its reflection.
-  v_lightCoord = transform.textureMatrix * model;
+  vec4 scene = transform.reflectionMatrix * position;
+  v_lightCoord = transform.textureMatrix * scene;
+#ifdef def_mirror
+  v_scenePosition = scene.xyz / scene.w;
+#endif
 #ifdef def_normalmaps
   mat3 placement = mat3(gl_ModelViewMatrix);
-  v_tangent = reflection * (placement * tangent);
-  v_binormal = reflection * (placement * binormal);
+  v_tangent = placement * tangent;
+  v_binormal = placement * binormal;
 #endif
   gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
 }
@@ -137,8 +143,9 @@ vec3 towards(vec4 position, vec4 direction, vec3 point) {
 
 void common_fragment() {
 #ifdef def_mirror
-  // Programs ignore user clip planes, so the mirror's plane is applied here.
-  if (dot(clipPlane, vec4(v_position, 1.0)) < 0.0) discard;
+  // Programs ignore user clip planes, so the mirror's plane is applied here: what lies behind
+  // the glass in the real scene is not in its image.
+  if (dot(clipPlane, vec4(v_scenePosition, 1.0)) < 0.0) discard;
 #endif
   vec3 n = normalize(v_normal);
 #ifdef def_normalmaps

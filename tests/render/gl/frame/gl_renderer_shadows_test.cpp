@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
 #include <string_view>
 #include <utility>
 
@@ -158,6 +159,26 @@ TEST_F(ShadowFrame, BloomBrightensAroundTheLightsBody) {
   EXPECT_GT(brighter, 1000);
   EXPECT_LT(darker, brighter / 10);
   EXPECT_TRUE(testing::MatchesGolden(*bloom, "bloom"));
+}
+
+TEST_F(ShadowFrame, AMirrorShowsTheSceneLitAsItIs) {
+  // A darker room, so that nothing is blown out; a glass that reflects everything adds nothing.
+  testing::WriteImage(material("wall.bmp"), 8, 8, 0xFF586470u);
+  testing::WriteImage(material("mirror.bmp"), 8, 8, 0xFF808080u);
+  std::ofstream(material("textures.ini")) << "[mirror.bmp]\nreflectivity=1\n";
+  mirrorWall();
+  project->getRoom()->setMaterialName(wallW, "mirror.bmp");
+  const IPtr<IInternalRenderer> r = renderer();
+  const TRenderRec shadows = Record(rqColors, {renderShaded, renderShadowMap});
+  const TDIBHolder mirrored = draw(*r, shadows);
+  window.reflections = false;
+  const TDIBHolder plain = draw(*r, shadows);
+  // (125, 140) is the first board's front, (92, 140) its image in the left wall: the same real
+  // points, lit by the same lights.
+  const std::array<int, 3> board = Pixel(*mirrored, 125, 140), image = Pixel(*mirrored, 92, 140);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(image[c], board[c], 3) << c;
+  EXPECT_GT(std::abs(Pixel(*plain, 92, 140)[0] - image[0]), 20);
+  EXPECT_TRUE(testing::MatchesGolden(*mirrored, "mirror"));
 }
 
 }  // namespace

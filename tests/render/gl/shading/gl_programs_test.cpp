@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "render/gl/platform/gl_tools.h"
 #include "render/gl/shading/gl_shadowmap.h"
 #include "render/gl/shading/shader_test_support.h"
 #include "support/gl_full_quad.h"
@@ -209,6 +210,58 @@ TEST_F(Programs, ASpotLightsItsConeUnlessTheShadowMapHidesIt) {
   EXPECT_EQ(RedAt(4, 4), 0);
   program->unbind();
   const GLuint textures[] = {open, covered};
+  glDeleteTextures(2, textures);
+}
+
+// A mirror image comes reflected on the modelview (here x to -x, with the faces turned as the
+// mirror drawer turns them) and is lit by the light as the lighting reflects it, while its shadow
+// lookup and clip test take the real point: the pixel at the left edge of the screen shows the
+// real point at x = 1.
+TEST_F(Programs, AMirrorImageIsLitInTheImageAndShadowedAtItsRealPoint) {
+  const TMatrix_4x4 reflection{{{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}};
+  std::vector<float> texels(16, 1);  // open, but covered on the map's left half
+  for (std::size_t i = 0; i < texels.size(); ++i)
+    if (i % 4 < 2) texels[i] = 0.25f;
+  const GLuint open = DepthTexture(1), halfCovered = DepthTexture(texels, 4);
+  const auto program = combo("common_vertex", "common_fragment", {"def_spot", "def_mirror"});
+  const auto vertex = program->getVertexShader();
+  const auto fragment = program->getFragmentShader();
+  vertex->setParameter("transform.reflectionMatrix", TCgParameter(reflection));
+  vertex->setParameter("transform.textureMatrix", TCgParameter(ShadowBiasMatrix));
+  fragment->setParameter("material.diffuse", TCgParameter(TCgVector4f{1, 1, 1, 1}));
+  fragment->setParameter("light.color", TCgParameter(TCgVector3f{1, 1, 1}));
+  // The real light at (1, 0, 0.3), reflected; a cone wide open.
+  fragment->setParameter("light.position", TCgParameter(TVector_4{-1, 0, 0.3, 1}));
+  fragment->setParameter("light.direction", TCgParameter(TVector_4{0, 0, -1, 0}));
+  fragment->setParameter("light.outerAngle", TCgParameter(-1.0f));
+  fragment->setParameter("light.innerAngle", TCgParameter(-0.99f));
+  fragment->setParameter("light.shadow.texelSize", TCgParameter(TCgVector2d{0.25, 0.25}));
+  fragment->setParameter("clipPlane", TCgParameter(TVector_4{0, 0, 0, 0}));
+  glMatrixMode(GL_MODELVIEW);
+  MultMatrix(reflection);
+  glFrontFace(GL_CW);
+  program->bind();
+  fragment->setSampler("light.shadow.sampler", open);
+  program->update();
+  testing::DrawFullQuad();
+  // The image's light stands over the left edge of the screen.
+  EXPECT_GT(RedAt(0, 4), RedAt(7, 4) + 40);
+  fragment->setSampler("light.shadow.sampler", halfCovered);
+  program->update();
+  testing::DrawFullQuad();
+  EXPECT_GT(RedAt(0, 4), 40);  // real x = 1: the map's open half
+  EXPECT_EQ(RedAt(7, 4), 0);   // real x = -1: covered
+  // Real points with x below 0.5 lie behind this glass.
+  fragment->setParameter("clipPlane", TCgParameter(TVector_4{1, 0, 0, -0.5}));
+  fragment->setSampler("light.shadow.sampler", open);
+  program->update();
+  testing::DrawFullQuad();
+  EXPECT_GT(RedAt(0, 4), 40);
+  EXPECT_EQ(RedAt(4, 4), 0);
+  program->unbind();
+  glFrontFace(GL_CCW);
+  glLoadIdentity();
+  const GLuint textures[] = {open, halfCovered};
   glDeleteTextures(2, textures);
 }
 
