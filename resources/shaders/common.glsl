@@ -154,7 +154,8 @@ void common_fragment() {
   n = normalize(bump.x * normalize(v_tangent) + bump.y * normalize(v_binormal) + bump.z * n);
 #endif
 #ifdef def_perspective
-  vec3 v = normalize(eyePosition.xyz / eyePosition.w - v_position);
+  // The eye's location comes as a direction (w 0): its x, y and z are the point.
+  vec3 v = normalize(eyePosition.xyz - v_position);
 #else
   vec3 v = normalize(eyePosition.xyz);
 #endif

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
 #include <utility>
 
+#include "core/config/paths.h"
 #include "frame_fixture.h"
+#include "render/gl/draw/gl_environmentmap.h"
 #include "render/gl/draw/golden_image.h"
 #include "render/gl/shading/gl_cg_shaders.h"
 #include "render/gl/shading/gl_perpixel.h"
@@ -55,6 +58,30 @@ class ShadowFrame : public FrameTest {
           darker += d < -3 ? 1 : 0;
         }
     return {brighter, darker};
+  }
+  // The project's effect of that name off.
+  void switchOff(std::string_view effect) {
+    const IPtr<IList<ILightProxy>> nodes = FlattenLightTree(GetLightTree(project.container).get());
+    for (const IPtr<ILightProxy>& node : *nodes)
+      if (node->getName() == effect) query<ILight>(node.get())->setUse(false);
+  }
+  // How many pixels of the red board (in the first picture) and of the rest the second picture
+  // changes by more than 3 levels in a channel, and how many pixels the board covers.
+  struct TBoardChanges {
+    int board = 0, changedOnBoard = 0, changedElsewhere = 0;
+  };
+  static TBoardChanges ChangesOnTheRedBoard(const TDIB& before, const TDIB& after) {
+    TBoardChanges n;
+    for (std::int32_t y = 0; y < frame_test::Height; ++y)
+      for (std::int32_t x = 0; x < frame_test::Width; ++x) {
+        const std::array<int, 3> was = Pixel(before, x, y), is = Pixel(after, x, y);
+        const bool red = was[2] > was[1] + 60 && was[2] > was[0] + 60;
+        bool changed = false;
+        for (int c = 0; c < 3; ++c) changed = changed || std::abs(is[c] - was[c]) > 3;
+        n.board += red ? 1 : 0;
+        (red ? n.changedOnBoard : n.changedElsewhere) += changed ? 1 : 0;
+      }
+    return n;
   }
 };
 
@@ -143,10 +170,7 @@ TEST_F(ShadowFrame, BloomBrightensAroundTheLightsBody) {
   body->setIsLight(true);
   const IPtr<IInternalRenderer> r = renderer();
   const TRenderRec shadows = Record(rqColors, {renderShaded, renderShadowMap});
-  // Bloom is on in a new project.
-  const IPtr<IList<ILightProxy>> nodes = FlattenLightTree(GetLightTree(project.container).get());
-  for (const IPtr<ILightProxy>& node : *nodes)
-    if (node->getName() == CoronasEffectName) query<ILight>(node.get())->setUse(false);
+  switchOff(CoronasEffectName);  // on in a new project
   const TDIBHolder plain = draw(*r, shadows);
   switchOn(CoronasEffectName);
   const TDIBHolder bloom = draw(*r, shadows);
@@ -179,6 +203,57 @@ TEST_F(ShadowFrame, AMirrorShowsTheSceneLitAsItIs) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(image[c], board[c], 3) << c;
   EXPECT_GT(std::abs(Pixel(*plain, 92, 140)[0] - image[0]), 20);
   EXPECT_TRUE(testing::MatchesGolden(*mirrored, "mirror"));
+}
+
+// Six plain faces of distinct colours (blue lowest, alpha highest).
+std::uint32_t FaceColour(std::string_view face) {
+  if (face == ".posx") return 0xFF0000FFu;
+  if (face == ".negx") return 0xFF00FF00u;
+  if (face == ".posy") return 0xFFFFFF00u;
+  if (face == ".negy") return 0xFF00FFFFu;
+  if (face == ".posz") return 0xFFFF00FFu;
+  return 0xFFFFFFFFu;
+}
+
+TEST_F(ShadowFrame, AMirrorBoardTakesTheColourOfTheEnvironmentsFaceItReflects) {
+  struct TEnvironments {
+    std::string saved = EnvironmentsFolder;
+    ~TEnvironments() {
+      ReleaseEnvironmentMap();
+      EnvironmentsFolder = saved;
+    }
+  } environments;
+  EnvironmentsFolder = temp.file("Environments") + "/";
+  for (const char* face : {".posx", ".negx", ".posy", ".negy", ".posz", ".negz"})
+    testing::WriteImage(EnvironmentsFolder + "plain" + face, 8, 8, FaceColour(face));
+  testing::WriteImage(material("mirror.bmp"), 8, 8, 0xFFFF0000u);
+  std::ofstream(material("textures.ini")) << "[mirror.bmp]\nreflectivity=1\n";
+  first->setMaterialName("red.bmp");
+  // Its faces are not drawn as plane mirrors, so they take the cube map.
+  first->getProperties()->setValue(".flat.reflections.mirror", "0");
+  switchOff(CoronasEffectName);
+  const IPtr<IList<ILightProxy>> nodes = FlattenLightTree(GetLightTree(project.container).get());
+  for (const IPtr<ILightProxy>& node : *nodes)
+    if (node->getName() == ReflectionsEffectName)
+      query<IReflectionEffect>(node.get())->setEnvironment("plain");
+  switchOn(ReflectionsEffectName);
+  const IPtr<IInternalRenderer> r = renderer();
+  const TRenderRec shadows = Record(rqTextures, {renderShaded, renderShadowMap});
+  const TDIBHolder plain = draw(*r, shadows);
+  first->setMaterialName("mirror.bmp");
+  SeedShadingRandom(3);  // the same shadow jitter as the first frame
+  const TDIBHolder mirror = draw(*r, shadows);
+  const TBoardChanges n = ChangesOnTheRedBoard(*plain, *mirror);
+  EXPECT_GT(n.board, 100);
+  EXPECT_EQ(n.changedOnBoard, n.board);
+  EXPECT_EQ(n.changedElsewhere, 0);
+  // Seen from the front, the fully reflective board shows the lit colour of the face behind the
+  // camera, .posz: magenta.
+  const std::array<int, 3> board = Pixel(*mirror, 135, 140);
+  EXPECT_GT(board[0], 150);
+  EXPECT_EQ(board[1], 0);
+  EXPECT_NEAR(board[2], board[0], 3);
+  EXPECT_TRUE(testing::MatchesGolden(*mirror, "cube_map"));
 }
 
 }  // namespace
