@@ -256,5 +256,26 @@ TEST_F(ShadowFrame, AMirrorBoardTakesTheColourOfTheEnvironmentsFaceItReflects) {
   EXPECT_TRUE(testing::MatchesGolden(*mirror, "cube_map"));
 }
 
+TEST_F(ShadowFrame, ANormalMapTurnsTheBoardTowardsTheSun) {
+  // The board's front faces the camera and the sun shines from above, so it is lit by the sky
+  // alone; a map leaning every normal upwards lets the sun in.
+  testing::WriteImage(material("flat.bmp"), 8, 8, 0xFF800000u);
+  testing::WriteImage(material("bumpy.bmp"), 8, 8, 0xFF800000u);
+  testing::WriteImage(material("bumpy.bmp.normalmap"), 8, 8, 0xFF8020C0u);
+  const IPtr<IInternalRenderer> r = renderer();
+  const TRenderRec shadows = Record(rqTextures, {renderShaded, renderShadowMap});
+  first->setMaterialName("flat.bmp");
+  const TDIBHolder flat = draw(*r, shadows);
+  first->setMaterialName("bumpy.bmp");
+  SeedShadingRandom(3);  // the same shadow jitter as the first frame
+  const TDIBHolder bumpy = draw(*r, shadows);
+  const TBoardChanges n = ChangesOnTheRedBoard(*flat, *bumpy);
+  EXPECT_GT(n.board, 100);
+  EXPECT_GT(n.changedOnBoard, n.board * 9 / 10);
+  EXPECT_EQ(n.changedElsewhere, 0);
+  EXPECT_GT(Pixel(*bumpy, 135, 140)[2], Pixel(*flat, 135, 140)[2] + 20);
+  EXPECT_TRUE(testing::MatchesGolden(*bumpy, "normal_map"));
+}
+
 }  // namespace
 }  // namespace quorix
