@@ -19,14 +19,16 @@
 namespace quorix::bench {
 
 // The console report, keeping each benchmark's time per iteration, in its own unit, for the ratios.
+// A benchmark is named by its function and arguments, without its run options (minimum time,
+// warm-up, iterations).
 class TRatioReporter : public benchmark::ConsoleReporter {
  public:
   TRatioReporter() : ConsoleReporter(OO_None) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      _times[run.benchmark_name()] = {run.GetAdjustedRealTime(), benchmark::GetTimeUnitString(run.time_unit),
-                                      benchmark::GetTimeUnitMultiplier(run.time_unit)};
+      _times[NameOf(run)] = {run.GetAdjustedRealTime(), benchmark::GetTimeUnitString(run.time_unit),
+                             benchmark::GetTimeUnitMultiplier(run.time_unit)};
     ConsoleReporter::ReportRuns(runs);
   }
 
@@ -46,6 +48,11 @@ class TRatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  static std::string NameOf(const Run& run) {
+    const benchmark::BenchmarkName& name = run.run_name;
+    return name.args.empty() ? name.function_name : name.function_name + "/" + name.args;
+  }
+
   struct TTime {
     double value;
     const char* unit;

@@ -37,6 +37,15 @@ QOpenGLExtraFunctions& GL() {
   return *QOpenGLContext::currentContext()->extraFunctions();
 }
 
+// A run that raised a GL error may have drawn nothing, and its time would mean nothing (a cube
+// sampler sharing a unit with 2-D ones fails every draw, for one).
+void ExpectNoGLError(const char* what) {
+  const GLenum error = glGetError();
+  if (error == GL_NO_ERROR) return;
+  std::fprintf(stderr, "%s raised GL error 0x%x\n", what, error);
+  std::abort();
+}
+
 IPtr<IGLSurface> Frame() {
   IPtr<IGLSurface> surface = bench::CurrentBenchSurface(kWidth, kHeight);
   // The programs go before the surface whose context made them.
@@ -156,8 +165,10 @@ void BM_LightingFrame(benchmark::State& state) {
     lighting.endFrame();
     glFinish();
   }
+  ExpectNoGLError("the lighting's frame");
 }
-BENCHMARK(BM_LightingFrame)->Unit(benchmark::kMillisecond);
+// The first frames compile the programs; a frame takes a few hundred milliseconds.
+BENCHMARK(BM_LightingFrame)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2);
 
 void BM_Glow(benchmark::State& state) {
   Frame();
@@ -166,6 +177,7 @@ void BM_Glow(benchmark::State& state) {
     glow->render(kWidth, kHeight, 0.5f);
     glFinish();
   }
+  ExpectNoGLError("the glow");
 }
 BENCHMARK(BM_Glow)->Unit(benchmark::kMillisecond);
 
@@ -179,6 +191,7 @@ void BM_Bloom(benchmark::State& state) {
     bloom->render(kWidth, kHeight, 0.5f, view, light, list.get(), nullptr);
     glFinish();
   }
+  ExpectNoGLError("the bloom");
 }
 BENCHMARK(BM_Bloom)->Unit(benchmark::kMillisecond);
 
@@ -300,6 +313,8 @@ struct TRaw {
       GL().glUniform1i(p->at("light.shadow.sampler"), 0);
       GL().glUniform1i(p->at("noise.map.sampler"), 1);
       GL().glUniform1i(p->at("light.occlusion.sampler"), 2);
+      // Unused here, but active: a cube sampler may not share a unit with the 2-D ones.
+      GL().glUniform1i(p->at("material.environmentmap"), 3);
     }
     for (const TRawProgram* p : {&ssao, &radial}) {
       GL().glUseProgram(p->id);
@@ -597,9 +612,10 @@ void BM_RawFrame(benchmark::State& state) {
     RawLit(raw, raw.sun, *list, true, true);
     glFinish();
   }
+  ExpectNoGLError("the raw frame");
   glDisable(GL_CULL_FACE);
 }
-BENCHMARK(BM_RawFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawFrame)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2);
 
 void BM_RawGlow(benchmark::State& state) {
   Frame();
@@ -608,6 +624,7 @@ void BM_RawGlow(benchmark::State& state) {
     RawGlow(raw);
     glFinish();
   }
+  ExpectNoGLError("the raw glow");
 }
 BENCHMARK(BM_RawGlow)->Unit(benchmark::kMillisecond);
 
@@ -619,6 +636,7 @@ void BM_RawBloom(benchmark::State& state) {
     RawBloom(raw, *list);
     glFinish();
   }
+  ExpectNoGLError("the raw bloom");
 }
 BENCHMARK(BM_RawBloom)->Unit(benchmark::kMillisecond);
 
