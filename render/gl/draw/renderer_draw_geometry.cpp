@@ -12,16 +12,18 @@ namespace {
 
 constexpr std::string_view NoHandlesKey = ".entity.nohandles";
 
-// Runs the closing call when the scope ends, also by an exception.
+// Runs the closing call when the scope ends, also by an exception. A template, not a function
+// object: the drawing loop makes two for every entry.
+template <typename Close>
 class TClosing {
  public:
-  explicit TClosing(std::function<void()> close) : _close(std::move(close)) {}
+  explicit TClosing(Close close) : _close(std::move(close)) {}
   ~TClosing() { _close(); }
   TClosing(const TClosing&) = delete;
   TClosing& operator=(const TClosing&) = delete;
 
  private:
-  std::function<void()> _close;
+  Close _close;
 };
 
 bool HasNoHandles(TEntity* entity) {
@@ -72,14 +74,16 @@ void DrawDisplayListEntry(const TDisplayListRec& entry, IGeometryRenderer* rende
   TDisplayListRec copy = entry;
   renderer->beginEntry(copy);
   const TClosing endEntry([renderer] { renderer->endEntry(); });
-  const TGeometryMaterial material = copy.dlMaterial;
-  renderer->applyMaterial(material);
+  // The copy's material is already the entry's own copy, as beginEntry left it; no renderer keeps
+  // the entry past beginEntry, so applyMaterial sees the same values through it.
+  renderer->applyMaterial(copy.dlMaterial);
   const TClosing endMaterial([renderer] { renderer->endMaterial(); });
   if (!copy.dlBuffers) return;
-  std::size_t index = 0;
-  for (TGeometryBuffer* buffer : *copy.dlBuffers) {
-    const bool mirror = copy.isMirror(index++);
-    if (mirror ? (which & 2) != 0 : (which & 1) != 0) renderer->drawBuffer(*buffer);
+  // By index, in the list's order: an enumerator would be one more object for every entry.
+  IGeometryBufferList& buffers = *copy.dlBuffers;
+  for (std::int32_t index = 0; index < buffers.getCount(); ++index) {
+    const bool mirror = copy.isMirror(static_cast<std::size_t>(index));
+    if (mirror ? (which & 2) != 0 : (which & 1) != 0) renderer->drawBuffer(*buffers.getItem(index));
   }
 }
 
