@@ -87,12 +87,26 @@ void DrawDisplayListEntry(const TDisplayListRec& entry, IGeometryRenderer* rende
   }
 }
 
+namespace {
+
+// The records of a frame's lists lie apart on the heap, each over several cache lines, and the
+// walk reads every one: asking for the record two ahead hides most of the wait for memory.
+void PrefetchRecord(IDisplayList* list, std::int32_t index) {
+  if (index >= list->getCount()) return;
+  const auto* bytes = reinterpret_cast<const char*>(list->getItem(index));
+  for (std::size_t line = 0; line < sizeof(TDisplayListRec); line += 64) __builtin_prefetch(bytes + line);
+}
+
+}  // namespace
+
 void DrawDisplayList(IDisplayList* list, IGeometryRenderer* renderer, IYield* yield, bool onlyVisible,
                      std::uint8_t what) {
   renderer->beginDraw();
   const TClosing endDraw([renderer] { renderer->endDraw(); });
   const IPtr<IYield> wrapper = CreateYieldWrapper(yield, renderer);
+  std::int32_t index = 0;
   for (TDisplayListRec* entry : *list) {
+    PrefetchRecord(list, index++ + 2);
     const TGeometryMaterialFlags flags = entry->dlMaterial.gmFlags;
     const bool visible = !onlyVisible || entry->dlFlags.contains(dlfVisible);
     const bool shadowless = flags.contains(mfNoShadow) && (what & drawNoShadow) == 0 &&
