@@ -1,6 +1,6 @@
 #include "render/gl/draw/renderer_draw_geometry.h"
 
-#include <functional>
+#include <vector>
 
 #include "scene/entities/figures.h"
 #include "scene/entities/figures_entity_list.h"
@@ -63,9 +63,12 @@ class TBoxBufferLock {
   TGeometryBuffer& _buffer;
 };
 
-void ForEachInTree(TEntity* entity, const std::function<void(TEntity*)>& visit) {
-  visit(entity);
-  for (TEntity* child : entity->getEnumerator()) ForEachInTree(child, visit);
+// The entities of the tree marked entitySnap, depth first, each before its children. A group's
+// children are its enumeration; a leaf has none, and asking for its empty enumerator would make one.
+void CollectSnapEntities(TEntity* entity, std::vector<TEntity*>& into) {
+  if (entity->flags.contains(entitySnap)) into.push_back(entity);
+  if (const auto* group = dynamic_cast<const TGroup*>(entity))
+    for (std::int32_t i = 0; i < group->getChildCount(); ++i) CollectSnapEntities(group->getChild(i), into);
 }
 
 }  // namespace
@@ -138,13 +141,11 @@ void BuildSnapBoxes(TEntity* root, TDisplayLists& lists) {
   const IPtr<IGeometryBufferList> buffers = AddBoxEntry(lists[dlSnapBoxes].get());
   TGeometryBuffer* buffer = buffers->add(vbQuads, {});
   if (!root) return;
-  std::int32_t count = 0;
-  ForEachInTree(root, [&count](TEntity* entity) { count += entity->flags.contains(entitySnap) ? 1 : 0; });
+  std::vector<TEntity*> snapping;
+  CollectSnapEntities(root, snapping);
   // Locked like every other buffer, so that the statistics count what unlocking uncounts.
-  const TBoxBufferLock lock(*buffer, count);
-  ForEachInTree(root, [buffer](TEntity* entity) {
-    if (entity->flags.contains(entitySnap)) add_box_faces(*buffer, entity->getCorrectedDimensionBox());
-  });
+  const TBoxBufferLock lock(*buffer, static_cast<std::int32_t>(snapping.size()));
+  for (TEntity* entity : snapping) add_box_faces(*buffer, entity->getCorrectedDimensionBox());
 }
 
 }  // namespace quorix
