@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/support/gl_bench_main.h"
+#include "bench/support/gl_errors.h"
 #include "bench/support/references.h"
 #include "core/stream/versions.h"
 #include "platform/gl/gl_platform.h"
@@ -82,6 +83,7 @@ TRenderRec Record(bool antialias) {
 void Render(TScene& s, bool antialias) {
   s.renderer->render(s.view, Record(antialias), nullptr, 0, 0, 1, 0);
   glFinish();
+  bench::ExpectNoGLError("the frame");
 }
 
 // The scan as the frame runs it.
@@ -165,6 +167,7 @@ void BarePass(TScene& s, IDisplayList* geometry) {
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
   glFinish();
+  bench::ExpectNoGLError("the bare pass");
 }
 
 struct TLists {

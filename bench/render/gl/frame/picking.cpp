@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/render/gl/frame/bench_project.h"
+#include "bench/support/gl_errors.h"
 #include "core/runtime/micro_threads.h"
 #include "render/gl/frame/gl_renderer.h"
 #include "render/gl/platform/gl_tools.h"
@@ -85,6 +86,7 @@ void BM_BareTwoStageSelect(benchmark::State& state) {
     records = glRenderMode(GL_RENDER);
     hits = static_cast<std::size_t>(records);
   }
+  bench::ExpectNoGLError("the bare two-stage select");
   state.counters["hits"] = static_cast<double>(hits);
 }
 BENCHMARK(BM_BareTwoStageSelect)->Unit(benchmark::kMillisecond);
@@ -100,6 +102,7 @@ void BM_PickAt(benchmark::State& state) {
     found = renderer->pickAt(point, false, false).entity != nullptr;
     glFinish();
   }
+  bench::ExpectNoGLError("pickAt");
   state.counters["entity"] = found;
 }
 BENCHMARK(BM_PickAt)->Unit(benchmark::kMillisecond);
