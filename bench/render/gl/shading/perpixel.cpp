@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/support/gl_bench_main.h"
+#include "bench/support/gl_errors.h"
 #include "platform/gl/gl_platform.h"
 #include "platform/gl/pixel_format.h"
 #include "render/gl/draw/gl_resource_textures.h"
@@ -35,15 +36,6 @@ constexpr int kMapSize = 1024;
 
 QOpenGLExtraFunctions& GL() {
   return *QOpenGLContext::currentContext()->extraFunctions();
-}
-
-// A run that raised a GL error may have drawn nothing, and its time would mean nothing (a cube
-// sampler sharing a unit with 2-D ones fails every draw, for one).
-void ExpectNoGLError(const char* what) {
-  const GLenum error = glGetError();
-  if (error == GL_NO_ERROR) return;
-  std::fprintf(stderr, "%s raised GL error 0x%x\n", what, error);
-  std::abort();
 }
 
 IPtr<IGLSurface> Frame() {
@@ -165,7 +157,7 @@ void BM_LightingFrame(benchmark::State& state) {
     lighting.endFrame();
     glFinish();
   }
-  ExpectNoGLError("the lighting's frame");
+  bench::ExpectNoGLError("the lighting's frame");
 }
 // The first frames compile the programs; a frame takes a few hundred milliseconds.
 BENCHMARK(BM_LightingFrame)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2);
@@ -177,7 +169,7 @@ void BM_Glow(benchmark::State& state) {
     glow->render(kWidth, kHeight, 0.5f);
     glFinish();
   }
-  ExpectNoGLError("the glow");
+  bench::ExpectNoGLError("the glow");
 }
 BENCHMARK(BM_Glow)->Unit(benchmark::kMillisecond);
 
@@ -191,7 +183,7 @@ void BM_Bloom(benchmark::State& state) {
     bloom->render(kWidth, kHeight, 0.5f, view, light, list.get(), nullptr);
     glFinish();
   }
-  ExpectNoGLError("the bloom");
+  bench::ExpectNoGLError("the bloom");
 }
 BENCHMARK(BM_Bloom)->Unit(benchmark::kMillisecond);
 
@@ -612,7 +604,7 @@ void BM_RawFrame(benchmark::State& state) {
     RawLit(raw, raw.sun, *list, true, true);
     glFinish();
   }
-  ExpectNoGLError("the raw frame");
+  bench::ExpectNoGLError("the raw frame");
   glDisable(GL_CULL_FACE);
 }
 BENCHMARK(BM_RawFrame)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5)->MinTime(2);
@@ -624,7 +616,7 @@ void BM_RawGlow(benchmark::State& state) {
     RawGlow(raw);
     glFinish();
   }
-  ExpectNoGLError("the raw glow");
+  bench::ExpectNoGLError("the raw glow");
 }
 BENCHMARK(BM_RawGlow)->Unit(benchmark::kMillisecond);
 
@@ -636,7 +628,7 @@ void BM_RawBloom(benchmark::State& state) {
     RawBloom(raw, *list);
     glFinish();
   }
-  ExpectNoGLError("the raw bloom");
+  bench::ExpectNoGLError("the raw bloom");
 }
 BENCHMARK(BM_RawBloom)->Unit(benchmark::kMillisecond);
 
