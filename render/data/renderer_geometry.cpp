@@ -217,6 +217,69 @@ CCachedGeometry::~CCachedGeometry() {
   CacheChanged();
 }
 
+// Each change turns the index off first, so that a change or a copy cut short by an exception
+// leaves the dictionary answering alone.
+void CCachedGeometry::setValue(const Key& key, const Value& value) {
+  _indexed = -1;
+  Dictionary::setValue(key, value);
+  reindex();
+}
+
+std::int32_t CCachedGeometry::add(const Key& key, const Value& value) {
+  _indexed = -1;
+  const std::int32_t index = Dictionary::add(key, value);
+  reindex();
+  return index;
+}
+
+void CCachedGeometry::remove(const Key& key) {
+  _indexed = -1;
+  Dictionary::remove(key);
+  reindex();
+}
+
+void CCachedGeometry::clear() {
+  _indexed = -1;
+  Dictionary::clear();
+  reindex();
+}
+
+std::int32_t CCachedGeometry::getCount() {
+  return _indexed >= 0 ? _indexed : Dictionary::getCount();
+}
+
+void CCachedGeometry::reindex() {
+  const std::int32_t count = Dictionary::getCount();
+  if (count > IndexedLevels) return;
+  std::int32_t i = 0;
+  for (const IPtr<IIterator<float>> keys = getKeys(); keys->moveNext();)
+    _indexKeys[static_cast<std::size_t>(i++)] = keys->getCurrent();
+  i = 0;
+  for (const IPtr<IIterator<ILOD>> levels = getValues(); levels->moveNext();)
+    _indexLevels[static_cast<std::size_t>(i++)] = levels->getCurrent().get();
+  _indexed = count;
+}
+
+// The dictionary's own search by halving with its own comparison, so that every key, NaN
+// included, finds the entry the dictionary would.
+bool CCachedGeometry::findIndexed(float key, std::int32_t& index) const {
+  std::int32_t lo = 0;
+  std::int32_t hi = _indexed - 1;
+  bool found = false;
+  while (lo <= hi) {
+    const std::int32_t mid = static_cast<std::int32_t>(static_cast<std::uint32_t>(lo + hi) >> 1);
+    const std::int32_t c = CompareKeysDescending(key, _indexKeys[static_cast<std::size_t>(mid)]);
+    if (c < 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      if (c == 0) found = true;
+    }
+  }
+  index = lo;
+  return found;
+}
+
 IPtr<ILOD> CCachedGeometry::getFinest() {
   const std::int32_t count = getCount();
   if (count == 0) return nullptr;
@@ -225,7 +288,15 @@ IPtr<ILOD> CCachedGeometry::getFinest() {
 
 TLODResult CCachedGeometry::getLOD(float key) {
   TLODResult result;
-  if (tryGetValue(key, result.lod)) return result;
+  if (_indexed >= 0) {
+    std::int32_t index = 0;
+    if (findIndexed(key, index)) {
+      result.lod = _indexLevels[static_cast<std::size_t>(index)];
+      return result;
+    }
+  } else if (tryGetValue(key, result.lod)) {
+    return result;
+  }
   result.lod = make<CLOD>();
   result.made = true;
   add(key, result.lod);
