@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
+#include <span>
 
 #include "core/base/events.h"
 #include "core/base/exceptions.h"
@@ -248,36 +250,22 @@ std::int32_t CCachedGeometry::getCount() {
   return _indexed >= 0 ? _indexed : Dictionary::getCount();
 }
 
+// A NaN key compares equal to every key, which leaves the dictionary's order to its search alone:
+// with one, the index stays off. Without, the keys are strictly ascending and a key's entry is the
+// one equal to it.
 void CCachedGeometry::reindex() {
   const std::int32_t count = Dictionary::getCount();
   if (count > IndexedLevels) return;
   std::int32_t i = 0;
-  for (const IPtr<IIterator<float>> keys = getKeys(); keys->moveNext();)
-    _indexKeys[static_cast<std::size_t>(i++)] = keys->getCurrent();
+  for (const IPtr<IIterator<float>> keys = getKeys(); keys->moveNext();) {
+    const float key = keys->getCurrent();
+    if (std::isnan(key)) return;
+    _indexKeys[static_cast<std::size_t>(i++)] = key;
+  }
   i = 0;
   for (const IPtr<IIterator<ILOD>> levels = getValues(); levels->moveNext();)
     _indexLevels[static_cast<std::size_t>(i++)] = levels->getCurrent().get();
   _indexed = count;
-}
-
-// The dictionary's own search by halving with its own comparison, so that every key, NaN
-// included, finds the entry the dictionary would.
-bool CCachedGeometry::findIndexed(float key, std::int32_t& index) const {
-  std::int32_t lo = 0;
-  std::int32_t hi = _indexed - 1;
-  bool found = false;
-  while (lo <= hi) {
-    const std::int32_t mid = static_cast<std::int32_t>(static_cast<std::uint32_t>(lo + hi) >> 1);
-    const std::int32_t c = CompareKeysDescending(key, _indexKeys[static_cast<std::size_t>(mid)]);
-    if (c < 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-      if (c == 0) found = true;
-    }
-  }
-  index = lo;
-  return found;
 }
 
 IPtr<ILOD> CCachedGeometry::getFinest() {
@@ -288,10 +276,10 @@ IPtr<ILOD> CCachedGeometry::getFinest() {
 
 TLODResult CCachedGeometry::getLOD(float key) {
   TLODResult result;
-  if (_indexed >= 0) {
-    std::int32_t index = 0;
-    if (findIndexed(key, index)) {
-      result.lod = _indexLevels[static_cast<std::size_t>(index)];
+  if (_indexed >= 0 && !std::isnan(key)) {
+    const auto keys = std::span(_indexKeys).first(static_cast<std::size_t>(_indexed));
+    if (const auto found = std::find(keys.begin(), keys.end(), key); found != keys.end()) {
+      result.lod = _indexLevels[static_cast<std::size_t>(found - keys.begin())];
       return result;
     }
   } else if (tryGetValue(key, result.lod)) {

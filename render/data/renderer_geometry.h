@@ -191,7 +191,6 @@ class CCachedGeometry : public Implements<CDictionary<float, ILOD>, ICachedGeome
 
   // Copies the dictionary's few entries into the index; leaves it off when there are more.
   void reindex();
-  bool findIndexed(float key, std::int32_t& index) const;
 
   // A frame looks up two levels of every part it files. The dictionary's entries lie two
   // allocations away from it; a part seldom has more than a few levels, and those are copied

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "core/base/exceptions.h"
@@ -192,6 +193,12 @@ TEST(CachedGeometry, LookupsFollowEveryChange) {
   expectFound(0.5f, made[5]);
   EXPECT_TRUE(levels->getLOD(3.0f).made);
   EXPECT_EQ(levels->getKey(3), 3.0f);
+
+  // NaN compares equal to every key: it finds what the dictionary's own search finds.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  IPtr<ILOD> searched;
+  ASSERT_TRUE(levels->tryGetValue(nan, searched));
+  expectFound(nan, searched);
 
   const IPtr<ILOD> replaced(make<CLOD>());
   levels->setValue(1.0f, replaced);
