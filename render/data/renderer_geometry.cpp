@@ -256,6 +256,11 @@ std::int32_t CCachedGeometry::getCount() {
 void CCachedGeometry::reindex() {
   const std::int32_t count = Dictionary::getCount();
   if (count > IndexedLevels) return;
+  // Emptied, not least by the destructor: nothing to copy, and no walk to make.
+  if (count == 0) {
+    _indexed = 0;
+    return;
+  }
   std::int32_t i = 0;
   for (const IPtr<IIterator<float>> keys = getKeys(); keys->moveNext();) {
     const float key = keys->getCurrent();
