@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
+#include <span>
 
 #include "core/base/events.h"
 #include "core/base/exceptions.h"
@@ -217,6 +219,60 @@ CCachedGeometry::~CCachedGeometry() {
   CacheChanged();
 }
 
+// Each change turns the index off first, so that a change or a copy cut short by an exception
+// leaves the dictionary answering alone.
+void CCachedGeometry::setValue(const Key& key, const Value& value) {
+  _indexed = -1;
+  Dictionary::setValue(key, value);
+  reindex();
+}
+
+std::int32_t CCachedGeometry::add(const Key& key, const Value& value) {
+  _indexed = -1;
+  const std::int32_t index = Dictionary::add(key, value);
+  reindex();
+  return index;
+}
+
+void CCachedGeometry::remove(const Key& key) {
+  _indexed = -1;
+  Dictionary::remove(key);
+  reindex();
+}
+
+void CCachedGeometry::clear() {
+  _indexed = -1;
+  Dictionary::clear();
+  reindex();
+}
+
+std::int32_t CCachedGeometry::getCount() {
+  return _indexed >= 0 ? _indexed : Dictionary::getCount();
+}
+
+// A NaN key compares equal to every key, which leaves the dictionary's order to its search alone:
+// with one, the index stays off. Without, the keys are strictly ascending and a key's entry is the
+// one equal to it.
+void CCachedGeometry::reindex() {
+  const std::int32_t count = Dictionary::getCount();
+  if (count > IndexedLevels) return;
+  // Emptied, not least by the destructor: nothing to copy, and no walk to make.
+  if (count == 0) {
+    _indexed = 0;
+    return;
+  }
+  std::int32_t i = 0;
+  for (const IPtr<IIterator<float>> keys = getKeys(); keys->moveNext();) {
+    const float key = keys->getCurrent();
+    if (std::isnan(key)) return;
+    _indexKeys[static_cast<std::size_t>(i++)] = key;
+  }
+  i = 0;
+  for (const IPtr<IIterator<ILOD>> levels = getValues(); levels->moveNext();)
+    _indexLevels[static_cast<std::size_t>(i++)] = levels->getCurrent().get();
+  _indexed = count;
+}
+
 IPtr<ILOD> CCachedGeometry::getFinest() {
   const std::int32_t count = getCount();
   if (count == 0) return nullptr;
@@ -225,7 +281,15 @@ IPtr<ILOD> CCachedGeometry::getFinest() {
 
 TLODResult CCachedGeometry::getLOD(float key) {
   TLODResult result;
-  if (tryGetValue(key, result.lod)) return result;
+  if (_indexed >= 0 && !std::isnan(key)) {
+    const auto keys = std::span(_indexKeys).first(static_cast<std::size_t>(_indexed));
+    if (const auto found = std::find(keys.begin(), keys.end(), key); found != keys.end()) {
+      result.lod = _indexLevels[static_cast<std::size_t>(found - keys.begin())];
+      return result;
+    }
+  } else if (tryGetValue(key, result.lod)) {
+    return result;
+  }
   result.lod = make<CLOD>();
   result.made = true;
   add(key, result.lod);

@@ -7,6 +7,7 @@
 // unlocked (which trims the spare room, computes the tangents and counts them).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -171,6 +172,13 @@ class CCachedGeometry : public Implements<CDictionary<float, ILOD>, ICachedGeome
   CCachedGeometry();
   ~CCachedGeometry() override;
 
+  // Every change of the dictionary passes through these, which keep the key index in step.
+  void setValue(const Key& key, const Value& value) override;
+  std::int32_t add(const Key& key, const Value& value) override;
+  void remove(const Key& key) override;
+  void clear() override;
+  std::int32_t getCount() override;
+
   // The level with the largest key; nullptr when there is none.
   IPtr<ILOD> getFinest();
   bool getSimple() const { return _simple; }
@@ -179,6 +187,18 @@ class CCachedGeometry : public Implements<CDictionary<float, ILOD>, ICachedGeome
   TLODResult getLOD(float key);
 
  private:
+  using Dictionary = CDictionary<float, ILOD>;
+
+  // Copies the dictionary's few entries into the index; leaves it off when there are more.
+  void reindex();
+
+  // A frame looks up two levels of every part it files. The dictionary's entries lie two
+  // allocations away from it; a part seldom has more than a few levels, and those are copied
+  // here, in entry order, so that a lookup reads this object alone.
+  static constexpr std::int32_t IndexedLevels = 4;
+  std::array<float, IndexedLevels> _indexKeys{};
+  std::array<ILOD*, IndexedLevels> _indexLevels{};  // the dictionary holds their references
+  std::int32_t _indexed = 0;                        // entries in the index; -1: not indexed
   bool _simple = false;
 };
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "core/base/exceptions.h"
@@ -124,6 +126,30 @@ void Yield(IYield* source) {
 TVector_4 Normalized(const TVector_4& v, const TVector_4& fallback) {
   TVector_4 n;
   return TryNormalizeVector(v, n) ? n : fallback;
+}
+
+// dynamic_cast<To*> of an entity, answered by one comparison when its class is exactly one of the
+// classes a project is mostly made of: through the many bases of a part's class the cast walks
+// them all, and the scan asks it of every entity. Any other class takes the cast itself.
+template <class To, class Known>
+bool CastKnown(TEntity& e, const std::type_info& type, To*& result) {
+  if (&type != &typeid(Known)) return false;
+  if constexpr (std::is_base_of_v<To, Known>) {
+    result = static_cast<Known*>(&e);
+  } else {
+    result = nullptr;
+  }
+  return true;
+}
+
+template <class To>
+To* EntityAs(TEntity& e) {
+  const std::type_info& type = typeid(e);
+  To* result = nullptr;
+  if (CastKnown<To, TFlatShape>(e, type, result) || CastKnown<To, TMeshedShape>(e, type, result) ||
+      CastKnown<To, TGroup>(e, type, result))
+    return result;
+  return dynamic_cast<To*>(&e);
 }
 
 // ---- Meshed parts -------------------------------------------------------------------------------
@@ -550,10 +576,10 @@ IPtr<ILOD> FlatLevel(TFlatShape& part, CCachedGeometry& cached, double value, IY
 
 IPtr<ILOD> PartLevel(TPart& part, CCachedGeometry& cached, double value, bool full, IYield* yieldSource,
                      const IPtr<ILOD>& boxLevel) {
-  if (auto* meshed = dynamic_cast<TMeshedShape*>(&part)) {
+  if (auto* meshed = EntityAs<TMeshedShape>(part)) {
     return full ? MeshLevel(*meshed, cached, value, yieldSource) : boxLevel;
   }
-  if (auto* flat = dynamic_cast<TFlatShape*>(&part)) {
+  if (auto* flat = EntityAs<TFlatShape>(part)) {
     return full ? FlatLevel(*flat, cached, value, yieldSource) : boxLevel;
   }
   return nullptr;
@@ -590,7 +616,7 @@ struct TScan {
     if (e.getSelected()) state |= stSelected;
     if (e.flags.contains(entitySnap)) state |= stSnapping;
     muted = muted || e.getMute();
-    auto* group = dynamic_cast<TGroup*>(&e);
+    auto* group = EntityAs<TGroup>(e);
     bool inView = true;
     if (!inside) {
       if (const std::optional<TBox> box = BoxOf(e)) {
@@ -628,7 +654,7 @@ struct TScan {
     // frame goes on; a stop passes.
     try {
       if (options.computeLOD) e.LOD = EntityLevelOfDetail(e, view) * options.lodFactor;
-      if (auto* part = dynamic_cast<TFreeBase*>(&e)) {
+      if (auto* part = EntityAs<TFreeBase>(e)) {
         if (const IPtr<ICachedGeometry> cached = CachedGeometryOfPart(*part))
           this->part(*part, *CachedGeometryOf(cached.get()), state, muted, shown);
       }

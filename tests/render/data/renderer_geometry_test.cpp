@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "core/base/exceptions.h"
@@ -165,6 +166,52 @@ TEST(CachedGeometry, LevelsByAscendingKey) {
     EXPECT_EQ(Statistics().bufferLists, before.bufferLists + 3);
   }
   EXPECT_EQ(Statistics(), before);
+}
+
+// Lookups read a copy of the few levels a part has: every change of the dictionary, past that
+// copy's size and back, must show in them.
+TEST(CachedGeometry, LookupsFollowEveryChange) {
+  const IPtr<ICachedGeometry> geometry = new_cached_geometry();
+  CCachedGeometry* levels = CachedGeometryOf(geometry.get());
+  std::vector<IPtr<ILOD>> made;
+  for (const float key : {3.0f, -1.0f, 0.25f, 8.0f, 1.0f, 0.5f}) made.push_back(levels->getLOD(key).lod);
+  const auto expectFound = [&](float key, const IPtr<ILOD>& lod) {
+    const TLODResult found = levels->getLOD(key);
+    EXPECT_FALSE(found.made) << key;
+    EXPECT_EQ(found.lod, lod) << key;
+  };
+  EXPECT_EQ(levels->getCount(), 6);
+  expectFound(0.25f, made[2]);
+  expectFound(8.0f, made[3]);
+
+  levels->remove(8.0f);
+  levels->remove(3.0f);
+  levels->remove(0.25f);
+  EXPECT_EQ(levels->getCount(), 3);
+  expectFound(-1.0f, made[1]);
+  expectFound(1.0f, made[4]);
+  expectFound(0.5f, made[5]);
+  EXPECT_TRUE(levels->getLOD(3.0f).made);
+  EXPECT_EQ(levels->getKey(3), 3.0f);
+
+  // NaN compares equal to every key: it finds what the dictionary's own search finds.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  IPtr<ILOD> searched;
+  ASSERT_TRUE(levels->tryGetValue(nan, searched));
+  expectFound(nan, searched);
+
+  const IPtr<ILOD> replaced(make<CLOD>());
+  levels->setValue(1.0f, replaced);
+  expectFound(1.0f, replaced);
+  levels->setValue(2.0f, replaced);
+  EXPECT_EQ(levels->getCount(), 5);
+  expectFound(2.0f, replaced);
+  expectFound(3.0f, levels->getValue(3.0f));
+
+  levels->clear();
+  EXPECT_EQ(levels->getCount(), 0);
+  EXPECT_TRUE(levels->getLOD(-1.0f).made);
+  EXPECT_EQ(levels->getCount(), 1);
 }
 
 TEST(CachedGeometry, OnlyTheRenderersOwnClassIsTakenAsOne) {
