@@ -1,6 +1,7 @@
 // The project's selection: how clicks and frames pick entities, grouping, deleting, the collision
 // flags and the commands valid in the present state. Every operation that changes the selection
 // more than once does it inside one bracket, so that the listeners hear of it once.
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -268,7 +269,10 @@ void TContainer::updateCollisionFlags() {
   for (std::int32_t i = 0; i < _selection->getCount(); ++i) {
     TEntity* selected = _selection->getItem(i);
     forEachChildNear(selected->getBox(), [selected](TEntity* child) {
-      if (child->flags.contains(entityCollides) || child->getUnselectable() || child->getUncollidable())
+      // An entity inside the selection overlaps nothing (overlapsBoxOf), so its properties need no
+      // reading.
+      if (child->flags.contains(entityCollides) || child->getInsideSelection() || child->getUnselectable() ||
+          child->getUncollidable())
         return;
       if (selected->collidesWith(child)) child->flags.include(entityCollides);
     });
@@ -289,19 +293,33 @@ void TContainer::onSelectionChanged() {
 }
 
 TValidCommands TContainer::getValidCommands() {
+  // Nothing here changes the tree, so a question whose command is already in is not asked again.
   TValidCommands commands;
+  for (std::int32_t i = 0; i < getChildCount(); ++i) {
+    TEntity* child = getChild(i);
+    if (!commands.contains(vcSelectAll) && !child->getHidden()) commands.include(vcSelectAll);
+    if (!commands.contains(vcUnhideAll) && child->getSomethingHidden()) commands.include(vcUnhideAll);
+    if (commands.contains(vcSelectAll) && commands.contains(vcUnhideAll)) break;
+  }
+  // Without vcUnhideAll no top-level entity has anything hidden: one of them is inside hidden
+  // exactly when the project is, and has nothing hidden.
+  const bool topLevelShown = !commands.contains(vcUnhideAll);
+  std::optional<bool> projectHidden;
   const std::int32_t count = _selection->getCount();
   for (std::int32_t i = 0; i < count; ++i) {
     TEntity* entity = _selection->getItem(i);
-    auto* group = dynamic_cast<TGroup*>(entity);
-    if (group && !group->getLocked()) commands.include(vcUngroup);
+    if (!commands.contains(vcUngroup)) {
+      auto* group = dynamic_cast<TGroup*>(entity);
+      if (group && !group->getLocked()) commands.include(vcUngroup);
+    }
+    if (commands.contains(vcHide) && commands.contains(vcUnhide)) continue;
+    if (topLevelShown && entity->getParent() == this) {
+      if (!projectHidden) projectHidden = getInsideHidden();
+      commands.include(*projectHidden ? vcUnhide : vcHide);
+      continue;
+    }
     commands.include(entity->getInsideHidden() ? vcUnhide : vcHide);
-    if (entity->getSomethingHidden()) commands.include(vcUnhide);
-  }
-  for (std::int32_t i = 0; i < getChildCount(); ++i) {
-    TEntity* child = getChild(i);
-    if (!child->getHidden()) commands.include(vcSelectAll);
-    if (child->getSomethingHidden()) commands.include(vcUnhideAll);
+    if (!commands.contains(vcUnhide) && entity->getSomethingHidden()) commands.include(vcUnhide);
   }
   if (count > 0 || IsDimensionLineSelected()) commands.include(vcDelete);
   if (count > 0) commands.include(vcCopy);

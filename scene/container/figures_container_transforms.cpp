@@ -100,7 +100,7 @@ void TContainer::moveSelectsBy(float3& delta, bool checkCollisions, bool checkRo
   }
   FireSelectionHooks<INHook_after_selection_move>(_nselectionFace);
   updateCollisionFlags();
-  changed(moved, moved);
+  changedAfterChildren(moved, moved);
 }
 
 void TContainer::scaleSelectsBy(float3& delta, bool checkCollisions, bool checkRoom, bool checkSnaps,
@@ -135,7 +135,7 @@ void TContainer::scaleSelectsBy(float3& delta, bool checkCollisions, bool checkR
     changedSome = true;
   }
   updateCollisionFlags();
-  changed(changedSome, changedSome);
+  changedAfterChildren(changedSome, changedSome);
 }
 
 void TContainer::scaleGroupBy(TGroup* group, double dx, double dy, double dz) {

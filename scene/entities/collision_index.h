@@ -52,6 +52,10 @@ class TCollisionIndex {
     _changed.push_back(entity);
   }
 
+  // The owner is about to report a change of its own that only follows changes its top-level
+  // entities reported: it leaves every box where the noted ones put it.
+  void noteOwnChange() noexcept { ++_noted; }
+
   // Brings the index up to the owner's changes: the noted entities alone when every change since
   // came from them, else all. checkOrder first compares the children with the entities taken.
   void update(TEntityOwner& owner, std::uint64_t changes, bool checkOrder);

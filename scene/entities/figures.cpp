@@ -1046,6 +1046,13 @@ void TEntityOwner::childChanged(TEntity* child) {
   if (_collisionIndex) _collisionIndex->noteChanged(child);
 }
 
+void TEntityOwner::changedAfterChildren(bool newRevision, bool update) {
+  // Counted as noted: should the notice lead to other changes, the counts differ and the index is
+  // built again.
+  if (_collisionIndex) _collisionIndex->noteOwnChange();
+  changed(newRevision, update);
+}
+
 void TEntityOwner::forEachChildNear(const TBox& region, const std::function<void(TEntity*)>& visit) {
   if (TCollisionIndex* index = getCollisionIndex()) {
     index->forEachNear(region, visit);

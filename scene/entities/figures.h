@@ -470,6 +470,9 @@ class TEntityOwner : public TGroup {
   TCollisionIndex* getCollisionIndex();
   // A top-level entity is about to report a change: the kept index takes that entity's box again.
   void childChanged(TEntity* child);
+  // changed, for a command whose every change to the tree came through its top-level entities (each
+  // reported): the kept index takes only their boxes again, not every one.
+  void changedAfterChildren(bool newRevision, bool update);
 
   TEntityOwner();
   ~TEntityOwner() override;

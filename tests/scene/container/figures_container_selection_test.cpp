@@ -253,6 +253,21 @@ TEST_F(Selection, ValidCommands) {
   EXPECT_EQ(c->getValidCommands() & wanted, wanted);
 }
 
+// A hidden project hides whatever is selected in it, at the top level or inside a group.
+TEST_F(Selection, ValidCommandsInAHiddenProject) {
+  TBlock* top = block(0);
+  TGroup* g = group();
+  TBlock* member = block(2000, g);
+  c->setHidden(true);
+  for (TEntity* selected : {static_cast<TEntity*>(top), static_cast<TEntity*>(member)}) {
+    c->select(selected, false);
+    const TValidCommands commands = c->getValidCommands();
+    EXPECT_TRUE(commands.contains(vcUnhide));
+    EXPECT_FALSE(commands.contains(vcHide));
+    EXPECT_FALSE(commands.contains(vcUnhideAll));
+  }
+}
+
 TEST_F(Selection, Boxes) {
   EXPECT_TRUE(BoxesEqual(c->getSelectionBox(), Box(0, 0, 0, 0, 0, 0)));
   TBlock* a = block(0);
