@@ -1,8 +1,10 @@
 #include "core/base/events.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
-#include <unordered_map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/base/interfaced_objects.h"
@@ -24,7 +26,161 @@ bool OrdersBefore(const TListenerRec& a, const TListenerRec& b) {
   return std::less<IInterface*>()(a.lrTarget, b.lrTarget);
 }
 
-using TIdentityList = std::vector<IInterface*>;
+// The identities a source has as targets, or a target has as sources. One stays in place: most
+// sources have one target and most targets one source, so connecting them allocates nothing.
+class TIdentityList {
+ public:
+  TIdentityList() = default;
+  TIdentityList(TIdentityList&& other) noexcept { takeFrom(other); }
+  TIdentityList& operator=(TIdentityList&& other) noexcept {
+    if (this != &other) {
+      release();
+      takeFrom(other);
+    }
+    return *this;
+  }
+  TIdentityList(const TIdentityList&) = delete;
+  TIdentityList& operator=(const TIdentityList&) = delete;
+  ~TIdentityList() { release(); }
+
+  std::int32_t size() const noexcept { return _size; }
+  bool empty() const noexcept { return _size == 0; }
+  IInterface* operator[](std::int32_t i) const noexcept { return data()[i]; }
+  IInterface* const* begin() const noexcept { return data(); }
+  IInterface* const* end() const noexcept { return data() + _size; }
+
+  void insert(std::int32_t at, IInterface* identity) {
+    if (_size == _capacity) grow();
+    IInterface** items = data();
+    std::copy_backward(items + at, items + _size, items + _size + 1);
+    items[at] = identity;
+    ++_size;
+  }
+  void erase(std::int32_t at) noexcept {
+    IInterface** items = data();
+    std::copy(items + at + 1, items + _size, items + at);
+    --_size;
+  }
+  // Takes out one occurrence, putting the last in its place.
+  void unlink(IInterface* identity) noexcept {
+    IInterface** items = data();
+    *std::find(items, items + _size, identity) = items[_size - 1];
+    --_size;
+  }
+
+ private:
+  IInterface** data() noexcept { return _capacity > 1 ? _items.many : &_items.one; }
+  IInterface* const* data() const noexcept { return _capacity > 1 ? _items.many : &_items.one; }
+  void grow() {
+    const std::int32_t capacity = _capacity * 2;
+    auto* items = new IInterface*[static_cast<std::size_t>(capacity)];
+    std::copy(data(), data() + _size, items);
+    release();
+    _items.many = items;
+    _capacity = capacity;
+  }
+  void release() noexcept {
+    if (_capacity > 1) delete[] _items.many;
+  }
+  void takeFrom(TIdentityList& other) noexcept {
+    _items = other._items;
+    _size = std::exchange(other._size, 0);
+    _capacity = std::exchange(other._capacity, 1);
+    other._items.one = nullptr;
+  }
+
+  union {
+    IInterface* one;
+    IInterface** many;
+  } _items{nullptr};
+  std::int32_t _size = 0;
+  std::int32_t _capacity = 1;
+};
+
+// Identities to their lists, open addressed with linear probing. Entries move when the table grows
+// and when an entry leaves, so nothing holds on to a list across a change of its table.
+class TIdentityTable {
+ public:
+  TIdentityList* find(IInterface* key) noexcept {
+    if (_count == 0) return nullptr;
+    for (std::size_t i = home(key);; i = (i + 1) & mask()) {
+      if (_slots[i].key == key) return &_slots[i].list;
+      if (!_slots[i].key) return nullptr;
+    }
+  }
+
+  // The list of key, a new empty one when it has none.
+  TIdentityList& operator[](IInterface* key) {
+    if ((_count + 1) * 2 > _capacity) grow();
+    std::size_t i = home(key);
+    while (_slots[i].key && _slots[i].key != key) i = (i + 1) & mask();
+    if (!_slots[i].key) {
+      _slots[i].key = key;
+      ++_count;
+    }
+    return _slots[i].list;
+  }
+
+  // Takes key's list out of the table.
+  TIdentityList take(IInterface* key) noexcept {
+    std::size_t i = home(key);
+    while (_slots[i].key != key) i = (i + 1) & mask();
+    TIdentityList list = std::move(_slots[i].list);
+    // The entries after it that could not sit in their home slot move back into the gap.
+    for (std::size_t j = (i + 1) & mask(); _slots[j].key; j = (j + 1) & mask()) {
+      const std::size_t k = home(_slots[j].key);
+      const bool between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+      if (between) continue;
+      _slots[i].key = _slots[j].key;
+      _slots[i].list = std::move(_slots[j].list);
+      i = j;
+    }
+    _slots[i].key = nullptr;
+    --_count;
+    return list;
+  }
+
+  void erase(IInterface* key) noexcept { take(key); }
+
+  void clear() noexcept {
+    _slots.reset();
+    _capacity = 0;
+    _count = 0;
+    _shift = 64;
+  }
+
+ private:
+  struct TSlot {
+    IInterface* key = nullptr;  // nullptr: free
+    TIdentityList list;
+  };
+
+  std::size_t mask() const noexcept { return _capacity - 1; }
+  // Fibonacci hashing: the high bits of the product, so that aligned addresses spread.
+  std::size_t home(IInterface* key) const noexcept {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >>
+                                    _shift);
+  }
+
+  void grow() {
+    const std::size_t capacity = _capacity ? _capacity * 2 : 16;
+    std::unique_ptr<TSlot[]> old = std::exchange(_slots, std::make_unique<TSlot[]>(capacity));
+    const std::size_t oldCapacity = std::exchange(_capacity, capacity);
+    _shift = 64 - std::countr_zero(capacity);
+    for (std::size_t o = 0; o < oldCapacity; ++o) {
+      if (!old[o].key) continue;
+      std::size_t i = home(old[o].key);
+      while (_slots[i].key) i = (i + 1) & mask();
+      _slots[i].key = old[o].key;
+      _slots[i].list = std::move(old[o].list);
+    }
+  }
+
+  std::unique_ptr<TSlot[]> _slots;
+  std::size_t _capacity = 0;  // a power of two, or 0
+  std::size_t _count = 0;
+  int _shift = 64;  // 64 - log2(_capacity): home is asked only once there are slots
+};
 
 class CEventTargetIterator;
 
@@ -32,8 +188,8 @@ class CEventTargetIterator;
 // whole program has: each source's targets ordered by address (the order they are told in), and
 // each target's sources in no order, for removing a target from everywhere.
 struct TEventTables {
-  std::unordered_map<IInterface*, TIdentityList> targetsOf;
-  std::unordered_map<IInterface*, TIdentityList> sourcesOf;
+  TIdentityTable targetsOf;
+  TIdentityTable sourcesOf;
   std::vector<TListenerRec> listeners;
   std::vector<CEventTargetIterator*> cursors;  // the live walks, ordered by address
   IPtr<IEventDispatcher> dispatcher;
@@ -43,8 +199,8 @@ struct TEventTables {
 struct TTablesCleanup {
   explicit TTablesCleanup(TEventTables& tables) : _tables(tables) {}
   ~TTablesCleanup() {
-    std::unordered_map<IInterface*, TIdentityList>().swap(_tables.targetsOf);
-    std::unordered_map<IInterface*, TIdentityList>().swap(_tables.sourcesOf);
+    _tables.targetsOf.clear();
+    _tables.sourcesOf.clear();
     std::vector<TListenerRec>().swap(_tables.listeners);
     _tables.dispatcher = nullptr;
   }
@@ -77,14 +233,9 @@ std::int32_t Search(const std::vector<TListenerRec>& table, const TListenerRec& 
 }
 
 // Where target is among a source's targets, or where it belongs.
-TIdentityList::const_iterator Find(const TIdentityList& targets, IInterface* target) {
-  return std::lower_bound(targets.begin(), targets.end(), target, std::less<IInterface*>());
-}
-
-void Unlink(TIdentityList& sources, IInterface* source) {
-  const auto at = std::find(sources.begin(), sources.end(), source);
-  *at = sources.back();
-  sources.pop_back();
+std::int32_t Find(const TIdentityList& targets, IInterface* target) {
+  return static_cast<std::int32_t>(
+      std::lower_bound(targets.begin(), targets.end(), target, std::less<IInterface*>()) - targets.begin());
 }
 
 // Walks the connected targets of one source, then the listeners of one event interface, keeping
@@ -109,18 +260,14 @@ class CEventTargetIterator : public Implements<TSafeInterfacedObject, IEventCurs
   }
 
   IInterface* source() const noexcept { return _sourcePtr; }
-  // The source's list of targets went with its last target.
-  void targetsErased() noexcept { _targets = nullptr; }
 
   bool next(void** target) override {
     *target = nullptr;
-    const TEventTables& t = Tables();
-    if (!_targets) {
-      const auto connected = t.targetsOf.find(_sourcePtr);
-      if (connected != t.targetsOf.end()) _targets = &connected->second;
-    }
-    while (_targets && _connectionIx < static_cast<std::int32_t>(_targets->size())) {
-      const IPtr<IInterface> candidate((*_targets)[_connectionIx]);
+    TEventTables& t = Tables();
+    // Found again for each target: one that goes with its last reference changes the tables.
+    for (const TIdentityList* targets = t.targetsOf.find(_sourcePtr);
+         targets && _connectionIx < targets->size(); targets = t.targetsOf.find(_sourcePtr)) {
+      const IPtr<IInterface> candidate((*targets)[_connectionIx]);
       ++_connectionIx;
       if (candidate->QueryInterface(_eventID, target) == S_OK) return true;
     }
@@ -150,9 +297,8 @@ class CEventTargetIterator : public Implements<TSafeInterfacedObject, IEventCurs
   IPtr<IInterface> _source;
   IInterface* _sourcePtr;
   TGUID _eventID;
-  const TIdentityList* _targets = nullptr;  // the source's targets once it has any
-  std::int32_t _connectionIx = 0;           // among the source's targets
-  std::int32_t _targetIx = 0;               // in the listener table
+  std::int32_t _connectionIx = 0;  // among the source's targets
+  std::int32_t _targetIx = 0;      // in the listener table
 };
 
 // Tells the live walks over source's targets that index changed (told: the IEventCursor operation).
@@ -162,30 +308,27 @@ void TellWalksOf(IInterface* source, std::int32_t index, void (IEventCursor::*to
   }
 }
 
-// Erases the entry of source's targets, which its walks hold.
-void EraseTargets(TEventTables& t, std::unordered_map<IInterface*, TIdentityList>::iterator entry) {
-  for (CEventTargetIterator* cursor : t.cursors) {
-    if (cursor->source() == entry->first) cursor->targetsErased();
-  }
-  t.targetsOf.erase(entry);
-}
-
 void TellListenerWalks(std::int32_t index, void (IEventCursor::*told)(std::int32_t)) {
   for (CEventTargetIterator* cursor : Tables().cursors) (cursor->*told)(index);
 }
 
 // Removes target from source's targets; the source's entry goes with its last target.
 bool RemoveTarget(TEventTables& t, IInterface* source, IInterface* target) {
-  const auto entry = t.targetsOf.find(source);
-  if (entry == t.targetsOf.end()) return false;
-  TIdentityList& targets = entry->second;
-  const auto at = Find(targets, target);
-  if (at == targets.end() || *at != target) return false;
-  const auto index = static_cast<std::int32_t>(at - targets.cbegin());
-  targets.erase(at);
-  if (targets.empty()) EraseTargets(t, entry);
+  TIdentityList* const targets = t.targetsOf.find(source);
+  if (!targets) return false;
+  const std::int32_t index = Find(*targets, target);
+  if (index == targets->size() || (*targets)[index] != target) return false;
+  targets->erase(index);
+  if (targets->empty()) t.targetsOf.erase(source);
   TellWalksOf(source, index, &IEventCursor::connectionDeleted);
   return true;
+}
+
+// Removes source from target's sources; the target's entry goes with its last source.
+void UnlinkSource(TEventTables& t, IInterface* target, IInterface* source) {
+  TIdentityList* const sources = t.sourcesOf.find(target);
+  sources->unlink(source);
+  if (sources->empty()) t.sourcesOf.erase(target);
 }
 
 }  // namespace
@@ -197,11 +340,11 @@ void ConnectEvents(IInterface* source, IInterface* target, std::string_view /*de
   IInterface* const to = Identity(target);
   TEventTables& t = Tables();
   TIdentityList& targets = t.targetsOf[from];
-  const auto at = Find(targets, to);
-  if (at != targets.end() && *at == to) return;
-  const auto index = static_cast<std::int32_t>(at - targets.cbegin());
-  targets.insert(at, to);
-  t.sourcesOf[to].push_back(from);
+  const std::int32_t index = Find(targets, to);
+  if (index < targets.size() && targets[index] == to) return;
+  targets.insert(index, to);
+  TIdentityList& sources = t.sourcesOf[to];
+  sources.insert(sources.size(), from);
   TellWalksOf(from, index, &IEventCursor::connectionInserted);
 }
 
@@ -212,9 +355,7 @@ bool DisconnectEvents(IInterface* source, IInterface* target) {
   IInterface* const to = Identity(target);
   TEventTables& t = Tables();
   if (!RemoveTarget(t, from, to)) return false;
-  const auto sources = t.sourcesOf.find(to);
-  Unlink(sources->second, from);
-  if (sources->second.empty()) t.sourcesOf.erase(sources);
+  UnlinkSource(t, to, from);
   return true;
 }
 
@@ -223,17 +364,11 @@ void DisconnectEventSource(IInterface* source) {
   if (!source) return;
   IInterface* const from = Identity(source);
   TEventTables& t = Tables();
-  const auto entry = t.targetsOf.find(from);
-  if (entry == t.targetsOf.end()) return;
-  const TIdentityList targets = std::move(entry->second);
-  EraseTargets(t, entry);
-  for (IInterface* to : targets) {
-    const auto sources = t.sourcesOf.find(to);
-    Unlink(sources->second, from);
-    if (sources->second.empty()) t.sourcesOf.erase(sources);
-  }
+  if (!t.targetsOf.find(from)) return;
+  const TIdentityList targets = t.targetsOf.take(from);
+  for (IInterface* to : targets) UnlinkSource(t, to, from);
   // As if each connection went from the front in turn: the walks over them stand at the start.
-  for (std::int32_t i = static_cast<std::int32_t>(targets.size()); i > 0; --i) {
+  for (std::int32_t i = targets.size(); i > 0; --i) {
     TellWalksOf(from, 0, &IEventCursor::connectionDeleted);
   }
 }
@@ -243,10 +378,8 @@ void DisconnectEventTarget(IInterface* target) {
   if (!target) return;
   IInterface* const to = Identity(target);
   TEventTables& t = Tables();
-  const auto entry = t.sourcesOf.find(to);
-  if (entry == t.sourcesOf.end()) return;
-  const TIdentityList sources = std::move(entry->second);
-  t.sourcesOf.erase(entry);
+  if (!t.sourcesOf.find(to)) return;
+  const TIdentityList sources = t.sourcesOf.take(to);
   for (IInterface* from : sources) RemoveTarget(t, from, to);
 }
 

@@ -137,6 +137,20 @@ TPart* TFlatShapeClass::createAt(double X, double Y, double Z, TFace face) const
   return part;
 }
 
+class TFlatShape::TStoredClass final : public TFlatShapeClass {
+ public:
+  using TFlatShapeClass::TFlatShapeClass;
+  TStreamable* create() const override { return make<TFlatShape>(TUnread()); }
+  const TStreamableClass& getInstanceClass() const override { return *this; }
+};
+
+constinit const TFlatShape::TStoredClass TFlatShape::storedClass{"TFlatShape", &TDiagonalBase::classInfo};
+
+const TStreamableClass& TFlatShapeClass::getInstanceClass() const {
+  if (this == &TFlatShape::classInfo) return TFlatShape::storedClass;
+  return *this;
+}
+
 TFlatShape::TFlatShape() {
   IPtr<IShapeFS> shape = CreateClosedShape(DefaultPieceSize * 500.0);
   setInternalShape(shape.get());
@@ -370,9 +384,13 @@ void TFlatShape::read(IClassReader& reader) {
     IPtr<IShapeFS> shape = query<IShapeFS>(read.get());
     if (!shape) throw EInvalidCast();
     setInternalShape(shape.get());
-  } else if (IsAtLeast<Version116>(reader)) {
-    outline().clear();
-    query<IStreamable>(_shape.get())->read(reader);
+  } else {
+    // A board of the stream gets the outline a new board has.
+    if (!_shape) setInternalShape(CreateClosedShape(DefaultPieceSize * 500.0).get());
+    if (IsAtLeast<Version116>(reader)) {
+      outline().clear();
+      query<IStreamable>(_shape.get())->read(reader);
+    }
   }
   if (IsAtLeast<Version116>(reader)) _thin = StreamVersion(reader).readFloat(reader);
   try {

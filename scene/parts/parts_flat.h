@@ -31,16 +31,27 @@ class TFlatShapeClass : public TPartClass {
   // A board of the default thickness turned to lie against the face at the point, locked along
   // the face's axis.
   TPart* createAt(double X, double Y, double Z, TFace face) const override;
+  // A board read from a stream takes the outline it reads, so the stream makes it without the
+  // default one.
+  const TStreamableClass& getInstanceClass() const override;
 };
 
 class TFlatShape : public Implements<Streamable<TFlatShape, TDiagonalBase, "TFlatShape", TFlatShapeClass>,
                                      IShapeListener> {
+  // Makes the boards the class stream reads.
+  class TStoredClass;
+  struct TUnread {
+    explicit TUnread() = default;
+  };
+
  public:
   // The default square outline; thickness 0.
   TFlatShape();
+  // A board of the class stream, without an outline until read gives it one.
+  explicit TFlatShape(TUnread) {}
 
   // After the free placement: the outline (a shared object from Version386, inline from
-  // Version116) and the thickness. The read ends normalised.
+  // Version116, else the default one) and the thickness. The read ends normalised.
   void read(IClassReader& reader) override;
   void write(IClassWriter& writer) override;
 
@@ -81,6 +92,9 @@ class TFlatShape : public Implements<Streamable<TFlatShape, TDiagonalBase, "TFla
   bool getInterface(const TGUID& iid, void** obj) override;
 
  private:
+  friend class TFlatShapeClass;
+  static const TStoredClass storedClass;
+
   IShapeData& outline() const;
   // The rings at n subdivisions in the board's local space; their vertex count.
   std::int32_t localRings(std::int32_t n, TPartGeometry& g);

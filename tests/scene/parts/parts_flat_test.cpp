@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 #include "parts_test_support.h"
 #include "scene/entities/figures_zones.h"
@@ -247,6 +248,34 @@ TEST_F(FlatShape, ThePlugInViewIsAFlat) {
 }
 
 class TGeometry final : public Implements<TSafeInterfacedObject, ICachedGeometry> {};
+
+// Boards the class stream makes, from each stored form of the outline (shared, inline, none before
+// Version116), are boards read into a new board: the same outline, and they hear its changes.
+TEST_F(FlatShape, BoardsTheStreamMakesHaveTheirOutlineWiredLikeANewBoard) {
+  TStreamablePtr<TFlatShape> board = BoardAt(TFace::Front);
+  board->getShape();
+  const std::pair<const TVersionInfoClass*, const char*> versions[] = {{&Version615::classInfo, "shared"},
+                                                                       {&Version370::classInfo, "inline"},
+                                                                       {&Version115::classInfo, "none"}};
+  for (const auto& [version, name] : versions) {
+    TMemoryStream stream(Written(*version, [&](IClassWriter& w) { w.writeVersionInfo(board.get()); }));
+    const IPtr<IClassReader> reader = CreateClassReader(stream, &Version100::classInfo, ProjectSignature);
+    reader->readHeader();
+    TStreamablePtr<TFlatShape> made = reader->createObjectAs<TFlatShape>();
+    TStreamablePtr<TFlatShape> into = NewBoard();
+    Load(*into, Store(*board, *version));
+    ASSERT_TRUE(made->getInternalShape()) << name;
+    EXPECT_EQ(MaxOutlineX(made->getInternalShape()), MaxOutlineX(into->getInternalShape())) << name;
+    EXPECT_EQ(made->getThin(), into->getThin()) << name;
+    EXPECT_EQ(made->getBox(), into->getBox()) << name;
+
+    IPtr<IGeometryHolder> holder = query<IGeometryHolder>(static_cast<TEntity*>(made.get()));
+    const IPtr<ICachedGeometry> geometry = make<TGeometry>();
+    holder->setGeometry(geometry.get());
+    made->getInternalShape()->notifyChanged();
+    EXPECT_FALSE(holder->getGeometry()) << name << ": the outline's change reaches the board";
+  }
+}
 
 TEST_F(FlatShape, ItsTexturesChangesDropTheCachedGeometry) {
   image("oak.bmp");
