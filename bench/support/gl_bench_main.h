@@ -32,13 +32,16 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // "what: figure / reference = ratio", when both ran.
-  void printRatio(const char* what, const std::string& figure, const std::string& reference) const {
+  // "what: figure / reference = ratio", when both ran; a budget in milliseconds is added to the
+  // reference.
+  void printRatio(const char* what, const std::string& figure, const std::string& reference,
+                  double referenceBudgetMs = 0) const {
     const auto x = _times.find(figure);
     const auto y = _times.find(reference);
     if (x == _times.end() || y == _times.end()) return;
-    std::printf("%s: %.2f %s / %.2f %s = %.2f\n", what, x->second.value, x->second.unit, y->second.value,
-                y->second.unit, x->second.seconds() / y->second.seconds());
+    const double referenceValue = y->second.value + referenceBudgetMs / 1000 * y->second.perSecond;
+    std::printf("%s: %.2f %s / %.2f %s = %.2f\n", what, x->second.value, x->second.unit, referenceValue,
+                y->second.unit, x->second.seconds() / (referenceValue / y->second.perSecond));
   }
 
   // "what: time", when it ran.
@@ -76,10 +79,12 @@ inline IPtr<IGLSurface> CurrentBenchSurface(std::int32_t width, std::int32_t hei
   return surface;
 }
 
-// Runs the benchmarks the command line selects, then hands the report to printFigures.
-inline int RunGLBenchmarks(int argc, char** argv, void (*printFigures)(const TRatioReporter&)) {
+// Runs the benchmarks the command line selects, then hands the report to printFigures. Benchmarks
+// that show widgets ask for a QApplication.
+template <class Application = QGuiApplication, class PrintFigures>
+int RunGLBenchmarks(int argc, char** argv, PrintFigures printFigures) {
   PrepareOpenGL();
-  QGuiApplication app(argc, argv);
+  Application app(argc, argv);
   benchmark::Initialize(&argc, argv);
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

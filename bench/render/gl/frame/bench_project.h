@@ -1,19 +1,12 @@
 // The project of the frame renderers' benchmarks: 10,000 boards on the floor of a room in a grid of
-// 100 x 100, seen in an axonometry; and a reporter that prints each figure beside its reference.
+// 100 x 100, seen in an axonometry.
 #pragma once
-
-#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QOpenGLWidget>
-#include <cstdio>
-#include <map>
-#include <string>
-#include <vector>
 
 #include "core/geometry/papi_structure.h"
 #include "core/view/view3d.h"
-#include "platform/gl/gl_platform.h"
 #include "render/data/renderer_settings.h"
 #include "render/data/scan_helpers.h"
 #include "render/gl/frame/gl_renderer.h"
@@ -77,53 +70,5 @@ struct TBenchWindow {
   IPtr<IRenderSettings> settings = new_render_settings();
   IPtr<IControlRenderer> renderer;
 };
-
-// One line per figure: its time, its reference's, their ratio and the target.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  struct TLine {
-    std::string text;
-    std::string figure, reference;
-    double referenceOffsetMs = 0;  // added to the reference (a budget on top of it)
-  };
-
-  explicit TRatioReporter(std::vector<TLine> lines) : ConsoleReporter(OO_None), _lines(std::move(lines)) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) _ms[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void printRatios() const {
-    for (const TLine& line : _lines) {
-      const double figure = ms(line.figure), reference = ms(line.reference) + line.referenceOffsetMs;
-      std::printf("%s: %.2f ms / %.2f ms = %.2f\n", line.text.c_str(), figure, reference,
-                  reference > 0 ? figure / reference : 0.0);
-    }
-  }
-
- private:
-  double ms(const std::string& name) const {
-    const auto it = _ms.find(name);
-    return it == _ms.end() ? 0.0 : it->second;
-  }
-
-  std::vector<TLine> _lines;
-  std::map<std::string, double> _ms;
-};
-
-// The main of the benchmarks: an application object for the views, then the figures and their
-// ratios.
-inline int RunBenchmarks(int argc, char** argv, std::vector<TRatioReporter::TLine> lines) {
-  PrepareOpenGL();
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  TRatioReporter reporter(std::move(lines));
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  FinalizeOpenGL();
-  return 0;
-}
 
 }  // namespace quorix::bench

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/render/gl/frame/bench_project.h"
+#include "bench/support/gl_bench_main.h"
 #include "bench/support/gl_errors.h"
 #include "core/runtime/micro_threads.h"
 #include "render/gl/frame/gl_renderer.h"
@@ -111,10 +112,8 @@ BENCHMARK(BM_PickAt)->Unit(benchmark::kMillisecond);
 }  // namespace quorix
 
 int main(int argc, char** argv) {
-  return quorix::bench::RunBenchmarks(
-      argc, argv,
-      {
-          {"pickAt / bare two-stage GL_SELECT (target <= 1.3, and under 15 ms)", "BM_PickAt",
-           "BM_BareTwoStageSelect"},
-      });
+  return quorix::bench::RunGLBenchmarks<QApplication>(argc, argv, [](const quorix::bench::TRatioReporter& r) {
+    r.printRatio("pickAt / bare two-stage GL_SELECT (target <= 1.3, and under 15 ms)", "BM_PickAt",
+                 "BM_BareTwoStageSelect");
+  });
 }

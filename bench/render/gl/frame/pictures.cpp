@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "bench/render/gl/frame/bench_project.h"
+#include "bench/support/gl_bench_main.h"
 #include "core/runtime/micro_threads.h"
 #include "render/gl/frame/gl_renderer.h"
 
@@ -85,12 +86,10 @@ BENCHMARK(BM_FirstImageOfARequest)->Unit(benchmark::kMillisecond)->Iterations(5)
 }  // namespace quorix
 
 int main(int argc, char** argv) {
-  return quorix::bench::RunBenchmarks(
-      argc, argv,
-      {
-          {"4000 x 3000 tiled picture / its tile frames alone (target <= 1.2)",
-           "BM_TiledPicture/iterations:2", "BM_TileFramesAlone/iterations:2"},
-          {"first image of a non-lazy request / one whole frame + 10 ms (target <= 1)",
-           "BM_FirstImageOfARequest/iterations:5", "BM_OneWholeFrame/iterations:5", 10},
-      });
+  return quorix::bench::RunGLBenchmarks<QApplication>(argc, argv, [](const quorix::bench::TRatioReporter& r) {
+    r.printRatio("4000 x 3000 tiled picture / its tile frames alone (target <= 1.2)", "BM_TiledPicture",
+                 "BM_TileFramesAlone");
+    r.printRatio("first image of a non-lazy request / one whole frame + 10 ms (target <= 1)",
+                 "BM_FirstImageOfARequest", "BM_OneWholeFrame", 10);
+  });
 }
