@@ -183,9 +183,4 @@ bool WriteUtf8Field(TRawString& field, std::string_view text) {
   return true;
 }
 
-namespace {
-// The unit's start-up registration.
-const bool kVersionsRegistered = (RegisterVersionClasses(), true);
-}  // namespace
-
 }  // namespace quorix

@@ -201,7 +201,7 @@ struct TFileVersion {
 std::vector<TFileVersion> ListFileVersions(bool all);
 
 // Registers Version615 down to Version101 in the streamable-class registry under their class names.
-// Runs when the program starts.
+// Start-up calls it (again does nothing).
 void RegisterVersionClasses();
 
 // The text of an 8-bit field, decoded by its code page.

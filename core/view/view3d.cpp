@@ -126,15 +126,13 @@ TVector_4 readVector(IClassReader& reader) {
   return v;
 }
 
-// The unit's start-up registration of the classes that views are stored as.
-const bool kViewClassesRegistered = [] {
+}  // namespace
+
+void RegisterViewClasses() {
   IClassRegistry& registry = GetStreamableRegistry();
   registry.registerClass(&TViewInfo::classInfo);
   registry.registerClass(&TObserver::classInfo);
-  return true;
-}();
-
-}  // namespace
+}
 
 // The observer.
 

@@ -273,4 +273,8 @@ class TViewInfo : public Streamable<TViewInfo, TStreamable, "TViewInfo"> {
   bool _needsUpdate = false;
 };
 
+// Registers the streamable classes views are stored as, TViewInfo and TObserver; start-up calls it
+// (again does nothing).
+void RegisterViewClasses();
+
 }  // namespace quorix

@@ -1104,9 +1104,8 @@ TMatrix_4x4 RotationMatrix(const TVector_4& angles) {
   return m;
 }
 
-namespace {
-// The unit's start-up registration of the classes that groups are stored as.
-const bool kGroupClassRegistered = (GetStreamableRegistry().registerClass(&TGroup::classInfo), true);
-}  // namespace
+void RegisterGroupClass() {
+  GetStreamableRegistry().registerClass(&TGroup::classInfo);
+}
 
 }  // namespace quorix

@@ -501,4 +501,7 @@ bool CanMoveAlongAxis(TEntity* entity, double& d, TAxis axis);
 // Turns about y by angles.y, then about x by angles.x, then about z by angles.z.
 TMatrix_4x4 RotationMatrix(const TVector_4& angles);
 
+// Registers the streamable class TGroup; start-up calls it (again does nothing).
+void RegisterGroupClass();
+
 }  // namespace quorix

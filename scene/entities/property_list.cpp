@@ -262,10 +262,8 @@ IPtr<IInterface> PropertySetFactory(IInterface* controller) {
   return CreatePropertySet(controller);
 }
 
-namespace {
-// The unit's start-up registration.
-const bool kPropertySetFactoryRegistered =
-    (GetClassFactoryRegistry().registerFactory(PropertySetFactory, PropertySetFactoryName), true);
-}  // namespace
+void RegisterPropertySetFactory() {
+  GetClassFactoryRegistry().registerFactory(PropertySetFactory, PropertySetFactoryName);
+}
 
 }  // namespace quorix

@@ -137,8 +137,9 @@ inline constexpr std::string_view PropertySetFactoryName = "8D3556197C43";
 // set's own IInterface, which the controller keeps for as long as it lives; the set's other faces
 // count on the controller.
 IPtr<IInterface> CreatePropertySet(IInterface* controller);
-// The class factory of property sets, registered under PropertySetFactoryName when the program
-// starts.
+// The class factory of property sets.
 IPtr<IInterface> PropertySetFactory(IInterface* controller);
+// Registers it under PropertySetFactoryName; start-up calls it (again does nothing).
+void RegisterPropertySetFactory();
 
 }  // namespace quorix

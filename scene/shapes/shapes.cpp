@@ -147,8 +147,4 @@ void RegisterShapeClasses() {
   GetClassFactoryRegistry().registerFactory(ClosedShapeFactory, ClosedShapeFactoryName);
 }
 
-namespace {
-const bool kShapeClassesRegistered = (RegisterShapeClasses(), true);
-}  // namespace
-
 }  // namespace quorix

@@ -137,7 +137,7 @@ IPtr<IShapeFS> CreateClosedShape(double size);
 inline constexpr std::string_view ClosedShapeFactoryName = "TClosedShape";
 // The class factory: a shape of size 0 that the stream then fills.
 IPtr<IInterface> ClosedShapeFactory(IInterface* controller);
-// Registers the class factory of closed shapes; runs when the program starts (again does nothing).
+// Registers the class factory of closed shapes; start-up calls it (again does nothing).
 void RegisterShapeClasses();
 
 }  // namespace quorix
