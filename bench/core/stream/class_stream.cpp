@@ -64,7 +64,8 @@ class TBenchItem : public Streamable<TBenchItem, TStreamable, "TBenchItem"> {
   }
 };
 
-const bool Registered = (GetStreamableRegistry().registerClass(&TBenchItem::classInfo), true);
+const bool Registered =
+    (RegisterVersionClasses(), GetStreamableRegistry().registerClass(&TBenchItem::classInfo), true);
 
 using TItems = std::vector<TStreamablePtr<TStreamable>>;
 

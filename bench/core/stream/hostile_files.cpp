@@ -30,6 +30,7 @@ constexpr std::int32_t kTextBytes = 1 << 20;
 // A project in the zlib layer: the header, a wide-string length, then kTextBytes of random text
 // bytes, which do not compress.
 std::string WriteProject(const std::string& name, std::int32_t claimedLength) {
+  RegisterVersionClasses();
   const std::string path =
       (std::filesystem::temp_directory_path() / ("quorix-bench-" + std::to_string(::getpid()) + "-" + name))
           .string();

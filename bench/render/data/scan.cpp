@@ -55,7 +55,7 @@ void Register() {
     RegisterFlatShapeClass();
     RegisterMeshFactories();
     RegisterMeshedShapeClass();
-    GetClassFactoryRegistry().registerFactory(PropertySetFactory, PropertySetFactoryName);
+    RegisterPropertySetFactory();
     LoadBuiltinTexturesFromResources();
     WallHidingDistance = 0;
     return true;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "core/stream/versions.h"
+#include "core/view/view3d.h"
 #include "prices/model/price_inf.h"
 #include "prices/model/proj_inf.h"
 #include "scene/cameras/figures_views.h"
 #include "scene/container/figures_container.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
+#include "scene/entities/figures.h"
 #include "scene/entities/property_list.h"
 #include "scene/parts/parts_flat.h"
 #include "scene/parts/room_info_impl.h"
@@ -23,7 +25,9 @@ inline constexpr int kDimensions = 50;
 inline void RegisterLargeProjectClasses() {
   RegisterVersionClasses();
   RegisterShapeClasses();
-  GetClassFactoryRegistry().registerFactory(PropertySetFactory, PropertySetFactoryName);
+  RegisterViewClasses();
+  RegisterPropertySetFactory();
+  RegisterGroupClass();
   RegisterFlatShapeClass();
   RegisterRoomClass();
   RegisterProjectInfoClasses();

@@ -62,7 +62,7 @@ struct TProjectBytes {
     MaterialsFolder = root.string() + "/";
     RegisterVersionClasses();
     RegisterShapeClasses();
-    GetClassFactoryRegistry().registerFactory(PropertySetFactory, PropertySetFactoryName);
+    RegisterPropertySetFactory();
     RegisterFlatShapeClass();
     LoadBuiltinTexturesFromResources();
     for (int m = 0; m < kMaterials; ++m) {

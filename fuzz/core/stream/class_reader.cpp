@@ -138,6 +138,8 @@ const bool Registered = [] {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorix;
+  static const bool registered = (RegisterVersionClasses(), true);
+  (void)registered;
   TMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
   std::vector<TStreamablePtr<TStreamable>> objects;
   // Odd-sized inputs are stopped by their yield somewhere along the way.

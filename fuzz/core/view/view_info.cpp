@@ -6,10 +6,13 @@
 
 #include "core/base/byte_stream.h"
 #include "core/stream/class_io.h"
+#include "core/stream/versions.h"
 #include "core/view/view3d.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorix;
+  static const bool registered = (RegisterVersionClasses(), RegisterViewClasses(), true);
+  (void)registered;
   try {
     TMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
     const IPtr<IClassReader> reader = CreateClassReader(stream, nullptr, ProjectSignature);

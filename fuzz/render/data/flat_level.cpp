@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/geometry/dumb3d.h"
+#include "core/stream/versions.h"
 #include "core/view/view3d.h"
 #include "fuzz/render/software/byte_reader.h"
 #include "render/data/renderer_display_lists.h"
@@ -112,11 +113,12 @@ TMatrix_4x4 Placement(TReader& in, bool raw) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool registered = [] {
+    RegisterVersionClasses();
     RegisterShapeClasses();
     RegisterFlatShapeClass();
     RegisterMeshFactories();
     RegisterMeshedShapeClass();
-    GetClassFactoryRegistry().registerFactory(PropertySetFactory, PropertySetFactoryName);
+    RegisterPropertySetFactory();
     WallHidingDistance = 0;
     return true;
   }();

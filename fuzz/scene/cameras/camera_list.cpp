@@ -10,6 +10,8 @@
 
 #include "core/base/byte_stream.h"
 #include "core/stream/class_io.h"
+#include "core/stream/versions.h"
+#include "core/view/view3d.h"
 #include "scene/cameras/figures_views.h"
 
 namespace {
@@ -27,6 +29,8 @@ std::vector<std::uint8_t> Stream(std::string_view version, const std::uint8_t* d
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorix;
+  static const bool registered = (RegisterVersionClasses(), RegisterViewClasses(), true);
+  (void)registered;
   if (size == 0) return 0;
   RegisterViewFactory();
   std::vector<std::uint8_t> bytes = Stream(data[0] & 1 ? "Version530" : "Version615", data + 1, size - 1);

@@ -10,13 +10,17 @@
 #include "core/base/byte_stream.h"
 #include "core/stream/class_io.h"
 #include "core/stream/versions.h"
+#include "core/view/view3d.h"
 #include "fuzz/scene/container/container_soundness.h"
 #include "prices/model/price_inf.h"
 #include "prices/model/proj_inf.h"
 #include "scene/cameras/figures_views.h"
 #include "scene/container/figures_container.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
+#include "scene/entities/figures.h"
+#include "scene/entities/property_list.h"
 #include "scene/parts/room_info_impl.h"
+#include "scene/shapes/shapes.h"
 
 using namespace quorix;
 using fuzz::CheckSound;
@@ -24,6 +28,11 @@ using fuzz::CheckSound;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::once_flag registered;
   std::call_once(registered, [] {
+    RegisterVersionClasses();
+    RegisterViewClasses();
+    RegisterPropertySetFactory();
+    RegisterGroupClass();
+    RegisterShapeClasses();
     RegisterRoomClass();
     RegisterProjectInfoClasses();
     RegisterPriceInfoClasses();

@@ -12,12 +12,15 @@
 #include "core/base/byte_stream.h"
 #include "core/stream/class_io.h"
 #include "core/stream/versions.h"
+#include "core/view/view3d.h"
 #include "fuzz/scene/container/container_soundness.h"
 #include "platform/system_clipboard.h"
 #include "scene/cameras/figures_views.h"
 #include "scene/container/figures_clipboard.h"
 #include "scene/container/figures_container.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
+#include "scene/entities/figures.h"
+#include "scene/entities/property_list.h"
 #include "scene/parts/parts_flat.h"
 #include "scene/parts/parts_obsolete.h"
 #include "scene/parts/room_info_impl.h"
@@ -61,6 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::once_flag registered;
   static std::shared_ptr<platform::TMemoryClipboard> system;
   std::call_once(registered, [] {
+    RegisterVersionClasses();
+    RegisterViewClasses();
+    RegisterPropertySetFactory();
+    RegisterGroupClass();
     RegisterRoomClass();
     RegisterProjectInfoClasses();
     RegisterPriceInfoClasses();

@@ -8,6 +8,7 @@
 #include "core/base/byte_stream.h"
 #include "core/stream/versions.h"
 #include "scene/entities/figures.h"
+#include "scene/entities/property_list.h"
 
 namespace {
 
@@ -25,6 +26,9 @@ void CheckTree(TEntity* entity) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool registered =
+      (RegisterVersionClasses(), RegisterPropertySetFactory(), RegisterGroupClass(), true);
+  (void)registered;
   std::vector<std::uint8_t> bytes = {'P', 'S', 'T', 'O'};
   bytes.insert(bytes.end(), data, data + size);
   std::vector<TStreamablePtr<TEntity>> entities;

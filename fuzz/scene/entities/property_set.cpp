@@ -10,6 +10,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorix;
+  static const bool registered = (RegisterVersionClasses(), RegisterPropertySetFactory(), true);
+  (void)registered;
   if (size == 0) return 0;
   std::vector<std::uint8_t> bytes = {'P', 'S', 'T', 'S', 10,  0,   0,   0,   'V',
                                      'e', 'r', 's', 'i', 'o', 'n', '6', '1', '5'};

@@ -64,7 +64,7 @@ void Iterate(IProgressiveMesh* mesh) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool registered = (RegisterMeshFactories(), true);
+  static const bool registered = (RegisterVersionClasses(), RegisterMeshFactories(), true);
   (void)registered;
   const std::vector<std::uint8_t> bytes(data, data + size);
   try {

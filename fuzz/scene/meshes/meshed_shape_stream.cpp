@@ -12,11 +12,13 @@
 #include "core/base/byte_stream.h"
 #include "core/stream/class_io.h"
 #include "core/stream/versions.h"
+#include "scene/entities/figures.h"
 #include "scene/entities/property_list.h"
 #include "scene/materials/renderer_textures.h"
 #include "scene/meshes/mesh_iterator.h"
 #include "scene/meshes/parts_meshed.h"
 #include "scene/meshes/pimp_structure_mesh.h"
+#include "scene/shapes/shapes.h"
 
 namespace {
 
@@ -92,8 +94,10 @@ bool SameMeshes(TMeshedShape& a, TMeshedShape& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::once_flag registered;
   std::call_once(registered, [] {
+    RegisterGroupClass();
+    RegisterShapeClasses();
     RegisterVersionClasses();
-    GetClassFactoryRegistry().registerFactory(PropertySetFactory, PropertySetFactoryName);
+    RegisterPropertySetFactory();
     RegisterMeshFactories();
     RegisterMeshedShapeClass();
     LoadBuiltinTexturesFromResources();

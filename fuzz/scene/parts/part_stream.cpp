@@ -9,6 +9,7 @@
 #include "core/base/byte_stream.h"
 #include "core/stream/class_io.h"
 #include "core/stream/versions.h"
+#include "scene/entities/figures.h"
 #include "scene/entities/property_list.h"
 #include "scene/materials/renderer_textures.h"
 #include "scene/parts/parts_flat.h"
@@ -38,9 +39,10 @@ TStreamablePtr<TStreamable> ReadObject(const std::vector<std::uint8_t>& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::once_flag registered;
   std::call_once(registered, [] {
+    RegisterGroupClass();
     RegisterVersionClasses();
     RegisterShapeClasses();
-    GetClassFactoryRegistry().registerFactory(PropertySetFactory, PropertySetFactoryName);
+    RegisterPropertySetFactory();
     RegisterFlatShapeClass();
     RegisterObsoletePartClasses();
     RegisterRoomClass();

@@ -37,6 +37,8 @@ void CheckRoundTrip(IShapeFS* shape) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool registered = (RegisterVersionClasses(), RegisterShapeClasses(), true);
+  (void)registered;
   const std::vector<std::uint8_t> bytes(data, data + size);
   const IPtr<IShapeFS> shape = CreateClosedShape(1);
   try {

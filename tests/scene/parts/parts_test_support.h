@@ -132,7 +132,7 @@ class PartsTest : public testing::TextureTest {
   PartsTest() {
     RegisterVersionClasses();
     RegisterShapeClasses();
-    GetClassFactoryRegistry().registerFactory(PropertySetFactory, PropertySetFactoryName);
+    RegisterPropertySetFactory();
     GetStreamableRegistry().registerClass(&TBoxPart::classInfo);
     LoadBuiltinTexturesFromResources();
   }

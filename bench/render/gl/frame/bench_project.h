@@ -6,6 +6,7 @@
 #include <QOpenGLWidget>
 
 #include "core/geometry/papi_structure.h"
+#include "core/stream/versions.h"
 #include "core/view/view3d.h"
 #include "render/data/renderer_settings.h"
 #include "render/data/scan_helpers.h"
@@ -13,8 +14,11 @@
 #include "scene/cameras/figures_views.h"
 #include "scene/container/figures_container.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
+#include "scene/entities/figures.h"
+#include "scene/entities/property_list.h"
 #include "scene/parts/parts_flat.h"
 #include "scene/parts/room_info_impl.h"
+#include "scene/shapes/shapes.h"
 
 namespace quorix::bench {
 
@@ -29,6 +33,11 @@ struct TBenchProject {
 // Made once for the run.
 inline TBenchProject& Project() {
   static TBenchProject project = [] {
+    RegisterVersionClasses();
+    RegisterViewClasses();
+    RegisterPropertySetFactory();
+    RegisterGroupClass();
+    RegisterShapeClasses();
     RegisterRoomClass();
     RegisterViewFactory();
     RegisterDimensionFactories();

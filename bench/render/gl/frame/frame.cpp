@@ -44,7 +44,7 @@ TScene& Scene() {
     RegisterVersionClasses();
     RegisterShapeClasses();
     RegisterFlatShapeClass();
-    GetClassFactoryRegistry().registerFactory(PropertySetFactory, PropertySetFactoryName);
+    RegisterPropertySetFactory();
     LoadBuiltinTexturesFromResources();
     auto* s = new TScene;
     s->container = make<TContainer>(false);
