@@ -125,13 +125,17 @@ TEST(MessageBoxWindow, IconButtonsAndDefaultFollowTheFlags) {
   EXPECT_THROW(NewMessageBox("Текст", 0x1), EConvertError);  // OK and Cancel is no set of ours
 }
 
-// Runs work on the box once it is up, from inside its own loop.
+// Runs work on the box once it is up, from inside its own loop. Any other modal window is closed, so
+// that a failure ends the loop instead of hanging it.
 void WithTheBox(std::function<void(QMessageBox&)> work) {
   QTimer::singleShot(0, [work = std::move(work)] {
     QWidget* modal = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (modal = QApplication::activeModalWidget()) != nullptr; }));
     auto* box = qobject_cast<QMessageBox*>(modal);
-    ASSERT_NE(box, nullptr);
+    if (!box) {
+      modal->close();
+      FAIL() << "the modal window is no message box";
+    }
     work(*box);
   });
 }
@@ -140,6 +144,9 @@ TEST(MessageBoxWindow, AnswersTheButtonChosenWithItsWindowsNumber) {
   int levelInside = -1;
   WithTheBox([&](QMessageBox& box) {
     levelInside = ModalLevel();
+    EXPECT_EQ(box.windowTitle(), "QUORIX");
+    EXPECT_TRUE(box.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(box.isModal());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     testing::GrabForReview(box, "message_box_question");
     QTest::keyClick(&box, Qt::Key_Return);
