@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "core/base/exceptions.h"
 #include "ui/forms/modal_level.h"
@@ -18,11 +19,12 @@ TMessageBoxAnswerer& Answerer() {
   return answerer;
 }
 
+// A button set of the flags: its buttons in the order they stand (for the default button) and the
+// one that Escape and the window's frame choose.
 struct TButtonSet {
   int flags;
-  QMessageBox::StandardButtons buttons;
-  QMessageBox::StandardButton order[3];  // as the buttons stand, for the default button
-  int count;
+  std::vector<QMessageBox::StandardButton> order;
+  QMessageBox::StandardButton escape;
 };
 
 constexpr int ButtonMask = 0xF;
@@ -30,12 +32,9 @@ constexpr int IconMask = 0xF0;
 constexpr int DefaultButtonMask = 0xF00;
 
 const TButtonSet ButtonSets[] = {
-    {MB_OK, QMessageBox::Ok, {QMessageBox::Ok}, 1},
-    {MB_YESNOCANCEL,
-     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-     {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel},
-     3},
-    {MB_YESNO, QMessageBox::Yes | QMessageBox::No, {QMessageBox::Yes, QMessageBox::No}, 2},
+    {MB_OK, {QMessageBox::Ok}, QMessageBox::Ok},
+    {MB_YESNOCANCEL, {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Cancel},
+    {MB_YESNO, {QMessageBox::Yes, QMessageBox::No}, QMessageBox::No},
 };
 
 const TButtonSet& ButtonSetOf(int flags) {
@@ -61,8 +60,8 @@ QMessageBox::Icon IconOf(int flags) {
 
 QMessageBox::StandardButton DefaultButtonOf(int flags) {
   const TButtonSet& set = ButtonSetOf(flags);
-  const int index = (flags & DefaultButtonMask) == MB_DEFBUTTON2 ? 1 : 0;
-  return set.order[index < set.count ? index : 0];
+  const std::size_t index = (flags & DefaultButtonMask) == MB_DEFBUTTON2 ? 1 : 0;
+  return set.order[index < set.order.size() ? index : 0];
 }
 
 int AnswerOf(QMessageBox::StandardButton button) {
@@ -78,18 +77,6 @@ int AnswerOf(QMessageBox::StandardButton button) {
   }
 }
 
-// The button that closing the box with Escape or its frame chooses.
-QMessageBox::StandardButton EscapeButtonOf(int flags) {
-  switch (flags & ButtonMask) {
-    case MB_YESNOCANCEL:
-      return QMessageBox::Cancel;
-    case MB_YESNO:
-      return QMessageBox::No;
-    default:
-      return QMessageBox::Ok;
-  }
-}
-
 int ShowWindow(const std::string& text, int flags) {
   // Without an application object a widget would end the process; the text still reaches the user.
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -99,7 +86,7 @@ int ShowWindow(const std::string& text, int flags) {
   const std::unique_ptr<QMessageBox> box = NewMessageBox(text, flags, QApplication::activeWindow());
   box->exec();
   const auto chosen =
-      box->clickedButton() ? box->standardButton(box->clickedButton()) : EscapeButtonOf(flags);
+      box->clickedButton() ? box->standardButton(box->clickedButton()) : ButtonSetOf(flags).escape;
   return AnswerOf(chosen);
 }
 
@@ -157,15 +144,17 @@ int DefaultMessageBoxAnswer(int flags) {
 
 std::unique_ptr<QMessageBox> NewMessageBox(const std::string& text, int flags, QWidget* parent) {
   const TButtonSet& set = ButtonSetOf(flags);
+  QMessageBox::StandardButtons buttons;
+  for (const QMessageBox::StandardButton button : set.order) buttons |= button;
   auto box =
       std::make_unique<QMessageBox>(IconOf(flags), QString::fromUtf8(ProductName.data(), ProductName.size()),
-                                    QString::fromStdString(text), set.buttons, parent);
+                                    QString::fromStdString(text), buttons, parent);
   // On top and blocking the application whether or not flags say MB_TOPMOST and MB_TASKMODAL. The
   // modality first: setting it drops the window hints.
   box->setWindowModality(Qt::ApplicationModal);
   box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box->setDefaultButton(DefaultButtonOf(flags));
-  box->setEscapeButton(EscapeButtonOf(flags));
+  box->setEscapeButton(set.escape);
   return box;
 }
 
