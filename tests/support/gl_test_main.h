@@ -9,22 +9,10 @@
 
 #include "platform/gl/gl_platform.h"
 #include "platform/gl/pixel_format.h"
+#include "support/lsan_suppressions.h"
 
 #if defined(QUORIX_ASAN)
 #include <sanitizer/lsan_interface.h>
-
-// What the window system, the GL driver and their helpers keep for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n"
-         "leak:libicuuc.so\n"
-         "leak:libicui18n.so\n"
-         "leak:swrast_dri.so\n"
-         "leak:libGLX_mesa.so\n"
-         "leak:libLLVM\n"
-         "leak:libxcb\n"
-         "leak:libX11\n"
-         "leak:libfontconfig\n";
-}
 #endif
 
 namespace quorix {

@@ -13,17 +13,7 @@
 
 #include "clipboard_test_support.h"
 #include "platform/qt/qt_clipboard.h"
-
-#if defined(QUORIX_ASAN)
-// What the window system's client libraries keep for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\n"
-         "leak:libxcb\n"
-         "leak:libX11\n"
-         "leak:libfontconfig\n"
-         "leak:libicuuc.so\n";
-}
-#endif
+#include "support/lsan_suppressions.h"
 
 namespace {
 

@@ -86,7 +86,7 @@ TEST(RendererSettings, TheKeysSharedWithTheOtherRendererReachTheOneVariableBoth)
 }
 
 void ExpectGolden(const TDIB& dib, const std::string& name) {
-  testing::ExpectGoldenImage(dib, QUORIX_TEST_DATA, name);
+  EXPECT_TRUE(testing::MatchesGolden(dib, name, testing::CoarseTolerance));
 }
 
 // Two boards on the floor of a room, seen by the project's camera turned to an axonometry.

@@ -7,8 +7,8 @@
 
 #include "draw_recording.h"
 #include "gl_draw_test_support.h"
-#include "golden_image.h"
 #include "render/gl/platform/gl_surface.h"
+#include "support/golden_image.h"
 
 namespace quorix {
 namespace {
@@ -284,7 +284,7 @@ class Styles : public ::testing::Test {
 TEST_F(Styles, Solid) {
   addBox();
   drawSolid();
-  EXPECT_TRUE(MatchesGolden(*picture(), "style_solid"));
+  EXPECT_TRUE(MatchesGolden(*picture(), "golden/style_solid.png", testing::FineTolerance));
 }
 
 TEST_F(Styles, Textured) {
@@ -300,20 +300,20 @@ TEST_F(Styles, Textured) {
   material.gmTexture = texture;
   AddTexturedSquare(_list->add(Identity(), Identity(), material, {dlfVisible, dlfCCW}, nullptr).get());
   draw(MakeSurfaceRenderer(Settings(rqTextures, {}), false, 1).get());
-  EXPECT_TRUE(MatchesGolden(*picture(), "style_textured"));
+  EXPECT_TRUE(MatchesGolden(*picture(), "golden/style_textured.png", testing::FineTolerance));
 }
 
 TEST_F(Styles, Wireframe) {
   addBox();
   draw(MakeSurfaceRenderer(Settings(rqWireframe, {}), true, 1).get());
-  EXPECT_TRUE(MatchesGolden(*picture(), "style_wireframe"));
+  EXPECT_TRUE(MatchesGolden(*picture(), "golden/style_wireframe.png", testing::FineTolerance));
 }
 
 TEST_F(Styles, Hidden) {
   addBox();
   drawSolid();
   draw(MakeHiddenRenderer(MakeSingleRGBA(1, 0, 0, 1)).get());
-  EXPECT_TRUE(MatchesGolden(*picture(), "style_hidden"));
+  EXPECT_TRUE(MatchesGolden(*picture(), "golden/style_hidden.png", testing::FineTolerance));
 }
 
 TEST_F(Styles, Box) {
@@ -321,13 +321,13 @@ TEST_F(Styles, Box) {
   drawSolid();
   glEnable(GL_BLEND);
   draw(MakeBoxRenderer(MakeSingleRGBA(0, 1, 0, 1), 2, false).get());
-  EXPECT_TRUE(MatchesGolden(*picture(), "style_box"));
+  EXPECT_TRUE(MatchesGolden(*picture(), "golden/style_box.png", testing::FineTolerance));
 }
 
 TEST_F(Styles, ShadowBox) {
   addBox();
   draw(MakeShadowBoxRenderer(MakeSingleRGBA(0, 1, 1, 1), 1, false, -5000, -5000, -5000).get());
-  EXPECT_TRUE(MatchesGolden(*picture(), "style_shadow_box"));
+  EXPECT_TRUE(MatchesGolden(*picture(), "golden/style_shadow_box.png", testing::FineTolerance));
 }
 
 }  // namespace

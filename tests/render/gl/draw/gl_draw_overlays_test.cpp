@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "gl_draw_test_support.h"
-#include "golden_image.h"
 #include "render/gl/draw/gl_draw_background.h"
 #include "render/gl/platform/gl_surface.h"
+#include "support/golden_image.h"
 
 namespace quorix {
 namespace {
@@ -94,7 +94,7 @@ TEST_F(Overlays, HandlesAndOctagons) {
   handle.handle_position = {46, 32};
   handles->add(handle);
   DrawMouseHandles(handles.get(), 6, MakeSingleRGBA(0, 0, 1, 1), true);
-  EXPECT_TRUE(MatchesGolden(*picture(), "overlay_handles"));
+  EXPECT_TRUE(MatchesGolden(*picture(), "golden/overlay_handles.png", testing::FineTolerance));
 }
 
 TEST_F(Overlays, NoGridOnATexturedWall) {

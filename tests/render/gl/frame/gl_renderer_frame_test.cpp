@@ -7,8 +7,8 @@
 
 #include "frame_fixture.h"
 #include "frame_recording.h"
-#include "render/gl/draw/golden_image.h"
 #include "stopping_yield.h"
+#include "support/golden_image.h"
 
 namespace quorix {
 namespace {
@@ -108,7 +108,9 @@ TEST_F(FrameTest, GoldenPictures) {
       {"textures_lines", Record(rqTextures, {renderLines})},
       {"textures_shaded_antialiased", Record(rqTextures, {renderShaded, renderLines, renderAntialias})},
   };
-  for (const auto& c : cases) EXPECT_TRUE(testing::MatchesGolden(*draw(*r, c.rec), c.name));
+  for (const auto& c : cases)
+    EXPECT_TRUE(testing::MatchesGolden(*draw(*r, c.rec), "golden/" + std::string(c.name) + ".png",
+                                       testing::FineTolerance));
 }
 
 TEST_F(FrameTest, ShadowMapFramesDrawEachLightsPassesThroughThePerPixelLighting) {

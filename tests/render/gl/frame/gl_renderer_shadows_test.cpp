@@ -10,11 +10,11 @@
 #include "core/config/paths.h"
 #include "frame_fixture.h"
 #include "render/gl/draw/gl_environmentmap.h"
-#include "render/gl/draw/golden_image.h"
 #include "render/gl/shading/gl_cg_shaders.h"
 #include "render/gl/shading/gl_perpixel.h"
 #include "render/gl/shading/gl_ssao.h"
 #include "scene/lights/figures_lights.h"
+#include "support/golden_image.h"
 
 namespace quorix {
 namespace {
@@ -144,7 +144,8 @@ TEST_F(ShadowFrame, GoldenAtFiveAntialiasingPasses) {
   const IPtr<IInternalRenderer> r = renderer();
   const TDIBHolder picture = draw(*r, Record(rqTextures, {renderShaded, renderShadowMap, renderAntialias}));
   EXPECT_EQ(query<IRenderStatistics>(r.get())->getStatistics().rsAAPasses, 5);
-  EXPECT_TRUE(testing::MatchesGolden(*picture, "textures_shadows_antialiased"));
+  EXPECT_TRUE(
+      testing::MatchesGolden(*picture, "golden/textures_shadows_antialiased.png", testing::FineTolerance));
 }
 
 TEST_F(ShadowFrame, OcclusionDarkensTheCornerOfFloorAndWall) {
@@ -160,7 +161,7 @@ TEST_F(ShadowFrame, OcclusionDarkensTheCornerOfFloorAndWall) {
   EXPECT_LE(std::abs(Pixel(*occluded, 160, 100)[2] - Pixel(*open, 160, 100)[2]), 3);
   // The walls' outlines against the background are open.
   EXPECT_LE(std::abs(Pixel(*occluded, 116, 100)[2] - Pixel(*open, 116, 100)[2]), 3);
-  EXPECT_TRUE(testing::MatchesGolden(*occluded, "sun_occlusion"));
+  EXPECT_TRUE(testing::MatchesGolden(*occluded, "golden/sun_occlusion.png", testing::FineTolerance));
 }
 
 TEST_F(ShadowFrame, BloomBrightensAroundTheLightsBody) {
@@ -182,7 +183,7 @@ TEST_F(ShadowFrame, BloomBrightensAroundTheLightsBody) {
   const auto [brighter, darker] = Changes(*plain, *bloom);
   EXPECT_GT(brighter, 1000);
   EXPECT_LT(darker, brighter / 10);
-  EXPECT_TRUE(testing::MatchesGolden(*bloom, "bloom"));
+  EXPECT_TRUE(testing::MatchesGolden(*bloom, "golden/bloom.png", testing::FineTolerance));
 }
 
 TEST_F(ShadowFrame, AMirrorShowsTheSceneLitAsItIs) {
@@ -202,7 +203,7 @@ TEST_F(ShadowFrame, AMirrorShowsTheSceneLitAsItIs) {
   const std::array<int, 3> board = Pixel(*mirrored, 125, 140), image = Pixel(*mirrored, 92, 140);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(image[c], board[c], 3) << c;
   EXPECT_GT(std::abs(Pixel(*plain, 92, 140)[0] - image[0]), 20);
-  EXPECT_TRUE(testing::MatchesGolden(*mirrored, "mirror"));
+  EXPECT_TRUE(testing::MatchesGolden(*mirrored, "golden/mirror.png", testing::FineTolerance));
 }
 
 // Six plain faces of distinct colours (blue lowest, alpha highest).
@@ -253,7 +254,7 @@ TEST_F(ShadowFrame, AMirrorBoardTakesTheColourOfTheEnvironmentsFaceItReflects) {
   EXPECT_GT(board[0], 150);
   EXPECT_EQ(board[1], 0);
   EXPECT_NEAR(board[2], board[0], 3);
-  EXPECT_TRUE(testing::MatchesGolden(*mirror, "cube_map"));
+  EXPECT_TRUE(testing::MatchesGolden(*mirror, "golden/cube_map.png", testing::FineTolerance));
 }
 
 TEST_F(ShadowFrame, ANormalMapTurnsTheBoardTowardsTheSun) {
@@ -274,7 +275,7 @@ TEST_F(ShadowFrame, ANormalMapTurnsTheBoardTowardsTheSun) {
   EXPECT_GT(n.changedOnBoard, n.board * 9 / 10);
   EXPECT_EQ(n.changedElsewhere, 0);
   EXPECT_GT(Pixel(*bumpy, 135, 140)[2], Pixel(*flat, 135, 140)[2] + 20);
-  EXPECT_TRUE(testing::MatchesGolden(*bumpy, "normal_map"));
+  EXPECT_TRUE(testing::MatchesGolden(*bumpy, "golden/normal_map.png", testing::FineTolerance));
 }
 
 }  // namespace

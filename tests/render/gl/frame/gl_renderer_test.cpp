@@ -676,7 +676,7 @@ TEST_F(FirstPictures, TheExportRendererDrawsTheProjectOffScreen) {
   };
   EXPECT_TRUE(near(frame_test::Pixel(*dib, 4, 4), {255, 255, 255}));
   EXPECT_TRUE(near(frame_test::Pixel(*dib, 320, 200), {0xE0, 0xC8, 0xB0}));
-  testing::ExpectGoldenImage(*dib, QUORIX_TEST_DATA, "export_two_boards.png");
+  EXPECT_TRUE(testing::MatchesGolden(*dib, "export_two_boards.png", testing::CoarseTolerance));
 }
 
 TEST_F(FirstPictures, ATiledPictureEqualsTheSingleOneAndCountsItsTilesProgress) {
@@ -694,7 +694,8 @@ TEST_F(FirstPictures, ATiledPictureEqualsTheSingleOneAndCountsItsTilesProgress) 
     const TDIBHolder single = whole->render(project.container, &view, settings, 401, 301, false, 0, nullptr);
     ASSERT_EQ(pieces->dibWidth, 401);
     ASSERT_EQ(pieces->dibHeight, 301);
-    const int off = testing::DifferingPixels(testing::ImageOfDIB(*pieces), testing::ImageOfDIB(*single));
+    const int off = testing::DifferingPixels(testing::ImageOfDIB(*pieces), testing::ImageOfDIB(*single),
+                                             testing::CoarseTolerance.channel);
     EXPECT_LE(off, 401 * 301 / 200) << "of " << 401 * 301;
     // No mirrors, one pass: (0 + 2) x 1 per frame, times 3 x 3 tiles.
     ASSERT_FALSE(listener->totals.empty());
@@ -754,7 +755,7 @@ TEST_F(WindowFrames, APickDuringASuspendedFrameLeavesItsPictureAsDrawnWithout) {
   finish();
   const QImage picked = window->grabFramebuffer();
   ASSERT_EQ(picked.size(), undisturbed.size());
-  EXPECT_EQ(testing::DifferingPixels(picked, undisturbed), 0);
+  EXPECT_EQ(testing::DifferingPixels(picked, undisturbed, testing::CoarseTolerance.channel), 0);
 }
 
 TEST_F(WindowFrames, APickAfterADeleteOrANewProjectNeverFindsAFreedEntity) {

@@ -1,0 +1,3 @@
+# Message boxes and the forms made on first use are Qt Widgets.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+target_link_libraries(${target} PUBLIC Qt6::Widgets)

@@ -1,0 +1,21 @@
+// The application's count of modal states. Message boxes and modal windows bracket their run with
+// ModalStarted and ModalFinished (TModalScope does it also when the run raises), so that code which
+// must not act under a modal window can tell whether one is up.
+#pragma once
+
+namespace quorix {
+
+void ModalStarted() noexcept;
+void ModalFinished() noexcept;
+// How many modal states are running now; 0 when none.
+int ModalLevel() noexcept;
+
+class TModalScope {
+ public:
+  TModalScope() noexcept { ModalStarted(); }
+  ~TModalScope() { ModalFinished(); }
+  TModalScope(const TModalScope&) = delete;
+  TModalScope& operator=(const TModalScope&) = delete;
+};
+
+}  // namespace quorix
