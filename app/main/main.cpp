@@ -1,0 +1,129 @@
+// The program: checks the display, brings the units and the start-up services up, makes the main
+// window, runs the event loop and takes everything down in the reverse order.
+#include <QApplication>
+#include <QFontDatabase>
+#include <QStringList>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/main/termination_signals.h"
+#include "app/mainwindow/main_frm.h"
+#include "app/startup/command_line.h"
+#include "app/startup/quor_init.h"
+#include "app/startup/quor_tools.h"
+#include "app/startup/unattended.h"
+#include "core/base/exception_log.h"
+#include "platform/gl/pixel_format.h"
+#include "platform/qt/window_messages.h"
+#include "render/gl/shading/gl_cg_shaders.h"
+#include "render/software/software_renderers.h"
+#include "ui/forms/create_form.h"
+#include "ui/forms/mbox.h"
+
+namespace {
+
+using namespace quorix;
+
+// The user-interface font; the packaged Tahoma lies outside the folders fontconfig searches.
+constexpr const char* kTahomaFile = "/usr/share/wine/fonts/tahoma.ttf";
+
+bool HasDisplay() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+void UseTahoma(QApplication& application) {
+  if (QFontDatabase::addApplicationFont(kTahomaFile) < 0) return;  // the toolkit's default stays
+  QFont font = application.font();
+  font.setFamily("Tahoma");
+  application.setFont(font);
+}
+
+std::vector<std::string> Arguments(const QStringList& arguments) {
+  std::vector<std::string> result;
+  for (qsizetype i = 1; i < arguments.size(); ++i) result.push_back(arguments[i].toStdString());
+  return result;
+}
+
+constexpr const char* kHighColorRequiredText =
+    "Приложение требует включить графический режим 'High Color'.\r\n"
+    "Рекомендуемый графический режим 'True Color'";
+
+// A message of start-up, before the main window exists.
+void ShowStartupError(const std::string& text, std::int32_t flags) {
+  FormatMessageBox(text, {GetProductTitle()}, flags);
+}
+
+TMainForm* gMainForm = nullptr;
+
+// The main window's life: made, fed with the command line, and the loop run until it closes.
+int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
+  CreateApplicationForm(gMainForm);
+  platform::SetMainFormPoster(
+      [](platform::TWindowMessage message, std::intptr_t wParam, std::intptr_t lParam) {
+        QCoreApplication::postEvent(gMainForm, new platform::TWindowMessageEvent(message, wParam, lParam));
+      });
+  SetRendererWarningSlot([](const std::string& text) { ShowMessageBox(text, MB_ICONWARNING); });
+  SetShaderHourGlass([](bool busy) {
+    if (busy) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+      QApplication::restoreOverrideCursor();
+    }
+  });
+  CatchTerminationSignals([] {
+    if (gMainForm) gMainForm->close();
+  });
+  gMainForm->handleCommandLine(commandLine);
+  LogMilestone("window");
+  gMainForm->setOnFirstFrame([] { LogMilestone("frame"); });
+  const int result = application.exec();
+  SetShaderHourGlass(nullptr);
+  SetRendererWarningSlot(nullptr);
+  platform::SetMainFormPoster(nullptr);
+  FreeOnDemandForms();
+  gMainForm = nullptr;
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
+  InstallLastChanceHandler();
+  if (!HasDisplay()) {
+    std::cerr << "quorix: no display: set DISPLAY, or QT_QPA_PLATFORM=offscreen to run without one\n";
+    return 2;
+  }
+  if (const char* log = std::getenv("QUORIX_UNATTENDED"); log && *log && !StartUnattendedLog(log, started))
+    return 2;
+  PrepareOpenGL();
+  int exitCode = 0;
+  bool settingsWritten = true;
+  {
+    QApplication application(argc, argv);
+    UseTahoma(application);
+    QApplication::setApplicationName(QString::fromStdString(GetProductTitle()));
+    const TCommandLine commandLine(Arguments(QApplication::arguments()));
+    RunUnitInitialisations();
+    StartupInitialize(commandLine);
+    LogMilestone("settings");
+    if (!IsColorDepthSufficient()) {
+      ShowStartupError(kHighColorRequiredText, MB_ICONERROR);
+      exitCode = 1;  // the program did not start
+    } else {
+      exitCode = RunMainForm(application, commandLine);
+    }
+    settingsWritten = StartupFinalize();
+    RunUnitFinalisations();
+  }
+  LogMilestone("shutdown");
+  StopUnattendedLog();
+  return settingsWritten ? exitCode : 1;
+}
