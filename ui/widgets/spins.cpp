@@ -327,6 +327,23 @@ bool TCustomSpinEdit::acceptsCharacter(QChar c) {
   return IsControlCharacter(c) && c != u'\b';
 }
 
+bool TCustomSpinEdit::event(QEvent* event) {
+  // The arrow and page keys step the value: no shortcut may take them.
+  if (event->type() == QEvent::ShortcutOverride) {
+    switch (static_cast<QKeyEvent*>(event)->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        event->accept();
+        return true;
+      default:
+        break;
+    }
+  }
+  return QLineEdit::event(event);
+}
+
 void TCustomSpinEdit::keyPressEvent(QKeyEvent* event) {
   RunGuarded([&] {
     switch (event->key()) {

@@ -150,6 +150,7 @@ class TCustomSpinEdit : public QLineEdit {
   // The change notification of the text.
   virtual void change();
 
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
