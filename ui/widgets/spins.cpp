@@ -256,7 +256,7 @@ TCustomSpinEdit::TCustomSpinEdit(QWidget* parent) : QLineEdit(parent), _button(n
   setTextMargins(0, 0, _button->width() + 2, 0);
   // Text dropped from elsewhere would pass the checks of typing and pasting.
   setAcceptDrops(false);
-  setMinimumHeight(minimumHeight());
+  setMinimumHeight(minimumEditHeight());
   connect(this, &QLineEdit::textChanged, this, [this] { RunGuarded([this] { change(); }); });
 }
 
@@ -279,7 +279,7 @@ void TCustomSpinEdit::stepDown(bool page) {
     decrementValue(page);
 }
 
-int TCustomSpinEdit::minimumHeight() const {
+int TCustomSpinEdit::minimumEditHeight() const {
   // Four border lines, the text, and a quarter of the smaller of the two fonts as room.
   const int own = fontMetrics().height();
   const int system = QFontMetrics(QApplication::font()).height();
@@ -456,7 +456,7 @@ void TCustomSpinEdit::resizeEvent(QResizeEvent* event) {
 
 void TCustomSpinEdit::changeEvent(QEvent* event) {
   QLineEdit::changeEvent(event);
-  if (event->type() == QEvent::FontChange) setMinimumHeight(minimumHeight());
+  if (event->type() == QEvent::FontChange) setMinimumHeight(minimumEditHeight());
   if (event->type() == QEvent::StyleChange) placeButton();
 }
 

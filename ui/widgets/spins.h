@@ -136,7 +136,7 @@ class TCustomSpinEdit : public QLineEdit {
   void stepDown(bool page);
 
   // The least height that shows the font whole.
-  int minimumHeight() const;
+  int minimumEditHeight() const;
 
   virtual bool isValidChar(QChar c);
   virtual void doValidate();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QProcess>
@@ -137,6 +138,27 @@ TEST(Drags, APreparedObjectWaitsForAButtonAndTheNextStartFreesIt) {
   control.startDrag(CreateMaterialDragObject(nullptr, "oak.jpg"));
   EXPECT_EQ(handler->getRefCount(), alone);
   EXPECT_TRUE(Supports(control.getPreparedObject(), IMaterialDragObject::iid));
+}
+
+TEST(Drags, TheDragImageKeepsBesideThePointerAndHidesOnRequest) {
+  const std::unique_ptr<CDragObject> object = CreateModelDragObject(nullptr, "chair.sto");
+  QPixmap picture(24, 24);
+  picture.fill(Qt::darkGreen);
+  object->setDragImage(picture);
+  const IPtr<IDragObject> face = query<IDragObject>(object.get());
+  face->HideDragImage();  // before the drag: it starts hidden
+  object->beginDrag();
+  EXPECT_FALSE(object->dragImageShown());
+  face->ShowDragImage();
+  EXPECT_TRUE(object->dragImageShown());
+  const QWidget* image = QApplication::topLevelAt(QCursor::pos() + QPoint(20, 20));
+  EXPECT_EQ(QApplication::topLevelAt(QCursor::pos()), nullptr);  // never under the pointer
+  EXPECT_NE(image, nullptr);
+  face->HideDragImage();
+  EXPECT_FALSE(object->dragImageShown());
+  face->ShowDragImage();
+  object->endDrag();
+  EXPECT_FALSE(object->dragImageShown());
 }
 
 // Takes our drags and keeps what was dropped on it.

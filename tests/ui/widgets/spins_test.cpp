@@ -303,7 +303,7 @@ TEST(Spins, TheButtonSitsAtTheRightEdgeAndTheTextKeepsClearOfIt) {
   edit.resize(80, 10);
   edit.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
-  EXPECT_GE(edit.height(), edit.minimumHeight());
+  EXPECT_GE(edit.height(), edit.minimumEditHeight());
   const QRect button = edit.getButton()->geometry();
   EXPECT_EQ(button.width(), 13);  // the spin button's least width
   EXPECT_LE(button.right(), edit.width() - 1);
@@ -311,7 +311,13 @@ TEST(Spins, TheButtonSitsAtTheRightEdgeAndTheTextKeepsClearOfIt) {
   EXPECT_GE(button.height(), edit.height() - 6);
   EXPECT_EQ(edit.textMargins().right(), 15);
   const QFontMetrics metrics(edit.font());
-  EXPECT_EQ(edit.minimumHeight(), 4 + metrics.height() + metrics.height() / 4 + 1);
+  EXPECT_EQ(edit.minimumEditHeight(), 4 + metrics.height() + metrics.height() / 4 + 1);
+  QFont large = edit.font();
+  large.setPointSize(large.pointSize() * 3);
+  edit.setFont(large);  // the height follows the font, a quarter of the smaller font as room
+  const int own = QFontMetrics(large).height(), system = QFontMetrics(QApplication::font()).height();
+  EXPECT_EQ(edit.minimumHeight(), 4 + own + std::min(own, system) / 4 + 1);
+  EXPECT_GE(edit.height(), edit.minimumHeight());
 }
 
 }  // namespace
