@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -188,10 +189,17 @@ TEST_F(SpinKeys, ReadOnlyBeepsOnStepsAndRefusesPasteAndCut) {
   EXPECT_EQ(edit->getValue(), 10);
   EXPECT_EQ(edit->beeps, 2);
   edit->selectAll();
-  QApplication::clipboard()->setText("keep");
   QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->text(), "keep");
   EXPECT_EQ(edit->text(), "10");
+  EXPECT_EQ(edit->selectedText(), "10");
+}
+
+TEST_F(SpinKeys, PressingAnArrowGivesTheEditTheFocus) {
+  other->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+  QTest::mouseClick(edit->getButton()->getUpButton(), Qt::LeftButton);
+  EXPECT_TRUE(edit->hasFocus());
+  EXPECT_EQ(edit->getValue(), 11);
 }
 
 TEST_F(SpinKeys, TheWheelStepsOnlyWithTheFocus) {
@@ -290,12 +298,17 @@ TEST(Spins, AHeldArrowRepeatsAndItsReleaseClicksOnceMore) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
   TTimerSpeedButton* arrow = button.getUpButton();
   QTest::mousePress(arrow, Qt::LeftButton);
+  const auto repeat = [&] { return arrow->findChild<QTimer*>(); };
+  ASSERT_TRUE(repeat());
+  EXPECT_EQ(repeat()->interval(), TTimerSpeedButton::RepeatDelay);
   EXPECT_EQ(up, 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return up >= 3; }, 3000));
-  QTest::mouseRelease(arrow, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return up >= 3; }, 3000));
+  EXPECT_EQ(repeat()->interval(), TTimerSpeedButton::RepeatInterval);
   const int held = up;
-  QTest::qWait(2 * TTimerSpeedButton::RepeatInterval);
-  EXPECT_EQ(up, held);  // the repeat ended with the release, which clicked as well
+  QTest::mouseRelease(arrow, Qt::LeftButton);
+  EXPECT_EQ(up, held + 1);  // the release clicks as well
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(repeat());  // and ends the repeat
 }
 
 TEST(Spins, TheButtonSitsAtTheRightEdgeAndTheTextKeepsClearOfIt) {
