@@ -207,10 +207,12 @@ TEST(Drags, AMaterialDraggedFromCodeDropsWithTheRightButton) {
   }
   testing::TTempFolder folder;
   const std::string file = folder.write("oak.jpg", "");
+  // Out of the way of other tests' windows on a shared display: the drop goes to whatever window
+  // lies under the pointer.
   QWidget source;
-  source.setGeometry(100, 100, 100, 100);
+  source.setGeometry(1000, 860, 60, 60);
   TDropTarget target;
-  target.setGeometry(400, 100, 200, 200);
+  target.setGeometry(1100, 840, 120, 120);
   source.show();
   target.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&source));

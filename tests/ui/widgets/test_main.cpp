@@ -1,5 +1,6 @@
-// The window aids need a Qt Widgets application object: on the display when there is one
-// (xvfb-run in CI), else on Qt's offscreen platform.
+// The window aids need a Qt Widgets application object. It runs on Qt's offscreen platform, where
+// focus and activation belong to this process alone, so tests running side by side on one display
+// never take the keyboard from each other; the one real drag runs in a child on the display.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,8 +21,7 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Listing the tests (CTest's discovery at build time) needs no display.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  const char* display = std::getenv("DISPLAY");
-  if ((!display || !*display) && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }
