@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -60,6 +61,24 @@ int DpiFromResources(std::string_view resources) {
 int GetDesktopScaleDpi() {
   static const int dpi = queryDisplayDpi();
   return dpi;
+}
+
+bool ClampToWorkArea(std::int32_t& left, std::int32_t& top, std::int32_t width, const TWorkArea& area,
+                     std::int32_t margin, std::int32_t height) {
+  // The near edge is applied last, so it wins for a window larger than the area.
+  const auto clamp = [margin](std::int32_t position, std::int32_t size, std::int32_t low, std::int32_t high) {
+    return std::max(std::min(position, high - size - margin), low + margin);
+  };
+  const std::int32_t newLeft = clamp(left, width, area.Left, area.Right);
+  const std::int32_t newTop = clamp(top, height, area.Top, area.Bottom);
+  const bool changed = newLeft != left || newTop != top;
+  left = newLeft;
+  top = newTop;
+  return changed;
+}
+
+bool IsValidFileName(std::string_view name) {
+  return name.find_first_of("\\/:*?\"<>|") == std::string_view::npos;
 }
 
 }  // namespace quorix::platform

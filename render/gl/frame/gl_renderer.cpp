@@ -1,10 +1,8 @@
 #include "render/gl/frame/gl_renderer.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <algorithm>
 #include <cstring>
 
@@ -18,6 +16,7 @@
 #include "core/runtime/wait_ui_intf.h"
 #include "core/view/cur3d.h"
 #include "platform/gl/gl_platform.h"
+#include "platform/qt/desktop.h"
 #include "render/data/renderer_points.h"
 #include "render/data/scan_helpers.h"
 #include "render/gl/draw/gl_draw_overlays.h"
@@ -73,9 +72,8 @@ TPoint CImageRenderer::tileLimit() const {
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
   RestoreCurrent(saved);
   TPoint limit{std::min(viewport[0], renderbuffer), std::min(viewport[1], renderbuffer)};
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QSize size = screen->size() * screen->devicePixelRatio();
-    limit = {std::min(limit.X, size.width()), std::min(limit.Y, size.height())};
+  if (const QSize screen = platform::GetScreenSize(); !screen.isEmpty()) {
+    limit = {std::min(limit.X, screen.width()), std::min(limit.Y, screen.height())};
   } else {
     limit = {std::min(limit.X, 4096), std::min(limit.Y, 4096)};
   }
