@@ -121,9 +121,15 @@ void LoadConfigurationFromINI(IConfiguration* configuration, const std::string& 
 }
 
 void SaveConfigurationToINI(IConfiguration* configuration, const std::string& name) {
+  SaveConfigurationToINI(configuration, GetConfigurationINIPath(name, true),
+                         GetConfigurationINIPath(name, false));
+}
+
+void SaveConfigurationToINI(IConfiguration* configuration, const std::string& readFrom,
+                            const std::string& writeTo) {
   // Start from what the file holds, so that entries nobody bound survive the save.
-  auto file = std::make_unique<TMemIniFile>(GetConfigurationINIPath(name, true));
-  file->setFileName(GetConfigurationINIPath(name, false));
+  auto file = std::make_unique<TMemIniFile>(readFrom);
+  file->setFileName(writeTo);
   const IPtr<IINI> ini = make<CCustomINI>(std::move(file));
   Process(configuration, ini.get(), false);
 }

@@ -55,6 +55,10 @@ std::string GetConfigurationINIPath(const std::string& name, bool forReading);
 void LoadConfigurationFromINI(IConfiguration* configuration, const std::string& name);
 // Raises EFCreateError when the file cannot be written.
 void SaveConfigurationToINI(IConfiguration* configuration, const std::string& name);
+// The same with the file whose other entries are kept read from one path and written to another
+// (the copy beside the program that is read, and the place where it is written).
+void SaveConfigurationToINI(IConfiguration* configuration, const std::string& readFrom,
+                            const std::string& writeTo);
 void DeleteConfigurationINI(const std::string& name);
 
 }  // namespace quorix

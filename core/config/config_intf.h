@@ -55,6 +55,70 @@ struct IConfiguration : virtual IInterface {
   virtual void process(IConfigurationVisitor* visitor) = 0;
 };
 
+namespace config_detail {
+
+template <class>
+inline constexpr bool kNoKind = false;
+
+}  // namespace config_detail
+
+class TPublished;
+
+// The kind that stores a variable of type T; a type no kind stores does not compile.
+template <class T>
+constexpr TVariableKind VariableKindOf() {
+  if constexpr (std::is_same_v<T, bool>) {
+    return TVariableKind::varBoolean;
+  } else if constexpr (std::is_enum_v<T>) {
+    static_assert(sizeof(T) == 1, "an enumeration is stored as an ordinal in one byte");
+    return TVariableKind::varOrd;
+  } else if constexpr (std::is_same_v<T, std::uint8_t>) {
+    return TVariableKind::varByte;
+  } else if constexpr (std::is_same_v<T, std::int32_t>) {
+    return TVariableKind::varInteger;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return TVariableKind::varString;
+  } else if constexpr (std::is_same_v<T, float>) {
+    return TVariableKind::varSingle;
+  } else if constexpr (std::is_same_v<T, double>) {
+    return TVariableKind::varDouble;
+  } else if constexpr (std::is_same_v<T, long double>) {
+    return TVariableKind::varExtended;
+  } else if constexpr (std::is_base_of_v<IInterface, T>) {
+    static_assert(!std::is_base_of_v<TPublished, T>, "bind the interface or the object, not both");
+    return TVariableKind::varSettings;
+  } else if constexpr (std::is_base_of_v<TPublished, T>) {
+    return TVariableKind::varClass;
+  } else {
+    static_assert(config_detail::kNoKind<T>, "no kind stores this type: bind it with a converter");
+    return TVariableKind::varCustom;
+  }
+}
+
+// Binds the variable with the kind its type calls for, so that the reader and the writer always
+// see the variable as the type it has.
+template <class T>
+bool Bind(IConfiguration* configuration, T& variable, const std::string& section, const std::string& key) {
+  static_assert(!std::is_const_v<T>, "a bound variable is written when the configuration is read");
+  constexpr TVariableKind kind = VariableKindOf<T>();
+  if constexpr (kind == TVariableKind::varSettings) {
+    return configuration->bind(static_cast<IInterface*>(&variable), section, key, kind);
+  } else if constexpr (kind == TVariableKind::varClass) {
+    return configuration->bind(static_cast<TPublished*>(&variable), section, key, kind);
+  } else {
+    return configuration->bind(&variable, section, key, kind);
+  }
+}
+
+// Binds a variable of any type as varCustom: the converter makes its text and parses it back, and
+// must be one made for variables of type T.
+template <class T>
+bool Bind(IConfiguration* configuration, T& variable, const std::string& section, const std::string& key,
+          IVariableConverter* converter) {
+  static_assert(!std::is_const_v<T>, "a bound variable is written when the configuration is read");
+  return configuration->bind(&variable, section, key, TVariableKind::varCustom, converter);
+}
+
 struct IINI : virtual IInterface {
   static constexpr TGUID iid = "{7F5E8F3B-241E-45D9-8011-505F7BEBCD0F}"_guid;
   virtual void writeInteger(const std::string& section, const std::string& key, std::int32_t value) = 0;
@@ -82,8 +146,6 @@ struct IINIMapper : virtual IInterface {
   virtual std::string mapSection(const std::string& section, const std::string& key) = 0;
   virtual std::string mapKey(const std::string& section, const std::string& key) = 0;
 };
-
-class TPublished;
 
 struct ISettingsInstance : virtual IInterface {
   static constexpr TGUID iid = "{84254A51-36C2-4C3D-8150-1E735ABE9E0F}"_guid;

@@ -43,9 +43,7 @@ void RegisterFormatSettings(IConfiguration* configuration, const std::string& se
 
 void BindFormatSettings(IFormatSettings* settings, IConfiguration* configuration,
                         const std::string& section) {
-  // A varSettings entry is addressed by the settings' IInterface.
-  IInterface* instance = settings;
-  configuration->bind(instance, section, settings->getName(), TVariableKind::varSettings);
+  Bind(configuration, *settings, section, settings->getName());
 }
 
 }  // namespace quorix

@@ -11,7 +11,7 @@ constexpr std::int32_t DefaultPrintResolution = 300;
 std::int32_t PrintResolution = DefaultPrintResolution;
 
 void RegisterPrintSettings(IConfiguration* configuration) {
-  configuration->bind(&PrintResolution, "print", "resolution", TVariableKind::varInteger);
+  Bind(configuration, PrintResolution, "print", "resolution");
 }
 
 std::int32_t EffectivePrintResolution() {

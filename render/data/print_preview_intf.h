@@ -20,6 +20,13 @@ extern std::int32_t PrintResolution;
 void RegisterPrintSettings(IConfiguration* configuration);
 std::int32_t EffectivePrintResolution();
 
+// How a page is set up for printing: the orientation and the four margins (Left, Top, Right,
+// Bottom), each in hundredths of a millimetre.
+struct TPageSetupRec {
+  bool psrLandscape = false;
+  TRect psrMargins;
+};
+
 // Rectangles are in printer pixels, with the origin at the top left of the printable area.
 struct IPrintPageInfo : virtual IInterface {
   static constexpr TGUID iid = "{53D64D3B-7008-45EB-B944-72B8253D6FFE}"_guid;

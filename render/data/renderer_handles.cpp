@@ -57,7 +57,7 @@ void FacePlane(const TViewInfo& view, const TRing& ring, TVector_4& a, TVector_4
 std::int32_t HandleSize = 3;
 
 void RegisterHandleSettings(IConfiguration* configuration) {
-  configuration->bind(&HandleSize, "edit", "HandleSize", TVariableKind::varInteger);
+  Bind(configuration, HandleSize, "edit", "HandleSize");
 }
 
 IPtr<IList<TMouseHandleRec>> NewMouseHandleList() {

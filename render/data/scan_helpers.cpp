@@ -130,11 +130,11 @@ TMeshFlags EntityMeshFlags(TEntity& entity) {
 }
 
 void RegisterScanSettings(IConfiguration* configuration) {
-  configuration->bind(&WallHidingDistance, "display", "clip.distance", TVariableKind::varDouble);
-  configuration->bind(&Details, "display", "details", TVariableKind::varInteger);
-  configuration->bind(&GridSteps[0], "edit", "grid.x", TVariableKind::varDouble);
-  configuration->bind(&GridSteps[1], "edit", "grid.y", TVariableKind::varDouble);
-  configuration->bind(&GridSteps[2], "edit", "grid.z", TVariableKind::varDouble);
+  Bind(configuration, WallHidingDistance, "display", "clip.distance");
+  Bind(configuration, Details, "display", "details");
+  Bind(configuration, GridSteps[0], "edit", "grid.x");
+  Bind(configuration, GridSteps[1], "edit", "grid.y");
+  Bind(configuration, GridSteps[2], "edit", "grid.z");
 }
 
 bool WallHidingEnabled() {

@@ -85,11 +85,11 @@ std::string LabelFontName = "Arial";
 std::int32_t LabelFontSize = 10;
 
 void RegisterLabelSettings(IConfiguration* configuration) {
-  configuration->bind(&ShowLabelDimensions, "display", "labels.showDimesions", TVariableKind::varBoolean);
-  configuration->bind(&DimensionFontName, "display", "dimensionFont.name", TVariableKind::varString);
-  configuration->bind(&DimensionFontSize, "display", "dimensionFont.size", TVariableKind::varInteger);
-  configuration->bind(&LabelFontName, "display", "labelFont.name", TVariableKind::varString);
-  configuration->bind(&LabelFontSize, "display", "labelFont.size", TVariableKind::varInteger);
+  Bind(configuration, ShowLabelDimensions, "display", "labels.showDimesions");
+  Bind(configuration, DimensionFontName, "display", "dimensionFont.name");
+  Bind(configuration, DimensionFontSize, "display", "dimensionFont.size");
+  Bind(configuration, LabelFontName, "display", "labelFont.name");
+  Bind(configuration, LabelFontSize, "display", "labelFont.size");
 }
 
 void scanEntityLabels(TGroup& container, const TViewInfo& view, ITextLabels& labels) {

@@ -15,18 +15,18 @@ TScanSettings ScanSettings;
 
 void RegisterScanTriangleSettings(IConfiguration* configuration) {
   TScanSettings& s = ScanSettings;
-  configuration->bind(&s.oversampleColors, "display", "oversample.colors", TVariableKind::varInteger);
-  configuration->bind(&s.oversampleTextures, "display", "oversample.textures", TVariableKind::varInteger);
-  configuration->bind(&s.oversampleShadows, "display", "oversample.shadows", TVariableKind::varInteger);
-  configuration->bind(&s.subsampleColors, "display", "subsample.colors", TVariableKind::varInteger);
-  configuration->bind(&s.subsampleTextures, "display", "subsample.textures", TVariableKind::varInteger);
-  configuration->bind(&s.subsampleShadows, "display", "subsample.shadows", TVariableKind::varInteger);
-  configuration->bind(&s.alphaBuffer, "display", "alphaBuffer", TVariableKind::varBoolean);
-  configuration->bind(&s.txtMagFilter, "display", "antialias.txtMagFilter", TVariableKind::varBoolean);
-  configuration->bind(&s.triangulation, "display", "triangulation", TVariableKind::varBoolean);
-  configuration->bind(&s.borderAlign, "display", "border.align", TVariableKind::varBoolean);
-  configuration->bind(&s.borderVibrant, "display", "border.vibrant", TVariableKind::varBoolean);
-  configuration->bind(&s.lightAmbient, "display", "light.ambient", TVariableKind::varInteger);
+  Bind(configuration, s.oversampleColors, "display", "oversample.colors");
+  Bind(configuration, s.oversampleTextures, "display", "oversample.textures");
+  Bind(configuration, s.oversampleShadows, "display", "oversample.shadows");
+  Bind(configuration, s.subsampleColors, "display", "subsample.colors");
+  Bind(configuration, s.subsampleTextures, "display", "subsample.textures");
+  Bind(configuration, s.subsampleShadows, "display", "subsample.shadows");
+  Bind(configuration, s.alphaBuffer, "display", "alphaBuffer");
+  Bind(configuration, s.txtMagFilter, "display", "antialias.txtMagFilter");
+  Bind(configuration, s.triangulation, "display", "triangulation");
+  Bind(configuration, s.borderAlign, "display", "border.align");
+  Bind(configuration, s.borderVibrant, "display", "border.vibrant");
+  Bind(configuration, s.lightAmbient, "display", "light.ambient");
 }
 
 namespace {

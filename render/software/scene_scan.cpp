@@ -615,8 +615,8 @@ void Walk(TEntity& entity, const TScanContext& context, TWalk walk) {
 TSceneScanSettings SceneScanSettings;
 
 void RegisterSceneScanSettings(IConfiguration* configuration) {
-  configuration->bind(&SceneScanSettings.lightShade, "display", "light.shade", TVariableKind::varDouble);
-  configuration->bind(&SceneScanSettings.lightBias, "display", "light.BIAS", TVariableKind::varDouble);
+  Bind(configuration, SceneScanSettings.lightShade, "display", "light.shade");
+  Bind(configuration, SceneScanSettings.lightBias, "display", "light.BIAS");
 }
 
 std::uint32_t CurrentArea() noexcept {

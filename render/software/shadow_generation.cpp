@@ -14,17 +14,17 @@ namespace quorix {
 
 // ---- surfaces -----------------------------------------------------------------------------------
 
-CSurface::CSurface(std::int32_t width, std::int32_t height)
+software::CSurface::CSurface(std::int32_t width, std::int32_t height)
     : _dib(CreateDIB(width, height, 3)), _width(width), _height(height) {}
 
-CSurface::~CSurface() = default;
+software::CSurface::~CSurface() = default;
 
-QPainter& CSurface::getDC() {
+QPainter& software::CSurface::getDC() {
   if (!_dc) _dc = std::make_unique<TDIBCanvas>(*_dib);
   return _dc->painter();
 }
 
-void CSurface::clear(bool background) {
+void software::CSurface::clear(bool background) {
   const TDIB* picture = background ? GetBackgroundTexture() : nullptr;
   if (picture != nullptr && !picture->isEmpty() && picture->dibByteCount == _dib->dibByteCount) {
     StretchDIBInto(*_dib, *picture);
@@ -33,13 +33,13 @@ void CSurface::clear(bool background) {
   }
 }
 
-void CSurface::paint(QPainter& target) {
+void software::CSurface::paint(QPainter& target) {
   DrawDIB(target, _offset.X, _offset.Y, TStretchMode::smColorOnColor, TRasterOperation::roSrcCopy, _dib.get(),
           _height, _width);
 }
 
 IPtr<ISurface> CreateSurface(std::int32_t width, std::int32_t height) {
-  return IPtr<ISurface>(make<CSurface>(width, height));
+  return IPtr<ISurface>(make<software::CSurface>(width, height));
 }
 
 // ---- light ----------------------------------------------------------------------------------------
@@ -57,9 +57,8 @@ double LightDiffuse(const TViewInfo& lightView, const TVector_4& normal, const T
 TShadowMapSettings DisplayShadowMap;
 
 void RegisterShadowSettings(IConfiguration* configuration) {
-  configuration->bind(&DisplayShadowMap.resolution, "display", "shadowMap.resolution",
-                      TVariableKind::varInteger);
-  configuration->bind(&DisplayShadowMap.radius, "display", "shadowMap.radius", TVariableKind::varInteger);
+  Bind(configuration, DisplayShadowMap.resolution, "display", "shadowMap.resolution");
+  Bind(configuration, DisplayShadowMap.radius, "display", "shadowMap.radius");
 }
 
 // ---- generation ---------------------------------------------------------------------------------

@@ -43,6 +43,9 @@ struct ISurface : virtual IInterface {
   virtual void setOffset(TPoint offset) = 0;
 };
 
+// The GL renderer has a CSurface of its own; start-up links both renderers into one program.
+namespace software {
+
 class CSurface final : public Implements<TSafeInterfacedObject, ISurface> {
  public:
   // Raises EInvalidGraphic for a size a bitmap cannot have.
@@ -65,6 +68,8 @@ class CSurface final : public Implements<TSafeInterfacedObject, ISurface> {
   std::int32_t _height;
   TPoint _offset{0, 0};
 };
+
+}  // namespace software
 
 IPtr<ISurface> CreateSurface(std::int32_t width, std::int32_t height);
 

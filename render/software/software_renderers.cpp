@@ -35,23 +35,17 @@ const char* const NoLightWarningText =
 
 void RegisterRendererSettings(IConfiguration* configuration) {
   TRendererSettings& s = RendererSettings;
-  configuration->bind(&s.lineColor, "display", "lines.color", TVariableKind::varInteger);
-  configuration->bind(&s.lineFilterStrength, "display", "lines.antialias.filter.strength",
-                      TVariableKind::varDouble);
-  configuration->bind(&s.lineFilterWidth, "display", "lines.antialias.filter.width",
-                      TVariableKind::varDouble);
-  configuration->bind(&s.gamma, "display", "gamma", TVariableKind::varInteger);
-  configuration->bind(&s.exportShadowMap.resolution, "export", "shadowMap.resolution",
-                      TVariableKind::varInteger);
-  configuration->bind(&s.exportShadowMap.radius, "export", "shadowMap.radius", TVariableKind::varInteger);
-  configuration->bind(&s.printLineColor, "print", "lines.color", TVariableKind::varInteger);
-  configuration->bind(&s.printLineFilterStrength, "print", "lines.antialias.filter.strength",
-                      TVariableKind::varDouble);
-  configuration->bind(&s.printLineFilterWidth, "print", "lines.antialias.filter.width",
-                      TVariableKind::varDouble);
-  configuration->bind(&s.printShadowMap.resolution, "print", "shadowMap.resolution",
-                      TVariableKind::varInteger);
-  configuration->bind(&s.printShadowMap.radius, "print", "shadowMap.radius", TVariableKind::varInteger);
+  Bind(configuration, s.lineColor, "display", "lines.color");
+  Bind(configuration, s.lineFilterStrength, "display", "lines.antialias.filter.strength");
+  Bind(configuration, s.lineFilterWidth, "display", "lines.antialias.filter.width");
+  Bind(configuration, s.gamma, "display", "gamma");
+  Bind(configuration, s.exportShadowMap.resolution, "export", "shadowMap.resolution");
+  Bind(configuration, s.exportShadowMap.radius, "export", "shadowMap.radius");
+  Bind(configuration, s.printLineColor, "print", "lines.color");
+  Bind(configuration, s.printLineFilterStrength, "print", "lines.antialias.filter.strength");
+  Bind(configuration, s.printLineFilterWidth, "print", "lines.antialias.filter.width");
+  Bind(configuration, s.printShadowMap.resolution, "print", "shadowMap.resolution");
+  Bind(configuration, s.printShadowMap.radius, "print", "shadowMap.radius");
 }
 
 namespace {

@@ -25,11 +25,11 @@ const TStreamableClass* ProjectInfoClass = &TProjectInfo::classInfo;
 const TStreamableClass* PriceInfoClass = &TPriceInfo::classInfo;
 
 void RegisterContainerSettings(IConfiguration* configuration) {
-  configuration->bind(&UndoCapacity, "edit", "undo.capacity", TVariableKind::varInteger);
-  configuration->bind(&DefaultRoom, "general", "default.room", TVariableKind::varBoolean);
-  configuration->bind(&DefaultRoomLength, "general", "default.room.size.length", TVariableKind::varDouble);
-  configuration->bind(&DefaultRoomHeight, "general", "default.room.size.height", TVariableKind::varDouble);
-  configuration->bind(&DefaultRoomWidth, "general", "default.room.size.width", TVariableKind::varDouble);
+  Bind(configuration, UndoCapacity, "edit", "undo.capacity");
+  Bind(configuration, DefaultRoom, "general", "default.room");
+  Bind(configuration, DefaultRoomLength, "general", "default.room.size.length");
+  Bind(configuration, DefaultRoomHeight, "general", "default.room.size.height");
+  Bind(configuration, DefaultRoomWidth, "general", "default.room.size.width");
 }
 
 TBox DefaultWorkingBox() {

@@ -12,7 +12,7 @@ namespace quorix {
 float TransparencyGamma = 1.5f;
 
 void RegisterMaterialSettings(IConfiguration* configuration) {
-  configuration->bind(&TransparencyGamma, "display", "transparency.gamma", TVariableKind::varSingle);
+  Bind(configuration, TransparencyGamma, "display", "transparency.gamma");
 }
 
 float GetMaterialGlossiness(const TMaterialInfo& info) {

@@ -16,9 +16,9 @@ double DefaultPieceThickness = 0.018;
 bool StretchArcs = false;
 
 void RegisterFlatShapeSettings(IConfiguration* configuration) {
-  configuration->bind(&DefaultPieceSize, "general", "default.piece.size", TVariableKind::varDouble);
-  configuration->bind(&DefaultPieceThickness, "general", "default.piece.thickness", TVariableKind::varDouble);
-  configuration->bind(&StretchArcs, "edit", "stretchArcs", TVariableKind::varBoolean);
+  Bind(configuration, DefaultPieceSize, "general", "default.piece.size");
+  Bind(configuration, DefaultPieceThickness, "general", "default.piece.thickness");
+  Bind(configuration, StretchArcs, "edit", "stretchArcs");
 }
 
 void RegisterFlatShapeClass() {

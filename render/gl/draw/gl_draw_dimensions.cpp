@@ -10,9 +10,8 @@ double DimensionsAlphaBackground = 0.6;
 double DimensionsAlphaShadow = 0.2;
 
 void RegisterDimensionRendererSettings(IConfiguration* configuration) {
-  configuration->bind(&DimensionsAlphaBackground, "display", "dimensions.alpha.background",
-                      TVariableKind::varDouble);
-  configuration->bind(&DimensionsAlphaShadow, "display", "dimensions.alpha.shadow", TVariableKind::varDouble);
+  Bind(configuration, DimensionsAlphaBackground, "display", "dimensions.alpha.background");
+  Bind(configuration, DimensionsAlphaShadow, "display", "dimensions.alpha.shadow");
 }
 
 namespace {

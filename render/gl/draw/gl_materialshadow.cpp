@@ -14,7 +14,7 @@ namespace quorix {
 std::int32_t MipmapSize = 1024;
 
 void RegisterMaterialShadowSettings(IConfiguration* configuration) {
-  configuration->bind(&MipmapSize, "opengl", "mipmapsize", TVariableKind::varInteger);
+  Bind(configuration, MipmapSize, "opengl", "mipmapsize");
 }
 
 std::int32_t TextureSizeLimit() {

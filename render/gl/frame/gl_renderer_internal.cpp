@@ -33,11 +33,10 @@ bool CgLights = true;
 bool NoSemitrasparenceOnReflections = false;
 
 void RegisterInternalRendererSettings(IConfiguration* configuration) {
-  configuration->bind(&MirrorsMode, "opengl", "mirrorsmode", TVariableKind::varInteger);
-  configuration->bind(&LinesMode, "opengl", "linesmode", TVariableKind::varInteger);
-  configuration->bind(&CgLights, "opengl", "cglights", TVariableKind::varBoolean);
-  configuration->bind(&NoSemitrasparenceOnReflections, "opengl", "noSemitrasparenceOnReflections",
-                      TVariableKind::varBoolean);
+  Bind(configuration, MirrorsMode, "opengl", "mirrorsmode");
+  Bind(configuration, LinesMode, "opengl", "linesmode");
+  Bind(configuration, CgLights, "opengl", "cglights");
+  Bind(configuration, NoSemitrasparenceOnReflections, "opengl", "noSemitrasparenceOnReflections");
 }
 
 double SceneLODFactor(const TRenderRec& rec) {

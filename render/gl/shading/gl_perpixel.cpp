@@ -19,8 +19,8 @@ std::int32_t ShadowMapSizeSetting = 1024;
 std::string ShaderDefineSetting;
 
 void RegisterPerPixelSettings(IConfiguration* configuration) {
-  configuration->bind(&ShadowMapSizeSetting, "opengl", "shadowmapsize", TVariableKind::varInteger);
-  configuration->bind(&ShaderDefineSetting, "opengl", "define", TVariableKind::varString);
+  Bind(configuration, ShadowMapSizeSetting, "opengl", "shadowmapsize");
+  Bind(configuration, ShaderDefineSetting, "opengl", "define");
 }
 
 TEffectTuple MakeEffectTuple(bool enabled, float strength) {
