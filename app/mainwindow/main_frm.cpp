@@ -64,14 +64,21 @@ IControlRenderer* TMainForm::renderer() const {
 }
 
 void TMainForm::setOnFirstFrame(std::function<void()> onFirstFrame) {
+  // A frame that ends before now, or that this request stops, showed an earlier state.
+  _view->setOnFrameDone(nullptr);
+  _view->refresh();
+  IControlRenderer* drawing = renderer();
+  if (drawing && !drawing->isBusy()) {
+    // The whole frame was drawn inside the request.
+    onFirstFrame();
+    return;
+  }
   _view->setOnFrameDone([call = std::move(onFirstFrame)]() mutable {
     if (!call) return;
     auto once = std::move(call);
     call = nullptr;
     once();
   });
-  // A frame that ended before now showed an earlier state of the project.
-  _view->refresh();
 }
 
 void TMainForm::handleCommandLine(const TCommandLine& commandLine) {

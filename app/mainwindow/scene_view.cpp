@@ -20,7 +20,7 @@ class TSceneView::TGLSurface final : public QOpenGLWidget {
 
  protected:
   void initializeGL() override { _owner.makeRenderer(); }
-  void resizeGL(int, int) override { _owner.sizeRenderer(); }
+  void resizeGL(int, int) override { _owner.refresh(); }
   void paintGL() override {}
 
  private:
@@ -63,7 +63,7 @@ void TSceneView::makeRenderer() {
     _renderer->setOnDone([this](IControlRenderer*) {
       if (_onFrameDone) _onFrameDone();
     });
-    sizeRenderer();
+    refresh();
   } catch (const std::exception&) {
     // The view stays empty; the log says why.
     HandleApplicationException(std::current_exception());
@@ -71,18 +71,15 @@ void TSceneView::makeRenderer() {
   }
 }
 
-void TSceneView::sizeRenderer() {
+void TSceneView::refresh() {
   if (!_renderer) return;
+  // The size goes to the project's current camera, which opening a file replaces.
   const QWidget* surface = _gl ? static_cast<const QWidget*>(_gl) : this;
   const qreal ratio = surface->devicePixelRatioF();
   const int width = qMax(1, qRound(surface->width() * ratio));
   const int height = qMax(1, qRound(surface->height() * ratio));
   _renderer->setSize(width, height);
-  refresh();
-}
-
-void TSceneView::refresh() {
-  if (_renderer) _renderer->render(true, true, true, false, false);
+  _renderer->render(true, true, true, false, false);
 }
 
 void TSceneView::showPicture(const QImage& picture) {
@@ -106,7 +103,7 @@ void TSceneView::resizeEvent(QResizeEvent* event) {
     if (!_renderer)
       makeRenderer();
     else
-      sizeRenderer();
+      refresh();
   }
 }
 

@@ -26,7 +26,7 @@ class TSceneView : public QWidget {
   IControlRenderer* renderer() const { return _renderer.get(); }
   // Drops the renderer and makes one for another project (the view keeps its surface).
   void setContainer(TContainer* container);
-  // A new frame of the whole scene.
+  // A new frame of the whole scene, at the view's size.
   void refresh();
   // Called after each finished frame.
   void setOnFrameDone(std::function<void()> onFrameDone) { _onFrameDone = std::move(onFrameDone); }
@@ -41,7 +41,6 @@ class TSceneView : public QWidget {
  private:
   class TGLSurface;
   void makeRenderer();
-  void sizeRenderer();
 
   TContainer* _container;
   IPtr<IRenderSettings> _settings;

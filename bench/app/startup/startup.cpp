@@ -1,5 +1,5 @@
 // How long the program takes from its start to the first frame of a project: an empty one and the
-// container benchmarks' 10,000-element project, against a bare Qt program's start to its first
+// frame benchmarks' 10,000-board project, against a bare Qt program's start to its first
 // OpenGL frame in the same run. Each start is a new process in folders of its own, as a user's
 // first start. Run under a display:
 // xvfb-run -a -s "-screen 0 1280x1024x24" bench_app_startup_startup
@@ -18,9 +18,15 @@
 #include <thread>
 #include <vector>
 
-#include "bench/scene/container/large_project.h"
+#include "bench/render/gl/frame/bench_project.h"
 #include "bench/support/gl_bench_main.h"
 #include "core/base/byte_stream.h"
+#include "core/stream/versions.h"
+#include "prices/model/price_inf.h"
+#include "prices/model/proj_inf.h"
+#include "scene/entities/figures.h"
+#include "scene/entities/property_list.h"
+#include "scene/shapes/shapes.h"
 
 extern char** environ;
 
@@ -103,16 +109,19 @@ double TimeToFirstFrame(const std::string& project, benchmark::State& state) {
   return seconds;
 }
 
+// The frame benchmarks' project: 10,000 boards on the floor of a room, seen in an axonometry.
 const std::string& LargeSample() {
   static const std::string file = [] {
-    RegisterLargeProjectClasses();
+    RegisterVersionClasses();
+    RegisterViewClasses();
+    RegisterPropertySetFactory();
+    RegisterGroupClass();
+    RegisterShapeClasses();
+    RegisterProjectInfoClasses();
+    RegisterPriceInfoClasses();
     fs::create_directories(Scratch());
     const std::string name = (Scratch() / "large.sto").string();
-    TContainer* container = make<TContainer>(false);
-    container->__newFile();
-    BuildLargeProject(*container);
-    container->saveToFile(name, false, true);
-    container->free();
+    Project().container->saveToFile(name, false, true);
     return name;
   }();
   return file;
