@@ -215,6 +215,17 @@ TEST(QuorixStart, WhatIsNoProjectFileIsToldWithoutHanging) {
   }
 }
 
+TEST(QuorixStart, SettingsThatCannotBeWrittenAreNamedAndEndTheRunWithAFailure) {
+  QuorixRun run;
+  fs::remove(run.program("quorix.ini"));
+  fs::create_directory(run.program("quorix.ini"));
+  run.start({}, "offscreen");
+  ASSERT_TRUE(run.waitForLog("milestone frame")) << run.log() << run.errors();
+  run.terminate();
+  EXPECT_EQ(run.exitCode(), 1);
+  EXPECT_NE(run.errors().find("quorix.ini"), std::string::npos) << run.errors();
+}
+
 TEST(QuorixStart, WithoutADisplayItSaysSoAndEnds) {
   QuorixRun run;
   run.start({}, "none");
