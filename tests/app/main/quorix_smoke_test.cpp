@@ -71,7 +71,7 @@ class QuorixRun {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry(*e);
-      for (const char* drop : {"HOME=", "XDG_", "QT_QPA_PLATFORM=", "QUORIX_"})
+      for (const char* drop : {"HOME=", "XDG_", "QT_QPA_PLATFORM=", "QUORIX_", "ASAN_OPTIONS="})
         if (entry.starts_with(drop)) goto skip;
       if (display == "none" && (entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=")))
         goto skip;
@@ -83,6 +83,11 @@ class QuorixRun {
     env.push_back("XDG_CACHE_HOME=" + temp.file("cache"));
     env.push_back("XDG_DATA_HOME=" + temp.file("data"));
     env.push_back("QUORIX_UNATTENDED=" + temp.file("unattended.log"));
+#if defined(QUORIX_ASAN)
+    // The toolkit unloads its plugins before the leak checker runs, which then cannot tell their
+    // allocations from ours; the units' own tests check for leaks, these runs for memory errors.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0");
+#endif
     if (display == "offscreen") env.push_back("QT_QPA_PLATFORM=offscreen");
     std::vector<std::string> argv = wrapper;
     argv.push_back(program("quorix"));
@@ -119,7 +124,9 @@ class QuorixRun {
     return WIFEXITED(_status) ? std::optional<int>(WEXITSTATUS(_status)) : std::optional<int>(-1);
   }
 
-  void terminate() { ::kill(_pid, SIGTERM); }
+  void terminate() {
+    ::kill(_pid, SIGTERM);
+  }
 
   testing::TTempFolder temp;
 
