@@ -1,6 +1,5 @@
-// The classes every stream of this area's tests names, registered once before the first test as
-// start-up registers them in the program.
-#include <gtest/gtest.h>
+// The classes this area's streams name.
+#include "support/class_registrations.h"
 
 #include "core/stream/versions.h"
 #include "scene/entities/figures.h"
@@ -8,16 +7,8 @@
 
 namespace {
 
-class TClassRegistrations : public ::testing::Environment {
- public:
-  void SetUp() override {
-    quorix::RegisterVersionClasses();
-    quorix::RegisterPropertySetFactory();
-    quorix::RegisterGroupClass();
-  }
-};
-
 [[maybe_unused]] ::testing::Environment* const kRegistrations =
-    ::testing::AddGlobalTestEnvironment(new TClassRegistrations);
+    quorix::testing::RegisterBeforeTests<quorix::RegisterVersionClasses, quorix::RegisterPropertySetFactory,
+                                         quorix::RegisterGroupClass>();
 
 }  // namespace
