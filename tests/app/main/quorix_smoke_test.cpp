@@ -65,15 +65,15 @@ class QuorixRun {
   std::string errors() const { return testing::TTempFolder::read(temp.file("stderr.txt")); }
 
   // Starts the program with the arguments; display is "x11" (the test's own display, OpenGL),
-  // "offscreen" or "none".
-  void start(const std::vector<std::string>& arguments, const std::string& display,
-             const std::vector<std::string>& wrapper = {}) {
+  // "offscreen", "none", or an X display name such as ":7".
+  void start(const std::vector<std::string>& arguments, const std::string& display) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       const std::string entry(*e);
       for (const char* drop : {"HOME=", "XDG_", "QT_QPA_PLATFORM=", "QUORIX_", "ASAN_OPTIONS="})
         if (entry.starts_with(drop)) goto skip;
-      if (display == "none" && (entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=")))
+      if (display != "x11" && display != "offscreen" &&
+          (entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=")))
         goto skip;
       env.push_back(entry);
     skip:;
@@ -89,8 +89,8 @@ class QuorixRun {
     env.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0");
 #endif
     if (display == "offscreen") env.push_back("QT_QPA_PLATFORM=offscreen");
-    std::vector<std::string> argv = wrapper;
-    argv.push_back(program("quorix"));
+    if (display.starts_with(":")) env.push_back("DISPLAY=" + display);
+    std::vector<std::string> argv = {program("quorix")};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argp, envp;
     for (std::string& a : argv) argp.push_back(a.data());
@@ -240,9 +240,51 @@ TEST(QuorixStart, WithoutADisplayItSaysSoAndEnds) {
   EXPECT_NE(run.errors().find("no display"), std::string::npos) << run.errors();
 }
 
+// An X server of 256 colours, of the test's own.
+class TEightBitDisplay {
+ public:
+  TEightBitDisplay() {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return;
+    std::vector<std::string> args = {
+        "Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0", "640x480x8", "-nolisten", "tcp"};
+    std::vector<char*> argp;
+    for (std::string& a : args) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, pipe[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int failed = posix_spawnp(&_pid, "Xvfb", &actions, nullptr, argp.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    if (failed == 0) {
+      // The server writes its display number once it takes connections.
+      char number[16] = {};
+      const ssize_t n = ::read(pipe[0], number, sizeof number - 1);
+      if (n > 0) _name = ":" + std::string(number, static_cast<std::size_t>(n - (number[n - 1] == '\n')));
+    } else {
+      _pid = -1;
+    }
+    ::close(pipe[0]);
+  }
+  ~TEightBitDisplay() {
+    if (_pid <= 0) return;
+    ::kill(_pid, SIGTERM);
+    ::waitpid(_pid, nullptr, 0);
+  }
+  const std::string& name() const { return _name; }
+
+ private:
+  pid_t _pid = -1;
+  std::string _name;
+};
+
 TEST(QuorixStart, TooFewColoursAreToldAndNoWindowIsMade) {
+  const TEightBitDisplay display;
+  ASSERT_FALSE(display.name().empty());
   QuorixRun run;
-  run.start({}, "x11", {"xvfb-run", "-a", "-s", "-screen 0 640x480x8"});
+  run.start({}, display.name());
   EXPECT_EQ(run.exitCode(kStartLimit), 1) << run.errors();
   EXPECT_NE(run.log().find("box 0x10 1 Приложение требует включить графический режим 'High Color'."),
             std::string::npos)
