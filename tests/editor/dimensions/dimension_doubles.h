@@ -11,7 +11,7 @@
 #include "core/base/interfaced_objects.h"
 #include "core/base/list.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
-#include "support/fake_structure.h"
+#include "tests/support/fake_structure.h"
 
 namespace quorix::test {
 
