@@ -15,6 +15,11 @@ std::vector<CDimensionActionClass>& Registry() {
   return registry;
 }
 
+IPtr<INDimensionView> CurrentDimensionView(INProject* project) {
+  const IPtr<INDimensions> dimensions = project->getNdimensions();
+  return dimensions ? dimensions->getCurrent() : nullptr;
+}
+
 }  // namespace
 
 void CDimensionAction::register_(CDimensionActionClass actionClass) {
@@ -23,11 +28,6 @@ void CDimensionAction::register_(CDimensionActionClass actionClass) {
 
 const std::vector<CDimensionActionClass>& CDimensionAction::registered() {
   return Registry();
-}
-
-IPtr<INDimensionView> CurrentDimensionView(INProject* project) {
-  const IPtr<INDimensions> dimensions = project->getNdimensions();
-  return dimensions ? dimensions->getCurrent() : nullptr;
 }
 
 bool DimensionActionsEnabled(INProject* project) {

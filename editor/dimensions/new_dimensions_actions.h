@@ -11,8 +11,6 @@
 
 namespace quorix {
 
-struct INDimensionView;
-
 class CDimensionAction;
 using CDimensionActionClass = const CDimensionAction*;
 
@@ -36,9 +34,6 @@ class CDimensionAction {
   CDimensionAction(const CDimensionAction&) = delete;
   CDimensionAction& operator=(const CDimensionAction&) = delete;
 };
-
-// The current dimension view of the project, or nil when it has none.
-IPtr<INDimensionView> CurrentDimensionView(INProject* project);
 
 // Whether the current view is a plan or an elevation and the selection holds an entity.
 bool DimensionActionsEnabled(INProject* project);

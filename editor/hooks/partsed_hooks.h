@@ -9,7 +9,6 @@
 #include <exception>
 #include <functional>
 #include <type_traits>
-#include <utility>
 
 #include "core/base/exception_log.h"
 #include "core/base/interfaces.h"

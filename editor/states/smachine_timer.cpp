@@ -1,5 +1,7 @@
 #include "editor/states/smachine_timer.h"
 
+#include <utility>
+
 namespace quorix {
 
 CTimer::CTimer(TCallback callback) : _callback(std::move(callback)) {

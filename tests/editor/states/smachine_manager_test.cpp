@@ -145,19 +145,20 @@ TEST_F(StateManager, ARefusingStateChangesNothingAndThePendingDelayRunsOn) {
   EXPECT_EQ(manager.log, (TLog{"b.accept", "a.timer"}));
 }
 
-TEST_F(StateManager, ASwitchStopsTheOldStatesDelay) {
+TEST_F(StateManager, ASwitchStopsThePendingDelayAlsoWhenTheStateStays) {
   a.delay = 30;
-  TManager manager(&controller, &a);
-  manager.setState(&b);
-  TManager again(&controller, &a);
-  // Re-entering the same state restarts from the stop: a delay it does not start again never fires.
+  TManager switched(&controller, &a);
+  // b starts no delay of its own.
+  switched.setState(&b);
+  TManager reentered(&controller, &a);
+  // On its second enter a starts none.
   a.delay = -1;
-  again.setState(&a);
-  manager.log.clear();
-  again.log.clear();
+  reentered.setState(&a);
+  switched.log.clear();
+  reentered.log.clear();
   QTest::qWait(150);
-  EXPECT_EQ(manager.log, TLog{});
-  EXPECT_EQ(again.log, TLog{});
+  EXPECT_EQ(switched.log, TLog{});
+  EXPECT_EQ(reentered.log, TLog{});
 }
 
 TEST_F(StateManager, ASwitchAskedForInsideEnterOrLeaveIsIgnored) {
