@@ -17,6 +17,7 @@
 #include "core/stream/streamfactory.h"
 #include "core/stream/versions.h"
 #include "core/view/view3d.h"
+#include "editor/dimensions/new_dimensions_actions.h"
 #include "platform/gl/gl_platform.h"
 #include "platform/program_files.h"
 #include "platform/qt/qt_clipboard.h"
@@ -132,7 +133,8 @@ void RunUnitInitialisations() {
   gPump = std::make_unique<CMicroThreadsPump>();
   InstallRenderGeometryAccess();
   RegisterPartPluginLight();
-  // The dimension actions and the light frames register with the editor's areas.
+  RegisterDimensionActions();
+  // The light frames register with the editor's areas.
 }
 
 void RunUnitFinalisations() {
