@@ -15,7 +15,7 @@ namespace {
 // The size in the proportions of the ratio, to the nearest pixel with halves to even.
 std::int32_t Proportional(double value) {
   const double rounded = std::nearbyint(value);
-  if (!(rounded == rounded)) return 0;
+  if (std::isnan(rounded)) return 0;
   return static_cast<std::int32_t>(
       std::clamp(rounded, 0.0, double(std::numeric_limits<std::int32_t>::max())));
 }

@@ -61,7 +61,9 @@ TResolutionFrame::TResolutionFrame(QWidget* owner)
 }
 
 TResolutionFrame::~TResolutionFrame() {
-  // The edits outlive the configuration by a moment: their change events must not reach it.
+  // The controls outlive the configuration by a moment: their change events must not reach it.
+  QObject::disconnect(combobox, nullptr, this, nullptr);
+  QObject::disconnect(checkbox, nullptr, this, nullptr);
   edit_width->setOnChange({});
   edit_height->setOnChange({});
 }
