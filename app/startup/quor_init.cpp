@@ -8,6 +8,7 @@
 #include "app/startup/batch_processor_impl.h"
 #include "app/startup/command_line.h"
 #include "app/startup/program_settings.h"
+#include "automation/binder/data_binder.h"
 #include "core/base/exception_log.h"
 #include "core/config/debug_switches.h"
 #include "core/config/format_settings.h"
@@ -120,7 +121,8 @@ void RunUnitInitialisations() {
   LoadLogoImage(platform::ProgramFolder() + "LOGO.BMP");
   RegisterProjectInfoClasses();
   RegisterPriceInfoClasses();
-  // The automation reference counter and the control assigners belong to the plug-in host.
+  // The automation reference counter belongs to the plug-in host.
+  RegisterDataBinderAssigners();
   // The overlay forms' two placement messages belong to the form bases.
   RegisterViewFactory();
   // The entity clipboard's formats are named by the clipboard service itself.
