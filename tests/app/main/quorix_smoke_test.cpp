@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,7 +264,10 @@ class TEightBitDisplay {
       // The server writes its display number once it takes connections.
       char number[16] = {};
       const ssize_t n = ::read(pipe[0], number, sizeof number - 1);
-      if (n > 0) _name = ":" + std::string(number, static_cast<std::size_t>(n - (number[n - 1] == '\n')));
+      if (n > 0) {
+        const std::string display(number, static_cast<std::size_t>(n - (number[n - 1] == '\n')));
+        if (acceptsClients(display)) _name = ":" + display;
+      }
     } else {
       _pid = -1;
     }
@@ -276,6 +281,21 @@ class TEightBitDisplay {
   const std::string& name() const { return _name; }
 
  private:
+  // Whether the server's socket takes a connection within a few seconds.
+  static bool acceptsClients(const std::string& display) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%s", display.c_str());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+      ::close(fd);
+      if (connected) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
   pid_t _pid = -1;
   std::string _name;
 };
