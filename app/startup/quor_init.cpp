@@ -50,6 +50,7 @@
 #include "scene/parts/parts_obsolete.h"
 #include "scene/parts/room_info_impl.h"
 #include "scene/shapes/shapes.h"
+#include "ui/forms/clr_sbox.h"
 #include "ui/forms/mbox.h"
 
 namespace quorix {
@@ -207,6 +208,7 @@ void StartupInitialize(const TCommandLine& commandLine) {
   // The engine the settings ask for; without OpenGL (an offscreen display) the software one draws,
   // and the setting stays as the user left it.
   const bool openGL = ProgramSettings.display.openglUse && QGuiApplication::platformName() != "offscreen";
+  InstallOpenGLSurfaceFactory(GetOpenGLRendererFactory());
   renderer_creator()->setFactory(openGL ? GetOpenGLRendererFactory() : GetSoftwareRendererFactory());
 }
 
