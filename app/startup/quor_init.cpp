@@ -52,6 +52,7 @@
 #include "scene/shapes/shapes.h"
 #include "ui/forms/clr_sbox.h"
 #include "ui/forms/mbox.h"
+#include "ui/forms/vcl_forms_overlay.h"
 
 namespace quorix {
 
@@ -121,7 +122,7 @@ void RunUnitInitialisations() {
   RegisterProjectInfoClasses();
   RegisterPriceInfoClasses();
   // The automation reference counter and the control assigners belong to the plug-in host.
-  // The overlay forms' two placement messages belong to the form bases.
+  RegisterOverlayFormMessages();
   RegisterViewFactory();
   // The entity clipboard's formats are named by the clipboard service itself.
   RegisterGroupClass();
