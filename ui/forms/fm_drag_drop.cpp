@@ -13,11 +13,16 @@ namespace {
 // network.
 QString LocalPath(const QUrl& url) {
   if (!url.isValid() || !url.isLocalFile()) return {};
-  if (url.host().isEmpty()) return url.toLocalFile();
-  if (url.host().compare("localhost", Qt::CaseInsensitive) != 0) return {};
-  QUrl here(url);
-  here.setHost(QString());
-  return here.toLocalFile();
+  QString path;
+  if (url.host().isEmpty()) {
+    path = url.toLocalFile();
+  } else if (url.host().compare("localhost", Qt::CaseInsensitive) == 0) {
+    QUrl here(url);
+    here.setHost(QString());
+    path = here.toLocalFile();
+  }
+  // A file URL names a file by its whole path; "file:a.sto" names none.
+  return path.startsWith('/') ? path : QString();
 }
 
 bool IsLocalFile(const QUrl& url) {

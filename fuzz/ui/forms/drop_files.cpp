@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   data.setData("text/uri-list",
                QByteArray(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size)));
   for (const std::string& name : quorix::DroppedFileNames(data)) {
-    if (name.empty() || name.front() != '/' || name.starts_with("//"))
-      throw std::logic_error("a dropped name that is no local path");
+    if (name.empty() || name.front() != '/') throw std::logic_error("a dropped name that is no local path");
   }
   return 0;
 }

@@ -99,6 +99,7 @@ TEST(DroppedFileNames, TakesTheLocalPathsOfAnyUriList) {
       {"", {}},
       {"\r\n\r\n", {}},
       {"file://", {}},
+      {"file:+//\r\nfile:a.sto\r\n", {}},
       {"not a url at all\r\n%%%\r\n\x01\x02", {}},
   };
   for (const auto& c : cases) {
