@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -43,9 +45,13 @@ TEST(OverlayForm, AFormShownOverAnotherTakesItsPlaceAndGivesItBack) {
 
 TEST(OverlayForm, TheFirstFormKeepsItsOwnPlace) {
   TOverlayForm a;
+  a.setCentralWidget(new QLabel("Редактор"));
+  a.statusBar()->showMessage("Готово");
   a.setGeometry(20, 30, 300, 200);
   a.show();
   EXPECT_EQ(a.placement(), (TPlacement{SW_SHOWNORMAL, QRect(20, 30, 300, 200)}));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&a));
+  testing::GrabForReview(a, "overlay_form");
   a.hide();
 }
 
