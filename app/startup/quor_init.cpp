@@ -52,7 +52,9 @@
 #include "scene/parts/parts_obsolete.h"
 #include "scene/parts/room_info_impl.h"
 #include "scene/shapes/shapes.h"
+#include "ui/forms/clr_sbox.h"
 #include "ui/forms/mbox.h"
+#include "ui/forms/vcl_forms_overlay.h"
 
 namespace quorix {
 
@@ -123,7 +125,7 @@ void RunUnitInitialisations() {
   RegisterPriceInfoClasses();
   // The automation reference counter belongs to the plug-in host.
   RegisterDataBinderAssigners();
-  // The overlay forms' two placement messages belong to the form bases.
+  RegisterOverlayFormMessages();
   RegisterViewFactory();
   // The entity clipboard's formats are named by the clipboard service itself.
   RegisterGroupClass();
@@ -211,6 +213,7 @@ void StartupInitialize(const TCommandLine& commandLine) {
   // The engine the settings ask for; without OpenGL (an offscreen display) the software one draws,
   // and the setting stays as the user left it.
   const bool openGL = ProgramSettings.display.openglUse && QGuiApplication::platformName() != "offscreen";
+  InstallOpenGLSurfaceFactory(GetOpenGLRendererFactory());
   renderer_creator()->setFactory(openGL ? GetOpenGLRendererFactory() : GetSoftwareRendererFactory());
 }
 

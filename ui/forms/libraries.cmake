@@ -1,3 +1,4 @@
-# Message boxes and the forms made on first use are Qt Widgets.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
-target_link_libraries(${target} PUBLIC Qt6::Widgets)
+# Message boxes, the forms made on first use and the window plumbing are Qt Widgets; a scroll box
+# draws on an OpenGL widget while the renderers draw with OpenGL.
+find_package(Qt6 REQUIRED COMPONENTS Widgets OpenGLWidgets)
+target_link_libraries(${target} PUBLIC Qt6::Widgets Qt6::OpenGLWidgets)

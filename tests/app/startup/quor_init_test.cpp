@@ -156,7 +156,9 @@ TEST(StartupRegistrations, EveryDeclaredRegistrationIsCalledByStartUp) {
     std::ifstream in(it->path());
     for (std::string line; std::getline(in, line);) {
       std::smatch match;
-      if (std::regex_search(line, match, declaration)) declared.insert(match[1]);
+      // A call that enters one window somewhere (the caption group) is no registration of a unit.
+      if (std::regex_search(line, match, declaration) && line.find("(QWidget*") == std::string::npos)
+        declared.insert(match[1]);
     }
   }
   ASSERT_FALSE(declared.empty());
