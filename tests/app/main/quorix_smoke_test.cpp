@@ -242,58 +242,62 @@ TEST(QuorixStart, WithoutADisplayItSaysSoAndEnds) {
   EXPECT_NE(run.errors().find("no display"), std::string::npos) << run.errors();
 }
 
-// An X server of 256 colours, of the test's own.
+// An X server of 256 colours, of the test's own. Other servers may start beside it at any moment,
+// so it takes a display number of its own and is used only once it lives and takes connections.
 class TEightBitDisplay {
  public:
   TEightBitDisplay() {
-    int pipe[2];
-    if (::pipe(pipe) != 0) return;
-    std::vector<std::string> args = {
-        "Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0", "640x480x8", "-nolisten", "tcp"};
-    std::vector<char*> argp;
-    for (std::string& a : args) argp.push_back(a.data());
-    argp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, pipe[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int failed = posix_spawnp(&_pid, "Xvfb", &actions, nullptr, argp.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    if (failed == 0) {
-      // The server writes its display number once it takes connections.
-      char number[16] = {};
-      const ssize_t n = ::read(pipe[0], number, sizeof number - 1);
-      if (n > 0) {
-        const std::string display(number, static_cast<std::size_t>(n - (number[n - 1] == '\n')));
-        if (acceptsClients(display)) _name = ":" + display;
+    for (int number = 300 + ::getpid() % 300, tries = 0; tries < 20 && _name.empty(); ++number, ++tries) {
+      const std::string display = std::to_string(number);
+      std::vector<std::string> args = {"Xvfb",      ":" + display, "-screen", "0",
+                                       "640x480x8", "-nolisten",   "tcp"};
+      std::vector<char*> argp;
+      for (std::string& a : args) argp.push_back(a.data());
+      argp.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      const int failed = posix_spawnp(&_pid, "Xvfb", &actions, nullptr, argp.data(), environ);
+      posix_spawn_file_actions_destroy(&actions);
+      if (failed != 0) return;
+      if (serves(display)) {
+        _name = ":" + display;
+      } else {
+        stop();
       }
-    } else {
-      _pid = -1;
     }
-    ::close(pipe[0]);
   }
-  ~TEightBitDisplay() {
-    if (_pid <= 0) return;
-    ::kill(_pid, SIGTERM);
-    ::waitpid(_pid, nullptr, 0);
-  }
+  ~TEightBitDisplay() { stop(); }
   const std::string& name() const { return _name; }
 
  private:
-  // Whether the server's socket takes a connection within a few seconds.
-  static bool acceptsClients(const std::string& display) {
+  // Whether the server started takes a connection within a few seconds and still runs then (a
+  // server whose number was taken ends at once, and the socket is another's).
+  bool serves(const std::string& display) {
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%s", display.c_str());
     for (int attempt = 0; attempt < 100; ++attempt) {
+      if (::waitpid(_pid, nullptr, WNOHANG) == _pid) {
+        _pid = -1;
+        return false;
+      }
       const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
       const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
       ::close(fd);
-      if (connected) return true;
+      if (connected) {
+        std::this_thread::sleep_for(100ms);
+        return ::waitpid(_pid, nullptr, WNOHANG) == 0;
+      }
       std::this_thread::sleep_for(50ms);
     }
     return false;
+  }
+  void stop() {
+    if (_pid <= 0) return;
+    ::kill(_pid, SIGTERM);
+    ::waitpid(_pid, nullptr, 0);
+    _pid = -1;
   }
 
   pid_t _pid = -1;
