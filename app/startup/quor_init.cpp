@@ -17,6 +17,7 @@
 #include "core/stream/streamfactory.h"
 #include "core/stream/versions.h"
 #include "core/view/view3d.h"
+#include "library/model/libitems.h"
 #include "platform/gl/gl_platform.h"
 #include "platform/program_files.h"
 #include "platform/qt/qt_clipboard.h"
@@ -192,6 +193,7 @@ void StartupInitialize(const TCommandLine& commandLine) {
   LoadBackgroundTexture(platform::ProgramFolder() + "BKGND.BMP");
   gState.importChain = NewGroupBatch(NewUnlockPositionImportBatch(nullptr).get());
   gState.loadChain = NewUnlockPositionLoadBatch(nullptr);
+  LibraryBatchChains = {&ImportBatchChain, &LoadBatchChain};
   if (startup.createTextureSubstitute) gState.textureSubstitute = startup.createTextureSubstitute();
   if (startup.createPrintPreview) gState.printPreview = startup.createPrintPreview();
   gRecentFilesHooks.read = [](const std::string& path) { return expand_path_variables(path); };
@@ -218,6 +220,8 @@ bool StartupFinalize() {
   EntityClipboard = nullptr;
   gState.printPreview = nullptr;
   gState.textureSubstitute = nullptr;
+  ReleaseLibraryCache();
+  LibraryBatchChains = {};
   gState.loadChain = nullptr;
   gState.importChain = nullptr;
   bool written = true;
