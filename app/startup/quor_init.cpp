@@ -194,6 +194,9 @@ void StartupInitialize(const TCommandLine& commandLine) {
   gState.importChain = NewGroupBatch(NewUnlockPositionImportBatch(nullptr).get());
   gState.loadChain = NewUnlockPositionLoadBatch(nullptr);
   LibraryBatchChains = {&ImportBatchChain, &LoadBatchChain};
+  LibraryConfirm = [](const std::string& question) {
+    return ShowMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  };
   if (startup.createTextureSubstitute) gState.textureSubstitute = startup.createTextureSubstitute();
   if (startup.createPrintPreview) gState.printPreview = startup.createPrintPreview();
   gRecentFilesHooks.read = [](const std::string& path) { return expand_path_variables(path); };
@@ -222,6 +225,7 @@ bool StartupFinalize() {
   gState.textureSubstitute = nullptr;
   ReleaseLibraryCache();
   LibraryBatchChains = {};
+  LibraryConfirm = nullptr;
   gState.loadChain = nullptr;
   gState.importChain = nullptr;
   bool written = true;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
 #include <filesystem>
@@ -261,6 +262,99 @@ TEST_F(LibraryList, EveryViewKindShowsTheEntriesWithTheirCellSizes) {
     testing::GrabForReview(frame, test.name);
   }
   EXPECT_EQ(static_cast<QTreeView*>(frame.getListView())->header()->count(), 5);
+}
+
+// HOME and XDG_DATA_HOME in the test's folder, so that a delete goes to a trash of its own.
+class TTrashHere {
+ public:
+  explicit TTrashHere(const fs::path& folder) : _home(qgetenv("HOME")), _data(qgetenv("XDG_DATA_HOME")) {
+    qputenv("HOME", QByteArray::fromStdString(folder.string()));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((folder / "share").string()));
+  }
+  ~TTrashHere() {
+    qputenv("HOME", _home);
+    qputenv("XDG_DATA_HOME", _data);
+  }
+
+ private:
+  QByteArray _home, _data;
+};
+
+TEST_F(LibraryList, DeleteAsksAndADeclinedDeleteKeepsTheEntry) {
+  const TTrashHere trash(folder.path());
+  fs::copy_file(kLibrary / "Элементы" / "Щит.meb", folder.path() / "board.meb");
+  frame.setDirectory(Folder(folder.path()));
+  ASSERT_TRUE(WaitIdle(frame));
+  frame.highlight("board.meb");
+  std::vector<std::string> questions;
+  for (const bool yes : {false, true}) {
+    LibraryConfirm = [&](const std::string& question) {
+      questions.push_back(question);
+      return yes;
+    };
+    frame.deleteSelected();
+    EXPECT_EQ(frame.getModel().rowCount(), yes ? 0 : 1);
+    EXPECT_EQ(fs::exists(folder.path() / "board.meb"), !yes);
+    EXPECT_EQ(listener.refreshes, yes ? 1 : 0);
+  }
+  LibraryConfirm = nullptr;
+  EXPECT_EQ(questions, (std::vector<std::string>(2, "Удалить шаблон board.meb ?")));
+}
+
+TEST_F(LibraryList, ANameThatIsNoUtf8ShowsReplacementCharactersAndRenamesByItsBytes) {
+  const std::string odd = "\xC0\xFF.meb";
+  fs::copy_file(kLibrary / "Элементы" / "Щит.meb", folder.path() / odd);
+  frame.setDirectory(Folder(folder.path()));
+  ASSERT_TRUE(WaitIdle(frame));
+  ASSERT_EQ(frame.getModel().rowCount(), 1);
+  TLibraryItem* item = frame.getModel().entry(0)->item;
+  EXPECT_EQ(item->getShortName(), odd);
+  EXPECT_GT(frame.getModel().entry(0)->imageIndex, 0);
+  EXPECT_EQ(frame.getModel().entry(0)->captions.size(), 6u) << "it opens";
+  EXPECT_TRUE(frame.getModel().index(0, 0).data().toString().contains(QChar::ReplacementCharacter));
+  EXPECT_TRUE(item->setPureName("\xC1"));
+  EXPECT_TRUE(fs::exists(folder.path() / "\xC1.meb"));
+}
+
+TEST_F(LibraryList, AnInPlaceEditEndsWithTabAndTheListenerDecides) {
+  struct TRenamer final : public Implements<TSafeUncountedObject, ILibraryViewEvents> {
+    void refresh(ILibraryView*) override {}
+    void listLoaded(ILibraryView*) override {}
+    void itemSelected(ILibraryView*, TLibraryItem*) override {}
+    void itemOpened(ILibraryView*, TLibraryItem*) override {}
+    void itemRenamed(ILibraryView*, TLibraryItem* item, bool& accept, std::string& text) override {
+      typed = text;
+      accept = item->setPureName(text);
+      text = item->getDisplayName();
+    }
+    bool dragStarting(ILibraryView*, QWidget*, std::unique_ptr<CDragObject>&) override { return false; }
+    bool acceptsDrag(ILibraryView*, IDragObject*) override { return false; }
+    bool filterItem(ILibraryView*, TLibraryItem*) override { return true; }
+    void keyPressed(ILibraryView*, std::uint16_t&, Qt::KeyboardModifiers) override {}
+    std::string typed;
+  } renamer;
+  DisconnectEvents(static_cast<ILibraryView*>(&frame), &listener);
+  ConnectEvents(static_cast<ILibraryView*>(&frame), &renamer);
+  for (const char* name : {"a.meb", "b.meb"})
+    fs::copy_file(kLibrary / "Элементы" / "Щит.meb", folder.path() / name);
+  frame.setViewKind(TLibraryViewKind::vkReport);
+  frame.setDirectory(Folder(folder.path()));
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  ASSERT_TRUE(WaitIdle(frame));
+  frame.highlight("a.meb");
+  frame.renameSelected();
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_TRUE(dynamic_cast<QLineEdit*>(editor)) << "the report view edits in one line";
+  static_cast<QLineEdit*>(editor)->setText("c");
+  QTest::keyClick(editor, Qt::Key_Tab);
+  EXPECT_EQ(renamer.typed, "c");
+  EXPECT_TRUE(fs::exists(folder.path() / "c.meb"));
+  EXPECT_EQ(Names(frame), (std::vector<std::string>{"b.meb", "c.meb"})) << "sorted again";
+  ASSERT_NE(frame.getSelectedItem(), nullptr);
+  EXPECT_EQ(frame.getSelectedItem()->getShortName(), "c.meb");
+  DisconnectEvents(static_cast<ILibraryView*>(&frame), &renamer);
+  ConnectEvents(static_cast<ILibraryView*>(&frame), &listener);
 }
 
 }  // namespace
