@@ -143,12 +143,12 @@ class CScan final : public Implements<TSafeInterfacedObject, IExecutable> {
   // Pictures of the entries in view first, starting again at the topmost visible one after each.
   void pictures(IYield* yield) {
     std::unordered_map<const TLibraryListEntry*, bool> done;
-    auto* frame = dynamic_cast<TLibraryListFrame*>(_target);
-    TLibraryListModel& model = frame->getModel();
     for (;;) {
-      const int count = model.rowCount();
+      // The entries are those of the list the frame shows now.
       QAbstractItemView* view = _target->getListView();
-      int top = view ? view->indexAt(QPoint(1, 1)).row() : 0;
+      const auto& model = static_cast<const TLibraryListModel&>(*view->model());
+      const int count = model.rowCount();
+      int top = view->indexAt(QPoint(1, 1)).row();
       if (top < 0 || top >= count) top = 0;
       TLibraryListEntry* next = nullptr;
       for (int i = 0; i < count && !next; ++i) {
@@ -349,11 +349,11 @@ TLibraryListFrame::TLibraryListFrame(QWidget* parent)
   layout->addWidget(ListViewPanel);
   _listView = new TDragEasyListView(*this);
   _reportView = new TDragEasyTreeView(*this);
-  auto* delegate = new TLibraryItemDelegate(*this, this);
   for (QAbstractItemView* view :
        {static_cast<QAbstractItemView*>(_listView), static_cast<QAbstractItemView*>(_reportView)}) {
     view->setModel(_model.get());
-    view->setItemDelegate(delegate);
+    // One delegate per view: an editor belongs to the view that opened it.
+    view->setItemDelegate(new TLibraryItemDelegate(*this, view));
     view->installEventFilter(this);
     view->setAutoFillBackground(true);
     QPalette palette = view->palette();
