@@ -17,6 +17,7 @@
 #include "core/config/format_settings.h"
 #include "core/config/paths.h"
 #include "core/config/registry.h"
+#include "library/model/libitems.h"
 #include "platform/program_files.h"
 #include "prices/model/price_data.h"
 #include "prices/model/prices.h"
@@ -94,12 +95,12 @@ const TSettingRow kSettings[] = {
     {"general", "default.room.size.width", kRead, TBoundByArea{}},
     {"general", "default.room.size.height", kRead, TBoundByArea{}},
     {"general", "prices.netto", kRead, &PricesNetto},
-    {"general", "library.cache.size", kRead, &S.general.libraryCacheSize},
+    {"general", "library.cache.size", kRead, &LibraryCacheSize},
     {"general", "library.mode", kRead, &S.general.libraryMode},
-    {"general", "library.lines", kRead, &S.general.libraryLines},
-    {"general", "library.transparency", kRead, &S.general.libraryTransparency},
-    {"general", "library.antialias", kRead, &S.general.libraryAntialias},
-    {"general", "library.background", kRead, &S.general.libraryBackground},
+    {"general", "library.lines", kRead, &LibraryLines},
+    {"general", "library.transparency", kRead, &LibraryTransparency},
+    {"general", "library.antialias", kRead, &LibraryAntialias},
+    {"general", "library.background", kRead, &LibraryBackground},
     {"general", "default.VAT", kRead, TConverted<float>{&DefaultVATRate, &CreateVATConverter}},
     {"general", "library.defaultexporttab", kRead, &S.general.libraryDefaultExportTab},
     {"general", "developersmode", kRead, &S.general.developersMode},

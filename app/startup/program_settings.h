@@ -12,21 +12,10 @@
 #include "core/base/exceptions.h"
 #include "core/config/config_intf.h"
 #include "core/raster/graphics_colors.h"
+#include "core/runtime/plugin_host_intf.h"
 #include "render/data/print_preview_intf.h"
 
 namespace quorix {
-
-// The tabs of the library window; the settings keep them as one-byte ordinals.
-enum class TLibraryTabKind : std::uint8_t {
-  ltFurniture,
-  ltElements,
-  ltVaria,
-  ltTemplates,
-  ltProjects,
-  ltMaterials
-};
-
-inline constexpr int LibraryTabCount = 6;
 
 // The settings whose readers (the main window, the options dialog, the editor, the library, the
 // reports and the shape editor) have no area of their own yet. Each field's initial value is the
@@ -36,12 +25,7 @@ struct TProgramSettings {
     bool autorestore = true;
     bool autosave = false;
     std::int32_t autosaveInterval = 5;  // minutes
-    std::int32_t libraryCacheSize = 500;
     std::int32_t libraryMode = 3;
-    bool libraryLines = true;
-    bool libraryTransparency = true;
-    bool libraryAntialias = true;
-    bool libraryBackground = false;
     TLibraryTabKind libraryDefaultExportTab = TLibraryTabKind::ltVaria;
     bool developersMode = false;
     bool splashScreen = true;

@@ -19,6 +19,7 @@
 #include "core/stream/versions.h"
 #include "core/view/view3d.h"
 #include "editor/dimensions/new_dimensions_actions.h"
+#include "library/model/libitems.h"
 #include "platform/gl/gl_platform.h"
 #include "platform/program_files.h"
 #include "platform/qt/qt_clipboard.h"
@@ -198,6 +199,10 @@ void StartupInitialize(const TCommandLine& commandLine) {
   LoadBackgroundTexture(platform::ProgramFolder() + "BKGND.BMP");
   gState.importChain = NewGroupBatch(NewUnlockPositionImportBatch(nullptr).get());
   gState.loadChain = NewUnlockPositionLoadBatch(nullptr);
+  LibraryBatchChains = {&ImportBatchChain, &LoadBatchChain};
+  LibraryConfirm = [](const std::string& question) {
+    return ShowMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+  };
   if (startup.createTextureSubstitute) gState.textureSubstitute = startup.createTextureSubstitute();
   if (startup.createPrintPreview) gState.printPreview = startup.createPrintPreview();
   gRecentFilesHooks.read = [](const std::string& path) { return expand_path_variables(path); };
@@ -225,6 +230,9 @@ bool StartupFinalize() {
   EntityClipboard = nullptr;
   gState.printPreview = nullptr;
   gState.textureSubstitute = nullptr;
+  ReleaseLibraryCache();
+  LibraryBatchChains = {};
+  LibraryConfirm = nullptr;
   gState.loadChain = nullptr;
   gState.importChain = nullptr;
   bool written = true;

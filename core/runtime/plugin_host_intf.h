@@ -2,10 +2,25 @@
 // released at shutdown, whose list of registered plug-ins every hook call site walks.
 #pragma once
 
+#include <cstdint>
+
 #include "core/base/interfaces.h"
 #include "core/base/list.h"
 
 namespace quorix {
+
+// The tabs of the library window, which plug-ins see; the settings keep them as one-byte ordinals.
+enum class TLibraryTabKind : std::uint8_t {
+  ltFurniture,
+  ltElements,
+  ltVaria,
+  ltTemplates,
+  ltProjects,
+  ltMaterials
+};
+inline constexpr int LibraryTabCount = 6;
+// A set of tab kinds, one bit per kind.
+using TTabKinds = std::uint8_t;
 
 struct IPluginHost : virtual IInterface {
   static constexpr TGUID iid = "{737961DB-6FDA-4FC2-8790-F9FFEA615F2E}"_guid;

@@ -1,6 +1,7 @@
 #include "platform/qt/desktop.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -208,7 +209,11 @@ QSize GetScreenSize() {
 }
 
 bool ShellRenameFile(const std::string& oldPath, const std::string& newPath) {
-  // QFile::rename refuses an existing target, also one that appears meanwhile.
+  // The names' bytes as they are (a name need not be UTF-8), refusing an existing target, also
+  // one that appears meanwhile.
+  if (::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: QFile::rename refuses an existing target too.
   return QFile::rename(QString::fromStdString(oldPath), QString::fromStdString(newPath));
 }
 

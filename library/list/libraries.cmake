@@ -1,0 +1,3 @@
+# The item list is a Qt Widgets frame.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+target_link_libraries(${target} PUBLIC Qt6::Widgets)
