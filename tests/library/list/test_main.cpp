@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdlib>
 
 #include "core/base/interfaced_objects.h"
 #include "core/base/update.h"
@@ -31,6 +32,8 @@
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  // On the offscreen platform focus belongs to this process alone, whatever else runs on the display.
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const quorix::testing::TTestSettingsRoots settings;
   QApplication app(argc, argv);
   quorix::MainFiber();
