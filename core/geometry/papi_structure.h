@@ -16,8 +16,8 @@ namespace quorix {
 
 class TViewInfo;
 
-// What a change touched, as flags.
-using TNUpdateFlags = std::uint32_t;
+// What a change touched, as flags in one byte.
+using TNUpdateFlags = std::uint8_t;
 inline constexpr TNUpdateFlags ufPulse = 1;
 inline constexpr TNUpdateFlags ufView = 2;  // what is drawn changed
 inline constexpr TNUpdateFlags ufData = 4;  // what is stored changed

@@ -1,6 +1,6 @@
 // Device-independent bitmaps: TDIB, a bottom-up bitmap in plain memory, with creation, copying,
-// turning, tiling, stretching, tinting, the accumulation buffers of the renderers, and loading and
-// saving in JPEG, BMP, PNG and a raw form.
+// turning, tiling, stretching, tinting and the accumulation buffers of the renderers. Loading and
+// saving them is core/raster/dib_files.h.
 //
 // Rows are padded to a multiple of 4 bytes and stored bottom row first; dibBits points at the top
 // row and dibDeltaScan (minus the stride) steps down the image. Drawing wraps the memory without
@@ -10,9 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
-#include "core/base/byte_stream.h"
 #include "core/base/exceptions.h"
 #include "core/raster/graphics_colors.h"
 
@@ -149,21 +147,5 @@ void ResolveAccumulator(TDIB& dst, const TDIB& acc, std::int32_t numerator, std:
 // Scales the words by the largest one below 65535 (at least 255) through the gamma table and
 // applies them to src; channels whose word is 65535 leave dst as it is.
 void ResolveAccumulatorByMax(TDIB& dst, const TDIB& acc, const TDIB& src);
-
-// Kinds of stored images; settings keep them as their numbers.
-enum class TDIBFileKind : int {
-  dfkDetect = 0,  // reading: JPEG, else BMP, else PNG; writing: BMP
-  dfkRaw = 1,
-  dfkBMP = 2,
-  dfkJPEG = 3,
-  dfkPNG = 4,
-};
-
-// Nil for a kind the table does not have.
-TDIBHolder LoadDIBFromStream(TStream& stream, TDIBFileKind kind);
-TDIBHolder LoadDIBFromFile(const std::string& fileName, TDIBFileKind kind);
-// A kind the table does not have writes nothing (and creates no file).
-void SaveDIBToStream(TStream& stream, TDIBFileKind kind, const TDIB& dib);
-void SaveDIBToFile(const std::string& fileName, TDIBFileKind kind, const TDIB& dib);
 
 }  // namespace quorix

@@ -87,7 +87,8 @@ std::unique_ptr<TStream> CStreamFactory::create_stream(const std::string& fileNa
                                                        bool backup) {
   const auto& list = ListOf(kind);
   const std::string path = FullPath(fileName);
-  if (!list) return std::make_unique<TBackupFileStream>(path, backup);
+  // A kind without factories writes a plain file and keeps no backup, whatever was asked.
+  if (!list) return std::make_unique<TSaveFileStream>(path);
   // Nothing on disk changes before the stream is finished, so each factory may be given the backup.
   for (const CStreamFactoryClass factory : list) {
     if (auto stream = factory->newStream(path, true, backup)) return stream;

@@ -61,7 +61,7 @@ class CStreamFactory {
   static std::unique_ptr<TStream> open_stream(const std::string& fileName, TStreamKind kind);
   // A stream for writing. Nothing on disk changes until the stream is finished (FinishStream):
   // then the file takes the place of the previous version, which with backup is kept under its
-  // backup name. A kind without factories gets a plain file, saved without backup. A file that
+  // backup name. A kind without factories gets a plain file and never a backup. A file that
   // cannot be created raises EFCreateError (Cannot create file "%s". %s, with the full path).
   static std::unique_ptr<TStream> create_stream(const std::string& fileName, TStreamKind kind, bool backup);
 

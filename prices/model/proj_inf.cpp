@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/raster/dib_files.h"
 #include "core/stream/versions.h"
 #include "platform/program_files.h"
 

@@ -40,7 +40,8 @@ enum TvbFlag : std::uint8_t {
   vbfNoTexture,   // the buffer carries no usable texture coordinates
   vbfDuplicated,  // the back-side copy of the buffer before it
 };
-using TvbFlags = TEnumSet<TvbFlag>;
+using TvbFlags = TEnumSet<TvbFlag, std::uint8_t>;
+static_assert(sizeof(TvbFlags) == 1 && vbfDuplicated < 8);
 
 struct TvbVertex {
   half3 vbPosition;  // in the part's own coordinates
@@ -206,7 +207,8 @@ class CCachedGeometry : public Implements<CDictionary<float, ILOD>, ICachedGeome
 CCachedGeometry* CachedGeometryOf(ICachedGeometry* geometry);
 
 enum TGeometryMaterialFlag : std::uint8_t { mfTransparent, mfMirror, mfNoShadow, mfLight };
-using TGeometryMaterialFlags = TEnumSet<TGeometryMaterialFlag>;
+using TGeometryMaterialFlags = TEnumSet<TGeometryMaterialFlag, std::uint8_t>;
+static_assert(sizeof(TGeometryMaterialFlags) == 1 && mfLight < 8);
 
 struct TGeometryMaterial {
   TMaterialInfo gmMaterialInfo;
@@ -222,7 +224,8 @@ enum TDisplayListRecFlag : std::uint8_t {
   dlfVisible,  // the entity lies in the view
   dlfNoTexture,
 };
-using TDisplayListRecFlags = TEnumSet<TDisplayListRecFlag>;
+using TDisplayListRecFlags = TEnumSet<TDisplayListRecFlag, std::uint8_t>;
+static_assert(sizeof(TDisplayListRecFlags) == 1 && dlfNoTexture < 8);
 
 struct TDisplayListRec {
   IPtr<IGeometryBufferList> dlBuffers;

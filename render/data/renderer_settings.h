@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 
 #include "core/base/interfaced_objects.h"
 #include "core/base/interfaces.h"
+#include "core/base/types.h"
 #include "platform/qt/window_messages.h"
 
 namespace quorix {
@@ -32,40 +32,10 @@ enum TRenderFlag : std::uint8_t {
   renderControls,
 };
 
-#pragma pack(push, 1)
-
 // A set of render flags in a 16-bit word. Bits 13 to 15 name no flag; they are kept as given.
-struct TRenderFlags {
-  std::uint16_t bits = 0;
+using TRenderFlags = TEnumSet<TRenderFlag, std::uint16_t>;
 
-  constexpr TRenderFlags() = default;
-  constexpr TRenderFlags(std::initializer_list<TRenderFlag> flags) {
-    for (TRenderFlag f : flags) include(f);
-  }
-  static constexpr TRenderFlags fromBits(std::uint16_t word) {
-    TRenderFlags flags;
-    flags.bits = word;
-    return flags;
-  }
-
-  constexpr bool contains(TRenderFlag f) const { return (bits & bit(f)) != 0; }
-  constexpr TRenderFlags& include(TRenderFlag f) {
-    bits = static_cast<std::uint16_t>(bits | bit(f));
-    return *this;
-  }
-  constexpr TRenderFlags& exclude(TRenderFlag f) {
-    bits = static_cast<std::uint16_t>(bits & ~bit(f));
-    return *this;
-  }
-  constexpr bool empty() const { return bits == 0; }
-
-  friend constexpr bool operator==(const TRenderFlags& a, const TRenderFlags& b) { return a.bits == b.bits; }
-
- private:
-  static constexpr std::uint16_t bit(TRenderFlag f) {
-    return static_cast<std::uint16_t>(1u << static_cast<unsigned>(f));
-  }
-};
+#pragma pack(push, 1)
 
 struct TRenderSettingsRec {
   TRenderQuality rsQuality = rqWireframe;
@@ -81,7 +51,7 @@ struct TRenderSettingsRec {
 
 #pragma pack(pop)
 
-static_assert(sizeof(TRenderFlags) == 2);
+static_assert(sizeof(TRenderFlags) == 2 && renderControls < 16);
 static_assert(sizeof(TRenderSettingsRec) == 5, "the record is packed: 1 + 2 + 1 + 1 bytes");
 
 struct IRenderSettings : virtual IInterface {

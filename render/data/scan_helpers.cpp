@@ -12,6 +12,7 @@
 #include "core/config/config_intf.h"
 #include "core/geometry/clip3d.h"
 #include "core/geometry/papi_structure.h"
+#include "core/raster/dib_files.h"
 #include "core/raster/graphics_dibs.h"
 #include "core/view/view3d.h"
 #include "scene/entities/entity_tags.h"

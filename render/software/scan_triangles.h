@@ -44,7 +44,8 @@ enum TTriangleFlag : std::uint8_t {
   tfMute,     // not pickable
   tfBlended,  // drawn half-transparent in grey
 };
-using TTriangleFlags = TEnumSet<TTriangleFlag>;
+using TTriangleFlags = TEnumSet<TTriangleFlag, std::uint16_t>;
+static_assert(sizeof(TTriangleFlags) == 2 && tfBlended < 16);
 
 struct TTriangleVertex {
   TVector_4 point;  // screen x and y in pixels, z, w

@@ -159,10 +159,10 @@ class TDimensionPainter {
       const TRGBA c = line.layer() ? line.layer()->getColor() : TRGBA{};
       color = TSingleRGBA{c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, 1};
     }
+    // Every segment gets a strip of its own.
     const auto draw = [&](const std::vector<TArrowLine>& segments, std::int32_t width, bool antialias) {
-      if (segments.empty()) return;
-      IPolylineStrip& strip = _strips.nextPolyline(color, width, antialias);
-      for (const TArrowLine& s : segments) projector.segment(strip, point(s._start), point(s._stop));
+      for (const TArrowLine& s : segments)
+        projector.segment(_strips.nextPolyline(color, width, antialias), point(s._start), point(s._stop));
     };
     if (DimensionHelperLines) draw(arrow._helpers, 0, false);
     draw(arrow._lines, 1, false);

@@ -13,6 +13,7 @@
 #include "core/base/sys_utils.h"
 #include "core/config/config_impl.h"
 #include "core/config/paths.h"
+#include "core/raster/dib_files.h"
 #include "core/stream/streamfactory.h"
 #include "scene/materials/renderer_textures_stats.h"
 #include "scene/materials/texture_ini_files.h"

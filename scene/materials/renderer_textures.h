@@ -247,7 +247,7 @@ class CDIB final : public Implements<TSafeInterfacedObject, IDIB> {
 
 // The base of the textures. Made through NewFileTexture and NewResourceTexture, which load the
 // settings once the object is complete.
-class CTexture : public Implements<TSafeInterfacedObject, ITexture> {
+class CTexture : public Implements<TSafeInterfacedObject, INTexture, ITexture> {
  public:
   ~CTexture() override;
 

@@ -376,7 +376,8 @@ void TPart::read(IClassReader& reader) {
   } else {
     __obsolete_minmax__ = DefaultEntityBox;
   }
-  const TRawString name = version.readRawString(reader);
+  // Set where it is read: the material's glass setting stands only until the stored flag is read.
+  applyMaterialName(version.readRawString(reader).toUtf8());
   _matRot = reader.readInteger() % 4;
   _useList = true;
   _useMeasure = maArea;
@@ -406,7 +407,6 @@ void TPart::read(IClassReader& reader) {
     _n_mat_rot = reader.readByte() != 0 ? mr_rotated : mr_normal;
   if (IsAtLeast<Version615>(reader)) _n_mat_rot = TMaterialRotation(ReadEnumByte(reader, 3));
 
-  applyMaterialName(name.toUtf8());
   if (!IsAtLeast<Version501>(reader) && getName().starts_with("LIGHT")) setIsLight(true);
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/raster/dib_files.h"
 #include "core/raster/graphics_dibs.h"
 
 namespace quorix::testing {

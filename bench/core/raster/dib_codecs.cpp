@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/raster/dib_files.h"
 #include "core/raster/graphics_dibs.h"
 #include "core/raster/image_jpeg.h"
 #include "core/raster/image_png.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/raster/dib_files.h"
 #include "core/raster/graphics_dibs.h"
 
 namespace quorix {

@@ -7,6 +7,7 @@
 
 #include "core/base/exception_log.h"
 #include "core/config/paths.h"
+#include "core/raster/dib_files.h"
 #include "core/stream/streamfactory.h"
 #include "platform/gl/gl_platform.h"
 #include "render/gl/platform/gl_mipmaps.h"

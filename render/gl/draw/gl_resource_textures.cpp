@@ -6,6 +6,7 @@
 
 #include "core/base/byte_stream.h"
 #include "core/config/paths.h"
+#include "core/raster/dib_files.h"
 #include "platform/gl/gl_platform.h"
 #include "platform/program_files.h"
 #include "render/gl/draw/gl_dib_pixels.h"

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -47,31 +46,9 @@ enum TUpdateFlag : std::uint8_t {
   ufLazy,      // the first slice is not run at once and the scan may yield
 };
 
+using TUpdateFlags = TEnumSet<TUpdateFlag, std::uint8_t>;
+
 #pragma pack(push, 1)
-
-struct TUpdateFlags {
-  std::uint8_t bits = 0;
-
-  constexpr TUpdateFlags() = default;
-  constexpr TUpdateFlags(std::initializer_list<TUpdateFlag> flags) {
-    for (TUpdateFlag f : flags) include(f);
-  }
-
-  constexpr bool contains(TUpdateFlag f) const { return (bits & bit(f)) != 0; }
-  constexpr TUpdateFlags& include(TUpdateFlag f) {
-    bits = static_cast<std::uint8_t>(bits | bit(f));
-    return *this;
-  }
-  constexpr TUpdateFlags& exclude(TUpdateFlag f) {
-    bits = static_cast<std::uint8_t>(bits & ~bit(f));
-    return *this;
-  }
-
-  friend constexpr bool operator==(const TUpdateFlags&, const TUpdateFlags&) = default;
-
- private:
-  static constexpr std::uint8_t bit(TUpdateFlag f) { return static_cast<std::uint8_t>(1u << f); }
-};
 
 // Everything a frame does is decided by the renderer's copy of this record.
 struct TRenderRec {
@@ -85,7 +62,7 @@ struct TRenderRec {
 
 #pragma pack(pop)
 
-static_assert(sizeof(TUpdateFlags) == 1);
+static_assert(sizeof(TUpdateFlags) == 1 && ufLazy < 8);
 static_assert(sizeof(TRenderRec) == 6, "the record is packed: the settings' 5 bytes and the flags");
 
 // The colours of the overlays.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/raster/dib_files.h"
 #include "core/raster/graphics_dibs.h"
 #include "core/raster/image_bmp.h"
 #include "core/raster/image_jpeg.h"

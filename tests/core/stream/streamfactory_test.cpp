@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <new>
+#include <set>
 #include <typeinfo>
 
 #include "core/stream/streamfactory_attic.h"
@@ -128,6 +129,68 @@ TEST_F(StreamFactories, SavingWithBackupKeepsThePreviousVersionAndReplacesAnOlde
   Save(file, Bytes("third"), false);  // without backup the file is overwritten, the backup kept
   EXPECT_EQ(Load(file), Bytes("third"));
   EXPECT_EQ(Load(backup), Bytes("first"));
+}
+
+// Only the kinds whose files go through factories keep a backup; the others are written plainly,
+// but as safely: a failed write leaves the previous file and nothing else behind.
+TEST_F(StreamFactories, BackupsAreKeptOnlyForKindsWithFactories) {
+  struct Case {
+    TStreamKind kind;
+    const char* name;
+    const char* backup;
+    bool kept;
+  };
+  const Case cases[] = {
+      {TStreamKind::skGeometry, "p.sto", "p.~sto", true},
+      {TStreamKind::skShapes, "b.shp", "b.~shp", true},
+      {TStreamKind::skPrices, "c.prc", "c.~prc", true},
+      {TStreamKind::skUndo, "u.tmp", "u.~tmp", false},
+      {TStreamKind::skClipboard, "k.tmp", "k.~tmp", false},
+      {TStreamKind::skTextures, "t.bmp", "t.~bmp", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sub = folder / std::to_string(static_cast<int>(c.kind));
+    std::filesystem::create_directory(sub);
+    const std::string file = sub + "/" + c.name, backup = sub + "/" + c.backup;
+    const auto save = [&](const TBytes& data) {
+      auto stream = CStreamFactory::create_stream(file, c.kind, true);
+      stream->writeBuffer(data.data(), static_cast<std::int64_t>(data.size()));
+      FinishStream(*stream);
+    };
+    const auto load = [&](const std::string& name) {
+      return ReadAll(*CStreamFactory::open_stream(name, c.kind));
+    };
+    const auto names = [&] {
+      std::set<std::string> found;
+      for (const auto& entry : std::filesystem::directory_iterator(sub)) found.insert(entry.path().string());
+      return found;
+    };
+    const std::set<std::string> expected =
+        c.kept ? std::set<std::string>{file, backup} : std::set<std::string>{file};
+
+    save(Bytes("first"));
+    save(Bytes("second"));
+    EXPECT_EQ(load(file), Bytes("second"));
+    EXPECT_EQ(names(), expected);
+    if (c.kept) {
+      EXPECT_EQ(load(backup), Bytes("first"));
+    }
+
+    bool failed = false;
+    try {
+      const TFileSizeLimit limit(20000);
+      save(SampleData(200000));
+    } catch (const EWriteError&) {
+      failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(load(file), Bytes("second"));
+    EXPECT_EQ(names(), expected);
+    if (c.kept) {
+      EXPECT_EQ(load(backup), Bytes("first"));
+    }
+  }
 }
 
 TEST_F(StreamFactories, ABackupThatCannotBeMadeDoesNotStopTheSave) {

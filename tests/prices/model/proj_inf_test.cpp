@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/code_page.h"
+#include "core/raster/dib_files.h"
 #include "support/stream_test_support.h"
 
 namespace quorix {

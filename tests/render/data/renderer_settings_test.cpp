@@ -106,7 +106,7 @@ TEST_F(SettingsTest, FlagAccessorsFollowTheirBits) {
   for (const auto& f : flags) {
     settings->setFlags({});
     ((*settings).*f.set)(true);
-    EXPECT_EQ(settings->getFlags().bits, 1u << f.flag);
+    EXPECT_EQ(settings->getFlags().bits(), 1u << f.flag);
     EXPECT_TRUE(((*settings).*f.get)());
   }
 }

@@ -8,6 +8,7 @@
 
 #include "core/config/config_configuration_impl.h"
 #include "core/config/config_intf.h"
+#include "core/raster/dib_files.h"
 #include "core/raster/graphics_dibs.h"
 #include "core/view/view3d.h"
 #include "scene/entities/property_list.h"

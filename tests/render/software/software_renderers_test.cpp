@@ -18,6 +18,7 @@
 #include "core/config/config_impl.h"
 #include "core/config/config_processor_impl.h"
 #include "core/geometry/papi_structure.h"
+#include "core/raster/dib_files.h"
 #include "core/raster/graphics_dibs.h"
 #include "core/runtime/micro_threads.h"
 #include "render/data/scan_helpers.h"

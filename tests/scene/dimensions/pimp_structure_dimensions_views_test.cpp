@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "core/config/format_settings.h"
@@ -110,10 +111,10 @@ TEST(DimensionViews, AChainGetsAGreyBarTwoArrowWidthsBeyondItsEnds) {
   CDimensionLine* single = r.plan().add(true, 1);
   AddFree(*single, 1, 2);
   TScan one(r.plan(), pv.view);
-  ASSERT_EQ(one.strips.strips.size(), 3u);  // extension lines, dimension line, end strokes
+  ASSERT_EQ(one.strips.strips.size(), 5u);  // two extension lines, dimension line, two end strokes
   EXPECT_EQ(one.strips.strips[0].width, 0);
-  EXPECT_EQ(one.strips.strips[2].antialias, true);
-  EXPECT_EQ(one.strips.strips[1].color, (TSingleRGBA{0, 0, 0, 1}));
+  EXPECT_EQ(one.strips.strips[3].antialias, true);
+  EXPECT_EQ(one.strips.strips[2].color, (TSingleRGBA{0, 0, 0, 1}));
   ASSERT_EQ(one.labels->getCount(), 1);
   const TTextLabelRec label = one.labels->getItem(0);
   EXPECT_EQ(label.labelText, DisplayFormatSettings->formatValue(1, 1.0));
@@ -128,7 +129,7 @@ TEST(DimensionViews, AChainGetsAGreyBarTwoArrowWidthsBeyondItsEnds) {
 
   AddFree(*single, 2, 3);
   TScan two(r.plan(), pv.view);
-  ASSERT_EQ(two.strips.strips.size(), 7u);
+  ASSERT_EQ(two.strips.strips.size(), 11u);
   const TStrips::TStrip& bar = two.strips.strips[0];
   EXPECT_EQ(bar.color, (TSingleRGBA{0.5f, 0.5f, 0.5f, 0.5f}));
   ASSERT_EQ(bar.lines.size(), 1u);
@@ -137,6 +138,47 @@ TEST(DimensionViews, AChainGetsAGreyBarTwoArrowWidthsBeyondItsEnds) {
   EXPECT_EQ(bar.lines[0].y0, TPlanView::px(1));
   EXPECT_EQ(single->_rect_full, (TRect{TPlanView::px(1 - 2 * pv.w), TPlanView::px(1 - pv.w),
                                        TPlanView::px(3 + 2 * pv.w), TPlanView::px(1 + pv.w)}));
+}
+
+// Each segment of a dimension is a strip of its own: b the chain's bar, h an extension line (width
+// 0), l the dimension line (width 1), e an end stroke (width 1, antialiased).
+TEST(DimensionViews, EverySegmentIsAStripOfItsOwn) {
+  TFormats formats;
+  TPlanView pv;
+  struct Case {
+    int dimensions;
+    bool helpers;
+    const char* strips;
+  };
+  const Case cases[] = {
+      {1, true, "hhlee"},
+      {1, false, "lee"},
+      {2, true, "bhhleehhlee"},
+      {2, false, "bleelee"},
+      {3, true, "bhhleehhleehhlee"},
+      {3, false, "bleeleelee"},
+  };
+  const bool helpers = DimensionHelperLines;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dimensions << (c.helpers ? " with" : " without") << " helper lines");
+    DimensionHelperLines = c.helpers;
+    TRoot r;
+    CDimensionLine* line = r.plan().add(true, 1);
+    for (int i = 0; i < c.dimensions; ++i) AddFree(*line, 1 + i, 2 + i);
+    TScan scan(r.plan(), pv.view);
+    std::string kinds;
+    for (const TStrips::TStrip& strip : scan.strips.strips) {
+      EXPECT_EQ(strip.lines.size(), 1u);
+      const bool grey = strip.color == TSingleRGBA{0.5f, 0.5f, 0.5f, 0.5f};
+      kinds += grey && strip.width == 1 && !strip.antialias ? 'b'
+               : strip.width == 0 && !strip.antialias       ? 'h'
+               : strip.width == 1 && !strip.antialias       ? 'l'
+               : strip.width == 1                           ? 'e'
+                                                            : '?';
+    }
+    EXPECT_EQ(kinds, c.strips);
+  }
+  DimensionHelperLines = helpers;
 }
 
 TEST(DimensionViews, BelowOneDisplayStepNothingIsDrawnAndTheRectanglesStay) {
@@ -157,7 +199,7 @@ TEST(DimensionViews, BelowOneDisplayStepNothingIsDrawnAndTheRectanglesStay) {
   EXPECT_EQ(line->_rect_full, kept);
   tiny->stop()->do_tie(step);
   TScan drawn(r.plan(), pv.view);
-  EXPECT_EQ(drawn.strips.strips.size(), 3u);
+  EXPECT_EQ(drawn.strips.strips.size(), 5u);
   EXPECT_EQ(drawn.labels->getCount(), 1);
 }
 
@@ -176,12 +218,12 @@ TEST(DimensionViews, TheSelectionIsDrawnBlueInTheSecondPassAndHiddenLayersNot) {
   r.layers().object(1)->setVisible(false);
   DimensionSelection = {0, -1};
   TScan scan(r.plan(), pv.view);
-  ASSERT_EQ(scan.strips.strips.size(), 6u);
-  for (std::size_t i = 0; i < 6; ++i) {
+  ASSERT_EQ(scan.strips.strips.size(), 10u);
+  for (std::size_t i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(scan.strips.strips[i].color, i < 3 ? (TSingleRGBA{0, 0, 0, 1}) : (TSingleRGBA{0, 0, 1, 1}));
+    EXPECT_EQ(scan.strips.strips[i].color, i < 5 ? (TSingleRGBA{0, 0, 0, 1}) : (TSingleRGBA{0, 0, 1, 1}));
   }
-  EXPECT_EQ(scan.strips.strips[4].lines[0].y0, TPlanView::px(1));
+  EXPECT_EQ(scan.strips.strips[7].lines[0].y0, TPlanView::px(1));
   // A selection that names nothing any more is cleared.
   DimensionSelection = {5, 0};
   TScan cleared(r.plan(), pv.view);

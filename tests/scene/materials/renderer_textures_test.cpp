@@ -236,6 +236,26 @@ TEST_F(Textures, SingleKeySectionKeepsEveryOtherDefaultAndSavesBackAlone) {
   EXPECT_EQ(read("textures.ini"), "\xEF\xBB\xBF[a.jpg]\r\nxmm=600\r\n\r\n");
 }
 
+// Plug-ins ask for the base face; every kind of texture answers it, its own face and its lock,
+// and each of them leads back to the one texture.
+TEST_F(Textures, EveryKindAnswersItsFacesAndItsLock) {
+  image("a.jpg");
+  const std::pair<const char*, IPtr<ITexture>> kinds[] = {{"file", texture("a.jpg")},
+                                                          {"resource", NewResourceTexture("white")}};
+  for (const auto& [kind, t] : kinds) {
+    SCOPED_TRACE(kind);
+    ASSERT_TRUE(t);
+    const IPtr<INTexture> base = query<INTexture>(t.get());
+    const IPtr<IUpdateLock> lock = query<IUpdateLock>(t.get());
+    ASSERT_TRUE(base);
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(base.get(), static_cast<INTexture*>(t.get()));
+    EXPECT_EQ(base->getName(), t->getName());
+    EXPECT_EQ(query<ITexture>(base.get()).get(), t.get());
+    EXPECT_EQ(query<ITexture>(lock.get()).get(), t.get());
+  }
+}
+
 TEST_F(Textures, SizesInMetresRoundToMillimetres) {
   image("a.jpg");
   const IPtr<ITexture> t = texture("a.jpg");

@@ -8,6 +8,7 @@
 
 #include "core/base/events.h"
 #include "core/config/paths.h"
+#include "core/raster/dib_files.h"
 #include "core/raster/graphics_dibs.h"
 #include "scene/materials/renderer_textures.h"
 #include "support/temp_folder.h"

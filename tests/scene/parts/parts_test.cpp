@@ -231,6 +231,24 @@ TEST_F(PartMaterial, GlassDecidesTransparencyUnlessItIsTwo) {
   EXPECT_FALSE(part->getIsTransparent());
 }
 
+// The stored flag wins over the material's glass setting, both ways.
+TEST_F(PartMaterial, TheStoredTransparencyOutlivesTheMaterialsGlass) {
+  image("clear.bmp");
+  image("frosted.bmp");
+  write("textures.ini", "[clear.bmp]\nglass=1\n[frosted.bmp]\nglass=0\n");
+  for (const auto& [material, stored] : {std::pair{"clear.bmp", false}, std::pair{"frosted.bmp", true}}) {
+    SCOPED_TRACE(material);
+    TStreamablePtr<TBoxPart> part = NewPart();
+    part->setMaterialName(material);
+    part->setIsTransparent(stored);
+    const TBytes bytes = Store(*part, Version615::classInfo);
+    TStreamablePtr<TBoxPart> back = NewPart();
+    Load(*back, bytes);
+    EXPECT_EQ(back->getIsTransparent(), stored);
+    EXPECT_EQ(Store(*back, Version615::classInfo), bytes);
+  }
+}
+
 TEST_F(PartMaterial, FlagsLiveInThePropertySet) {
   TStreamablePtr<TBoxPart> part = NewPart();
   part->setIsMirror(true);

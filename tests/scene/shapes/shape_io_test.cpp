@@ -57,10 +57,12 @@ TEST(ShapeFiles, NewestVersionRoundTripsExactly) {
   EXPECT_EQ(listener->told, 0);
   DisconnectEventSource(loaded.get());
 
-  // Saving again keeps the earlier file as the backup and leaves no temporary behind.
+  // Saving again without stream factories (none are registered here) replaces the file, keeping
+  // no backup and leaving no temporary behind.
   CreateShapeSaver(CreateClosedShape(1).get())->saveToFile(name);
-  EXPECT_TRUE(std::filesystem::exists(folder.file("outline.~shp")));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
+  EXPECT_FALSE(std::filesystem::exists(folder.file("outline.~shp")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+  EXPECT_NE(ReadFileBytes(name), bytes);
 }
 
 TEST(ShapeFiles, OldVersionsWriteHeaderlessFilesThatLoadThroughTheRetry) {

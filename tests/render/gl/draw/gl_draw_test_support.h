@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/byte_stream.h"
+#include "core/raster/dib_files.h"
 #include "core/raster/graphics_dibs.h"
 #include "render/gl/platform/gl_scopes.h"
 #include "render/gl/platform/gl_surface.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/config/paths.h"
+#include "core/raster/dib_files.h"
 #include "gl_draw_test_support.h"
 #include "render/gl/draw/gl_materialshadow.h"
 #include "render/gl/platform/gl_surface.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config/paths.h"
+#include "core/raster/dib_files.h"
 #include "gl_draw_test_support.h"
 #include "platform/program_files.h"
 #include "render/gl/platform/gl_surface.h"

@@ -55,7 +55,7 @@ TEST(PassTable, AntialiasStrengthGivesOneToSixteenPassesPerLight) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(AntialiasPasses(c.settings, FrameAntialiasStrength(c.settings, c.strength)), c.passes)
-        << "strength " << c.strength << " flags " << c.settings.rsFlags.bits;
+        << "strength " << c.strength << " flags " << c.settings.rsFlags.bits();
   }
 }
 

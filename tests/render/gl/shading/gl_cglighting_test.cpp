@@ -12,6 +12,7 @@
 
 #include "core/config/paths.h"
 #include "core/geometry/papi_structure.h"
+#include "core/raster/dib_files.h"
 #include "platform/cg/cg.h"
 #include "render/gl/draw/gl_draw_test_support.h"
 #include "render/gl/draw/gl_environmentmap.h"
