@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/raster/dib_files.h"
 #include "core/raster/graphics_dibs.h"
 #include "core/raster/qt/graphics_dibs.h"
 
