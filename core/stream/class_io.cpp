@@ -105,11 +105,35 @@ class CClassFiler : public TSafeInterfacedObject, public virtual IClassFiler {
   std::uint32_t _flags = 0;
 };
 
-// The streamable class registered under the name; EClassNotFound when there is none.
-const TStreamableClass& StreamableClass(const std::string& name) {
-  const auto* cls = dynamic_cast<const TStreamableClass*>(GetStreamableRegistry().getClass(name));
-  if (!cls) throw EClassNotFound(name);
-  return *cls;
+// Bytes read from a stream, quoted for a message: printable, and bounded however long they are.
+std::string Quoted(std::string_view bytes) {
+  constexpr std::size_t kShown = 64;
+  std::string text = "\"";
+  for (const char c : bytes.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      text += AnsiToUtf8(std::string_view(&c, 1));
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kDigits[] = "0123456789ABCDEF";
+      text += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+    } else {
+      text += c;
+    }
+  }
+  if (bytes.size() > kShown) text += "...";
+  return text + "\"";
+}
+
+// The streamable class registered under the name read (in the ANSI code page); EClassNotFound when
+// there is none.
+const TStreamableClass& StreamableClass(const std::string& ansiName) {
+  try {
+    const TMetaClass* cls = GetStreamableRegistry().getClass(AnsiToUtf8(ansiName));
+    if (const auto* streamable = dynamic_cast<const TStreamableClass*>(cls)) return *streamable;
+  } catch (const EClassNotFound&) {
+    // Told below, with the name as the stream holds it.
+  }
+  throw EClassNotFound("Unknown class " + Quoted(ansiName) + " in the stream");
 }
 
 bool IsVersionInfo(TStreamable& obj) {
@@ -141,7 +165,9 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
     const std::int32_t index = readInteger();
     const std::int32_t count = _sharedInterfaces.getCount();
     if (index >= 0 && index < count) return _sharedInterfaces.getItem(index);
-    if (index != count) throw EWrongVersion("");
+    if (index != count) {
+      throw EWrongVersion("Invalid shared interface index " + std::to_string(index) + " in the stream");
+    }
     // The writer numbers a shared interface before its data; so does the reader, so that shared
     // interfaces met inside that data get the same positions on both sides.
     const TMarks marks = mark();
@@ -200,14 +226,17 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   void readHeader() override {
     const auto signature = takeValue<TSignature>();
     if (signature != _signature) {
-      throw EWrongSignature(SignatureText(signature));
+      const char found[4] = {static_cast<char>(signature & 0xFF), static_cast<char>(signature >> 8 & 0xFF),
+                             static_cast<char>(signature >> 16 & 0xFF), static_cast<char>(signature >> 24)};
+      throw EWrongSignature("Signature " + Quoted(std::string_view(found, 4)) + " found where \"" +
+                            SignatureText(_signature) + "\" was expected");
     }
     const TMarks marks = mark();
     const TStreamableClass* cls = nullptr;
     try {
       cls = &readClass();
     } catch (const EClassNotFound&) {
-      throw EWrongVersion("");
+      throw EWrongVersion("Unknown stream version " + Quoted(_name));
     }
     if (!cls->inheritsFrom(TVersionInfo::classInfo))
       throw EWrongVersion(GetStreamableRegistry().getName(cls));
@@ -292,7 +321,7 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   const TStreamableClass& readClass() {
     readAnsi(_name);
     if (const auto found = _classes.find(_name); found != _classes.end()) return *found->second;
-    const TStreamableClass& cls = StreamableClass(AnsiToUtf8(_name));
+    const TStreamableClass& cls = StreamableClass(_name);
     _classes.emplace(_name, &cls);
     return cls;
   }
@@ -344,7 +373,7 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   IPtr<IInterface> readInterfaceRecord(IInterface* controller, const TMarks& marks, std::int32_t sharedSlot) {
     IPtr<IInterface> intf;
     try {
-      const TClassFactoryFunc factory = GetClassFactoryRegistry().getFactory(readString().toUtf8());
+      const TClassFactoryFunc factory = factoryOf(readString());
       const TNesting nesting(_nesting);
       intf = factory(controller);
       if (sharedSlot >= 0) _sharedInterfaces.setItem(sharedSlot, intf);
@@ -364,6 +393,14 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
     return intf;
   }
 
+  static TClassFactoryFunc factoryOf(const TRawString& name) {
+    try {
+      return GetClassFactoryRegistry().getFactory(name.toUtf8());
+    } catch (const EClassFactoryNotFound&) {
+      throw EClassFactoryNotFound("Unknown interface factory " + Quoted(name.bytes) + " in the stream");
+    }
+  }
+
   IPtr<IYield> _yield;
   int _nesting = 0;
   std::string _name;      // the last class name read
@@ -372,6 +409,8 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
 };
 
 class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
+  static constexpr char kNoVersionToWrite[] = "No registered stream version to write";
+
  public:
   CClassWriter(TStream& stream, const TVersionInfoClass* version, TSignature signature)
       : Implements(stream, version, signature) {}
@@ -469,10 +508,10 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   void writeHeader() override {
     record([&] {
       put(&_signature, sizeof _signature);
-      if (!_version || !GetStreamableRegistry().contains(_version)) throw EWrongVersion("");
+      if (!_version || !GetStreamableRegistry().contains(_version)) throw EWrongVersion(kNoVersionToWrite);
       TStreamablePtr<TStreamable> obj(_version->create());
       auto* versionInfo = dynamic_cast<TVersionInfo*>(obj.get());
-      if (!versionInfo) throw EWrongVersion("");
+      if (!versionInfo) throw EWrongVersion(kNoVersionToWrite);
       obj.release();
       _versionInfo.reset(versionInfo);
       writeVersionInfo(versionInfo);

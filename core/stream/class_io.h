@@ -53,12 +53,13 @@ class EWrongFile : public EClassIO {
  public:
   using EClassIO::EClassIO;
 };
-// The message is the four signature bytes read.
+// The message names the signature read (printable, as the stream held it) and the one expected.
 class EWrongSignature : public EWrongFile {
  public:
   using EWrongFile::EWrongFile;
 };
-// The message is empty or the registered name of the version read.
+// The message is the registered name of the version read, or says which name was read or why no
+// version could be written.
 class EWrongVersion : public EWrongFile {
  public:
   using EWrongFile::EWrongFile;
@@ -66,7 +67,7 @@ class EWrongVersion : public EWrongFile {
 
 // ---- Signatures ---------------------------------------------------------------------------------
 
-// The four bytes in file order, read as text in the ANSI code page (the message of EWrongSignature).
+// The four bytes in file order, read as text in the ANSI code page.
 std::string SignatureText(TSignature signature);
 
 inline constexpr TSignature ProjectSignature = MakeSignature("PSTS");    // projects, undo snapshots

@@ -542,8 +542,12 @@ void TPriceCategories::loadFromFile(const std::string& fileName) {
     return;
   }
   const auto attempt = [&](bool withHeader) {
-    const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skPrices);
-    loadFromStream(*stream, withHeader);
+    try {
+      const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skPrices);
+      loadFromStream(*stream, withHeader);
+    } catch (...) {
+      RaiseInFile(fileName);
+    }
   };
   try {
     try {

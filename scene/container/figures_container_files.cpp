@@ -118,9 +118,11 @@ void TContainer::loadSelectsFromFile(const std::string& fileName, IBatchProcesso
   const TSelectionState before = keepSelection();
   std::exception_ptr failure;
   try {
-    {
+    try {
       const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skGeometry);
       loadSelectsFromStream(*stream, &Version100::classInfo, 0, yield);
+    } catch (...) {
+      RaiseInFile(fileName);
     }
     if (batch) batch->process(this);
     if (_selection->getCount() == 1) _selection->getItem(0)->setOriginName(fileName);
@@ -323,8 +325,12 @@ void TContainer::loadProject(IBatchProcessor* batch, const std::function<void()>
 
 void TContainer::loadFromFile(const std::string& fileName, IBatchProcessor* batch, IYield* yield) {
   loadProject(batch, [&] {
-    const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skGeometry);
-    loadFromStream(*stream, &Version100::classInfo, 0, yield);
+    try {
+      const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skGeometry);
+      loadFromStream(*stream, &Version100::classInfo, 0, yield);
+    } catch (...) {
+      RaiseInFile(fileName);
+    }
   });
 }
 
@@ -344,8 +350,12 @@ void TContainer::loadFromUndo(const std::string& fileName, IBatchProcessor* batc
 }
 
 void TContainer::loadUndoFile(const std::string& fileName) {
-  const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skUndo);
-  loadFromStream(*stream, &Version615::classInfo, UndoSnapshotFlag, nullptr);
+  try {
+    const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skUndo);
+    loadFromStream(*stream, &Version615::classInfo, UndoSnapshotFlag, nullptr);
+  } catch (...) {
+    RaiseInFile(fileName);
+  }
 }
 
 void TContainer::saveUndoFile(const std::string& fileName) {

@@ -55,12 +55,16 @@ void CShapeFiler::loadFromStream(TStream& stream) {
 
 void CShapeFiler::loadFromFile(const std::string& fileName) {
   try {
-    const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skShapes);
-    load(*stream, true);
-  } catch (const EWrongSignature&) {
-    // The oldest shape files have no header.
-    const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skShapes);
-    load(*stream, false);
+    try {
+      const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skShapes);
+      load(*stream, true);
+    } catch (const EWrongSignature&) {
+      // The oldest shape files have no header.
+      const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skShapes);
+      load(*stream, false);
+    }
+  } catch (...) {
+    RaiseInFile(fileName);
   }
 }
 

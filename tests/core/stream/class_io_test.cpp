@@ -449,8 +449,21 @@ TEST(ClassStream, FailureTable) {
       [&] {
         readHeader(Bytes({"PSTO", {10, 0, 0, 0}, "Version615"}), nullptr);
       },
-      "PSTO");
-  ExpectRaises<EWrongVersion>([&] { readHeader(header("Version999"), nullptr); }, "");
+      "Signature \"PSTO\" found where \"PSTS\" was expected");
+  // What was found is shown printable and bounded.
+  ExpectRaises<EWrongSignature>(
+      [&] {
+        readHeader(Bytes({{0x20, 0x09, 0xC4, 0x00}}), nullptr);
+      },
+      "Signature \" \\x09Д\\x00\" found where \"PSTS\" was expected");
+  ExpectRaises<EWrongVersion>([&] { readHeader(header("Version999"), nullptr); },
+                              "Unknown stream version \"Version999\"");
+  ExpectRaises<EClassNotFound>(
+      [&] {
+        const std::string name(100, 'A');
+        readObject(Bytes({{100, 0, 0, 0}, std::string_view(name)}));
+      },
+      "Unknown class \"" + std::string(64, 'A') + "...\" in the stream");
   ExpectRaises<EWrongVersion>(
       [&] {
         readHeader(Bytes({header("TTestNode"), {0, 0, 0, 0, 0, 0, 0, 0}}), nullptr);
@@ -465,19 +478,28 @@ TEST(ClassStream, FailureTable) {
         readHeader(Bytes({"PSTS", {10, 0, 0, 0}, "Version6"}), nullptr);
       },
       "Stream read error");
-  ExpectRaises<EClassNotFound>([&] { readObject(Bytes({{6, 0, 0, 0}, "TGroup"})); }, "TGroup");
+  ExpectRaises<EClassNotFound>(
+      [&] {
+        readObject(Bytes({{6, 0, 0, 0}, "TGroup"}));
+      },
+      "Unknown class \"TGroup\" in the stream");
+  ExpectRaises<EClassNotFound>(
+      [&] {
+        readObject(Bytes({{0, 0, 0, 0}}));
+      },
+      "Unknown class \"\" in the stream");
   ExpectRaises<EClassFactoryNotFound>(
       [&] {
         TMemoryStream stream(Bytes({{4, 0, 0, 0}, "view"}));
         ReaderOver(stream)->readNewInterface(nullptr);
       },
-      "view");
+      "Unknown interface factory \"view\" in the stream");
   ExpectRaises<EWrongVersion>(
       [&] {
         TMemoryStream stream(Bytes({{1, 0, 0, 0}}));  // the next shared index is 0
         ReaderOver(stream)->readInterface();
       },
-      "");
+      "Invalid shared interface index 1 in the stream");
   ExpectRaises<EReadError>(
       [&] {
         readObject(Bytes({{9, 0, 0, 0}, "TTestNode", {1, 0}}));
@@ -488,9 +510,10 @@ TEST(ClassStream, FailureTable) {
 TEST(ClassStream, WriterFailures) {
   TMemoryStream stream;
   ExpectRaises<EWrongVersion>([&] { CreateClassWriter(stream, nullptr, ProjectSignature)->writeHeader(); },
-                              "");
+                              "No registered stream version to write");
   ExpectRaises<EWrongVersion>(
-      [&] { CreateClassWriter(stream, &Version100::classInfo, ProjectSignature)->writeHeader(); }, "");
+      [&] { CreateClassWriter(stream, &Version100::classInfo, ProjectSignature)->writeHeader(); },
+      "No registered stream version to write");
   TUnregistered obj;
   ExpectRaises<EClassNotFound>(
       [&] { CreateClassWriter(stream, &Version615::classInfo, ProjectSignature)->writeVersionInfo(&obj); },

@@ -211,6 +211,38 @@ TEST_F(TFailedLoad, AWrongSignatureOrVersionChangesNothing) {
   expectBracketClosed();
 }
 
+TEST_F(TFailedLoad, EveryMessageSaysWhatAndInWhichFile) {
+  struct Case {
+    std::string name;
+    TBytes bytes;
+    std::function<void(TContainer&, const std::string&)> load;
+    std::string message;  // before the file's name
+  };
+  const auto project = [](TContainer& c, const std::string& file) { c.loadFromFile(file, nullptr, nullptr); };
+  const auto element = [](TContainer& c, const std::string& file) {
+    c.loadSelectsFromFile(file, nullptr, nullptr);
+  };
+  const auto undo = [](TContainer& c, const std::string& file) { c.loadFromUndo(file, nullptr, nullptr); };
+  for (const Case& k : std::vector<Case>{
+           {"blank.psts", Bytes({"    ", "and more"}), project,
+            "Signature \"    \" found where \"PSTS\" was expected"},
+           {"version.psts", Bytes({"PSTS", classio_test::Int(4), "Nope"}), project,
+            "Unknown stream version \"Nope\""},
+           {"class.psto",
+            Bytes({"PSTO", classio_test::Int(10), "Version615", classio_test::Int(1), classio_test::Int(0)}),
+            element, "Unknown class \"\" in the stream"},
+           {"cut.undo", Bytes({"PSTS", classio_test::Int(10), "Version6"}), undo, "Stream read error"}}) {
+    const std::string file = writeFile(k.name, k.bytes);
+    try {
+      k.load(*c, file);
+      ADD_FAILURE() << k.name;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.getMessage(), k.message + " in file \"" + file + "\"");
+    }
+    ExpectUnchanged(*c, before);
+  }
+}
+
 TEST_F(TFailedLoad, AFileCutAnywhereChangesNothing) {
   TBytes project;
   {
