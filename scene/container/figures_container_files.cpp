@@ -150,12 +150,35 @@ void TContainer::saveSelectsToFile(const std::string& fileName, bool Backup) {
 void TContainer::copySelects() {
   if (_selection->getCount() == 0 || !EntityClipboard) return;
   const std::string name = EntityClipboard->getDataFileName();
-  const std::unique_ptr<TStream> stream =
-      CStreamFactory::create_stream(name, TStreamKind::skClipboard, false);
-  saveSelectsToStream(*stream, &Version615::classInfo, 0);
-  // The path goes first, so that a clipboard refusing it leaves the previous copy in place.
-  EntityClipboard->setDataFilePath(name);
-  FinishStream(*stream);
+  // An empty data file holds no copy: it was made just now, and goes again if the copy fails.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(name, ec);
+  const bool previous = !ec && size > 0;
+  const std::string backup = TBackupFileStream::BackupName(name);
+  try {
+    {
+      const std::unique_ptr<TStream> stream =
+          CStreamFactory::create_stream(name, TStreamKind::skClipboard, previous);
+      saveSelectsToStream(*stream, &Version615::classInfo, 0);
+      FinishStream(*stream);
+    }
+    // The clipboard names the file only once it is whole; a clipboard refusing the path gets the
+    // previous copy back in the file it may still name.
+    try {
+      EntityClipboard->setDataFilePath(name);
+    } catch (...) {
+      if (previous) std::filesystem::rename(backup, name, ec);
+      throw;
+    }
+  } catch (...) {
+    if (previous) {
+      std::filesystem::remove(backup, ec);
+    } else {
+      std::filesystem::remove(name, ec);
+    }
+    throw;
+  }
+  if (previous) std::filesystem::remove(backup, ec);
 }
 
 void TContainer::pasteSelects(const TVector_4& offset) {
