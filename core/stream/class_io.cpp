@@ -60,9 +60,21 @@ IClassFactoryRegistry& GetClassFactoryRegistry() {
 
 namespace {
 
-// Objects and interface records nest no deeper than this, so that a damaged or hostile stream
-// cannot exhaust the stack (of a micro-thread's fiber in particular).
-constexpr int kMaxNesting = 128;
+// One more level of nested object and interface records; where tells reading from writing.
+class TNesting {
+ public:
+  TNesting(int& depth, const char* where) : _depth(depth) {
+    if (_depth == MaxRecordNesting)
+      throw EClassIO("Objects nest deeper than " + std::to_string(MaxRecordNesting) + " levels " + where);
+    ++_depth;
+  }
+  ~TNesting() { --_depth; }
+  TNesting(const TNesting&) = delete;
+  TNesting& operator=(const TNesting&) = delete;
+
+ private:
+  int& _depth;
+};
 
 // The tables and settings both sides share; the reader and the writer answer their own interfaces.
 class CClassFiler : public TSafeInterfacedObject, public virtual IClassFiler {
@@ -266,23 +278,6 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
     std::int32_t fixables;
   };
 
-  // One more level of nested records.
-  class TNesting {
-   public:
-    explicit TNesting(int& depth) : _depth(depth) {
-      if (++_depth > kMaxNesting) {
-        --_depth;
-        throw EReadError();
-      }
-    }
-    ~TNesting() { --_depth; }
-    TNesting(const TNesting&) = delete;
-    TNesting& operator=(const TNesting&) = delete;
-
-   private:
-    int& _depth;
-  };
-
   void take(void* buffer, std::int64_t count) {
     _stream.readBuffer(buffer, count);
     if (_yield) _yield->yield(nullptr);
@@ -353,7 +348,7 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
 
   TStreamablePtr<TStreamable> readObjectRecord(const TStreamableClass& cls, TObjectCheck check,
                                                const TMarks& marks) {
-    const TNesting nesting(_nesting);
+    const TNesting nesting(_nesting, "in the stream");
     TStreamablePtr<TStreamable> obj;
     try {
       obj.reset(cls.getInstanceClass().create());
@@ -374,7 +369,7 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
     IPtr<IInterface> intf;
     try {
       const TClassFactoryFunc factory = factoryOf(readString());
-      const TNesting nesting(_nesting);
+      const TNesting nesting(_nesting, "in the stream");
       intf = factory(controller);
       if (sharedSlot >= 0) _sharedInterfaces.setItem(sharedSlot, intf);
       if (const IPtr<IStreamable> streamable = query<IStreamable>(intf.get())) streamable->read(*this);
@@ -435,6 +430,7 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
       if (!streamable) return;
       const IPtr<IStreamableEx> record = query<IStreamableEx>(intf);
       if (!record) throw EClassIO("Interface without a factory name cannot be stored");
+      const TNesting nesting(_nesting, "to be stored");
       writeString(TRawString::utf8(record->getFactoryName()));
       streamable->write(*this);
       addInterface(intf);
@@ -443,6 +439,7 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
 
   void writeVersionInfo(TStreamable* obj) override {
     record([&] {
+      const TNesting nesting(_nesting, "to be stored");
       writeAnsi(classNameOf(obj->getClass()));
       obj->write(*this);
       addObject(obj);
@@ -610,7 +607,8 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
 
   std::unique_ptr<std::uint8_t[]> _buffer{new std::uint8_t[kBufferSize]};
   std::int64_t _used = 0;
-  int _depth = 0;
+  int _depth = 0;    // records open, for the buffer
+  int _nesting = 0;  // object and interface records open, as the reader counts them
   // Identity lookups of what has been written: the first position of each item.
   TPointerIndex _objectIndex;
   TPointerIndex _interfaceIndex;

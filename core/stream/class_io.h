@@ -65,6 +65,11 @@ class EWrongVersion : public EWrongFile {
   using EWrongFile::EWrongFile;
 };
 
+// Object and interface records nest no deeper than this, on writing as on reading, so that every
+// stream written can be read and no stream, however damaged or hostile, exhausts the stack of a
+// micro-thread's fiber. Deeper nesting raises EClassIO.
+inline constexpr int MaxRecordNesting = 256;
+
 // ---- Signatures ---------------------------------------------------------------------------------
 
 // The four bytes in file order, read as text in the ANSI code page.

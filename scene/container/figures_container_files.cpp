@@ -346,6 +346,24 @@ void TContainer::loadProject(IBatchProcessor* batch, const std::function<void()>
   _selection->endUpdate(true);
 }
 
+void TContainer::loadUndoState(TStream& stream) {
+  // What the project shows now goes back should the step fail: no kept state need hold it.
+  TMemoryStream shown;
+  saveToStream(shown, &Version615::classInfo, UndoSnapshotFlag);
+  const std::string versionStr = _versionStr;
+  try {
+    loadFromStream(stream, &Version615::classInfo, UndoSnapshotFlag, nullptr);
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    // The reason goes to the log; the buffer answers the step with false.
+    HandleApplicationException(failure);
+    shown.seek(0, TSeekOrigin::soBeginning);
+    loadFromStream(shown, &Version615::classInfo, UndoSnapshotFlag, nullptr);
+    _versionStr = versionStr;
+    std::rethrow_exception(failure);
+  }
+}
+
 void TContainer::loadFromFile(const std::string& fileName, IBatchProcessor* batch, IYield* yield) {
   loadProject(batch, [&] {
     try {

@@ -16,6 +16,7 @@ namespace {
 
 using classio_test::Bytes;
 using classio_test::ExpectRaises;
+using classio_test::Int;
 using classio_test::TBytes;
 
 // The trailers and fix-ups in the order they ran.
@@ -547,18 +548,29 @@ TEST(ClassStream, HostileCountsLengthsAndIndexes) {
   EXPECT_EQ(TNode::live, 0);
 }
 
-TEST(ClassStream, NestingIsBounded) {
+TEST(ClassStream, NestingIsBoundedAlikeOnWritingAndReading) {
   TNode root;
   TNode* node = &root;
-  for (int depth = 1; depth < 128; ++depth) node = &node->add(depth);
+  for (int depth = 1; depth < MaxRecordNesting; ++depth) node = &node->add(depth);
   const TBytes deepest = Written([&](IClassWriter& writer) { writer.writeVersionInfo(&root); });
   TMemoryStream ok(deepest);
   EXPECT_EQ(ReaderOver(ok)->createObjectAs<TNode>()->value, 0);
 
-  node->add(128);
-  TMemoryStream tooDeep(Written([&](IClassWriter& writer) { writer.writeVersionInfo(&root); }));
+  // What could not be read back is not written.
+  node->add(MaxRecordNesting);
+  const std::string limit = std::to_string(MaxRecordNesting);
+  ExpectRaises<EClassIO>([&] { Written([&](IClassWriter& writer) { writer.writeVersionInfo(&root); }); },
+                         "Objects nest deeper than " + limit + " levels to be stored");
+  // A stream one level deeper, as a damaged or hostile file may hold.
+  TBytes tooDeep;
+  for (int depth = 0; depth <= MaxRecordNesting; ++depth) {
+    const TBytes record = Bytes({Int(9), "TTestNode", Int(depth), Int(depth < MaxRecordNesting ? 1 : 0)});
+    tooDeep.insert(tooDeep.end(), record.begin(), record.end());
+  }
+  TMemoryStream stream(tooDeep);
   const int before = TNode::live;
-  ExpectRaises<EReadError>([&] { ReaderOver(tooDeep)->createObject(); }, "Stream read error");
+  ExpectRaises<EClassIO>([&] { ReaderOver(stream)->createObject(); },
+                         "Objects nest deeper than " + limit + " levels in the stream");
   EXPECT_EQ(TNode::live, before);
 }
 
