@@ -14,6 +14,8 @@ class Exception : public std::exception {
 
   const std::string& getMessage() const noexcept { return _message; }
   const char* what() const noexcept override { return _message.c_str(); }
+  // For a caller that knows more of where the error arose (the file being read) than its raiser.
+  void setMessage(std::string message) { _message = std::move(message); }
 
  private:
   std::string _message;

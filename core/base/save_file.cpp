@@ -1,13 +1,20 @@
 #include "core/base/save_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "core/base/sys_utils.h"
@@ -46,6 +53,29 @@ std::string LinkTarget(const std::string& path) {
   return current;
 }
 
+// The process that made a temporary name of the target's, when the name is one: the name of the
+// target, ".~", an optional purpose of letters and "-", the process ID, "-", a count and ".tmp".
+std::optional<pid_t> TemporaryOwner(std::string_view name, std::string_view target) {
+  if (!name.starts_with(target) || !name.substr(target.size()).starts_with(".~") || !name.ends_with(".tmp"))
+    return std::nullopt;
+  std::string_view rest = name.substr(target.size() + 2, name.size() - target.size() - 2 - 4);
+  while (!rest.empty() && !std::isdigit(static_cast<unsigned char>(rest.front()))) {
+    if (!std::isalpha(static_cast<unsigned char>(rest.front())) && rest.front() != '-') return std::nullopt;
+    rest.remove_prefix(1);
+  }
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size()) return std::nullopt;
+  const auto digits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  };
+  if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return std::nullopt;
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + dash, pid);
+  if (error != std::errc() || pid <= 0) return std::nullopt;
+  return pid;
+}
+
 void SyncFolder(const std::string& path) {
   const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -55,6 +85,25 @@ void SyncFolder(const std::string& path) {
 
 }  // namespace
 
+void RemoveStaleTemporaries(const std::string& fileName) {
+  const std::string target = LinkTarget(fileName);
+  const std::size_t slash = target.rfind('/');
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  DIR* folder = ::opendir(FolderOf(target).c_str());
+  if (!folder) return;
+  const int descriptor = ::dirfd(folder);
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::optional<pid_t> owner = TemporaryOwner(entry->d_name, name);
+    // Only a process that is gone is known to have left its file for good; one that lives, ours
+    // included, may still be writing it, and one we may not signal lives too.
+    if (!owner || *owner == ::getpid() || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat info;
+    if (::fstatat(descriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+      ::unlinkat(descriptor, entry->d_name, 0);
+  }
+  ::closedir(folder);
+}
+
 struct TSaveFileStream::TPrepared {
   std::string target, temporary;
   int descriptor = -1;
@@ -63,6 +112,7 @@ struct TSaveFileStream::TPrepared {
 
 TSaveFileStream::TPrepared TSaveFileStream::Prepare(const std::string& fileName) {
   TPrepared prepared{LinkTarget(fileName), {}, -1, false};
+  RemoveStaleTemporaries(prepared.target);
   const auto refuse = [&](const std::string& reason) {
     throw EFCreateError("Cannot create file \"" + fileName + "\". " + reason);
   };

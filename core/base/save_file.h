@@ -15,6 +15,10 @@ namespace quorix {
 // the disk, keeps the previous file under the backup name when one is given, and renames the new
 // file over the old one, which keeps its permissions. A backup that cannot be made does not stop
 // the save. A link is saved through to the file it names.
+// Removes the temporary files that saves of the file by processes no longer running left beside
+// it (a save killed half-way); those of live processes stay. Every save does it first.
+void RemoveStaleTemporaries(const std::string& fileName);
+
 class TSaveFileStream : public TFileStream {
  public:
   // Raises EFCreateError (Cannot create file "%s". %s) when the name is a folder or no regular

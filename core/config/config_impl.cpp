@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/base/save_file.h"
 #include "core/config/config_processor_impl.h"
 #include "platform/program_files.h"
 
@@ -117,6 +118,8 @@ std::string GetConfigurationINIPath(const std::string& name, bool forReading) {
 }
 
 void LoadConfigurationFromINI(IConfiguration* configuration, const std::string& name) {
+  // Read at start-up: what a save of the file killed in an earlier run left beside it goes now.
+  RemoveStaleTemporaries(GetConfigurationINIPath(name, false));
   Process(configuration, CreateFileINI(GetConfigurationINIPath(name, true)).get(), true);
 }
 

@@ -180,6 +180,10 @@ TMemIniFile::TMemIniFile(std::string fileName) : _fileName(std::move(fileName)) 
   std::error_code ec;
   if (_fileName.empty() || !fs::exists(_fileName, ec)) return;
   TFileStream file(_fileName, TFileMode::fmOpenRead);
+  if (file.getSize() > MaxFileSize) {
+    throw EFOpenError("Cannot open file \"" + _fileName + "\". It is larger than " +
+                      std::to_string(MaxFileSize >> 20) + " MB, too large for a settings file");
+  }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.getSize()));
   bytes.resize(static_cast<std::size_t>(file.read(bytes.data(), static_cast<std::int64_t>(bytes.size()))));
   setBytes(bytes);

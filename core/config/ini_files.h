@@ -61,7 +61,10 @@ class TCustomIniFile {
 // file as UTF-8 with a byte-order mark and CR LF line ends, replacing it only once it is complete.
 class TMemIniFile final : public TCustomIniFile {
  public:
-  // Raises EFOpenError when the file exists but cannot be read.
+  // Settings and texture lists are small by nature; a larger file is refused unread.
+  static constexpr std::int64_t MaxFileSize = 16 << 20;
+
+  // Raises EFOpenError when the file exists but cannot be read, or is larger than MaxFileSize.
   explicit TMemIniFile(std::string fileName);
 
   std::string readString(const std::string& section, const std::string& key, const std::string& def) override;

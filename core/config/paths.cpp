@@ -1,6 +1,11 @@
 #include "core/config/paths.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -179,6 +184,26 @@ std::string StoredPathForWriting(std::string_view path) {
 
 void StoredFolderChanged(std::string_view folder) {
   StoredPaths().folderChanged(folder);
+}
+
+bool LiesInsideRealFolder(std::string_view root, std::string_view path) {
+  std::string text(root);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  char real[PATH_MAX];
+  if (text.empty() || !::realpath(text.c_str(), real)) return false;
+  std::string realRoot = real;
+  if (realRoot.back() != '/') realRoot += '/';
+  std::string probe = ResolveStoredPath(path).value_or(std::string(path));
+  std::replace(probe.begin(), probe.end(), '\\', '/');
+  while (!::realpath(probe.c_str(), real)) {
+    struct stat info;
+    // Something is there that leads nowhere: a dangling link, a loop, a folder we may not enter.
+    if ((errno != ENOENT && errno != ENOTDIR) || ::lstat(probe.c_str(), &info) == 0) return false;
+    const std::size_t slash = probe.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    probe.resize(slash);
+  }
+  return (std::string(real) + '/').starts_with(realRoot);
 }
 
 std::optional<std::string> ConfinedPath(std::string_view root, std::string_view name) {

@@ -78,5 +78,11 @@ void StoredFolderChanged(std::string_view folder);
 // dropped and ".." is applied; the result is root + "/" + the names. nullopt for an empty root, a
 // name holding a NUL, one that would leave root, or one that names root itself.
 std::optional<std::string> ConfinedPath(std::string_view root, std::string_view name);
+// Whether what the path names (its name on disk found ignoring case) lies, once every link is
+// followed, inside the folder root really is. A path that does not exist yet is judged by the
+// deepest of its folders that does; a link that leads nowhere, and a root that does not exist, lie
+// outside. ConfinedPath keeps a name's text inside a folder; this keeps links there from leading
+// out of it.
+bool LiesInsideRealFolder(std::string_view root, std::string_view path);
 
 }  // namespace quorix

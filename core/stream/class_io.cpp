@@ -60,9 +60,21 @@ IClassFactoryRegistry& GetClassFactoryRegistry() {
 
 namespace {
 
-// Objects and interface records nest no deeper than this, so that a damaged or hostile stream
-// cannot exhaust the stack (of a micro-thread's fiber in particular).
-constexpr int kMaxNesting = 128;
+// One more level of nested object and interface records; where tells reading from writing.
+class TNesting {
+ public:
+  TNesting(int& depth, const char* where) : _depth(depth) {
+    if (_depth == MaxRecordNesting)
+      throw EClassIO("Objects nest deeper than " + std::to_string(MaxRecordNesting) + " levels " + where);
+    ++_depth;
+  }
+  ~TNesting() { --_depth; }
+  TNesting(const TNesting&) = delete;
+  TNesting& operator=(const TNesting&) = delete;
+
+ private:
+  int& _depth;
+};
 
 // The tables and settings both sides share; the reader and the writer answer their own interfaces.
 class CClassFiler : public TSafeInterfacedObject, public virtual IClassFiler {
@@ -105,11 +117,35 @@ class CClassFiler : public TSafeInterfacedObject, public virtual IClassFiler {
   std::uint32_t _flags = 0;
 };
 
-// The streamable class registered under the name; EClassNotFound when there is none.
-const TStreamableClass& StreamableClass(const std::string& name) {
-  const auto* cls = dynamic_cast<const TStreamableClass*>(GetStreamableRegistry().getClass(name));
-  if (!cls) throw EClassNotFound(name);
-  return *cls;
+// Bytes read from a stream, quoted for a message: printable, and bounded however long they are.
+std::string Quoted(std::string_view bytes) {
+  constexpr std::size_t kShown = 64;
+  std::string text = "\"";
+  for (const char c : bytes.substr(0, kShown)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) {
+      text += AnsiToUtf8(std::string_view(&c, 1));
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr char kDigits[] = "0123456789ABCDEF";
+      text += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 15]};
+    } else {
+      text += c;
+    }
+  }
+  if (bytes.size() > kShown) text += "...";
+  return text + "\"";
+}
+
+// The streamable class registered under the name read (in the ANSI code page); EClassNotFound when
+// there is none.
+const TStreamableClass& StreamableClass(const std::string& ansiName) {
+  try {
+    const TMetaClass* cls = GetStreamableRegistry().getClass(AnsiToUtf8(ansiName));
+    if (const auto* streamable = dynamic_cast<const TStreamableClass*>(cls)) return *streamable;
+  } catch (const EClassNotFound&) {
+    // Told below, with the name as the stream holds it.
+  }
+  throw EClassNotFound("Unknown class " + Quoted(ansiName) + " in the stream");
 }
 
 bool IsVersionInfo(TStreamable& obj) {
@@ -141,7 +177,9 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
     const std::int32_t index = readInteger();
     const std::int32_t count = _sharedInterfaces.getCount();
     if (index >= 0 && index < count) return _sharedInterfaces.getItem(index);
-    if (index != count) throw EWrongVersion("");
+    if (index != count) {
+      throw EWrongVersion("Invalid shared interface index " + std::to_string(index) + " in the stream");
+    }
     // The writer numbers a shared interface before its data; so does the reader, so that shared
     // interfaces met inside that data get the same positions on both sides.
     const TMarks marks = mark();
@@ -200,14 +238,17 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   void readHeader() override {
     const auto signature = takeValue<TSignature>();
     if (signature != _signature) {
-      throw EWrongSignature(SignatureText(signature));
+      const char found[4] = {static_cast<char>(signature & 0xFF), static_cast<char>(signature >> 8 & 0xFF),
+                             static_cast<char>(signature >> 16 & 0xFF), static_cast<char>(signature >> 24)};
+      throw EWrongSignature("Signature " + Quoted(std::string_view(found, 4)) + " found where \"" +
+                            SignatureText(_signature) + "\" was expected");
     }
     const TMarks marks = mark();
     const TStreamableClass* cls = nullptr;
     try {
       cls = &readClass();
     } catch (const EClassNotFound&) {
-      throw EWrongVersion("");
+      throw EWrongVersion("Unknown stream version " + Quoted(_name));
     }
     if (!cls->inheritsFrom(TVersionInfo::classInfo))
       throw EWrongVersion(GetStreamableRegistry().getName(cls));
@@ -235,23 +276,6 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
     std::int32_t interfaces;
     std::int32_t shared;
     std::int32_t fixables;
-  };
-
-  // One more level of nested records.
-  class TNesting {
-   public:
-    explicit TNesting(int& depth) : _depth(depth) {
-      if (++_depth > kMaxNesting) {
-        --_depth;
-        throw EReadError();
-      }
-    }
-    ~TNesting() { --_depth; }
-    TNesting(const TNesting&) = delete;
-    TNesting& operator=(const TNesting&) = delete;
-
-   private:
-    int& _depth;
   };
 
   void take(void* buffer, std::int64_t count) {
@@ -292,7 +316,7 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   const TStreamableClass& readClass() {
     readAnsi(_name);
     if (const auto found = _classes.find(_name); found != _classes.end()) return *found->second;
-    const TStreamableClass& cls = StreamableClass(AnsiToUtf8(_name));
+    const TStreamableClass& cls = StreamableClass(_name);
     _classes.emplace(_name, &cls);
     return cls;
   }
@@ -324,7 +348,7 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
 
   TStreamablePtr<TStreamable> readObjectRecord(const TStreamableClass& cls, TObjectCheck check,
                                                const TMarks& marks) {
-    const TNesting nesting(_nesting);
+    const TNesting nesting(_nesting, "in the stream");
     TStreamablePtr<TStreamable> obj;
     try {
       obj.reset(cls.getInstanceClass().create());
@@ -344,8 +368,8 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   IPtr<IInterface> readInterfaceRecord(IInterface* controller, const TMarks& marks, std::int32_t sharedSlot) {
     IPtr<IInterface> intf;
     try {
-      const TClassFactoryFunc factory = GetClassFactoryRegistry().getFactory(readString().toUtf8());
-      const TNesting nesting(_nesting);
+      const TClassFactoryFunc factory = factoryOf(readString());
+      const TNesting nesting(_nesting, "in the stream");
       intf = factory(controller);
       if (sharedSlot >= 0) _sharedInterfaces.setItem(sharedSlot, intf);
       if (const IPtr<IStreamable> streamable = query<IStreamable>(intf.get())) streamable->read(*this);
@@ -364,6 +388,14 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
     return intf;
   }
 
+  static TClassFactoryFunc factoryOf(const TRawString& name) {
+    try {
+      return GetClassFactoryRegistry().getFactory(name.toUtf8());
+    } catch (const EClassFactoryNotFound&) {
+      throw EClassFactoryNotFound("Unknown interface factory " + Quoted(name.bytes) + " in the stream");
+    }
+  }
+
   IPtr<IYield> _yield;
   int _nesting = 0;
   std::string _name;      // the last class name read
@@ -372,6 +404,8 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
 };
 
 class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
+  static constexpr char kNoVersionToWrite[] = "No registered stream version to write";
+
  public:
   CClassWriter(TStream& stream, const TVersionInfoClass* version, TSignature signature)
       : Implements(stream, version, signature) {}
@@ -396,6 +430,7 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
       if (!streamable) return;
       const IPtr<IStreamableEx> record = query<IStreamableEx>(intf);
       if (!record) throw EClassIO("Interface without a factory name cannot be stored");
+      const TNesting nesting(_nesting, "to be stored");
       writeString(TRawString::utf8(record->getFactoryName()));
       streamable->write(*this);
       addInterface(intf);
@@ -404,6 +439,7 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
 
   void writeVersionInfo(TStreamable* obj) override {
     record([&] {
+      const TNesting nesting(_nesting, "to be stored");
       writeAnsi(classNameOf(obj->getClass()));
       obj->write(*this);
       addObject(obj);
@@ -469,10 +505,10 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   void writeHeader() override {
     record([&] {
       put(&_signature, sizeof _signature);
-      if (!_version || !GetStreamableRegistry().contains(_version)) throw EWrongVersion("");
+      if (!_version || !GetStreamableRegistry().contains(_version)) throw EWrongVersion(kNoVersionToWrite);
       TStreamablePtr<TStreamable> obj(_version->create());
       auto* versionInfo = dynamic_cast<TVersionInfo*>(obj.get());
-      if (!versionInfo) throw EWrongVersion("");
+      if (!versionInfo) throw EWrongVersion(kNoVersionToWrite);
       obj.release();
       _versionInfo.reset(versionInfo);
       writeVersionInfo(versionInfo);
@@ -571,7 +607,8 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
 
   std::unique_ptr<std::uint8_t[]> _buffer{new std::uint8_t[kBufferSize]};
   std::int64_t _used = 0;
-  int _depth = 0;
+  int _depth = 0;    // records open, for the buffer
+  int _nesting = 0;  // object and interface records open, as the reader counts them
   // Identity lookups of what has been written: the first position of each item.
   TPointerIndex _objectIndex;
   TPointerIndex _interfaceIndex;

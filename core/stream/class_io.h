@@ -53,20 +53,26 @@ class EWrongFile : public EClassIO {
  public:
   using EClassIO::EClassIO;
 };
-// The message is the four signature bytes read.
+// The message names the signature read (printable, as the stream held it) and the one expected.
 class EWrongSignature : public EWrongFile {
  public:
   using EWrongFile::EWrongFile;
 };
-// The message is empty or the registered name of the version read.
+// The message is the registered name of the version read, or says which name was read or why no
+// version could be written.
 class EWrongVersion : public EWrongFile {
  public:
   using EWrongFile::EWrongFile;
 };
 
+// Object and interface records nest no deeper than this, on writing as on reading, so that every
+// stream written can be read and no stream, however damaged or hostile, exhausts the stack of a
+// micro-thread's fiber. Deeper nesting raises EClassIO.
+inline constexpr int MaxRecordNesting = 256;
+
 // ---- Signatures ---------------------------------------------------------------------------------
 
-// The four bytes in file order, read as text in the ANSI code page (the message of EWrongSignature).
+// The four bytes in file order, read as text in the ANSI code page.
 std::string SignatureText(TSignature signature);
 
 inline constexpr TSignature ProjectSignature = MakeSignature("PSTS");    // projects, undo snapshots

@@ -80,7 +80,7 @@ std::unique_ptr<TStream> CStreamFactory::open_stream(const std::string& fileName
   for (const CStreamFactoryClass factory : list) {
     if (auto stream = factory->newStream(path, false, false)) return stream;
   }
-  throw EInvalidStreamFactory();
+  throw EInvalidStreamFactory("File \"" + path + "\" is of no known file format");
 }
 
 std::unique_ptr<TStream> CStreamFactory::create_stream(const std::string& fileName, TStreamKind kind,
@@ -93,7 +93,7 @@ std::unique_ptr<TStream> CStreamFactory::create_stream(const std::string& fileNa
   for (const CStreamFactoryClass factory : list) {
     if (auto stream = factory->newStream(path, true, backup)) return stream;
   }
-  throw EInvalidStreamFactory();
+  throw EInvalidStreamFactory("No file format can create file \"" + path + "\"");
 }
 
 void RegisterStreamFactories() {

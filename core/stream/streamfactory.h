@@ -25,10 +25,10 @@ enum class TStreamKind {
 };
 using TStreamKinds = std::initializer_list<TStreamKind>;
 
-// No factory of the kind gave a stream; the message is empty.
+// No factory of the kind gave a stream; the message names the file.
 class EInvalidStreamFactory : public Exception {
  public:
-  EInvalidStreamFactory() : Exception("") {}
+  using Exception::Exception;
 };
 
 class CStreamFactory;

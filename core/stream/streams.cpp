@@ -18,6 +18,17 @@ TSignature ReadSignature(TStream& stream) {
          static_cast<TSignature>(bytes[2]) << 16 | static_cast<TSignature>(bytes[3]) << 24;
 }
 
+void RaiseInFile(const std::string& fileName) {
+  try {
+    throw;
+  } catch (Exception& e) {
+    if (!dynamic_cast<EAbort*>(&e) && e.getMessage().find(fileName) == std::string::npos) {
+      e.setMessage(e.getMessage() + " in file \"" + fileName + "\"");
+    }
+    throw;
+  }
+}
+
 // --- Recognising a layer ---
 
 std::unique_ptr<TStream> OpenOwnLayer(

@@ -20,6 +20,10 @@ void WriteSignature(TStream& stream, TSignature signature);
 // Raises the stream's read error when fewer than 4 bytes are left.
 TSignature ReadSignature(TStream& stream);
 
+// Raises the error being handled on, its message naming the file unless it names it already:
+// the readers below a file know nothing of it. Only inside a catch block.
+[[noreturn]] void RaiseInFile(const std::string& fileName);
+
 // --- Recognising a layer ---
 
 // Opens the file for reading and lays the layer over it (wrap raises EWrongSignature when the file

@@ -111,6 +111,8 @@ struct TDecompressionStream::TState {
   std::vector<std::uint8_t> out = std::vector<std::uint8_t>(BufferSize);
   std::size_t outPos = 0, outEnd = 0;  // inflated bytes not yet delivered
   std::int64_t delivered = 0;
+  std::int64_t start = 0;  // where the zlib stream begins in the stream beneath
+  std::int64_t size = -1;  // the inflated size, once counted
 
   ~TState() {
     if (started) inflateEnd(&zs);
@@ -123,6 +125,7 @@ TDecompressionStream::TDecompressionStream(TSignature signature, std::unique_ptr
   std::uint32_t reserved;
   _base->readBuffer(&reserved, sizeof reserved);
   if (found != signature) throw EWrongSignature(SignatureText(found));
+  _state->start = _base->getPosition();
   const int code = inflateInit(&_state->zs);
   if (code != Z_OK) RaiseZlibError(_state->zs, code);
   _state->started = true;
@@ -191,24 +194,42 @@ std::int64_t TDecompressionStream::write(const void*, std::int64_t) {
 std::int64_t TDecompressionStream::getSize() {
   if (_failed) throw EZlibError("data error");
   TState& state = *_state;
-  if (!state.ended) {
-    // The size shows only at the end of the zlib stream: inflate the rest behind what is still
-    // waiting to be read, so that readers can check their counts against what is really there.
-    state.out.erase(state.out.begin(), state.out.begin() + static_cast<std::ptrdiff_t>(state.outPos));
-    state.outEnd -= state.outPos;
-    state.outPos = 0;
-    while (!state.ended) {
-      if (state.out.size() - state.outEnd < BufferSize) {
-        if (state.out.size() >= MaxInflatedSize) {
-          _failed = true;
-          throw EZlibError("inflated data too large");
-        }
-        state.out.resize(std::min(MaxInflatedSize, state.out.size() * 2));
-      }
-      state.outEnd += inflateInto(state.out.data() + state.outEnd, state.out.size() - state.outEnd);
+  const std::int64_t inflated = state.delivered + static_cast<std::int64_t>(state.outEnd - state.outPos);
+  if (state.ended) return inflated;
+  if (state.size >= 0) return state.size;
+  // The size shows only at the end of the zlib stream. The rest is inflated and counted, then the
+  // stream inflated again from its start up to where reading is: memory stays a buffer's, however
+  // much a hostile layer inflates to.
+  std::vector<std::uint8_t> scratch(BufferSize);
+  const auto inflateUpTo = [&](std::int64_t limit) {
+    std::int64_t count = 0;
+    while (!state.ended && count < limit) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(limit - count, BufferSize));
+      count += static_cast<std::int64_t>(inflateInto(scratch.data(), n));
     }
+    return count;
+  };
+  const std::int64_t rest = inflateUpTo(static_cast<std::int64_t>(MaxInflatedSize) + 1);
+  if (!state.ended) {
+    _failed = true;
+    throw EZlibError("inflated data too large");
   }
-  return state.delivered + static_cast<std::int64_t>(state.outEnd - state.outPos);
+  state.size = inflated + rest;
+  try {
+    const int code = inflateReset(&state.zs);
+    if (code != Z_OK) RaiseZlibError(state.zs, code);
+    _base->setPosition(state.start);
+    state.zs.avail_in = 0;
+    state.ended = false;
+  } catch (...) {
+    _failed = true;
+    throw;
+  }
+  if (inflateUpTo(inflated) != inflated) {
+    _failed = true;
+    throw EZlibError("data error");
+  }
+  return state.size;
 }
 
 std::int64_t TDecompressionStream::available() {

@@ -48,7 +48,8 @@ class TDecompressionStream : public TLayerStream {
   std::int64_t read(void* buffer, std::int64_t count) override;
   std::int64_t write(const void* buffer, std::int64_t count) override;
   // The inflated size shows only at the end of the zlib stream, so asking for it inflates the rest
-  // into memory (EZlibError beyond 1 GiB). Reading on is served from there.
+  // once, counting (EZlibError beyond 1 GiB), and again up to the position; memory stays a
+  // buffer's.
   std::int64_t getSize() override;
   // A bound from the compressed bytes left (deflate expands by at most 1032 to 1), without
   // inflating them.

@@ -81,6 +81,7 @@ void CMemoryUndoBuffer::clear() {
   _current = -1;
   _persistent = -1;
   _can_save = false;
+  _shown_kept = true;
 }
 
 void CMemoryUndoBuffer::endUpdate() {
@@ -118,9 +119,11 @@ void CMemoryUndoBuffer::snapshot() {
   } catch (const std::bad_alloc&) {
     // The data changed and no kept state shows it.
     _persistent = ModifiedMark;
+    _shown_kept = false;
     throw EUndoOutOfMemory();
   } catch (...) {
     _persistent = ModifiedMark;
+    _shown_kept = false;
     throw;
   }
   std::int32_t current = _current + 1;
@@ -134,6 +137,7 @@ void CMemoryUndoBuffer::snapshot() {
   }
   _items->add(item);
   _current = current;
+  _shown_kept = true;
   if (_delta && current > 0) _items->setItem(current - 1, shown_delta);
 }
 
@@ -155,7 +159,7 @@ bool CMemoryUndoBuffer::step(std::int32_t target) {
       // The source may have read part of the state: give it back the state it showed, so that it
       // and the buffer stay in step. Should that fail too, the saved flag is left as it was.
       try {
-        load(shown);
+        if (_shown_kept) load(shown);
       } catch (...) {
       }
       return false;
@@ -165,6 +169,7 @@ bool CMemoryUndoBuffer::step(std::int32_t target) {
       _items->setItem(_current, shown_delta);
     }
     _current = target;
+    _shown_kept = true;
     return true;
   } catch (...) {
     return false;

@@ -18,7 +18,9 @@ namespace quorix {
 
 struct IUndoDataSource : virtual IInterface {
   static constexpr TGUID iid = "{BFB1AF59-DE56-4DB6-A5EF-6238412A95D5}"_guid;
-  // Reads the whole state from the stream.
+  // Reads the whole state from the stream. A read that fails part-way is given the state shown
+  // before to read when a kept snapshot holds it; after a failed snapshot none does, and a source
+  // that must not lose what it shows then puts itself back before it raises.
   virtual void loadState(TStream& stream) = 0;
   // Writes the whole state into the stream.
   virtual void saveState(TStream& stream) = 0;
@@ -117,6 +119,8 @@ class CMemoryUndoBuffer final : public Implements<TSafeInterfacedObject, IUndoBu
   std::atomic<std::int32_t> _update_count{0};
   bool _is_dirty = false;
   bool _can_save = false;
+  // The source shows the current item's state: no snapshot failed since it was read or taken.
+  bool _shown_kept = true;
 };
 
 // An undo buffer that keeps no snapshots, for data without undo.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <memory>
 
 #include "core/base/events.h"
@@ -163,6 +164,19 @@ const TPriceCategoryClass& TMaterialCategory::classInfo = kMaterialCategoryClass
 
 // ---- TPriceCategory -----------------------------------------------------------------------------
 
+namespace {
+
+// A stored ID or next ID; the largest integer is refused, as the list could number no category after it.
+std::int32_t ReadCategoryID(IClassReader& reader) {
+  const std::int32_t id = reader.readInteger();
+  if (id == std::numeric_limits<std::int32_t>::max()) {
+    throw EClassIO("Invalid price category ID " + std::to_string(id) + " in the stream");
+  }
+  return id;
+}
+
+}  // namespace
+
 TPriceCategory::~TPriceCategory() {
   if (_owner) _owner->removeCategory(this);
 }
@@ -234,7 +248,7 @@ void TPriceCategory::storeFloat(float& field, float value) {
 }
 
 void TPriceCategory::read(IClassReader& reader) {
-  _ID = reader.readInteger();
+  _ID = ReadCategoryID(reader);
   _locked = reader.readByte() != 0;
   _name = NameForm(reader).readRawString(reader);
 }
@@ -378,6 +392,8 @@ void TPriceCategories::insertAt(std::int32_t index, TPriceCategory* category) {
 }
 
 TPriceCategory* TPriceCategories::add(std::int32_t index) {
+  // The largest ID has no successor to number the category after it.
+  if (_nextID == std::numeric_limits<std::int32_t>::max()) throw ERangeError();
   TStreamablePtr<TPriceCategory> category(_category_class.createCategory());
   insertAt(index, category.get());
   category->_ID = _nextID++;
@@ -502,7 +518,7 @@ void TPriceCategories::loadFromStream(TStream& stream, bool withHeader) {
   if (withHeader) reader->readHeader();
   clear();
   const std::int32_t count = reader->readCount(_category_class.getMinStoredSize());
-  _nextID = reader->readInteger();
+  _nextID = ReadCategoryID(*reader);
   for (std::int32_t i = 0; i < count; ++i) {
     TStreamablePtr<TPriceCategory> category(_category_class.createCategory());
     category->read(*reader);
@@ -526,8 +542,12 @@ void TPriceCategories::loadFromFile(const std::string& fileName) {
     return;
   }
   const auto attempt = [&](bool withHeader) {
-    const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skPrices);
-    loadFromStream(*stream, withHeader);
+    try {
+      const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skPrices);
+      loadFromStream(*stream, withHeader);
+    } catch (...) {
+      RaiseInFile(fileName);
+    }
   };
   try {
     try {

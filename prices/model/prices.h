@@ -218,7 +218,8 @@ class TPriceCategories : public TStreamable {
   bool getModified() const noexcept { return _modified; }
   void setModified(bool modified) noexcept { _modified = modified; }
 
-  // A new, empty category of the list's kind at index (clamped to the list), with the next ID.
+  // A new, empty category of the list's kind at index (clamped to the list), with the next ID;
+  // ERangeError when the next ID is the largest integer.
   TPriceCategory* add(std::int32_t index);
   // The first category with the ID; none for -1 or an absent ID.
   TPriceCategory* find(std::int32_t id) const;

@@ -1,6 +1,7 @@
 #include "prices/model/prices_io.h"
 
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "core/base/byte_stream.h"
@@ -96,7 +97,9 @@ void Import(TPriceCategories& target, const std::string& fileName) {
       SplitTabFields(lines[i], fields, parts ? 9 : 8);
       TPriceCategory& category = *read->add(read->getCount());
       category.setName(fields[2]);
-      category.setID(ReadInteger(fields[3], fileName, number));
+      const std::int32_t id = ReadInteger(fields[3], fileName, number);
+      if (id == std::numeric_limits<std::int32_t>::max()) ThrowBadLine(fileName, number);
+      category.setID(id);
       category.setLocked(ReadInteger(fields[4], fileName, number) != 0);
       if (auto* part = dynamic_cast<TPartCategory*>(&category)) {
         part->setPrice(ParsePrice(fields[5], 0));

@@ -155,7 +155,9 @@ std::string CClipboard::clipboardFolder(std::string_view fileName) {
     const std::optional<std::string> folder =
         _path.front() == '/' ? std::optional<std::string>(_path) : ConfinedPath(program_folder(), _path);
     std::error_code ec;
-    if (folder && (fs::create_directories(*folder, ec), !ec) && fs::is_directory(*folder, ec))
+    // A relative folder stays below the program's, links included, before anything is made there.
+    if (folder && (_path.front() == '/' || LiesInsideRealFolder(program_folder(), *folder)) &&
+        (fs::create_directories(*folder, ec), !ec) && fs::is_directory(*folder, ec))
       return WithSlash(*folder);
   }
   const std::string folder = UserClipboardFolder();

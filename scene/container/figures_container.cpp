@@ -65,7 +65,7 @@ class TContainer::TUndoFace final : public Implements<TSafeInterfacedObject, IUn
 
   void loadState(TStream& stream) override {
     if (!_container) throw EClassIO("The project of this undo step is gone");
-    _container->loadFromStream(stream, &Version615::classInfo, UndoSnapshotFlag, nullptr);
+    _container->loadUndoState(stream);
   }
   void saveState(TStream& stream) override {
     if (!_container) throw EClassIO("The project of this undo step is gone");

@@ -118,9 +118,11 @@ void TContainer::loadSelectsFromFile(const std::string& fileName, IBatchProcesso
   const TSelectionState before = keepSelection();
   std::exception_ptr failure;
   try {
-    {
+    try {
       const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skGeometry);
       loadSelectsFromStream(*stream, &Version100::classInfo, 0, yield);
+    } catch (...) {
+      RaiseInFile(fileName);
     }
     if (batch) batch->process(this);
     if (_selection->getCount() == 1) _selection->getItem(0)->setOriginName(fileName);
@@ -148,12 +150,35 @@ void TContainer::saveSelectsToFile(const std::string& fileName, bool Backup) {
 void TContainer::copySelects() {
   if (_selection->getCount() == 0 || !EntityClipboard) return;
   const std::string name = EntityClipboard->getDataFileName();
-  const std::unique_ptr<TStream> stream =
-      CStreamFactory::create_stream(name, TStreamKind::skClipboard, false);
-  saveSelectsToStream(*stream, &Version615::classInfo, 0);
-  // The path goes first, so that a clipboard refusing it leaves the previous copy in place.
-  EntityClipboard->setDataFilePath(name);
-  FinishStream(*stream);
+  // An empty data file holds no copy: it was made just now, and goes again if the copy fails.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(name, ec);
+  const bool previous = !ec && size > 0;
+  const std::string backup = TBackupFileStream::BackupName(name);
+  try {
+    {
+      const std::unique_ptr<TStream> stream =
+          CStreamFactory::create_stream(name, TStreamKind::skClipboard, previous);
+      saveSelectsToStream(*stream, &Version615::classInfo, 0);
+      FinishStream(*stream);
+    }
+    // The clipboard names the file only once it is whole; a clipboard refusing the path gets the
+    // previous copy back in the file it may still name.
+    try {
+      EntityClipboard->setDataFilePath(name);
+    } catch (...) {
+      if (previous) std::filesystem::rename(backup, name, ec);
+      throw;
+    }
+  } catch (...) {
+    if (previous) {
+      std::filesystem::remove(backup, ec);
+    } else {
+      std::filesystem::remove(name, ec);
+    }
+    throw;
+  }
+  if (previous) std::filesystem::remove(backup, ec);
 }
 
 void TContainer::pasteSelects(const TVector_4& offset) {
@@ -321,10 +346,32 @@ void TContainer::loadProject(IBatchProcessor* batch, const std::function<void()>
   _selection->endUpdate(true);
 }
 
+void TContainer::loadUndoState(TStream& stream) {
+  // What the project shows now goes back should the step fail: no kept state need hold it.
+  TMemoryStream shown;
+  saveToStream(shown, &Version615::classInfo, UndoSnapshotFlag);
+  const std::string versionStr = _versionStr;
+  try {
+    loadFromStream(stream, &Version615::classInfo, UndoSnapshotFlag, nullptr);
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    // The reason goes to the log; the buffer answers the step with false.
+    HandleApplicationException(failure);
+    shown.seek(0, TSeekOrigin::soBeginning);
+    loadFromStream(shown, &Version615::classInfo, UndoSnapshotFlag, nullptr);
+    _versionStr = versionStr;
+    std::rethrow_exception(failure);
+  }
+}
+
 void TContainer::loadFromFile(const std::string& fileName, IBatchProcessor* batch, IYield* yield) {
   loadProject(batch, [&] {
-    const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skGeometry);
-    loadFromStream(*stream, &Version100::classInfo, 0, yield);
+    try {
+      const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skGeometry);
+      loadFromStream(*stream, &Version100::classInfo, 0, yield);
+    } catch (...) {
+      RaiseInFile(fileName);
+    }
   });
 }
 
@@ -344,8 +391,12 @@ void TContainer::loadFromUndo(const std::string& fileName, IBatchProcessor* batc
 }
 
 void TContainer::loadUndoFile(const std::string& fileName) {
-  const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skUndo);
-  loadFromStream(*stream, &Version615::classInfo, UndoSnapshotFlag, nullptr);
+  try {
+    const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skUndo);
+    loadFromStream(*stream, &Version615::classInfo, UndoSnapshotFlag, nullptr);
+  } catch (...) {
+    RaiseInFile(fileName);
+  }
 }
 
 void TContainer::saveUndoFile(const std::string& fileName) {

@@ -229,6 +229,8 @@ void TContainer::dropEntities(const std::unordered_set<TEntity*>& leaving) {
 void TContainer::group() {
   if (_selection->getCount() == 0) return;
   const std::vector<TEntity*> members = Items(*_selection);
+  // The new group is a top-level one; a member too deep for it refuses before anything moves.
+  for (const TEntity* member : members) CheckGroupNesting(1, member);
   TGroup* newGroup = make<TGroup>();
   newGroup->setParent(this);
   newGroup->setOwner(this);

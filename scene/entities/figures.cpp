@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/base/events.h"
 #include "core/base/exception_log.h"
@@ -318,6 +320,7 @@ void TEntity::setParent(TGroup* group) {
   if (group && (group == this || IsDescendantOf(group, dynamic_cast<TGroup*>(this)))) {
     throw EInvalidParent("A group cannot be put inside itself");
   }
+  if (group) CheckGroupNesting(GroupNesting(group), this);
   // The new parent must not free itself for being empty while the entity is on its way; a flag
   // set by a move into it that is still under way stays set.
   const bool guarded = group && !group->flags.contains(entityNoSepuku);
@@ -1079,6 +1082,38 @@ bool IsDescendantOf(const TEntity* entity, const TGroup* group) {
     if (parent == group) return true;
   }
   return false;
+}
+
+int GroupHeight(const TEntity* entity) {
+  if (!dynamic_cast<const TGroup*>(entity)) return 0;
+  // Without recursion: this runs on whatever stack the caller has.
+  std::vector<std::pair<const TGroup*, int>> pending{{static_cast<const TGroup*>(entity), 1}};
+  int height = 0;
+  while (!pending.empty()) {
+    const auto [group, level] = pending.back();
+    pending.pop_back();
+    height = std::max(height, level);
+    for (std::int32_t i = 0; i < group->getChildCount(); ++i) {
+      if (const auto* child = dynamic_cast<const TGroup*>(group->getChild(i)))
+        pending.emplace_back(child, level + 1);
+    }
+  }
+  return height;
+}
+
+int GroupNesting(const TGroup* group) {
+  int nesting = 0;
+  for (; group; group = group->getParent()) {
+    if (!dynamic_cast<const TEntityOwner*>(group)) ++nesting;
+  }
+  return nesting;
+}
+
+void CheckGroupNesting(int nesting, const TEntity* entity) {
+  if (nesting + GroupHeight(entity) > MaxGroupNesting) {
+    throw EInvalidParent("Groups cannot be nested more than " + std::to_string(MaxGroupNesting) +
+                         " levels deep");
+  }
 }
 
 TEntity* ReadEntityInto(IClassReader& reader, TGroup* group) {

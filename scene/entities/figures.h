@@ -82,11 +82,18 @@ class EChildIndex : public Exception {
   using Exception::Exception;
 };
 
-// A parent that would put a group inside itself.
+// A parent that would put a group inside itself, or groups deeper than MaxGroupNesting.
 class EInvalidParent : public Exception {
  public:
   using Exception::Exception;
 };
+
+// What an entity may nest inside its own record: its property set, a part's meshes and shapes.
+inline constexpr int EntityRecordNesting = 16;
+// Groups nest no deeper than this (a group of plain entities is one level, the project none): every
+// stream holds such a tree, what the entities nest inside themselves included, and every walk of
+// it fits a micro-thread's stack.
+inline constexpr int MaxGroupNesting = MaxRecordNesting - EntityRecordNesting;
 
 // The face through which plug-ins see an entity: I is INEntity or one of its descendants. Its
 // counting and queries are the entity's. The plug-in view speaks metres where the entity speaks
@@ -493,6 +500,15 @@ float3 AllAxesModifiers();
 float3 FacePlaneModifiers(TFace face);
 // The group is the entity's parent, grandparent, and so on.
 bool IsDescendantOf(const TEntity* entity, const TGroup* group);
+// The levels of groups the entity's subtree holds: none for a plain entity, one for a group of
+// plain entities.
+int GroupHeight(const TEntity* entity);
+// The levels of groups at which a child of the group lies: the group and those above it, the
+// project not counted.
+int GroupNesting(const TGroup* group);
+// Raises EInvalidParent when the entity, put at the nesting, would take groups deeper than
+// MaxGroupNesting.
+void CheckGroupNesting(int nesting, const TEntity* entity);
 // Reads an entity object and makes it a child of the group; an object that fails to read or is no
 // entity is freed and the error goes on.
 TEntity* ReadEntityInto(IClassReader& reader, TGroup* group);

@@ -613,6 +613,8 @@ IPtr<ITexture> CTextureCache::lookup(const std::string& name) {
   const std::string folded = AnsiFoldCase(*key);
   if (const auto it = _textures.find(folded); it != _textures.end())
     return IPtr<ITexture>(it->second.texture);
+  // The key's text is inside the folder; a link there must not lead out of it.
+  if (!LiesInsideRealFolder(MaterialsFolder, *key)) return nullptr;
   IPtr<ITexture> texture;
   try {
     texture = NewFileTexture(*key);

@@ -258,6 +258,7 @@ void TPart::setIsLight(bool value) {
 }
 
 bool IsLightEntity(TEntity* entity) {
+  if (!entity) return false;
   auto* part = dynamic_cast<TPart*>(entity);
   return (part && part->getIsLight()) || entity->getName().starts_with(LightNamePrefix);
 }

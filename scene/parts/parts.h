@@ -222,7 +222,8 @@ class TPart : public Implements<TEntity, IChangeEvents> {
 
 // ---- TFreeBase ----------------------------------------------------------------------------------
 
-// A part set up as a light, or an entity whose name begins with "LIGHT" (in that case only).
+// A part set up as a light, or an entity whose name begins with "LIGHT" (in that case only); false
+// for none.
 bool IsLightEntity(TEntity* entity);
 
 class TFreeBase : public TPart {

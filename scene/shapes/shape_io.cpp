@@ -1,5 +1,6 @@
 #include "scene/shapes/shape_io.h"
 
+#include <cstdint>
 #include <memory>
 
 #include "core/stream/class_io.h"
@@ -44,6 +45,10 @@ void CShapeFiler::load(TStream& stream, bool header) {
   if (header) reader->readHeader();
   const IPtr<CShapeDataBorg> points(make<CShapeDataBorg>());
   points->read(*reader);
+  // Without a header nothing tells a shape from any other file but that its points fill it.
+  if (std::uint8_t more; !header && stream.read(&more, 1) != 0) {
+    throw EWrongFile("No shape file: it has no header and holds more than a shape's points");
+  }
   const IPtr<IShapeData> data = _shape.query<IShapeData>();
   data->clear();
   for (std::int32_t i = 0, n = points->getCount(); i < n; ++i) data->add(points->at(i));
@@ -55,12 +60,16 @@ void CShapeFiler::loadFromStream(TStream& stream) {
 
 void CShapeFiler::loadFromFile(const std::string& fileName) {
   try {
-    const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skShapes);
-    load(*stream, true);
-  } catch (const EWrongSignature&) {
-    // The oldest shape files have no header.
-    const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skShapes);
-    load(*stream, false);
+    try {
+      const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skShapes);
+      load(*stream, true);
+    } catch (const EWrongSignature&) {
+      // The oldest shape files have no header.
+      const std::unique_ptr<TStream> stream = CStreamFactory::open_stream(fileName, TStreamKind::skShapes);
+      load(*stream, false);
+    }
+  } catch (...) {
+    RaiseInFile(fileName);
   }
 }
 

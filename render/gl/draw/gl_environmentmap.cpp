@@ -102,7 +102,7 @@ std::optional<TCubeFaceImages> LoadCubeMapFaces(const std::string& basePath) {
   std::array<std::string, 6> paths;
   for (std::size_t i = 0; i < FaceFiles.size(); ++i) {
     std::optional<std::string> path = ResolveStoredPath(basePath + std::string(FaceFiles[i].suffix));
-    if (!path) return std::nullopt;
+    if (!path || !LiesInsideRealFolder(EnvironmentsFolder, *path)) return std::nullopt;
     paths[i] = std::move(*path);
   }
   TCubeFaceImages faces;

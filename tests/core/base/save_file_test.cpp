@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
@@ -149,10 +150,24 @@ TEST_F(SaveFile, AWriterKilledMidSaveLeavesThePreviousVersion) {
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(TTempFolder::read(file), "previous");
   EXPECT_EQ(TTempFolder::read(backup), "older backup");
-  // The next save goes through and makes its backup.
+  const std::string dead = std::to_string(child), live = std::to_string(::getppid());
+  std::string left;
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    if (entry.path().filename().string().starts_with("a.sto.~" + dead + "-")) left = entry.path().string();
+  }
+  ASSERT_FALSE(left.empty());
+  // Beside it: a backup link the dead save left, a live process's save, and other files' saves.
+  const std::string deadLink = folder.write("a.sto.~backup-" + dead + "-2.tmp", "x");
+  const std::vector<std::string> kept = {
+      folder.write("a.sto.~" + live + "-1.tmp", "live"), folder.write("b.sto.~" + dead + "-1.tmp", "b"),
+      folder.write("a.sto.~" + dead + "-x.tmp", "not ours"), folder.write("a.sto.~" + dead + ".tmp", "nor")};
+  // The next save goes through, makes its backup and removes what the dead save left.
   Save(file, "next", backup);
   EXPECT_EQ(TTempFolder::read(file), "next");
   EXPECT_EQ(TTempFolder::read(backup), "previous");
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_FALSE(fs::exists(deadLink));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(name)) << name;
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "core/config/config_configuration_impl.h"
 #include "core/config/config_impl.h"
@@ -168,11 +173,17 @@ TEST(Configuration, TheProgramsFileKeepsWhatNobodyBoundAndADamagedOneLoads) {
   platform::SetUserFilesFolder(folder.file("user"));
   const std::string name = platform::ProgramName() + ".ini";
   folder.write(name, "[general]\nsize=12\n\x01\x02[[\n[cipher]\nphrase=kept\n");
+  // A save of the file that an earlier run did not live to finish.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string left = folder.write(name + ".~" + std::to_string(gone) + "-1.tmp", "[general]\nsi");
   std::int32_t size = 0;
   const IPtr<IConfiguration> configuration = CreateConfiguration();
   configuration->bind(&size, "general", "size", TVariableKind::varInteger);
   LoadConfigurationFromINI(configuration.get(), "");
   EXPECT_EQ(size, 12);
+  EXPECT_FALSE(std::filesystem::exists(left));
   size = 13;
   SaveConfigurationToINI(configuration.get(), "");
   TMemIniFile saved(folder.file(name));

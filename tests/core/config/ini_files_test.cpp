@@ -134,5 +134,20 @@ TEST_F(IniFile, ANameThatIsNoFileIsAClearError) {
   for (const std::string& name : {pipe, sub}) EXPECT_THROW(TMemIniFile{name}, EFOpenError) << name;
 }
 
+TEST_F(IniFile, AFileAboveTheSizeLimitIsRefusedUnread) {
+  const std::string path = file("huge.ini");
+  folder.write("huge.ini", "[a]\nk=v\n");
+  fs::resize_file(path, TMemIniFile::MaxFileSize);  // at the limit: read
+  EXPECT_EQ(TMemIniFile(path).readString("a", "k", ""), "v");
+  fs::resize_file(path, TMemIniFile::MaxFileSize + 1);
+  try {
+    TMemIniFile ini(path);
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.getMessage(),
+              "Cannot open file \"" + path + "\". It is larger than 16 MB, too large for a settings file");
+  }
+}
+
 }  // namespace
 }  // namespace quorix

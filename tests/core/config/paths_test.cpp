@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/base/byte_stream.h"
 #include "core/config/config_configuration_impl.h"
@@ -95,6 +97,41 @@ TEST_F(Paths, AFolderChangedInTheSettingsChangesBothDirections) {
   configuration->process(CreateINIWriter(ini.get()).get());
   EXPECT_EQ(ini->readString("directories", "furnitures", ""), "%Program%/Мебель2");
   EXPECT_EQ(ini->readString("directories", "elements", ""), "%Program%/Библиотека/Элементы");
+}
+
+TEST(RealFolder, LinksInsideTheFolderMayNotLeadOutOfIt) {
+  namespace fs = std::filesystem;
+  testing::TTempFolder folder;
+  const std::string root = folder.file("Materials"), outside = folder.file("outside");
+  fs::create_directories(root + "/wood");
+  fs::create_directories(outside);
+  folder.write("Materials/wood/oak.jpg", "x");
+  folder.write("outside/secret.jpg", "x");
+  fs::create_directory_symlink(outside, root + "/away");
+  fs::create_symlink(outside + "/secret.jpg", root + "/wood/pine.jpg");
+  fs::create_symlink(root + "/wood/oak.jpg", root + "/oak.jpg");
+  fs::create_symlink(outside + "/none.jpg", root + "/dangling.jpg");
+  fs::create_directory_symlink(root, folder.file("link-to-root"));
+  struct Case {
+    std::string root, path;
+    bool inside;
+  };
+  for (const Case& c : std::vector<Case>{
+           {root, root + "/wood/oak.jpg", true},
+           {root, root + "/WOOD/Oak.JPG", true},      // found ignoring case
+           {root, root + "/wood/new.jpg", true},      // not there yet: its folder is inside
+           {root, root + "/oak.jpg", true},           // a link to a file inside
+           {root, root + "/away/secret.jpg", false},  // through a linked folder
+           {root, root + "/AWAY/secret.jpg", false},  // the same ignoring case
+           {root, root + "/away/new.jpg", false},     // not there yet, in a folder outside
+           {root, root + "/wood/pine.jpg", false},    // a linked file
+           {root, root + "/dangling.jpg", false},     // a link that leads nowhere (yet)
+           {root, outside + "/secret.jpg", false},
+           {folder.file("link-to-root"), root + "/wood/oak.jpg", true},  // the root's own link
+           {folder.file("none"), folder.file("none/a.jpg"), false},
+       }) {
+    EXPECT_EQ(LiesInsideRealFolder(c.root, c.path), c.inside) << c.path;
+  }
 }
 
 TEST(MergeIniFile, AddsWhatTheTargetLacksAndDeletesTheSource) {

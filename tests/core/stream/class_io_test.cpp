@@ -16,6 +16,7 @@ namespace {
 
 using classio_test::Bytes;
 using classio_test::ExpectRaises;
+using classio_test::Int;
 using classio_test::TBytes;
 
 // The trailers and fix-ups in the order they ran.
@@ -449,8 +450,21 @@ TEST(ClassStream, FailureTable) {
       [&] {
         readHeader(Bytes({"PSTO", {10, 0, 0, 0}, "Version615"}), nullptr);
       },
-      "PSTO");
-  ExpectRaises<EWrongVersion>([&] { readHeader(header("Version999"), nullptr); }, "");
+      "Signature \"PSTO\" found where \"PSTS\" was expected");
+  // What was found is shown printable and bounded.
+  ExpectRaises<EWrongSignature>(
+      [&] {
+        readHeader(Bytes({{0x20, 0x09, 0xC4, 0x00}}), nullptr);
+      },
+      "Signature \" \\x09Д\\x00\" found where \"PSTS\" was expected");
+  ExpectRaises<EWrongVersion>([&] { readHeader(header("Version999"), nullptr); },
+                              "Unknown stream version \"Version999\"");
+  ExpectRaises<EClassNotFound>(
+      [&] {
+        const std::string name(100, 'A');
+        readObject(Bytes({{100, 0, 0, 0}, std::string_view(name)}));
+      },
+      "Unknown class \"" + std::string(64, 'A') + "...\" in the stream");
   ExpectRaises<EWrongVersion>(
       [&] {
         readHeader(Bytes({header("TTestNode"), {0, 0, 0, 0, 0, 0, 0, 0}}), nullptr);
@@ -465,19 +479,28 @@ TEST(ClassStream, FailureTable) {
         readHeader(Bytes({"PSTS", {10, 0, 0, 0}, "Version6"}), nullptr);
       },
       "Stream read error");
-  ExpectRaises<EClassNotFound>([&] { readObject(Bytes({{6, 0, 0, 0}, "TGroup"})); }, "TGroup");
+  ExpectRaises<EClassNotFound>(
+      [&] {
+        readObject(Bytes({{6, 0, 0, 0}, "TGroup"}));
+      },
+      "Unknown class \"TGroup\" in the stream");
+  ExpectRaises<EClassNotFound>(
+      [&] {
+        readObject(Bytes({{0, 0, 0, 0}}));
+      },
+      "Unknown class \"\" in the stream");
   ExpectRaises<EClassFactoryNotFound>(
       [&] {
         TMemoryStream stream(Bytes({{4, 0, 0, 0}, "view"}));
         ReaderOver(stream)->readNewInterface(nullptr);
       },
-      "view");
+      "Unknown interface factory \"view\" in the stream");
   ExpectRaises<EWrongVersion>(
       [&] {
         TMemoryStream stream(Bytes({{1, 0, 0, 0}}));  // the next shared index is 0
         ReaderOver(stream)->readInterface();
       },
-      "");
+      "Invalid shared interface index 1 in the stream");
   ExpectRaises<EReadError>(
       [&] {
         readObject(Bytes({{9, 0, 0, 0}, "TTestNode", {1, 0}}));
@@ -488,9 +511,10 @@ TEST(ClassStream, FailureTable) {
 TEST(ClassStream, WriterFailures) {
   TMemoryStream stream;
   ExpectRaises<EWrongVersion>([&] { CreateClassWriter(stream, nullptr, ProjectSignature)->writeHeader(); },
-                              "");
+                              "No registered stream version to write");
   ExpectRaises<EWrongVersion>(
-      [&] { CreateClassWriter(stream, &Version100::classInfo, ProjectSignature)->writeHeader(); }, "");
+      [&] { CreateClassWriter(stream, &Version100::classInfo, ProjectSignature)->writeHeader(); },
+      "No registered stream version to write");
   TUnregistered obj;
   ExpectRaises<EClassNotFound>(
       [&] { CreateClassWriter(stream, &Version615::classInfo, ProjectSignature)->writeVersionInfo(&obj); },
@@ -524,18 +548,29 @@ TEST(ClassStream, HostileCountsLengthsAndIndexes) {
   EXPECT_EQ(TNode::live, 0);
 }
 
-TEST(ClassStream, NestingIsBounded) {
+TEST(ClassStream, NestingIsBoundedAlikeOnWritingAndReading) {
   TNode root;
   TNode* node = &root;
-  for (int depth = 1; depth < 128; ++depth) node = &node->add(depth);
+  for (int depth = 1; depth < MaxRecordNesting; ++depth) node = &node->add(depth);
   const TBytes deepest = Written([&](IClassWriter& writer) { writer.writeVersionInfo(&root); });
   TMemoryStream ok(deepest);
   EXPECT_EQ(ReaderOver(ok)->createObjectAs<TNode>()->value, 0);
 
-  node->add(128);
-  TMemoryStream tooDeep(Written([&](IClassWriter& writer) { writer.writeVersionInfo(&root); }));
+  // What could not be read back is not written.
+  node->add(MaxRecordNesting);
+  const std::string limit = std::to_string(MaxRecordNesting);
+  ExpectRaises<EClassIO>([&] { Written([&](IClassWriter& writer) { writer.writeVersionInfo(&root); }); },
+                         "Objects nest deeper than " + limit + " levels to be stored");
+  // A stream one level deeper, as a damaged or hostile file may hold.
+  TBytes tooDeep;
+  for (int depth = 0; depth <= MaxRecordNesting; ++depth) {
+    const TBytes record = Bytes({Int(9), "TTestNode", Int(depth), Int(depth < MaxRecordNesting ? 1 : 0)});
+    tooDeep.insert(tooDeep.end(), record.begin(), record.end());
+  }
+  TMemoryStream stream(tooDeep);
   const int before = TNode::live;
-  ExpectRaises<EReadError>([&] { ReaderOver(tooDeep)->createObject(); }, "Stream read error");
+  ExpectRaises<EClassIO>([&] { ReaderOver(stream)->createObject(); },
+                         "Objects nest deeper than " + limit + " levels in the stream");
   EXPECT_EQ(TNode::live, before);
 }
 

@@ -253,7 +253,7 @@ TEST_F(StreamFactories, MissingFilesKindsWithoutFactoriesAndNoFactoryLeft) {
     CStreamFactory::open_stream(folder / "a.sto", TStreamKind::skGeometry);
     FAIL();
   } catch (const EInvalidStreamFactory& e) {
-    EXPECT_EQ(e.getMessage(), "");
+    EXPECT_EQ(e.getMessage(), "File \"" + folder / "a.sto" + "\" is of no known file format");
   }
 }
 
@@ -298,7 +298,9 @@ TEST_F(StreamFactories, OnlyAFileThatIsNotAFactorysOwnGoesToTheNextOneAndRealFai
   WriteFileBytes(foreign, Bytes("ABCD and the rest of somebody else's file"));
   WriteFileBytes(tiny, Bytes("PS"));
   for (const std::string& name : {foreign, tiny}) {
-    EXPECT_EQ(messageOf([&] { Load(name); }), expected(EInvalidStreamFactory())) << name;
+    EXPECT_EQ(messageOf([&] { Load(name); }),
+              expected(EInvalidStreamFactory("File \"" + name + "\" is of no known file format")))
+        << name;
   }
 
   // A pipe under the name is refused, not waited on.

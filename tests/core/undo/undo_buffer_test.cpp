@@ -242,6 +242,16 @@ TEST(UndoBuffer, AFailedSnapshotIsReportedAndKeepsTheStates) {
     f.change(State(5));
     ASSERT_TRUE(f.buffer->undo());
     EXPECT_EQ(f.m().state, State(2));
+
+    // Once a snapshot failed no kept state holds what the model shows: a failed undo hands it no
+    // other state in its place, leaving the model to put itself back.
+    f.m().failNextSave = [] { throw EWriteError(); };
+    EXPECT_THROW(f.change(State(6)), EWriteError);
+    f.m().failNextLoad = true;
+    const int loads = f.m().loads;
+    EXPECT_FALSE(f.buffer->undo());
+    EXPECT_EQ(f.m().loads, loads + 1);
+    EXPECT_TRUE(f.buffer->canUndo());
   }
 }
 

@@ -148,7 +148,8 @@ TEST_F(PricesIoTest, FailedImportChangesNothing) {
   for (const Case& c : std::vector<Case>{{"# Parts\tx\r\n", 1},
                                          {"", 1},
                                          {"# Parts\t5\r\n\t\tA\t1\t0\t1\t7\r\n\t\tB\tnine\t0\r\n", 3},
-                                         {"# Parts\t5\r\n\t\tA\t1\tyes\r\n", 2}}) {
+                                         {"# Parts\t5\r\n\t\tA\t1\tyes\r\n", 2},
+                                         {"# Parts\t5\r\n\t\tA\t2147483647\t0\r\n", 2}}) {
     WriteFileBytes(file, Bytes(c.text));
     try {
       ImportPartPrices(file);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,27 @@ TEST_F(PricesTest, StoredNextIDBelowTheHighestIDMovesAboveIt) {
   parts->loadFromStream(stream, true);
   EXPECT_EQ(parts->getNextID(), 10);
   EXPECT_EQ(parts->add(parts->getCount())->getID(), 10);
+}
+
+TEST_F(PricesTest, TheLargestIDIsRefusedAsHavingNoSuccessor) {
+  // The stored next ID, then the first category's ID.
+  for (const std::size_t at : {22u, 26u}) {
+    TBytes bytes = PartsFile615(10);
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), 3, 0xFF);
+    bytes[at + 3] = 0x7F;
+    TMemoryStream stream(bytes);
+    try {
+      parts->loadFromStream(stream, true);
+      ADD_FAILURE() << at;
+    } catch (const EClassIO& e) {
+      EXPECT_EQ(e.getMessage(), "Invalid price category ID 2147483647 in the stream");
+    }
+  }
+  parts->setNextID(std::numeric_limits<std::int32_t>::max());
+  EXPECT_THROW(parts->add(0), ERangeError);
+  EXPECT_EQ(parts->getCount(), 0);
+  parts->setNextID(std::numeric_limits<std::int32_t>::max() - 1);
+  EXPECT_EQ(parts->add(0)->getID(), std::numeric_limits<std::int32_t>::max() - 1);
 }
 
 TEST_F(PricesTest, VATCodesOnWriteAndRead) {

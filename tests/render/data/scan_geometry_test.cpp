@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <map>
 #include <stdexcept>
 
+#include "core/runtime/fibers.h"
 #include "core/runtime/micro_threads.h"
 #include "core/view/view3d.h"
 #include "render/data/scan_helpers.h"
@@ -182,6 +184,33 @@ TEST_F(ScanGeometry, ViewFlagsAndTheCutOffOfGroupsOutOfView) {
   near->setSelected(true);
   scan();
   EXPECT_TRUE(near->flags.contains(entityVisible));
+}
+
+// The scan recurses once per level of groups: at the deepest nesting a project may hold it fits
+// the stack of a micro-thread's fiber.
+TEST_F(ScanGeometry, TheDeepestNestingOfGroupsFitsAMicroThreadsStack) {
+  TEntity* inner = board();
+  for (int level = 0; level < MaxGroupNesting; ++level) {
+    TGroup* group = make<TGroup>();
+    group->setOwner(project.project);
+    inner->setParent(group);
+    inner = group;
+  }
+  inner->setParent(project.project);
+  look(MakeBox(-1e6, -1e6, -1e6, 1e6, 1e6, 1e6));
+  options.scanAll = true;
+  std::exception_ptr failure;
+  const TFiberPtr fiber = CreateFiber([&] {
+    try {
+      scan();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  SwitchFiber(fiber.get());
+  ASSERT_TRUE(FiberFinished(fiber.get()));
+  if (failure) std::rethrow_exception(failure);
+  EXPECT_EQ(count(dlGeometry), 1);
 }
 
 TEST_F(ScanGeometry, MaterialsFromTransparencyMirrorsAndLights) {

@@ -46,6 +46,13 @@ class TBrittle final : public Streamable<TBrittle, TBlock, "TTestBrittle"> {
   }
 };
 
+// A block that cannot be stored.
+class TUnwritable final : public Streamable<TUnwritable, TBlock, "TTestUnwritable"> {
+ public:
+  using Streamable::Streamable;
+  void write(IClassWriter&) override { throw EWriteError("no room for this block"); }
+};
+
 TBytes FileBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return TBytes(std::istreambuf_iterator<char>(file), {});
@@ -57,6 +64,8 @@ class ContainerClipboard : public ::testing::Test {
     RegisterClasses();
     if (!GetStreamableRegistry().contains(&TBrittle::classInfo))
       GetStreamableRegistry().registerClass(&TBrittle::classInfo);
+    if (!GetStreamableRegistry().contains(&TUnwritable::classInfo))
+      GetStreamableRegistry().registerClass(&TUnwritable::classInfo);
     if (const char* cache = std::getenv("XDG_CACHE_HOME")) _savedCache = cache;
     ::setenv("XDG_CACHE_HOME", _temp.file("cache").c_str(), 1);
     platform::SetProgramFolder(_temp.file("program"));
@@ -229,6 +238,25 @@ TEST_F(ContainerClipboard, AFailingCopyRaisesAndKeepsThePreviousCopy) {
   fs::create_directory(dataFile());
   EXPECT_THROW(source->copySelects(), EFCreateError);
   EXPECT_EQ(system->getBytes(EntityFilePathFormat), path);
+}
+
+TEST_F(ContainerClipboard, AFailedFirstCopyLeavesNoDataFileAndTheClipboardAsItWas) {
+  TContainerHolder source;
+  auto* block = make<TUnwritable>(Box(0, 0, 0, 10, 10, 10));
+  block->setOwner(source.container);
+  block->setParent(source.container);
+  source->selectEntity(block);
+  system->held.setBytes("text/plain", {'h', 'i'});
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_THROW(source->copySelects(), EWriteError);
+    EXPECT_FALSE(fs::exists(dataFile()));
+    EXPECT_EQ(system->held.formats(), std::vector<std::string>{"text/plain"});
+    EXPECT_FALSE(EntityClipboard->hasData());
+    // Even with the clipboard naming the data file.
+    system->setBytes(EntityFilePathFormat, EncodeClipboardPath(dataFile()));
+    EXPECT_FALSE(EntityClipboard->hasData());
+    system->held.setBytes("text/plain", {'h', 'i'});
+  }
 }
 
 // The boxes of the container's top-level entities, in order.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "core/runtime/fibers.h"
 #include "core/stream/class_io.h"
 #include "scene/container/figures_container.h"
 #include "tests/scene/container/container_test_support.h"
@@ -211,6 +213,38 @@ TEST_F(TFailedLoad, AWrongSignatureOrVersionChangesNothing) {
   expectBracketClosed();
 }
 
+TEST_F(TFailedLoad, EveryMessageSaysWhatAndInWhichFile) {
+  struct Case {
+    std::string name;
+    TBytes bytes;
+    std::function<void(TContainer&, const std::string&)> load;
+    std::string message;  // before the file's name
+  };
+  const auto project = [](TContainer& c, const std::string& file) { c.loadFromFile(file, nullptr, nullptr); };
+  const auto element = [](TContainer& c, const std::string& file) {
+    c.loadSelectsFromFile(file, nullptr, nullptr);
+  };
+  const auto undo = [](TContainer& c, const std::string& file) { c.loadFromUndo(file, nullptr, nullptr); };
+  for (const Case& k : std::vector<Case>{
+           {"blank.psts", Bytes({"    ", "and more"}), project,
+            "Signature \"    \" found where \"PSTS\" was expected"},
+           {"version.psts", Bytes({"PSTS", classio_test::Int(4), "Nope"}), project,
+            "Unknown stream version \"Nope\""},
+           {"class.psto",
+            Bytes({"PSTO", classio_test::Int(10), "Version615", classio_test::Int(1), classio_test::Int(0)}),
+            element, "Unknown class \"\" in the stream"},
+           {"cut.undo", Bytes({"PSTS", classio_test::Int(10), "Version6"}), undo, "Stream read error"}}) {
+    const std::string file = writeFile(k.name, k.bytes);
+    try {
+      k.load(*c, file);
+      ADD_FAILURE() << k.name;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.getMessage(), k.message + " in file \"" + file + "\"");
+    }
+    ExpectUnchanged(*c, before);
+  }
+}
+
 TEST_F(TFailedLoad, AFileCutAnywhereChangesNothing) {
   TBytes project;
   {
@@ -369,6 +403,153 @@ TEST_F(ContainerFiles, TheSelectionLoadHooksRunAroundEveryElementLoadInTheirOrde
   EXPECT_EQ(log, (std::vector<std::string>{"before A 0", "before B 0", "after A 1", "after B 1",  //
                                            "before A 1", "before B 1", "after A 0", "after B 0",  //
                                            "before A 0", "before B 0", "after A 0", "after B 0"}));
+}
+
+// A block whose reads and writes fail while told to, each failure used up once.
+class TFickle final : public Streamable<TFickle, TBlock, "TTestFickle"> {
+ public:
+  using Streamable::Streamable;
+  void read(IClassReader& reader) override {
+    TBlock::read(reader);
+    if (failReads > 0 && failReads-- > 0) throw EReadError("fickle block unreadable");
+  }
+  void write(IClassWriter& writer) override {
+    if (failWrites > 0 && failWrites-- > 0) throw EWriteError("fickle block unwritable");
+    TBlock::write(writer);
+  }
+  static inline int failReads = 0;
+  static inline int failWrites = 0;
+};
+
+TBlock* AddTo(TContainer& c, TBlock* block) {
+  block->setOwner(&c);
+  block->setParent(&c);
+  return block;
+}
+
+TEST_F(ContainerFiles, AFailedUndoStepKeepsTheProjectAndSaysWhy) {
+  if (!GetStreamableRegistry().contains(&TFickle::classInfo))
+    GetStreamableRegistry().registerClass(&TFickle::classInfo);
+  const quorix::testing::TLogCapture log;
+  TContainerHolder c;
+  IUndoBuffer* undo = c->getUndoBuffer();
+  AddTo(*c, make<TFickle>(Box(0, 0, 0, 10, 10, 10)));
+  undo->changed(1);
+  AddTo(*c, make<TBlock>(Box(20, 0, 0, 30, 10, 10)));
+  undo->changed(1);
+  // A change no kept state holds.
+  TFickle::failWrites = 1;
+  AddTo(*c, make<TBlock>(Box(40, 0, 0, 50, 10, 10)));
+  EXPECT_THROW(undo->changed(1), EWriteError);
+
+  const TBytes before = Save(*c, UndoSnapshotFlag);
+  TFickle::failReads = 1;
+  EXPECT_FALSE(undo->undo());
+  EXPECT_EQ(Save(*c, UndoSnapshotFlag), before);
+  EXPECT_NE(log.text().find("fickle block unreadable"), std::string::npos) << log.text();
+  EXPECT_TRUE(undo->canUndo());
+  EXPECT_EQ(c->getRevisionLockCount(), 0);
+  // The kept states are intact.
+  ASSERT_TRUE(undo->undo());
+  EXPECT_EQ(c->getChildCount(), 1);
+  ASSERT_TRUE(undo->redo());
+  EXPECT_EQ(c->getChildCount(), 2);
+}
+
+// A chain of groups one inside the other, depth of them, the innermost holding a block, the
+// outermost a top-level entity of the project.
+TGroup* AddChain(TContainer& c, int depth) {
+  TEntity* inner = make<TBlock>(Box(0, 0, 0, 10, 10, 10));
+  for (int level = 0; level < depth; ++level) {
+    TGroup* group = make<TGroup>();
+    inner->setParent(group);
+    inner = group;
+  }
+  inner->setOwner(&c);
+  inner->setParent(&c);
+  return static_cast<TGroup*>(inner);
+}
+
+TEST_F(ContainerFiles, GroupsNestUpToTheLimitAndEverythingSavedOpensAgain) {
+  const std::string limitText =
+      "Groups cannot be nested more than " + std::to_string(MaxGroupNesting) + " levels deep";
+  for (const int depth : {126, 127, 128, MaxGroupNesting}) {
+    SCOPED_TRACE(depth);
+    TContainerHolder c;
+    TGroup* top = AddChain(*c, depth);
+    IUndoBuffer* undo = c->getUndoBuffer();
+    undo->changed(1);
+    const TBytes saved = Save(*c, 0);
+
+    // Project file, element file.
+    const std::string project = folder.file("deep.psts"), element = folder.file("deep.psto");
+    c->saveToFile(project, false, true);
+    c->selectEntity(top);
+    c->saveSelectsToFile(element, false);
+    TContainerHolder opened, inserted;
+    opened->loadFromFile(project, nullptr, nullptr);
+    EXPECT_EQ(Save(*opened, 0), saved);
+    inserted->loadSelectsFromFile(element, nullptr, nullptr);
+    ASSERT_EQ(inserted->getChildCount(), 1);
+    EXPECT_EQ(GroupHeight(inserted->getChild(0)), depth);
+
+    // One level more: the group command, as far as the limit allows.
+    if (depth < MaxGroupNesting) {
+      c->group();
+      undo->changed(1);
+      EXPECT_EQ(GroupHeight(c->getChild(0)), depth + 1);
+      ASSERT_TRUE(undo->undo());
+      EXPECT_EQ(Save(*c, 0), saved);
+      ASSERT_TRUE(undo->redo());
+      EXPECT_EQ(GroupHeight(c->getChild(0)), depth + 1);
+    } else {
+      const TBytes before = Save(*c, 0);  // the element file named the chain its origin
+      classio_test::ExpectRaises<EInvalidParent>([&] { c->group(); }, limitText);
+      EXPECT_EQ(Save(*c, 0), before);
+      // Nor can a plug-in or any other caller put the chain one level down.
+      TGroup* outer = make<TGroup>();
+      outer->setOwner(c.container);
+      outer->setParent(c.container);
+      const TBytes withOuter = Save(*c, 0);
+      classio_test::ExpectRaises<EInvalidParent>([&] { top->setParent(outer); }, limitText);
+      EXPECT_EQ(top->getParent(), c.container);
+      EXPECT_EQ(Save(*c, 0), withOuter);
+      outer->free();
+    }
+  }
+}
+
+// Every walk of the tree recurses once per level: at the limit each fits the stack of a
+// micro-thread's fiber as well as the main one's.
+TEST_F(ContainerFiles, AtTheLimitEveryWalkOfTheTreeFitsTheStack) {
+  const auto walks = [] {
+    TContainerHolder c;
+    TGroup* top = AddChain(*c, MaxGroupNesting);
+    const TBytes saved = Save(*c, 0);
+    {
+      TContainerHolder opened;
+      Load(*opened, saved, 0);
+      EXPECT_EQ(Save(*opened, 0), saved);
+    }
+    EXPECT_EQ(top->getBox(), Box(0, 0, 0, 10, 10, 10));
+    AddTo(*c, make<TBlock>(Box(5, 5, 5, 20, 20, 20)));
+    c->selectEntity(top);  // the collision pass over the project
+    top->moveBy(1, 0, 0);
+    c->getUndoBuffer()->changed(1);
+    EXPECT_TRUE(c->getUndoBuffer()->undo());
+  };
+  walks();
+  std::exception_ptr failure;
+  const TFiberPtr fiber = CreateFiber([&] {
+    try {
+      walks();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  });
+  SwitchFiber(fiber.get());
+  ASSERT_TRUE(FiberFinished(fiber.get()));
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace

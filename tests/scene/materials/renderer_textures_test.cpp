@@ -172,6 +172,14 @@ TEST_F(TextureCache, NamesLeavingTheMaterialsFolderAreMissing) {
   EXPECT_EQ(substitute->asked.size(), 9u);  // asked once for each
   texture_cache()->setSubstitute(nullptr);
 
+  // Links inside the folder that lead out of it are not followed.
+  std::filesystem::create_directory_symlink(outside, material("away"));
+  std::filesystem::create_directories(material("wood"));
+  std::filesystem::create_symlink(outside + "x.jpg", material("wood/link.jpg"));
+  StoredFolderChanged(material(""));
+  StoredFolderChanged(material("wood"));
+  for (const char* name : {"away/x.jpg", "AWAY\\x.jpg", "wood/link.jpg"}) EXPECT_FALSE(texture(name)) << name;
+
   // Settings of a texture in the library are written in the library only.
   image("wood/y.jpg");
   const IPtr<ITexture> inside = texture("wood/../wood/y.jpg");

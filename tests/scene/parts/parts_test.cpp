@@ -488,6 +488,7 @@ TEST_F(FreeBase, LightsByTheSpotFlagOrByName) {
   TStreamablePtr<TBoxPart> part = NewPart();
   IPtr<INPart> view = query<INPart>(static_cast<TEntity*>(part.get()));
   EXPECT_FALSE(IsLightEntity(part.get()));
+  EXPECT_FALSE(IsLightEntity(nullptr));
   view->setIsLight(true);
   EXPECT_TRUE(IsLightEntity(part.get()));
   view->setIsLight(false);

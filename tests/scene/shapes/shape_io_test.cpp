@@ -113,5 +113,31 @@ TEST(ShapeFiles, DamagedFilesLeaveTheShapeAsItWas) {
   ExpectIdentical(PointsOf(shape.get()), PointsOf(CreateClosedShape(5).get()));
 }
 
+TEST(ShapeFiles, AFileWithoutHeaderMustBeAShapesPointsAloneAndErrorsNameTheFile) {
+  const testing::TTempFolder folder;
+  const std::string name = folder.file("odd.shp");
+  const IPtr<IShapeFS> shape = CreateClosedShape(5);
+  const auto failure = [&](const TBytes& bytes, std::uintmax_t size) {
+    WriteFileBytes(name, bytes);
+    std::filesystem::resize_file(name, size);
+    try {
+      CreateShapeLoader(shape.get())->loadFromFile(name);
+    } catch (const Exception& e) {
+      ExpectIdentical(PointsOf(shape.get()), PointsOf(CreateClosedShape(5).get()));
+      return e.getMessage();
+    }
+    return std::string("nothing raised");
+  };
+  // A file of zeros reads as no points, and then goes on.
+  EXPECT_EQ(failure({}, 1 << 20),
+            "No shape file: it has no header and holds more than a shape's points in file \"" + name + "\"");
+  EXPECT_EQ(failure(testing::Bytes(std::string_view("PSTC\x04\0\0\0Nope", 12)), 12),
+            "Unknown stream version \"Nope\" in file \"" + name + "\"");
+  // A headerless file of exactly no points is an empty shape of the oldest form.
+  WriteFileBytes(name, TBytes(4, 0));
+  CreateShapeLoader(shape.get())->loadFromFile(name);
+  EXPECT_EQ(PointsOf(shape.get()).size(), 0u);
+}
+
 }  // namespace
 }  // namespace quorix

@@ -150,6 +150,19 @@ TEST_F(EnvironmentMaps, ANameOutsideTheFolderGivesNoneAndIsLoggedOnce) {
   ASSERT_NE(text.find(entry), std::string::npos) << text;
   EXPECT_EQ(text.find(entry, text.find(entry) + 1), std::string::npos) << text;
   EXPECT_TRUE(GetEnvironmentMap("sky"));
+  // Faces reached through a link inside the folder that leads out of it.
+  const std::string outside = _folder.file("outside");
+  std::filesystem::create_directories(outside);
+  for (const char* suffix : Suffixes)
+    std::filesystem::copy_file(EnvironmentsFolder + "sky" + suffix, outside + "/sky" + suffix);
+  std::filesystem::create_directory_symlink(outside, EnvironmentsFolder + "away");
+  std::filesystem::create_symlink(outside + "/sky.posx", EnvironmentsFolder + "half.posx");
+  for (std::size_t i = 1; i < std::size(Suffixes); ++i)
+    std::filesystem::copy_file(EnvironmentsFolder + "sky" + Suffixes[i],
+                               EnvironmentsFolder + "half" + Suffixes[i]);
+  StoredFolderChanged(EnvironmentsFolder);
+  EXPECT_FALSE(GetEnvironmentMap("away/sky"));
+  EXPECT_FALSE(GetEnvironmentMap("half"));
 }
 
 }  // namespace
