@@ -155,10 +155,17 @@ void TContainer::copySelects() {
   const std::uintmax_t size = std::filesystem::file_size(name, ec);
   const bool previous = !ec && size > 0;
   const std::string backup = TBackupFileStream::BackupName(name);
+  if (previous) {
+    // The previous copy stays under the backup name until the clipboard took the new one; the
+    // data files have no factories, so their streams keep no backup of their own.
+    std::filesystem::remove(backup, ec);
+    std::filesystem::create_hard_link(name, backup, ec);
+    if (ec) std::filesystem::copy_file(name, backup, std::filesystem::copy_options::overwrite_existing);
+  }
   try {
     {
       const std::unique_ptr<TStream> stream =
-          CStreamFactory::create_stream(name, TStreamKind::skClipboard, previous);
+          CStreamFactory::create_stream(name, TStreamKind::skClipboard, false);
       saveSelectsToStream(*stream, &Version615::classInfo, 0);
       FinishStream(*stream);
     }
