@@ -60,6 +60,10 @@ QRect TQtLinePrinterDevice::fullRect() const {
   return _printer.pageLayout().fullRectPixels(_printer.resolution());
 }
 
+bool TQtLinePrinterDevice::available() const {
+  return _printer.isValid();
+}
+
 std::int32_t TQtLinePrinterDevice::logPixelsX() const {
   return _printer.logicalDpiX();
 }

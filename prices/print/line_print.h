@@ -97,7 +97,7 @@ class TQtLinePrinterDevice final : public ILinePrinterDevice {
  public:
   explicit TQtLinePrinterDevice(QPrinter& printer) : _printer(printer) {}
 
-  bool available() const override { return true; }
+  bool available() const override;
   std::int32_t logPixelsX() const override;
   std::int32_t logPixelsY() const override;
   std::int32_t pageWidth() const override;

@@ -1,7 +1,6 @@
 #include "prices/print/prev_frm.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QImage>
 #include <QMenuBar>
 #include <QPainter>

@@ -86,7 +86,10 @@ QPrinter& CurrentPrinter() {
 }
 
 bool PrintPage(QPrinter& printer, IPrintPageInfo* page, const TPageRenderers& renderers) {
-  if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty()) {
+  // Without a system printer each print asks for its file; another PDF printer asks only when it
+  // has none.
+  const bool asks = &printer == &CurrentPrinter() || printer.outputFileName().isEmpty();
+  if (printer.outputFormat() == QPrinter::PdfFormat && asks) {
     const std::optional<std::string> name = PdfFileNameSource ? PdfFileNameSource() : std::nullopt;
     if (!name) return false;
     printer.setOutputFileName(QString::fromStdString(*name));

@@ -45,7 +45,8 @@ TRect IntersectRect(const TRect& a, const TRect& b) noexcept;
 
 // The printer pages go to: the system's default printer, else a PDF file.
 QPrinter& CurrentPrinter();
-// Names the PDF file a page is printed to when no file is set; nothing cancels. Tests replace it.
+// Names the PDF file a page is printed to: on every print to the current printer when it prints to
+// PDF, and for another PDF printer without a file; nothing cancels. Tests replace it.
 using TPdfFileNameSource = std::function<std::optional<std::string>()>;
 extern TPdfFileNameSource PdfFileNameSource;
 

@@ -19,7 +19,6 @@ QString Text(std::string_view text) {
 
 TPainterInfoCanvas::TPainterInfoCanvas(QPainter& painter) : _painter(painter) {
   _painter.setPen(QPen(Qt::black, 1));
-  _painter.setBrush(Qt::white);
 }
 
 void TPainterInfoCanvas::setFont(const std::string& name, std::int32_t height) {

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -155,7 +156,12 @@ TEST(PrintPreviewForm, ShowsThePageModalAndPrintsIt) {
   const testing::TTempFolder temp;
   QPrinter& printer = CurrentPrinter();
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(temp.file("preview.pdf")));
+  std::vector<std::string> asked;
+  const TPdfFileNameSource saved = PdfFileNameSource;
+  PdfFileNameSource = [&]() -> std::optional<std::string> {
+    asked.push_back(temp.file("preview" + std::to_string(asked.size()) + ".pdf"));
+    return asked.back();
+  };
   std::vector<std::string> log;
   const IPtr<IPrintPageInfo> page(
       make<CPrintPageInfo>(TPageSetupRec{true, {1000, 1000, 1000, 1000}}, printer));
@@ -167,13 +173,17 @@ TEST(PrintPreviewForm, ShowsThePageModalAndPrintsIt) {
     QTest::qWait(50);
     sawLayers = !log.empty();
     testing::GrabForReview(form, "print_preview");
+    // Printing to PDF asks for the file each time.
+    form.action("FilePrint")->trigger();
     form.action("FilePrint")->trigger();
     form.action("FileClose")->trigger();
   });
   EXPECT_EQ(form.ShowModal(page.get(), layers, true), mrCancel);
   EXPECT_TRUE(sawLayers);
   EXPECT_TRUE(form.renderers().empty());
-  EXPECT_EQ(testing::PdfPageCount(temp.file("preview.pdf")), 1);
+  ASSERT_EQ(asked.size(), 2u);
+  for (const std::string& file : asked) EXPECT_EQ(testing::PdfPageCount(file), 1) << file;
+  PdfFileNameSource = saved;
   PreviewTitleSource = nullptr;
 }
 
@@ -182,7 +192,9 @@ TEST(PrintPreviewForm, PrintingAtOnceAnswersWhetherThePagePrinted) {
   const testing::TTempFolder temp;
   QPrinter& printer = CurrentPrinter();
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(temp.file("direct.pdf")));
+  std::string file = temp.file("direct.pdf");
+  const TPdfFileNameSource savedSource = PdfFileNameSource;
+  PdfFileNameSource = [&]() -> std::optional<std::string> { return file; };
   std::vector<std::string> log;
   std::vector<std::string> shown;
   const TMessageBoxAnswerer saved =
@@ -199,7 +211,7 @@ TEST(PrintPreviewForm, PrintingAtOnceAnswersWhetherThePagePrinted) {
   EXPECT_EQ(testing::PdfPageCount(temp.file("direct.pdf")), 1);
   EXPECT_TRUE(shown.empty());
 
-  printer.setOutputFileName(QString::fromStdString(temp.file("failed.pdf")));
+  file = temp.file("failed.pdf");
   EXPECT_EQ(
       form.ShowModal(page.get(),
                      {IPtr<IPrintPageRenderer>(make<TRecordingLayer>(log, "bad", Qt::blue, true))}, false),
@@ -207,6 +219,7 @@ TEST(PrintPreviewForm, PrintingAtOnceAnswersWhetherThePagePrinted) {
   EXPECT_EQ(shown, (std::vector<std::string>{"layer failed"}));
   EXPECT_TRUE(form.renderers().empty());
   SetMessageBoxAnswerer(saved);
+  PdfFileNameSource = savedSource;
 }
 
 }  // namespace

@@ -135,15 +135,16 @@ TEST_F(WaitUITest, AJobReleasedInsideItsWaitEndsIt) {
 }
 
 TEST_F(WaitUITest, AnEndWithoutBeginDoesNothingUntilBalanced) {
+  const IPtr<IWaitForm> keep = GetWaitForm();
   const IPtr<IWaitUI> job = CreateWaitUI("Печать");
   job->endWait();
   job->beginWait();
-  EXPECT_FALSE(form()->waiting());
+  EXPECT_FALSE(keep->getForm()->waiting());
   EXPECT_TRUE(other.isEnabled());
   job->beginWait();
-  EXPECT_TRUE(form()->waiting());
+  EXPECT_TRUE(keep->getForm()->waiting());
   job->endWait();
-  EXPECT_FALSE(form()->waiting());
+  EXPECT_FALSE(keep->getForm()->waiting());
 }
 
 TEST_F(WaitUITest, AGivenBackBlockIsReusedThenFreed) {
