@@ -10,7 +10,13 @@ namespace quorix {
 
 namespace {
 constexpr char ImageIndexProperty[] = "quorixImageIndex";
+
+// Revisions are unique across all lists, so a cache never takes one list's images for another's.
+std::uint64_t NextRevision() {
+  static std::uint64_t revision = 0;
+  return ++revision;
 }
+}  // namespace
 
 TCustomImageList::TCustomImageList(int width, int height, QObject* parent)
     : QObject(parent), _width(std::max(width, 1)), _height(std::max(height, 1)) {}
@@ -21,7 +27,7 @@ int TCustomImageList::count() const {
 
 void TCustomImageList::setImages(const QImage& strip) {
   _strip = strip.isNull() ? QImage() : strip.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  ++_revision;
+  _revision = NextRevision();
 }
 
 int TCustomImageList::add(const QImage& image) {
@@ -34,7 +40,7 @@ int TCustomImageList::add(const QImage& image) {
     painter.drawImage(QRect(index * _width, 0, _width, _height), image);
   }
   _strip = next;
-  ++_revision;
+  _revision = NextRevision();
   return index;
 }
 

@@ -30,7 +30,8 @@ class TCustomImageList : public QObject {
   // The image at the index, a null image outside the list.
   QImage image(int index) const;
   const QImage& strip() const { return _strip; }
-  // A number that changes whenever the images do (for caches of drawn images).
+  // A number that changes whenever the images do, never the same for two lists (for caches of
+  // drawn images).
   std::uint64_t revision() const { return _revision; }
 
   // Draws the image with its top-left corner at (x, y); nothing for an index outside the list.
