@@ -11,6 +11,7 @@
 #include "core/base/exception_log.h"
 #include "core/base/exceptions.h"
 #include "ui/toolbars/toolbars.h"
+#include "ui/widgets/desktop.h"
 
 namespace quorix {
 
@@ -59,7 +60,11 @@ void LoadToolbar(TToolbarRibbon& strip, IINI* ini, std::vector<QPointer<TToolbar
   TToolbarRibbonForm* form = strip.form();
   const QRect bounds = ReadBounds(ini, section, DockedKeys, ClientBounds(strip));
   strip.setGeometry(bounds.translated(ParentClientOrigin(strip)));
-  if (form) form->setBoundsChecked(ReadBounds(ini, section, UndockedKeys, form->geometry()));
+  if (form) {
+    form->setBoundsChecked(ReadBounds(ini, section, UndockedKeys, form->geometry()));
+    // A shown window is kept on the screen; a hidden one is brought back when it shows.
+    if (form->isVisible()) FitFormToWorkArea(form, 0);
+  }
   if (ini->readBool(section, "docked", docked)) {
     const std::string path = ini->readString(section, "path", GetComponentPath(strip.parentWidget()));
     if (QObject* found = FindComponentByPath(path)) {
