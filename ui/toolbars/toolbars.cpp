@@ -518,8 +518,11 @@ void TToolbarRibbon::paintGrip(QPainter& painter, const QWidget& surface, TToolb
 }
 
 void TToolbarRibbon::paintEvent(QPaintEvent*) {
+  // A strip elsewhere than in a dock or its window has no grip.
+  const TToolbarPosition at = position();
+  if (at != TToolbarPosition::tpFloating && !docked()) return;
   QPainter painter(this);
-  paintGrip(painter, *this, position(), _lineBreaks);
+  paintGrip(painter, *this, at, _lineBreaks);
 }
 
 // ---- TToolbarSeperator
@@ -639,7 +642,7 @@ void TToolbarRibbonForm::paintEvent(QPaintEvent*) {
 void TToolbarRibbonForm::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->pos();
   const std::int32_t hit = hitTest(p);
-  _lastHitTest = hit == htCaption ? htClient : hit;
+  _lastHitTest = hit;
   if (event->button() == Qt::LeftButton && hit != htClient) {
     _resizing = true;
     _resizeStart = geometry();
@@ -657,7 +660,8 @@ void TToolbarRibbonForm::mousePressEvent(QMouseEvent* event) {
 
 void TToolbarRibbonForm::mouseMoveEvent(QMouseEvent* event) {
   if (!_resizing) {
-    switch (hitTest(event->pos())) {
+    _lastHitTest = hitTest(event->pos());
+    switch (_lastHitTest) {
       case htLeft:
       case htRight:
         setCursor(Qt::SizeHorCursor);
@@ -915,10 +919,11 @@ void TToolbarButtonEx::mouseReleaseEvent(QMouseEvent* event) {
   QWidget::mouseReleaseEvent(event);
   if (!_dragging) return;
   _dragging = false;
-  _mouseInControl = rect().contains(event->pos());
+  const bool over = rect().contains(event->pos());
+  _mouseInControl = over;
   update();
   updateTracking();
-  if (_mouseInControl) click();
+  if (over) click();
 }
 
 void TToolbarButtonEx::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -3,6 +3,8 @@
 //   buttons painting the same images as icons;
 // - the arrangements each dock runs for one resize of its window (counted);
 // - a dock's arrangement of 20 strips, against a bare loop of 20 setGeometry calls.
+#include "ui/toolbars/toolbars.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QBoxLayout>
@@ -16,7 +18,6 @@
 #include "bench/support/ratio_timer.h"
 #include "bench/ui/widgets/bench_app.h"
 #include "ui/toolbars/blended_image_list.h"
-#include "ui/toolbars/toolbars.h"
 
 namespace quorix {
 namespace {

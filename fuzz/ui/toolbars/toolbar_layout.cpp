@@ -65,7 +65,8 @@ QApplication& Application() {
 
 std::string LayoutFile() {
   static const std::string path =
-      (std::filesystem::temp_directory_path() / ("quorix-toolbar-fuzz-" + std::to_string(getpid()) + ".dsk")).string();
+      (std::filesystem::temp_directory_path() / ("quorix-toolbar-fuzz-" + std::to_string(getpid()) + ".dsk"))
+          .string();
   return path;
 }
 

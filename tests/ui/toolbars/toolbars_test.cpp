@@ -151,6 +151,36 @@ TEST(ToolbarRibbon, TheBoundEntryFollowsVisibility) {
   EXPECT_FALSE(strip->getVisible());
 }
 
+// Counts the tool tips that reach a widget.
+class TToolTipCounter final : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ToolTip) ++count;
+    return false;
+  }
+};
+
+TEST(ToolbarRibbon, ToolTipsAreHeldBackWhileDragging) {
+  TDockedWindow w;
+  TToolbarRibbon* strip = w.strip(w.top, "bb");
+  ASSERT_TRUE(w.show());
+  QWidget* button = strip->alignList()[1];
+  TToolTipCounter counter;
+  button->installEventFilter(&counter);
+  auto askTip = [&] {
+    QHelpEvent tip(QEvent::ToolTip, QPoint(3, 3), button->mapToGlobal(QPoint(3, 3)));
+    QCoreApplication::sendEvent(button, &tip);
+  };
+  QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(4, 15));
+  ASSERT_TRUE(strip->moving());
+  askTip();
+  EXPECT_EQ(counter.count, 0);
+  QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(4, 15));
+  askTip();
+  EXPECT_EQ(counter.count, 1);
+}
+
 class ToolbarButton : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -159,7 +189,9 @@ class ToolbarButton : public ::testing::Test {
     button = new TToolbarButtonEx(strip);
     action = w.action("&Открыть");
     button->setAction(action);
+    button->show();
     QCoreApplication::processEvents();
+    QTest::mouseMove(w.central, QPoint(5, 5));  // the pointer off the button
   }
   TDockedWindow w;
   TToolbarRibbon* strip = nullptr;
@@ -185,6 +217,18 @@ TEST_F(ToolbarButton, ClicksOnlyWhenReleasedOverIt) {
   action->setEnabled(false);
   EXPECT_EQ(button->state(), TButtonState::bsDisabled);
   QTest::mouseClick(button, Qt::LeftButton, {}, inside);
+  EXPECT_EQ(triggered.count(), 1);
+}
+
+TEST_F(ToolbarButton, TheCaptionsMnemonicClicks) {
+  QSignalSpy triggered(action, &QAction::triggered);
+  w.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+  const auto letter = static_cast<Qt::Key>(0x041E);  // "&Открыть": Alt and the Cyrillic letter
+  QTest::sendKeyEvent(QTest::Click, &w.window, letter, QString(QChar(0x043E)), Qt::AltModifier);
+  EXPECT_EQ(triggered.count(), 1);
+  action->setEnabled(false);
+  QTest::sendKeyEvent(QTest::Click, &w.window, letter, QString(QChar(0x043E)), Qt::AltModifier);
   EXPECT_EQ(triggered.count(), 1);
 }
 
