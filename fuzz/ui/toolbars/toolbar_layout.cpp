@@ -19,6 +19,13 @@
 #include "ui/toolbars/dock_io.h"
 #include "ui/toolbars/toolbars.h"
 
+#if defined(QUORIX_ASAN)
+// What fontconfig keeps of the fonts it knows for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n";
+}
+#endif
+
 namespace {
 
 using namespace quorix;
