@@ -60,6 +60,7 @@ TEST(ToolbarDock, RowsAndTheEmptyDock) {
 TEST(ToolbarRibbon, DragsBetweenDocksAndFloats) {
   TDockedWindow w;
   TToolbarRibbon* strip = w.strip(w.top, "bb|b", "StandardToolbar");
+  strip->setCaption("Стандартная");
   strip->setValidDocks({TDockType::dtTop, TDockType::dtBottom});
   ASSERT_TRUE(w.show());
   // Without dtLeft, a drop on the left dock floats the strip.
