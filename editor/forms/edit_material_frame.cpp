@@ -1,6 +1,5 @@
 #include "editor/forms/edit_material_frame.h"
 
-#include <QActionGroup>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -104,18 +103,25 @@ TEditMaterialFrame::TEditMaterialFrame(QWidget* parent) : QWidget(parent), binde
   // The nine buttons in rows of v, u across; a separator between the rows.
   toolbar_alignment = new QToolBar(this);
   toolbar_alignment->setIconSize({18, 18});
-  auto* group = new QActionGroup(toolbar_alignment);
-  group->setExclusive(true);
   for (int n = 0; n < 9; ++n) {
     if (n > 0 && n % 3 == 0) toolbar_alignment->addSeparator();
     QAction* action = toolbar_alignment->addAction(QString(QChar(0x25CF)));
     action->setCheckable(true);
-    action->setActionGroup(group);
     auto* button = qobject_cast<QToolButton*>(toolbar_alignment->widgetForAction(action));
     button->setFixedSize(18, 18);
     alignment_buttons[n] = button;
   }
-  connect(toolbar_alignment, &QToolBar::actionTriggered, this, [this] { controlChanged(toolbar_alignment); });
+  // All nine always show: a toolbar hides what does not fit behind its extension button.
+  toolbar_alignment->setMinimumWidth(toolbar_alignment->sizeHint().width());
+  // One button down at a time, kept here rather than by an action group: the binder checks the
+  // buttons with the group's exclusivity off, which leaves a group's idea of its checked action
+  // stale, so a later click would leave two buttons down.
+  connect(toolbar_alignment, &QToolBar::actionTriggered, this, [this](QAction* triggered) {
+    for (QAction* action : toolbar_alignment->actions())
+      if (action != triggered) action->setChecked(false);
+    triggered->setChecked(true);
+    controlChanged(toolbar_alignment);
+  });
 
   auto* layout = new QGridLayout(this);
   layout->addWidget(new QLabel(kAngleLabel, this), 0, 0);
