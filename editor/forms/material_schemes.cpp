@@ -71,7 +71,7 @@ void StoreLightRow(TMaterialInfo& info, TLightRow row, std::int32_t value) {
 }
 
 IPtr<IINI> OpenMaterialSchemes() {
-  std::filesystem::create_directories(MaterialTemplatesFolder);
+  if (!MaterialTemplatesFolder.empty()) std::filesystem::create_directories(MaterialTemplatesFolder);
   return CreateFileINI(MaterialTemplatesFolder + kMaterialSchemesFile);
 }
 
