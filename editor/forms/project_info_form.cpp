@@ -193,11 +193,11 @@ TProjectInfoForm::TProjectInfoForm() {
     if (_roomHandler) _roomHandler();
   });
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+  _ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
   _cancel = buttons->addButton("Отмена", QDialogButtonBox::RejectRole);
   _apply = buttons->addButton("&Применить", QDialogButtonBox::ApplyRole);
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &TProjectInfoForm::accept);
+  _ok->setDefault(true);
+  connect(_ok, &QPushButton::clicked, this, &TProjectInfoForm::accept);
   connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(_apply, &QPushButton::clicked, this, [this] { store(); });
   auto* bottom = new QHBoxLayout;

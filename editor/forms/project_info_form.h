@@ -58,6 +58,7 @@ class TProjectInfoForm : public TMultiMonitorForm {
   QComboBox* combo(int index) const { return _combos[index]; }
   QPushButton* applyButton() const { return _apply; }
   QPushButton* roomButton() const { return RoomButton; }
+  QPushButton* okButton() const { return _ok; }
   bool isModified() const { return modified; }
   // OK and Apply: the fields into the info and the histories into the file, when something changed.
   void store();
@@ -80,6 +81,7 @@ class TProjectInfoForm : public TMultiMonitorForm {
   QDateEdit* DatePicker;
   std::array<QComboBox*, 3> _combos{};
   QPushButton* RoomButton;
+  QPushButton* _ok;
   QPushButton* _cancel;
   QPushButton* _apply;
 };

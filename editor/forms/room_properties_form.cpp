@@ -108,6 +108,7 @@ TRoomPropertiesForm::TRoomPropertiesForm() {
     auto* spin = new TUnitSpinEdit(sheet_size);
     spin->setMaxValue(100);
     spin->setUseMaxValue(true);
+    spin->setMinimumWidth(140);
     spin->setOnChange([this](QObject*) { changed(); });
     auto* label = new QLabel(kSizeLabels[a], sheet_size);
     label->setBuddy(spin);
