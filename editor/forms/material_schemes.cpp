@@ -1,5 +1,6 @@
 #include "editor/forms/material_schemes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -25,8 +26,10 @@ TSingleRGB* RowColor(TMaterialInfo& info, TLightRow row) {
   }
 }
 
+// The track bar's position of a value: 0 to 100, whatever the stored value.
 std::int32_t Percent(double x) {
-  return static_cast<std::int32_t>(std::lround(100 * x));
+  if (!(x > 0)) return 0;
+  return static_cast<std::int32_t>(std::lround(100 * std::min(x, 1.0)));
 }
 
 }  // namespace
@@ -78,7 +81,8 @@ IPtr<IINI> OpenMaterialSchemes() {
 TMaterialSchemes LoadMaterialSchemes(IINI* ini) {
   TMaterialSchemes schemes;
   for (const std::string& section : ini->readSections()) {
-    schemes[section] = read_material_info(ini, section, DefaultMaterialInfo);
+    // A section no template could have been saved under (an empty name) is no template.
+    if (ValidSchemeName(section)) schemes[section] = read_material_info(ini, section, DefaultMaterialInfo);
   }
   return schemes;
 }

@@ -49,7 +49,8 @@ inline constexpr const char* kMaterialSchemesFile = "materialsScheme.ini";
 
 // The templates' file in the material templates folder, which is made when missing.
 IPtr<IINI> OpenMaterialSchemes();
-// Every section a template; keys missing or unreadable take the default material's values.
+// Every section a template (but one with a name no template can have); keys missing or unreadable
+// take the default material's values.
 TMaterialSchemes LoadMaterialSchemes(IINI* ini);
 TMaterialSchemes LoadMaterialSchemes();
 // The first template, in name order, whose values equal the material; empty when none does.

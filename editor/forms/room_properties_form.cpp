@@ -184,6 +184,7 @@ TRoomPropertiesForm::TRoomPropertiesForm() {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(_pages, 1);
   layout->addWidget(_buttons);
+  resize(460, 360);
 }
 
 void TRoomPropertiesForm::setCanApply(bool value) {
