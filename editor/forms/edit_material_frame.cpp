@@ -137,16 +137,17 @@ TEditMaterialFrame::TEditMaterialFrame(QWidget* parent) : QWidget(parent), binde
   layout->addWidget(toolbar_alignment, 4, 1, 1, 2);
   layout->setRowStretch(5, 1);
 
-  for (TCustomSpinEdit* spin : {static_cast<TCustomSpinEdit*>(spin_angle), static_cast<TCustomSpinEdit*>(spin_translation_x),
-                                static_cast<TCustomSpinEdit*>(spin_translation_y)})
+  for (TCustomSpinEdit* spin :
+       {static_cast<TCustomSpinEdit*>(spin_angle), static_cast<TCustomSpinEdit*>(spin_translation_x),
+        static_cast<TCustomSpinEdit*>(spin_translation_y)})
     spin->setOnChange([this](QObject* sender) { controlChanged(sender); });
   for (QCheckBox* check : {checkbox_flip, checkbox_transparent, checkbox_mirror, checkbox_light})
     connect(check, &QCheckBox::clicked, this, [this, check] { controlChanged(check); });
 }
 
 std::vector<QWidget*> TEditMaterialFrame::controls() const {
-  return {spin_angle,      spin_translation_x, spin_translation_y, checkbox_flip,
-          checkbox_transparent, checkbox_mirror, checkbox_light,   toolbar_alignment};
+  return {spin_angle,           spin_translation_x, spin_translation_y, checkbox_flip,
+          checkbox_transparent, checkbox_mirror,    checkbox_light,     toolbar_alignment};
 }
 
 void TEditMaterialFrame::loadValues(const TMaterialData& data) {
@@ -173,7 +174,8 @@ void TEditMaterialFrame::set_data(const TMaterialData& data) {
 
 void TEditMaterialFrame::get_data(TMaterialData& data) {
   TValue value;
-  if (binder->tryGetValue(spin_angle, value)) data.matrix._rotation = double(value.asExtended()) * std::numbers::pi / 180;
+  if (binder->tryGetValue(spin_angle, value))
+    data.matrix._rotation = double(value.asExtended()) * std::numbers::pi / 180;
   if (binder->tryGetValue(spin_translation_x, value)) data.matrix._translation.x = -float(value.asExtended());
   if (binder->tryGetValue(spin_translation_y, value)) data.matrix._translation.y = float(value.asExtended());
   if (binder->tryGetValue(checkbox_flip, value)) data.matrix._flip = value.asBoolean();

@@ -305,7 +305,8 @@ void TFlatForm::fillMeasures() {
 
 void TFlatForm::setData(const TPartData& record) {
   _filling = true;
-  for (TUnitSpinEdit* spin : {LeftSpin, BottomSpin, BackSpin, WidthSpin, HeightSpin, DepthSpin}) spin->clear();
+  for (TUnitSpinEdit* spin : {LeftSpin, BottomSpin, BackSpin, WidthSpin, HeightSpin, DepthSpin})
+    spin->clear();
   for (TUnitSpinEdit* spin : {WidthSpin, HeightSpin, DepthSpin}) SetSizeLowerLimit(*spin);
   for (TIntSpinEdit* spin : {CutLengthOSpin, CutWidthOSpin}) {
     spin->setMinValue(0);
@@ -373,7 +374,8 @@ void TFlatForm::showMaterial() {
     _materialPrice->clear();
     return;
   }
-  _materialName->setText(Formatted(kMaterialNameLabel, QFileInfo(Q(material).replace('\\', '/')).completeBaseName()));
+  _materialName->setText(
+      Formatted(kMaterialNameLabel, QFileInfo(Q(material).replace('\\', '/')).completeBaseName()));
   const TPriceCategory* category = GetMaterialCategories().find(texture->getPriceID());
   _materialPrice->setText(Formatted(kMaterialPriceLabel, category ? Q(category->getName()) : QString()));
 }
@@ -439,7 +441,8 @@ TPartData TFlatForm::getData() {
   result.pdDepthLock = depthLock;
   result.pdMaterial = material;
   result.pdCutList = cutList;
-  if (const int index = _orientation->getItemIndex(); index >= 0) result.pd_n_mat_rot = TMaterialRotation(index);
+  if (const int index = _orientation->getItemIndex(); index >= 0)
+    result.pd_n_mat_rot = TMaterialRotation(index);
   result.pdCutLengthO = CutLengthOSpin->getValue();
   result.pdCutWidthO = CutWidthOSpin->getValue();
   result.pdUseList = useList;

@@ -30,7 +30,7 @@ class TTexturePreviewBox;
 class TUnitSpinEdit;
 
 inline constexpr const char* kFlatFormCaption = "Свойства";
-inline constexpr std::array<const char*, 6> kFlatFormPages = {"Общее",     "Координаты", "Размеры",
+inline constexpr std::array<const char*, 6> kFlatFormPages = {"Общее",    "Координаты", "Размеры",
                                                               "Материал", "Отчёты",     "Дополнительно"};
 inline constexpr const char* kMaterialNameLabel = "Наименование: %s";
 inline constexpr const char* kMaterialPriceLabel = "Цена: %s";

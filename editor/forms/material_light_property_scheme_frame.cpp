@@ -86,7 +86,8 @@ void TMaterialLightPropertySchemeFrame::addScheme(const std::string& name) {
     ShowMessageBox(kEmptySchemeNameText, MB_ICONERROR);
     return;
   }
-  if (schemes.contains(name) && FormatMessageBox(kReplaceSchemeText, {name}, MB_YESNO | MB_ICONQUESTION) != IDYES)
+  if (schemes.contains(name) &&
+      FormatMessageBox(kReplaceSchemeText, {name}, MB_YESNO | MB_ICONQUESTION) != IDYES)
     return;
   const IPtr<IINI> ini = OpenMaterialSchemes();
   write_material_info(getMaterial(), ini.get(), name);

@@ -268,7 +268,8 @@ TTextureData TMaterialPropertyForm::getSettings() const {
   data.tdReplaceAll = ExpandCheckBox->isChecked();
   // A stored value the box shows in its state (5 as grayed, -1 as off) stays as it is.
   const std::int32_t glass = GlassValue(GlassCheckBox->checkState());
-  data.tdTransparent = GlassState(_shown.tdTransparent) == GlassCheckBox->checkState() ? _shown.tdTransparent : glass;
+  data.tdTransparent =
+      GlassState(_shown.tdTransparent) == GlassCheckBox->checkState() ? _shown.tdTransparent : glass;
   data.tdBorder = Millimetres(BorderSpin->getValue());
   data.tdBorderColor = StoredColor(_borderColor);
   data.tdMaterial = MaterialPropertiesFrame->getMaterial();

@@ -89,7 +89,8 @@ std::string EditMaskToInputMask(std::string_view mask) {
     switch (c) {
       case '\\':
         if (i + 1 < mask.size()) {
-          const std::size_t length = std::min(SequenceLength((unsigned char)mask[i + 1]), mask.size() - i - 1);
+          const std::size_t length =
+              std::min(SequenceLength((unsigned char)mask[i + 1]), mask.size() - i - 1);
           AppendLiteral(out, mask.substr(i + 1, length));
           i += length;
         }
@@ -270,8 +271,10 @@ void TProjectInfoForm::store() {
     combo->blockSignals(true);
     combo->clear();
     for (const std::string& entry : _histories[n]) combo->addItem(QString::fromStdString(entry));
-    if (!_histories[n].empty() && !text.empty()) combo->setCurrentIndex(0);
-    else combo->setEditText(QString::fromStdString(text));
+    if (!_histories[n].empty() && !text.empty())
+      combo->setCurrentIndex(0);
+    else
+      combo->setEditText(QString::fromStdString(text));
     combo->blockSignals(false);
   }
   saveHistories();
@@ -282,7 +285,8 @@ void TProjectInfoForm::store() {
 void TProjectInfoForm::saveHistories() {
   TMemIniFile ini(GetConfigurationINIPath("", true));
   ini.setFileName(GetConfigurationINIPath("", false));
-  for (std::size_t n = 0; n < _histories.size(); ++n) SaveComboHistory(ini, kHistorySections[n], _histories[n]);
+  for (std::size_t n = 0; n < _histories.size(); ++n)
+    SaveComboHistory(ini, kHistorySections[n], _histories[n]);
   ini.updateFile();
 }
 

@@ -22,7 +22,8 @@ class TProjectInfo;
 
 inline constexpr const char* kProjectInfoCaption = "Свойства проекта";
 // The history sections, named after their combo boxes.
-inline constexpr std::array<const char*, 3> kHistorySections = {"CustomerCombo", "DesignerCombo", "NotesCombo"};
+inline constexpr std::array<const char*, 3> kHistorySections = {"CustomerCombo", "DesignerCombo",
+                                                                "NotesCombo"};
 
 using TComboHistory = std::vector<std::string>;
 

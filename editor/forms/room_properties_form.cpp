@@ -235,7 +235,8 @@ void TRoomPropertiesForm::setData(const TRoomData& record) {
 }
 
 void TRoomPropertiesForm::showMaterial() {
-  _materialLabel->setText(QString::fromUtf8(kRoomMaterialLabel).replace("%s", MaterialTitle(data.rdMaterial)));
+  _materialLabel->setText(
+      QString::fromUtf8(kRoomMaterialLabel).replace("%s", MaterialTitle(data.rdMaterial)));
   frame_material->setVisible(texture != nullptr);
   _change->setEnabled(bool(EditorFormSlots().selectMaterial));
 }
@@ -262,7 +263,8 @@ TRoomData TRoomPropertiesForm::getData() {
   TRoomData result = data;
   for (int a = 0; a < 3; ++a) {
     const auto axis = TAxis(a);
-    result.rdSize.maxima(axis) = result.rdSize.minima(axis) + double(_sizes[a]->getValue()) * kModelUnitsPerMetre;
+    result.rdSize.maxima(axis) =
+        result.rdSize.minima(axis) + double(_sizes[a]->getValue()) * kModelUnitsPerMetre;
   }
   if (result.rdUseFace) {
     for (std::size_t n = 0; n < _rotations.size(); ++n)
@@ -283,7 +285,8 @@ TRoomData TRoomPropertiesForm::getData() {
 void TRoomPropertiesForm::fit(TAxis axis, TFitKind kind) {
   // The extents typed so far count.
   for (int a = 0; a < 3; ++a)
-    data.rdSize.maxima(TAxis(a)) = data.rdSize.minima(TAxis(a)) + double(_sizes[a]->getValue()) * kModelUnitsPerMetre;
+    data.rdSize.maxima(TAxis(a)) =
+        data.rdSize.minima(TAxis(a)) + double(_sizes[a]->getValue()) * kModelUnitsPerMetre;
   FitRoom(data, axis, kind);
   {
     const TBinaryLock::TGuard guard(_lock);

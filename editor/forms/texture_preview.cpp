@@ -21,7 +21,8 @@ QRect TexturePreviewArea(const QRect& rect, int width, int height) {
   return {rect.left() + (rect.width() - w) / 2, rect.top() + (rect.height() - h) / 2, w, h};
 }
 
-void paintTexturePreview(QPainter& canvas, const QRect& rect, ITexture* texture, std::int32_t turns, bool flip) {
+void paintTexturePreview(QPainter& canvas, const QRect& rect, ITexture* texture, std::int32_t turns,
+                         bool flip) {
   canvas.fillRect(rect, canvas.brush());
   if (!texture) return;
   const IPtr<ITextureImage> image = texture->getImage(textureDiffuseMap);

@@ -16,7 +16,8 @@ struct ITexture;
 
 // The rectangle filled with the painter's brush; with a texture, its image in the rectangle less 8
 // pixels, mirrored when flip, turned by quarter turns, fitted to the image's aspect and centred.
-void paintTexturePreview(QPainter& canvas, const QRect& rect, ITexture* texture, std::int32_t turns, bool flip);
+void paintTexturePreview(QPainter& canvas, const QRect& rect, ITexture* texture, std::int32_t turns,
+                         bool flip);
 // The area the image takes in rect: the rectangle less 8 pixels fitted to width x height.
 QRect TexturePreviewArea(const QRect& rect, int width, int height);
 

@@ -141,8 +141,9 @@ CTextureSubstitute::CTextureSubstitute(TSubstituteAsk ask) : _ask(std::move(ask)
 std::pair<std::size_t, bool> CTextureSubstitute::find(const std::vector<std::string>& list,
                                                       const std::string& name) {
   const std::string key = AnsiFoldCase(name);
-  const auto at = std::lower_bound(list.begin(), list.end(), key,
-                                   [](const std::string& item, const std::string& k) { return AnsiFoldCase(item) < k; });
+  const auto at =
+      std::lower_bound(list.begin(), list.end(), key,
+                       [](const std::string& item, const std::string& k) { return AnsiFoldCase(item) < k; });
   const bool found = at != list.end() && AnsiFoldCase(*at) == key;
   return {std::size_t(at - list.begin()), found};
 }

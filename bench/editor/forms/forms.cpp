@@ -10,10 +10,10 @@
 #include <numbers>
 #include <string>
 
+#include "automation/binder/data_binder.h"
 #include "bench/support/ratio_timer.h"
 #include "core/config/config_impl.h"
 #include "core/config/format_settings.h"
-#include "automation/binder/data_binder.h"
 #include "core/config/ini_files.h"
 #include "editor/forms/flat_form.h"
 #include "editor/forms/material_schemes.h"
@@ -92,7 +92,8 @@ void BM_LoadAndMatchTemplates(benchmark::State& state) {
     const std::string v = std::to_string(double(i) / kTemplates);
     text += "[Шаблон " + std::to_string(i) + "]\r\n";
     for (const char* color : {"emission", "ambient", "diffuse", "specular"})
-      for (const char* channel : {"red", "green", "blue"}) text += std::string(color) + "." + channel + "=" + v + "\r\n";
+      for (const char* channel : {"red", "green", "blue"})
+        text += std::string(color) + "." + channel + "=" + v + "\r\n";
     text += "specular.exponent=16\r\nspecular.proportion=0.5\r\ntransparency=0\r\nreflectivity=" + v + "\r\n";
   }
   const std::string file = temp.write("materialsScheme.ini", text);

@@ -1,5 +1,7 @@
 // The lighting templates' file over any bytes: every template loads with finite values, and the
 // material of each template matches a template of the same values.
+#include "editor/forms/material_schemes.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +11,6 @@
 
 #include "core/config/config_impl.h"
 #include "core/config/ini_files.h"
-#include "editor/forms/material_schemes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorix;

@@ -40,8 +40,9 @@ TEST(MaterialAlignment, ButtonIndexIsUPlusThreeV) {
     std::int32_t index;
     TTextureAlignments alignments;
   };
-  for (const TCase& c : {TCase{0, {ta_min, ta_min}}, TCase{4, {ta_center, ta_center}}, TCase{8, {ta_max, ta_max}},
-                         TCase{2, {ta_max, ta_min}}, TCase{3, {ta_min, ta_center}}}) {
+  for (const TCase& c :
+       {TCase{0, {ta_min, ta_min}}, TCase{4, {ta_center, ta_center}}, TCase{8, {ta_max, ta_max}},
+        TCase{2, {ta_max, ta_min}}, TCase{3, {ta_min, ta_center}}}) {
     EXPECT_EQ(AlignmentOfIndex(c.index), c.alignments) << c.index;
     EXPECT_EQ(AlignmentIndex(c.alignments), c.index);
   }
@@ -71,7 +72,7 @@ TEST_F(EditMaterialFrameTest, AnAngleButtonAppliesToEveryBoardOfAGroupToo) {
   int changes = 0;
   frame.setOnChanged([&](QObject*) { ++changes; });
   frame.data_set(project.get(), nullptr);
-  EXPECT_EQ(changes, 0);  // loading is no change
+  EXPECT_EQ(changes, 0);            // loading is no change
   frame.angle_buttons[2]->click();  // 180
   EXPECT_GE(changes, 1);
   frame.data_get(project.get(), nullptr);

@@ -36,9 +36,9 @@ TEST(LightRows, EachRowShowsAndStoresItsValue) {
     TLightRow row;
     std::int32_t value;
   };
-  for (const TCase& c : {TCase{lrAmbient, 50}, TCase{lrDiffuse, 30}, TCase{lrSpecular, 70}, TCase{lrGlossiness, 40},
-                         TCase{lrEmission, 10}, TCase{lrTransparency, 60}, TCase{lrProportion, 20},
-                         TCase{lrReflectivity, 90}}) {
+  for (const TCase& c : {TCase{lrAmbient, 50}, TCase{lrDiffuse, 30}, TCase{lrSpecular, 70},
+                         TCase{lrGlossiness, 40}, TCase{lrEmission, 10}, TCase{lrTransparency, 60},
+                         TCase{lrProportion, 20}, TCase{lrReflectivity, 90}}) {
     TMaterialInfo info;
     StoreLightRow(info, c.row, c.value);
     EXPECT_EQ(LightRowValue(info, c.row), c.value) << int(c.row);
@@ -52,7 +52,9 @@ TEST(LightRows, EachRowShowsAndStoresItsValue) {
 
 class MaterialSchemesTest : public ::testing::Test {
  protected:
-  MaterialSchemesTest() : _saved(MaterialTemplatesFolder) { MaterialTemplatesFolder = temp.file("templates/Материалы/"); }
+  MaterialSchemesTest() : _saved(MaterialTemplatesFolder) {
+    MaterialTemplatesFolder = temp.file("templates/Материалы/");
+  }
   ~MaterialSchemesTest() override { MaterialTemplatesFolder = _saved; }
 
   std::string file() const { return MaterialTemplatesFolder + kMaterialSchemesFile; }
@@ -67,9 +69,10 @@ class MaterialSchemesTest : public ::testing::Test {
 TEST_F(MaterialSchemesTest, TheFolderIsMadeAndADamagedFileGivesTheDefaultKeyByKey) {
   EXPECT_TRUE(LoadMaterialSchemes().empty());
   EXPECT_TRUE(std::filesystem::is_directory(MaterialTemplatesFolder));
-  write("garbage\r\n[a]\r\nambient.red=abc\r\nambient.green=NaN\r\nambient.blue=1e999\r\ndiffuse.red=0.25\r\n"
-        "[a]\r\ntransparency=inf\r\nreflectivity=0.5\r\n[b]\r\n" +
-        std::string(1 << 20, 'x') + "\r\n");
+  write(
+      "garbage\r\n[a]\r\nambient.red=abc\r\nambient.green=NaN\r\nambient.blue=1e999\r\ndiffuse.red=0.25\r\n"
+      "[a]\r\ntransparency=inf\r\nreflectivity=0.5\r\n[b]\r\n" +
+      std::string(1 << 20, 'x') + "\r\n");
   const TMaterialSchemes schemes = LoadMaterialSchemes();
   ASSERT_EQ(schemes.size(), 2u);
   const TMaterialInfo& a = schemes.at("a");
@@ -138,7 +141,9 @@ TEST_F(SchemeFrameTest, OneSliderStepOffATemplateDeselectsItAndBackSelectsIt) {
 }
 
 TEST_F(SchemeFrameTest, ChoosingATemplateGivesTheMaterialItsValues) {
-  write("[Дерево]\r\nambient.red=0.5\r\nambient.green=0.5\r\nambient.blue=0.5\r\n[Стекло]\r\ntransparency=0.75\r\n");
+  write(
+      "[Дерево]\r\nambient.red=0.5\r\nambient.green=0.5\r\nambient.blue=0.5\r\n[Стекло]\r\ntransparency=0."
+      "75\r\n");
   frame.setMaterial(DefaultMaterialInfo);
   int changes = 0;
   frame.setOnChange([&](QObject*) { ++changes; });

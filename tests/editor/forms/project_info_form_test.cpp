@@ -35,7 +35,8 @@ TEST(ComboHistory, TheNewestGoesOnTopAndTheOldestFallsOut) {
 
 TEST(ComboHistory, ItemKeysAreReadAndWrittenAndTheRestRemoved) {
   TTempFolder temp;
-  const std::string file = temp.write("q.ini", "[NotesCombo]\r\nItem0=a\r\nItem1=\r\nItem2=b\r\nItem3=a\r\nItem7=c\r\n");
+  const std::string file =
+      temp.write("q.ini", "[NotesCombo]\r\nItem0=a\r\nItem1=\r\nItem2=b\r\nItem3=a\r\nItem7=c\r\n");
   TMemIniFile ini(file);
   EXPECT_EQ(LoadComboHistory(ini, "NotesCombo", 5), (TComboHistory{"a", "b"}));
   SaveComboHistory(ini, "NotesCombo", {"x"});

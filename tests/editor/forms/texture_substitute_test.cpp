@@ -1,5 +1,3 @@
-#include "editor/forms/texture_substitute_impl.h"
-
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -10,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "core/runtime/fibers.h"
+#include "editor/forms/texture_substitute_impl.h"
 #include "support/grab_for_review.h"
 
 namespace quorix {
@@ -120,7 +119,8 @@ TEST(TextureSubstituteForm, ReplaceKeepsTheTypedSubstituteInTheSortedList) {
       if (button->text() == kReplaceButton) button->click();
   });
   std::string alias;
-  const int result = AskTextureSubstitute("oak.jpg", {"ash.jpg", "elm.jpg"}, {"beech.jpg", "pine.jpg"}, alias);
+  const int result =
+      AskTextureSubstitute("oak.jpg", {"ash.jpg", "elm.jpg"}, {"beech.jpg", "pine.jpg"}, alias);
   EXPECT_TRUE(grabbed);
   EXPECT_EQ(result, srReplace);
   EXPECT_EQ(alias, "walnut.jpg");
