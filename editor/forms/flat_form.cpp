@@ -66,6 +66,20 @@ TUnitSpinEdit* FreeSpin(QWidget* parent) {
   return spin;
 }
 
+// The measure list, built again as it drops down: the "reports" units may have changed.
+class TMeasureComboBox final : public QComboBox {
+ public:
+  TMeasureComboBox(QWidget* parent, std::function<void()> rebuild)
+      : QComboBox(parent), _rebuild(std::move(rebuild)) {}
+  void showPopup() override {
+    _rebuild();
+    QComboBox::showPopup();
+  }
+
+ private:
+  std::function<void()> _rebuild;
+};
+
 TIntSpinEdit* EdgeSpin(QWidget* parent) {
   auto* spin = new TIntSpinEdit(parent);
   spin->setMinValue(0);
@@ -170,7 +184,7 @@ TFlatForm::TFlatForm() {
   CutLengthOSpin = EdgeSpin(_sheets[4]);
   CutWidthOSpin = EdgeSpin(_sheets[4]);
   UseListCheck = new QCheckBox("Потребность в материалах", _sheets[4]);
-  UseMeasureCombo = new QComboBox(_sheets[4]);
+  UseMeasureCombo = new TMeasureComboBox(_sheets[4], [this] { fillMeasures(); });
   PartListCheck = new QCheckBox("Список элементов", _sheets[4]);
   _orientation = new TRadioGroup("Ориентация для отчётов", _sheets[4]);
   for (const char* text : kOrientations) _orientation->addItem(text);
@@ -256,7 +270,6 @@ TFlatForm::TFlatForm() {
     if (!_filling) _apply->setEnabled(true);
   });
   fillMeasures();
-  UseMeasureCombo->setCurrentIndex(0);
   _apply->setEnabled(false);
 }
 
@@ -296,11 +309,10 @@ void TFlatForm::fillPrices() {
 }
 
 void TFlatForm::fillMeasures() {
-  // The units follow the "reports" format, which the options may have changed.
   const int index = UseMeasureCombo->currentIndex();
   UseMeasureCombo->clear();
   for (const std::string& text : MeasureListEntries()) UseMeasureCombo->addItem(Q(text));
-  UseMeasureCombo->setCurrentIndex(index);
+  UseMeasureCombo->setCurrentIndex(index < 0 ? 0 : index);
 }
 
 void TFlatForm::setData(const TPartData& record) {
@@ -475,7 +487,6 @@ void TFlatForm::showEvent(QShowEvent* event) {
   if (!EditorFormSettings.developersMode && extras >= 0) _pages->removeTab(extras);
   PartPriceBrowseButton->setEnabled(bool(EditorFormSlots().selectPrice));
   _changeMaterial->setEnabled(bool(EditorFormSlots().selectMaterial));
-  fillMeasures();
   TMultiMonitorForm::showEvent(event);
 }
 
