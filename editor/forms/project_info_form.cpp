@@ -7,9 +7,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "core/base/exception_log.h"
+#include "core/base/sys_utils.h"
 #include "core/config/config_impl.h"
 #include "core/config/ini_files.h"
 #include "editor/forms/editor_form_settings.h"
@@ -52,10 +56,26 @@ void AppendLiteral(std::string& out, std::string_view character) {
 
 }  // namespace
 
+// The index of a key "Item" + digits; none for any other key or an index past what an int holds.
+std::optional<std::int32_t> ItemIndex(const std::string& key) {
+  if (key.size() <= 4 || key.size() > 13 || !SameText(key.substr(0, 4), "Item")) return std::nullopt;
+  const std::string digits = key.substr(4);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const long long index = std::stoll(digits);
+  if (index > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return std::int32_t(index);
+}
+
 TComboHistory LoadComboHistory(TMemIniFile& ini, const std::string& section, std::int32_t capacity) {
+  // The keys there are, in index order: a capacity in the settings may be far larger than any file.
+  std::vector<std::pair<std::int32_t, std::string>> items;
+  for (const std::string& key : ini.readSection(section))
+    if (const std::optional<std::int32_t> index = ItemIndex(key); index && *index < capacity)
+      items.emplace_back(*index, key);
+  std::sort(items.begin(), items.end());
   TComboHistory history;
-  for (std::int32_t i = 0; i < capacity; ++i) {
-    std::string text = ini.readString(section, ItemKey(std::size_t(i)), "");
+  for (const auto& [index, key] : items) {
+    std::string text = ini.readString(section, key, "");
     if (!text.empty() && std::find(history.begin(), history.end(), text) == history.end())
       history.push_back(std::move(text));
   }
@@ -65,11 +85,10 @@ TComboHistory LoadComboHistory(TMemIniFile& ini, const std::string& section, std
 void SaveComboHistory(TMemIniFile& ini, const std::string& section, const TComboHistory& history) {
   for (std::size_t i = 0; i < history.size(); ++i) ini.writeString(section, ItemKey(i), history[i]);
   for (const std::string& key : ini.readSection(section)) {
-    if (key.size() <= 4 || key.compare(0, 4, "Item") != 0) continue;
-    const std::string digits = key.substr(4);
-    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    // An index past the list, however long its digits.
-    if (digits.size() > 9 || std::size_t(std::stoul(digits)) >= history.size()) ini.deleteKey(section, key);
+    const std::optional<std::int32_t> index = ItemIndex(key);
+    const bool numbered = key.size() > 4 && SameText(key.substr(0, 4), "Item") &&
+                          key.find_first_not_of("0123456789", 4) == std::string::npos;
+    if (numbered && (!index || std::size_t(*index) >= history.size())) ini.deleteKey(section, key);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <limits>
 
 #include "core/config/config_impl.h"
 #include "core/config/ini_files.h"
@@ -39,6 +40,8 @@ TEST(ComboHistory, ItemKeysAreReadAndWrittenAndTheRestRemoved) {
       temp.write("q.ini", "[NotesCombo]\r\nItem0=a\r\nItem1=\r\nItem2=b\r\nItem3=a\r\nItem7=c\r\n");
   TMemIniFile ini(file);
   EXPECT_EQ(LoadComboHistory(ini, "NotesCombo", 5), (TComboHistory{"a", "b"}));
+  EXPECT_EQ(LoadComboHistory(ini, "NotesCombo", std::numeric_limits<std::int32_t>::max()),
+            (TComboHistory{"a", "b", "c"}));
   SaveComboHistory(ini, "NotesCombo", {"x"});
   EXPECT_EQ(ini.readSection("NotesCombo"), std::vector<std::string>{"Item0"});
   EXPECT_EQ(ini.readString("NotesCombo", "Item0", ""), "x");
