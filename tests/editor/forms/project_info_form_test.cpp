@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "core/config/config_impl.h"
@@ -92,7 +93,8 @@ class ProjectInfoFormTest : public ::testing::Test {
 };
 
 TEST_F(ProjectInfoFormTest, OkWithoutChangesLeavesTheInfoAndTheFile) {
-  std::filesystem::remove(configuration());
+  const std::string before = "[general]\nsplash=1\n[CustomerCombo]\nItem0=Сидоров\n";
+  { std::ofstream(configuration(), std::ios::binary) << before; }
   form->setInfo(info);
   form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
@@ -101,7 +103,7 @@ TEST_F(ProjectInfoFormTest, OkWithoutChangesLeavesTheInfoAndTheFile) {
   form->okButton()->click();
   EXPECT_FALSE(info.getModified());
   EXPECT_EQ(info.getCustomer(), "Иванов");
-  EXPECT_FALSE(std::filesystem::exists(configuration()));
+  EXPECT_EQ(TTempFolder::read(configuration()), before);
 }
 
 TEST_F(ProjectInfoFormTest, AnEditIsStoredAndGoesToTheHistory) {
