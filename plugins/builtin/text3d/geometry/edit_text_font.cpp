@@ -1,0 +1,404 @@
+#include "plugins/builtin/text3d/geometry/edit_text_font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "core/base/exceptions.h"
+#include "core/base/rtl_math.h"
+
+namespace quorix {
+
+namespace {
+
+// The user-interface face, shipped by Wine's font package outside fontconfig's folders.
+constexpr const char* DefaultFace = "Tahoma";
+constexpr const char* DefaultFaceFolder = "/usr/share/wine/fonts";
+
+void InitFontconfig() {
+  static const bool done = [] {
+    FcInit();
+    std::error_code error;
+    if (std::filesystem::is_directory(DefaultFaceFolder, error))
+      for (const auto& entry : std::filesystem::directory_iterator(DefaultFaceFolder, error))
+        if (entry.path().filename().string().starts_with("tahoma"))
+          FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(entry.path().c_str()));
+    return true;
+  }();
+  (void)done;
+}
+
+// The file and face index fontconfig picks for the family and style; the family is only ever a
+// name to match, never a path.
+bool MatchFace(const std::string& family, bool bold, bool italic, std::string& file, int& index) {
+  InitFontconfig();
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return false;
+  FcChar8* path = nullptr;
+  const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
+  if (found) file = reinterpret_cast<const char*>(path);
+  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+  FcPatternDestroy(match);
+  return found;
+}
+
+// Coordinates as the platform hands them over: 16.16 fixed point.
+double Fixed(double value) {
+  return std::nearbyint(value * 65536.0) / 65536.0;
+}
+
+float2 Midpoint(const float2& a, const float2& b) {
+  return {(a.x + b.x) / 2, (a.y + b.y) / 2};
+}
+
+std::int32_t CompareCharacters(const char32_t& a, const char32_t& b) {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+}  // namespace
+
+class EOutlineFont : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A FreeType face scaled so that its cell is OutlineFontSquare high.
+class TOutlineFace {
+ public:
+  TOutlineFace(const std::string& file, int index, const std::vector<std::uint8_t>* data) {
+    if (FT_Init_FreeType(&_library) != 0) throw EOutlineFont("The font library cannot start");
+    const FT_Error error =
+        data ? FT_New_Memory_Face(_library, data->data(), static_cast<FT_Long>(data->size()), 0, &_face)
+             : FT_New_Face(_library, file.c_str(), index, &_face);
+    if (error != 0 || !FT_IS_SCALABLE(_face)) {
+      if (error == 0) FT_Done_Face(_face);
+      FT_Done_FreeType(_library);
+      throw EOutlineFont("The font \"" + (data ? std::string("data") : file) + "\" has no outlines to read");
+    }
+    readMetrics();
+  }
+  ~TOutlineFace() {
+    FT_Done_Face(_face);
+    FT_Done_FreeType(_library);
+  }
+  TOutlineFace(const TOutlineFace&) = delete;
+  TOutlineFace& operator=(const TOutlineFace&) = delete;
+
+  const TOutlineFontMetrics& metrics() const { return _metrics; }
+
+  TGlyph glyph(char32_t character, std::int32_t precision) const {
+    TGlyph glyph;
+    const FT_UInt index = FT_Get_Char_Index(_face, character);
+    constexpr FT_Int32 flags = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+    if (FT_Load_Glyph(_face, index, flags) != 0) {
+      // An outline that cannot be read still takes its advance, so the text around it stays put.
+      FT_Fixed advance = 0;
+      if (FT_Get_Advance(_face, index, flags, &advance) == 0) glyph._width = scaledInteger(double(advance));
+      return glyph;
+    }
+    const FT_GlyphSlot slot = _face->glyph;
+    glyph._width = scaledInteger(double(slot->advance.x));
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0)
+      glyph._outline.push_back(flatten_native_outline(nativeOutline(slot->outline), precision));
+    return glyph;
+  }
+
+  std::int32_t kerning(char32_t first, char32_t second) const {
+    if (!FT_HAS_KERNING(_face)) return 0;
+    FT_Vector amount{};
+    if (FT_Get_Kerning(_face, FT_Get_Char_Index(_face, first), FT_Get_Char_Index(_face, second),
+                       FT_KERNING_UNSCALED, &amount) != 0)
+      return 0;
+    return scaledInteger(double(amount.x));
+  }
+
+ private:
+  // The cell is OS/2's Windows ascent plus descent, the horizontal header's extent where those are
+  // missing; the external leading is the header's line gap beyond that cell.
+  void readMetrics() {
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(_face, FT_SFNT_OS2));
+    const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(_face, FT_SFNT_HHEA));
+    double ascent = 0, descent = 0;
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+      ascent = os2->usWinAscent;
+      descent = os2->usWinDescent;
+    } else if (hhea && hhea->Ascender - hhea->Descender > 0) {
+      ascent = hhea->Ascender;
+      descent = -double(hhea->Descender);
+    } else {
+      ascent = _face->ascender;
+      descent = -double(_face->descender);
+      if (ascent + descent <= 0) {
+        ascent = _face->units_per_EM;
+        descent = 0;
+      }
+    }
+    if (ascent + descent <= 0) ascent = 1;
+    _scale = OutlineFontSquare / (ascent + descent);
+    _metrics.tmAscent = scaledInteger(ascent);
+    _metrics.tmDescent = scaledInteger(descent);
+    _metrics.tmHeight = _metrics.tmAscent + _metrics.tmDescent;
+    if (hhea) {
+      const double gap = hhea->Line_Gap - ((ascent + descent) - (double(hhea->Ascender) - hhea->Descender));
+      _metrics.tmExternalLeading = std::max(0, scaledInteger(gap));
+    }
+  }
+
+  std::int32_t scaledInteger(double fontUnits) const {
+    const double value = std::nearbyint(fontUnits * _scale);
+    return value >= -2147483648.0 && value <= 2147483647.0 ? static_cast<std::int32_t>(value) : 0;
+  }
+
+  float2 point(const FT_Vector& v) const { return {Fixed(double(v.x) * _scale), Fixed(-double(v.y) * _scale)}; }
+
+  // The outline as native records: runs of on-curve points become line records, a run of off-curve
+  // points one spline record ending at the next on-curve point; cubic control points are left out,
+  // and the closing line back to the start is left implied, as the platform leaves it.
+  std::vector<TNativeOutlinePolygon> nativeOutline(const FT_Outline& outline) const {
+    std::vector<TNativeOutlinePolygon> polygons;
+    std::int32_t first = 0;
+    for (std::int32_t c = 0; c < outline.n_contours; ++c) {
+      const std::int32_t last = outline.contours[c];
+      if (last < first || last >= outline.n_points) break;
+      const std::int32_t count = last - first + 1;
+      const auto tag = [&](std::int32_t i) { return FT_CURVE_TAG(outline.tags[first + i]); };
+      const auto at = [&](std::int32_t i) { return point(outline.points[first + i]); };
+      std::int32_t origin = 0;
+      while (origin < count && tag(origin) != FT_CURVE_TAG_ON) ++origin;
+      TNativeOutlinePolygon polygon;
+      std::int32_t steps = count - 1;
+      std::vector<float2> controls;
+      if (origin == count) {
+        // Only control points: the curve starts between the last and the first.
+        polygon.start = Midpoint(at(count - 1), at(0));
+        origin = count - 1;
+        steps = count;
+      } else {
+        polygon.start = at(origin);
+      }
+      for (std::int32_t i = 1; i <= steps; ++i) {
+        const std::int32_t k = (origin + i) % count;
+        if (tag(k) == FT_CURVE_TAG_CONIC) {
+          controls.push_back(at(k));
+        } else if (tag(k) == FT_CURVE_TAG_ON) {
+          if (!controls.empty()) {
+            controls.push_back(at(k));
+            polygon.records.push_back({TNativeOutlineRecord::nrQSpline, std::move(controls)});
+            controls.clear();
+          } else if (!polygon.records.empty() && polygon.records.back().kind == TNativeOutlineRecord::nrLine) {
+            polygon.records.back().points.push_back(at(k));
+          } else {
+            polygon.records.push_back({TNativeOutlineRecord::nrLine, {at(k)}});
+          }
+        }
+      }
+      if (!controls.empty()) {
+        controls.push_back(polygon.start);
+        polygon.records.push_back({TNativeOutlineRecord::nrQSpline, std::move(controls)});
+      }
+      polygons.push_back(std::move(polygon));
+      first = last + 1;
+    }
+    return polygons;
+  }
+
+  FT_Library _library = nullptr;
+  FT_Face _face = nullptr;
+  double _scale = 1;
+  TOutlineFontMetrics _metrics;
+};
+
+TGlyphOutline flatten_native_outline(const std::vector<TNativeOutlinePolygon>& polygons, std::int32_t precision) {
+  const std::int32_t steps = std::clamp(precision, 1, MaxOutlinePrecision);
+  TGlyphOutline glyph;
+  for (const TNativeOutlinePolygon& polygon : polygons) {
+    TContourOutline& contour = glyph.emplace_back();
+    float2 current = polygon.start;
+    for (const TNativeOutlineRecord& record : polygon.records) {
+      const std::vector<float2>& p = record.points;
+      if (record.kind == TNativeOutlineRecord::nrLine) {
+        for (const float2& point : p) {
+          contour.push_back({current, point});
+          current = point;
+        }
+      } else if (record.kind == TNativeOutlineRecord::nrQSpline && p.size() >= 2) {
+        TPolyline2D& segment = contour.emplace_back();
+        for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+          const float2 c = p[i];
+          const float2 e = i + 2 == p.size() ? p[i + 1] : Midpoint(p[i], p[i + 1]);
+          for (std::int32_t k = 0; k <= steps; ++k) {
+            const double t = double(k) / steps, a = (1 - t) * (1 - t), b = 2 * t * (1 - t), d = t * t;
+            segment.push_back({a * current.x + b * c.x + d * e.x, a * current.y + b * c.y + d * e.y});
+          }
+          current = e;
+        }
+      }
+    }
+    if (!SameValue(current.x, polygon.start.x) || !SameValue(current.y, polygon.start.y))
+      contour.push_back({current, polygon.start});
+  }
+  return glyph;
+}
+
+std::int32_t CKerning::amount(char32_t first, char32_t second) const {
+  return _face->kerning(first, second);
+}
+
+CFont::CFont() : _glyphs(make<CDictionary<char32_t, TGlyph>>(CompareCharacters, true)), _face(DefaultFace) {}
+
+CFont::CFont(std::vector<std::uint8_t> fileData) : CFont() {
+  _fileData = std::make_shared<const std::vector<std::uint8_t>>(std::move(fileData));
+}
+
+CFont::~CFont() = default;
+
+void CFont::setFace(std::string_view face) {
+  if (face == _face) return;
+  _face = face;
+  _changed = true;
+}
+
+void CFont::setBold(bool bold) {
+  if (bold == _bold) return;
+  _bold = bold;
+  _changed = true;
+}
+
+void CFont::setItalic(bool italic) {
+  if (italic == _italic) return;
+  _italic = italic;
+  _changed = true;
+}
+
+void CFont::setPrecision(std::int32_t precision) {
+  if (precision == _precision) return;
+  _precision = precision;
+  _changed = true;
+}
+
+void CFont::release() {
+  _glyphs->clear();
+  _kerning.reset();
+  _font.reset();
+}
+
+void CFont::prepare() {
+  if (_changed) release();
+  if (!_font) {
+    _square = OutlineFontSquare;
+    if (_fileData) {
+      _font = std::make_shared<TOutlineFace>(std::string(), 0, _fileData.get());
+    } else {
+      std::string file;
+      int index = 0;
+      if (!MatchFace(_face, _bold, _italic, file, index))
+        throw EOutlineFont("No installed font answers the face \"" + _face + "\"");
+      _font = std::make_shared<TOutlineFace>(file, index, nullptr);
+    }
+    _metrics = _font->metrics();
+    _kerning = std::make_unique<CKerning>(_font);
+  }
+  _changed = false;
+}
+
+TGlyph CFont::glyph_of(char32_t character) {
+  prepare();
+  TGlyph glyph;
+  if (_glyphs->tryGetValue(character, glyph)) return glyph;
+  glyph = _font->glyph(character, _precision);
+  _glyphs->add(character, glyph);
+  return glyph;
+}
+
+std::int32_t CFont::kerning_of(char32_t first, char32_t second) {
+  prepare();
+  return _kerning->amount(first, second);
+}
+
+TTextOutline CFont::getOutlines(std::string_view text, std::int32_t kerningFactor) {
+  TTextOutline out;
+  if (text.empty()) return out;
+  prepare();
+  const std::u32string characters = DecodeOutlineText(text);
+  float2 pen{0, double(_metrics.tmAscent)};
+  std::size_t lineStart = 0;
+  for (;;) {
+    const std::size_t lineEnd = characters.find(U"\r\n", lineStart);
+    const std::size_t end = lineEnd == std::u32string::npos ? characters.size() : lineEnd;
+    pen.x = 0;
+    for (std::size_t i = lineStart; i < end; ++i) {
+      const TGlyph glyph = glyph_of(characters[i]);
+      for (const TGlyphOutline& outline : glyph._outline) {
+        TGlyphOutline& placed = out.emplace_back(outline);
+        for (TContourOutline& contour : placed)
+          for (TPolyline2D& segment : contour)
+            for (float2& p : segment) p = {p.x + pen.x, p.y + pen.y};
+      }
+      pen.x += glyph._width;
+      if (i + 1 < end) pen.x += double(kerning_of(characters[i], characters[i + 1])) * kerningFactor;
+    }
+    if (lineEnd == std::u32string::npos) break;
+    pen.y += _metrics.tmHeight + _metrics.tmExternalLeading;
+    lineStart = lineEnd + 2;
+  }
+  return out;
+}
+
+float2 CFont::measure(std::string_view text) {
+  if (text.empty()) return {0, 0};
+  prepare();
+  float2 size{0, double(_metrics.tmHeight)};
+  double line = 0;
+  for (const char32_t c : DecodeOutlineText(text)) {
+    if (c == U'\n') {
+      size.y += _metrics.tmHeight + _metrics.tmExternalLeading;
+      line = 0;
+    } else {
+      line += glyph_of(c)._width;
+    }
+    size.x = std::max(size.x, std::fabs(line));
+  }
+  return size;
+}
+
+std::u32string DecodeOutlineText(std::string_view text) {
+  std::u32string out;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (std::size_t i = 0; i < text.size() && out.size() < MaxOutlineTextLength;) {
+    const unsigned char b = byte(i);
+    std::size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    char32_t c = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+    bool valid = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      valid = (byte(i + k) & 0xC0) == 0x80;
+      c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!valid || c < Least[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out.push_back(b);
+      ++i;
+    } else {
+      out.push_back(c);
+      i += length;
+    }
+  }
+  return out;
+}
+
+}  // namespace quorix
