@@ -117,7 +117,10 @@ class CFont final : public Implements<TSafeInterfacedObject, IOutlineFont> {
   // Made once per font setting and kept.
   TGlyph glyph_of(char32_t character);
   std::int32_t kerning_of(char32_t first, char32_t second);
-  const TOutlineFontMetrics& metrics() const { return _metrics; }
+  const TOutlineFontMetrics& metrics() {
+    prepare();
+    return _metrics;
+  }
 
  protected:
   ~CFont() override;
