@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <set>
 
 #include "scene/entities/property_list.h"
@@ -13,19 +12,6 @@ namespace quorix {
 namespace {
 
 constexpr float HalfTolerance = 1e-4f;
-
-class CProperties final : public Implements<TSafeInterfacedObject, INEntityProperties> {
- public:
-  std::map<std::string, std::string, std::less<>> values;
-  std::string getValue(std::string_view key) override {
-    const auto it = values.find(key);
-    return it == values.end() ? std::string() : it->second;
-  }
-  void setValue(std::string_view key, std::string_view value) override { values[std::string(key)] = value; }
-  std::string getKey(std::int32_t) override { return {}; }
-  std::int32_t getCount() override { return static_cast<std::int32_t>(values.size()); }
-  void clear() override { values.clear(); }
-};
 
 const TPolyline2D Line{{120, 0}, {120, 45.5}};
 const TPolylines2D TwoSharing{{{0, 0}, {10, 0}}, {{10, 0}, {10, 20}}};
@@ -199,26 +185,26 @@ TEST(LatheProperties, ContourTextsAndKeys) {
                                  std::string("1  2"), manyPoints, manyPolylines})
     EXPECT_FALSE(contour_from_text(bad)) << bad.substr(0, 20);
 
-  const IPtr<CProperties> properties = make<CProperties>();
+  const IPtr<CPropertySet> properties = make<CPropertySet>(nullptr);
   TLatheData written = Lathe({Line}, 12, 90);
   written._corner = true;
   write_lathe_properties(written, *properties);
-  EXPECT_EQ(properties->values[".lathe.segments"], "120 0;120 45.5");
-  EXPECT_EQ(properties->values[".lathe.offset"], "");
-  EXPECT_EQ(properties->values[".lathe.flip"], "");
-  EXPECT_EQ(properties->values[".lathe.corner"], "-1");
+  EXPECT_EQ(properties->getValue(".lathe.segments"), "120 0;120 45.5");
+  EXPECT_EQ(properties->getValue(".lathe.offset"), "");
+  EXPECT_EQ(properties->getValue(".lathe.flip"), "");
+  EXPECT_EQ(properties->getValue(".lathe.corner"), "-1");
   TLatheData read;
   EXPECT_TRUE(read_lathe_properties(read, *properties));
   EXPECT_EQ(read._steps, 12);
   EXPECT_EQ(read._angle, 90);
   EXPECT_TRUE(read._corner);
 
-  properties->values[".lathe.angle"] = "abc";
-  properties->values[".lathe.steps"] = "1001";
+  properties->setValue(".lathe.angle", "abc");
+  properties->setValue(".lathe.steps", "1001");
   EXPECT_TRUE(read_lathe_properties(read, *properties));
   EXPECT_EQ(read._angle, 360);
   EXPECT_EQ(read._steps, 0);
-  properties->values[".lathe.segments"] = "120;120 45.5";
+  properties->setValue(".lathe.segments", "120;120 45.5");
   EXPECT_FALSE(read_lathe_properties(read, *properties));
   EXPECT_TRUE(read._contour.empty());
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 namespace quorix {
@@ -117,6 +119,11 @@ TEST(OutlineFont, SettingsRebuildTheGlyphs) {
   EXPECT_NE(font->glyph_of(U'W')._width, regular);
   EXPECT_TRUE(font->getBold());
 
+  std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  const IPtr<CFont> bytes = make<CFont>(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {}));
+  bytes->setFace("Liberation Sans");  // the bytes decide the face
+  EXPECT_EQ(bytes->getOutlines("O", 1)[0].size(), 2u);
+  EXPECT_EQ(bytes->kerning_of(U'A', U'V'), DejaVu()->kerning_of(U'A', U'V'));
   const IPtr<CFont> bad = make<CFont>(std::vector<std::uint8_t>{1, 2, 3});
   EXPECT_THROW(bad->getOutlines("A", 1), Exception);
   EXPECT_EQ(DecodeOutlineText("a\xD0\x96\xFF"), (std::u32string{U'a', U'Ж', U'\xFF'}));
