@@ -81,6 +81,10 @@ half3 PlacedPosition(const float4x4& am, const float2& q) {
   return Float3ToHalf3(TransformFloat3(am, {q.x, q.y, 0}));
 }
 
+std::int32_t VertexIndex(const std::vector<TMeshVertex>& vertices) {
+  return static_cast<std::int32_t>(vertices.size());
+}
+
 // One build's shared values.
 struct TLathe {
   const TLatheData& data;
@@ -133,7 +137,7 @@ struct TLathe {
     return m;
   }
 
-  void addRing(IProgressiveMesh& mesh, const TPolyline2D& p, const std::vector<float2>& m, std::int32_t r,
+  void addRing(std::vector<TMeshVertex>& vertices, const TPolyline2D& p, const std::vector<float2>& m, std::int32_t r,
                const float4x4& ring, const float4x4& normalTurn) const {
     const float4x4 am = MultiplyFloat4x4(ring, axes);
     const float4x4 ae = MultiplyFloat4x4(normalTurn, axes);
@@ -151,11 +155,11 @@ struct TLathe {
       const float2 mh = std::sqrt(m[k].x * m[k].x + m[k].y * m[k].y) == 0 ? float2{1, 0} : Normalized2(m[k]);
       const half2 texcoord{static_cast<float>(-(r * phi * 4 / std::numbers::pi)),
                            static_cast<float>(-(mh.x * p[k].y + mh.y * p[k].x))};
-      mesh.addVertex({PlacedPosition(am, q), ToHalf3(normal), texcoord});
+      vertices.push_back({PlacedPosition(am, q), ToHalf3(normal), texcoord});
     }
   }
 
-  void sweep(IProgressiveMesh& mesh, const TPolyline2D& p, std::vector<TWeaveRec>& weaves) const {
+  void sweep(std::vector<TMeshVertex>& vertices, const TPolyline2D& p, std::vector<TWeaveRec>& weaves) const {
     const std::int32_t count = static_cast<std::int32_t>(p.size());
     const std::vector<float2> m = normals(p);
     float4x4 c = Identity4();
@@ -165,9 +169,9 @@ struct TLathe {
     const float4x4 q4 = RotationY(phi);
     if (!faceted) {
       float4x4 e = Identity4();
-      weaves.push_back({count, n + 1, mesh.getVertexCount(), caps});
+      weaves.push_back({count, n + 1, VertexIndex(vertices), caps});
       for (std::int32_t r = 0; r <= n; ++r) {
-        addRing(mesh, p, m, r, c, e);
+        addRing(vertices, p, m, r, c, e);
         c = MultiplyFloat4x4(c, r4);
         e = MultiplyFloat4x4(e, q4);
       }
@@ -175,10 +179,10 @@ struct TLathe {
       float4x4 e = Identity4();
       const float4x4 half = RotationY(phi / 2);
       for (std::int32_t r = 0; r < n; ++r) {
-        weaves.push_back({count, 2, mesh.getVertexCount(), true});
-        addRing(mesh, p, m, r, c, e);
+        weaves.push_back({count, 2, VertexIndex(vertices), true});
+        addRing(vertices, p, m, r, c, e);
         c = MultiplyFloat4x4(c, r4);
-        addRing(mesh, p, m, r + 1, c, e);
+        addRing(vertices, p, m, r + 1, c, e);
         if (r == 0) e = MultiplyFloat4x4(e, half);
         if (r == n - 2) e = MultiplyFloat4x4(e, half);
         e = MultiplyFloat4x4(e, q4);
@@ -186,10 +190,10 @@ struct TLathe {
     } else {
       float4x4 e = RotationY(phi / 2);
       for (std::int32_t r = 0; r < n; ++r) {
-        weaves.push_back({count, 2, mesh.getVertexCount(), true});
-        addRing(mesh, p, m, r, c, e);
+        weaves.push_back({count, 2, VertexIndex(vertices), true});
+        addRing(vertices, p, m, r, c, e);
         c = MultiplyFloat4x4(c, r4);
-        addRing(mesh, p, m, r + 1, c, e);
+        addRing(vertices, p, m, r + 1, c, e);
         e = MultiplyFloat4x4(e, q4);
       }
     }
@@ -198,13 +202,9 @@ struct TLathe {
 
 // The longer sweep edge spans the full width, the shorter one is centred on it. A quad whose sweep
 // edges both have no length (a segment on the axis) gets zero proportions instead of 0 / 0.
-void SetTrapezoidTexcoords(IProgressiveMesh& mesh, const std::int32_t (&v)[4]) {
-  TMeshVertex vertices[4];
+void SetTrapezoidTexcoords(std::vector<TMeshVertex>& vertices, const std::int32_t (&v)[4]) {
   float3 at[4];
-  for (int i = 0; i < 4; ++i) {
-    vertices[i] = mesh.getVertex(v[i]);
-    at[i] = Half3ToFloat3(vertices[i]._position);
-  }
+  for (int i = 0; i < 4; ++i) at[i] = Half3ToFloat3(vertices[static_cast<std::size_t>(v[i])]._position);
   const float3 left{at[3].x - at[0].x, at[3].y - at[0].y, at[3].z - at[0].z};
   const float3 right{at[2].x - at[1].x, at[2].y - at[1].y, at[2].z - at[1].z};
   const float3 ml{at[0].x + left.x / 2, at[0].y + left.y / 2, at[0].z + left.z / 2};
@@ -225,21 +225,21 @@ void SetTrapezoidTexcoords(IProgressiveMesh& mesh, const std::int32_t (&v)[4]) {
     uv[2] = {0, 0};
     uv[3] = {k * (0.5 - h), w};
   }
-  for (int i = 0; i < 4; ++i) {
-    vertices[i]._texcoord = {static_cast<float>(uv[i].x), static_cast<float>(uv[i].y)};
-    mesh.setVertex(v[i], vertices[i]);
-  }
+  for (int i = 0; i < 4; ++i)
+    vertices[static_cast<std::size_t>(v[i])]._texcoord = {static_cast<float>(uv[i].x), static_cast<float>(uv[i].y)};
 }
 
-void Weave(IProgressiveMesh& mesh, const TWeaveRec& w, std::int32_t a, bool faceted) {
+// The quads of one grid at step a; faceted grids first give their vertices trapezoid coordinates.
+void Weave(std::vector<TMeshVertex>& vertices, const TWeaveRec& w, std::int32_t a, bool faceted,
+           std::vector<TMeshQuad>& quads) {
   const auto vertex = [&w](std::int32_t j, std::int32_t i) {
     return w.start + std::min(i, w.size_m - 1) * w.size_n + std::min(j, w.size_n - 1);
   };
   for (std::int32_t i = 0; i <= w.size_m - 2; i += a) {
     for (std::int32_t j = 0; j <= w.size_n - 2; j += a) {
       const std::int32_t v[4] = {vertex(j, i), vertex(j + a, i), vertex(j + a, i + a), vertex(j, i + a)};
-      if (faceted) SetTrapezoidTexcoords(mesh, v);
-      mesh.addQuad(MakeMeshQuad(v[0], v[1], v[2], v[3], w.caps && i == 0, j + a >= w.size_n - 1,
+      if (faceted) SetTrapezoidTexcoords(vertices, v);
+      quads.push_back(MakeMeshQuad(v[0], v[1], v[2], v[3], w.caps && i == 0, j + a >= w.size_n - 1,
                                 w.caps && i + a >= w.size_m - 1, j == 0));
     }
   }
@@ -382,17 +382,25 @@ void build_lathe_mesh(const TLatheData& data, IProgressiveMesh& mesh) {
     }
   if (vertices > MaxLatheVertices) throw ERangeError();
 
-  mesh.clear();
+  // The rings and the quads of every level are made aside: a faceted quad sets the texture
+  // coordinates of vertices already made, and each vertex keeps those of the quad woven last.
+  std::vector<TMeshVertex> rings;
+  rings.reserve(static_cast<std::size_t>(lathe.ringVertexCount()));
   std::vector<TWeaveRec> weaves;
   for (const TPolyline2D& polyline : data._contour)
-    if (polyline.size() >= 2) lathe.sweep(mesh, polyline, weaves);
+    if (polyline.size() >= 2) lathe.sweep(rings, polyline, weaves);
+  std::vector<TMeshQuad> quads[LevelCount];
+  for (std::int32_t level = 1; level <= LevelCount; ++level)
+    for (const TWeaveRec& w : weaves) Weave(rings, w, level, lathe.faceted, quads[level - 1]);
 
+  mesh.clear();
+  for (const TMeshVertex& vertex : rings) mesh.addVertex(vertex);
   float4x4 endRing = Identity4();
   TranslateFloat4x4(endRing, 0, data._height, 0);
   RotateFloat4x4Y(endRing, data._angle * DegreesToRadians);
   for (std::int32_t level = 1; level <= LevelCount; ++level) {
     const std::int32_t t0 = mesh.getTriangleCount(), q0 = mesh.getQuadCount();
-    for (const TWeaveRec& w : weaves) Weave(mesh, w, level, lathe.faceted);
+    for (const TMeshQuad& quad : quads[level - 1]) mesh.addQuad(quad);
     if (lathe.caps) {
       const CTessellation& triangles = *capTriangles[static_cast<std::size_t>(level - 1)];
       add_lathe_cap(mesh, triangles, lathe.placement, Identity4(), -lathe.s, 0);

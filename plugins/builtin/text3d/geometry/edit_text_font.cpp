@@ -71,6 +71,52 @@ std::int32_t CompareCharacters(const char32_t& a, const char32_t& b) {
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
+// Flattens outline records into a glyph outline as they come: a segment per line point, one per
+// spline record with precision + 1 samples a piece, a closing line where a polygon ends off its start.
+class TFlattener {
+ public:
+  TFlattener(TGlyphOutline& glyph, std::int32_t precision)
+      : _glyph(glyph), _steps(std::clamp(precision, 1, MaxOutlinePrecision)) {}
+
+  // At most the given number of segments is expected.
+  void begin(const float2& start, std::size_t segments = 0) {
+    _contour = &_glyph.emplace_back();
+    _contour->reserve(segments);
+    _start = _current = start;
+  }
+
+  void line(const float2& point) {
+    _contour->push_back({_current, point});
+    _current = point;
+  }
+
+  // Control points p[0 .. n - 2] with implied on-curve midpoints, ending at p[n - 1].
+  void spline(const float2* p, std::size_t n) {
+    if (n < 2) return;
+    TPolyline2D& segment = _contour->emplace_back();
+    segment.reserve((n - 1) * static_cast<std::size_t>(_steps + 1));
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const float2 c = p[i];
+      const float2 e = i + 2 == n ? p[i + 1] : Midpoint(p[i], p[i + 1]);
+      for (std::int32_t k = 0; k <= _steps; ++k) {
+        const double t = double(k) / _steps, a = (1 - t) * (1 - t), b = 2 * t * (1 - t), d = t * t;
+        segment.push_back({a * _current.x + b * c.x + d * e.x, a * _current.y + b * c.y + d * e.y});
+      }
+      _current = e;
+    }
+  }
+
+  void end() {
+    if (!SameValue(_current.x, _start.x) || !SameValue(_current.y, _start.y)) _contour->push_back({_current, _start});
+  }
+
+ private:
+  TGlyphOutline& _glyph;
+  std::int32_t _steps;
+  TContourOutline* _contour = nullptr;
+  float2 _start, _current;
+};
+
 }  // namespace
 
 class EOutlineFont : public Exception {
@@ -114,8 +160,12 @@ class TOutlineFace {
     }
     const FT_GlyphSlot slot = _face->glyph;
     glyph._width = scaledInteger(double(slot->advance.x));
-    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0)
-      glyph._outline.push_back(flatten_native_outline(nativeOutline(slot->outline), precision));
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) {
+      TGlyphOutline& outline = glyph._outline.emplace_back();
+      outline.reserve(static_cast<std::size_t>(std::max<short>(slot->outline.n_contours, 0)));
+      TFlattener flattener(outline, precision);
+      walkOutline(slot->outline, flattener);
+    }
     return glyph;
   }
 
@@ -167,11 +217,11 @@ class TOutlineFace {
 
   float2 point(const FT_Vector& v) const { return {Fixed(double(v.x) * _scale), Fixed(-double(v.y) * _scale)}; }
 
-  // The outline as native records: runs of on-curve points become line records, a run of off-curve
-  // points one spline record ending at the next on-curve point; cubic control points are left out,
-  // and the closing line back to the start is left implied, as the platform leaves it.
-  std::vector<TNativeOutlinePolygon> nativeOutline(const FT_Outline& outline) const {
-    std::vector<TNativeOutlinePolygon> polygons;
+  // The outline as the platform's native records: runs of on-curve points are line records, a run
+  // of off-curve points one spline record ending at the next on-curve point; cubic control points
+  // are left out, and the closing line back to the start is left implied, as the platform leaves it.
+  void walkOutline(const FT_Outline& outline, TFlattener& flattener) const {
+    std::vector<float2> controls;
     std::int32_t first = 0;
     for (std::int32_t c = 0; c < outline.n_contours; ++c) {
       const std::int32_t last = outline.contours[c];
@@ -181,41 +231,39 @@ class TOutlineFace {
       const auto at = [&](std::int32_t i) { return point(outline.points[first + i]); };
       std::int32_t origin = 0;
       while (origin < count && tag(origin) != FT_CURVE_TAG_ON) ++origin;
-      TNativeOutlinePolygon polygon;
       std::int32_t steps = count - 1;
-      std::vector<float2> controls;
+      float2 start;
       if (origin == count) {
         // Only control points: the curve starts between the last and the first.
-        polygon.start = Midpoint(at(count - 1), at(0));
+        start = Midpoint(at(count - 1), at(0));
         origin = count - 1;
         steps = count;
       } else {
-        polygon.start = at(origin);
+        start = at(origin);
       }
+      flattener.begin(start, static_cast<std::size_t>(count) + 1);
+      controls.clear();
       for (std::int32_t i = 1; i <= steps; ++i) {
         const std::int32_t k = (origin + i) % count;
         if (tag(k) == FT_CURVE_TAG_CONIC) {
           controls.push_back(at(k));
         } else if (tag(k) == FT_CURVE_TAG_ON) {
-          if (!controls.empty()) {
-            controls.push_back(at(k));
-            polygon.records.push_back({TNativeOutlineRecord::nrQSpline, std::move(controls)});
-            controls.clear();
-          } else if (!polygon.records.empty() && polygon.records.back().kind == TNativeOutlineRecord::nrLine) {
-            polygon.records.back().points.push_back(at(k));
+          if (controls.empty()) {
+            flattener.line(at(k));
           } else {
-            polygon.records.push_back({TNativeOutlineRecord::nrLine, {at(k)}});
+            controls.push_back(at(k));
+            flattener.spline(controls.data(), controls.size());
+            controls.clear();
           }
         }
       }
       if (!controls.empty()) {
-        controls.push_back(polygon.start);
-        polygon.records.push_back({TNativeOutlineRecord::nrQSpline, std::move(controls)});
+        controls.push_back(start);
+        flattener.spline(controls.data(), controls.size());
       }
-      polygons.push_back(std::move(polygon));
+      flattener.end();
       first = last + 1;
     }
-    return polygons;
   }
 
   FT_Library _library = nullptr;
@@ -225,33 +273,17 @@ class TOutlineFace {
 };
 
 TGlyphOutline flatten_native_outline(const std::vector<TNativeOutlinePolygon>& polygons, std::int32_t precision) {
-  const std::int32_t steps = std::clamp(precision, 1, MaxOutlinePrecision);
   TGlyphOutline glyph;
+  TFlattener flattener(glyph, precision);
   for (const TNativeOutlinePolygon& polygon : polygons) {
-    TContourOutline& contour = glyph.emplace_back();
-    float2 current = polygon.start;
+    flattener.begin(polygon.start);
     for (const TNativeOutlineRecord& record : polygon.records) {
-      const std::vector<float2>& p = record.points;
-      if (record.kind == TNativeOutlineRecord::nrLine) {
-        for (const float2& point : p) {
-          contour.push_back({current, point});
-          current = point;
-        }
-      } else if (record.kind == TNativeOutlineRecord::nrQSpline && p.size() >= 2) {
-        TPolyline2D& segment = contour.emplace_back();
-        for (std::size_t i = 0; i + 1 < p.size(); ++i) {
-          const float2 c = p[i];
-          const float2 e = i + 2 == p.size() ? p[i + 1] : Midpoint(p[i], p[i + 1]);
-          for (std::int32_t k = 0; k <= steps; ++k) {
-            const double t = double(k) / steps, a = (1 - t) * (1 - t), b = 2 * t * (1 - t), d = t * t;
-            segment.push_back({a * current.x + b * c.x + d * e.x, a * current.y + b * c.y + d * e.y});
-          }
-          current = e;
-        }
-      }
+      if (record.kind == TNativeOutlineRecord::nrLine)
+        for (const float2& point : record.points) flattener.line(point);
+      else if (record.kind == TNativeOutlineRecord::nrQSpline)
+        flattener.spline(record.points.data(), record.points.size());
     }
-    if (!SameValue(current.x, polygon.start.x) || !SameValue(current.y, polygon.start.y))
-      contour.push_back({current, polygon.start});
+    flattener.end();
   }
   return glyph;
 }
@@ -260,7 +292,8 @@ std::int32_t CKerning::amount(char32_t first, char32_t second) const {
   return _face->kerning(first, second);
 }
 
-CFont::CFont() : _glyphs(make<CDictionary<char32_t, TGlyph>>(CompareCharacters, true)), _face(DefaultFace) {}
+CFont::CFont()
+    : _glyphs(make<CDictionary<char32_t, std::shared_ptr<const TGlyph>>>(CompareCharacters, true)), _face(DefaultFace) {}
 
 CFont::CFont(std::vector<std::uint8_t> fileData) : CFont() {
   _fileData = std::make_shared<const std::vector<std::uint8_t>>(std::move(fileData));
@@ -317,11 +350,11 @@ void CFont::prepare() {
   _changed = false;
 }
 
-TGlyph CFont::glyph_of(char32_t character) {
+std::shared_ptr<const TGlyph> CFont::glyph_of(char32_t character) {
   prepare();
-  TGlyph glyph;
+  std::shared_ptr<const TGlyph> glyph;
   if (_glyphs->tryGetValue(character, glyph)) return glyph;
-  glyph = _font->glyph(character, _precision);
+  glyph = std::make_shared<const TGlyph>(_font->glyph(character, _precision));
   _glyphs->add(character, glyph);
   return glyph;
 }
@@ -343,14 +376,14 @@ TTextOutline CFont::getOutlines(std::string_view text, std::int32_t kerningFacto
     const std::size_t end = lineEnd == std::u32string::npos ? characters.size() : lineEnd;
     pen.x = 0;
     for (std::size_t i = lineStart; i < end; ++i) {
-      const TGlyph glyph = glyph_of(characters[i]);
-      for (const TGlyphOutline& outline : glyph._outline) {
+      const std::shared_ptr<const TGlyph> glyph = glyph_of(characters[i]);
+      for (const TGlyphOutline& outline : glyph->_outline) {
         TGlyphOutline& placed = out.emplace_back(outline);
         for (TContourOutline& contour : placed)
           for (TPolyline2D& segment : contour)
             for (float2& p : segment) p = {p.x + pen.x, p.y + pen.y};
       }
-      pen.x += glyph._width;
+      pen.x += glyph->_width;
       if (i + 1 < end) pen.x += double(kerning_of(characters[i], characters[i + 1])) * kerningFactor;
     }
     if (lineEnd == std::u32string::npos) break;
@@ -370,7 +403,7 @@ float2 CFont::measure(std::string_view text) {
       size.y += _metrics.tmHeight + _metrics.tmExternalLeading;
       line = 0;
     } else {
-      line += glyph_of(c)._width;
+      line += glyph_of(c)->_width;
     }
     size.x = std::max(size.x, std::fabs(line));
   }

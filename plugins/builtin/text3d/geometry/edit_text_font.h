@@ -114,8 +114,8 @@ class CFont final : public Implements<TSafeInterfacedObject, IOutlineFont> {
   TTextOutline getOutlines(std::string_view text, std::int32_t kerningFactor) override;
   float2 measure(std::string_view text) override;
 
-  // Made once per font setting and kept.
-  TGlyph glyph_of(char32_t character);
+  // Made once per font setting and kept; shared with the cache, never changed.
+  std::shared_ptr<const TGlyph> glyph_of(char32_t character);
   std::int32_t kerning_of(char32_t first, char32_t second);
   const TOutlineFontMetrics& metrics() {
     prepare();
@@ -129,7 +129,7 @@ class CFont final : public Implements<TSafeInterfacedObject, IOutlineFont> {
   void prepare();
   void release();
 
-  IPtr<CDictionary<char32_t, TGlyph>> _glyphs;
+  IPtr<CDictionary<char32_t, std::shared_ptr<const TGlyph>>> _glyphs;
   std::string _face;
   bool _bold = false;
   bool _italic = false;

@@ -68,9 +68,9 @@ TEST(OutlineFont, GlyphsOfDejaVu) {
   // A space has no outline but moves the pen.
   const TTextOutline spaced = font->getOutlines("I I", 1);
   ASSERT_EQ(spaced.size(), 2u);
-  const std::int32_t i = font->glyph_of(U'I')._width, space = font->glyph_of(U' ')._width;
+  const std::int32_t i = font->glyph_of(U'I')->_width, space = font->glyph_of(U' ')->_width;
   EXPECT_GT(space, 0);
-  EXPECT_TRUE(font->glyph_of(U' ')._outline.empty());
+  EXPECT_TRUE(font->glyph_of(U' ')->_outline.empty());
   EXPECT_NEAR(MinX(spaced[1]) - MinX(spaced[0]), i + space, 1e-9);
 }
 
@@ -85,7 +85,7 @@ TEST(OutlineFont, LinesAndMeasures) {
   const TTextOutline one = font->getOutlines("I\nI", 1);
   EXPECT_NEAR(MaxY(one.back()), MaxY(one.front()), 1e-9) << "a lone LF stays on the line";
 
-  const std::int32_t w = font->glyph_of(U'I')._width;
+  const std::int32_t w = font->glyph_of(U'I')->_width;
   const float2 measured = font->measure("I\nII");
   EXPECT_EQ(measured.x, 2 * w);
   EXPECT_EQ(measured.y, 2 * m.tmHeight + m.tmExternalLeading);
@@ -97,7 +97,7 @@ TEST(OutlineFont, KerningByGlyphs) {
   const IPtr<CFont> font = DejaVu();
   const std::int32_t av = font->kerning_of(U'A', U'V');
   ASSERT_LT(av, 0);
-  const std::int32_t w = font->glyph_of(U'A')._width;
+  const std::int32_t w = font->glyph_of(U'A')->_width;
   for (const std::int32_t f : {0, 1, 3}) {
     const TTextOutline text = font->getOutlines("AV", f);
     const TTextOutline v = font->getOutlines("V", f);
@@ -111,12 +111,12 @@ TEST(OutlineFont, KerningByGlyphs) {
 
 TEST(OutlineFont, SettingsRebuildTheGlyphs) {
   const IPtr<CFont> font = DejaVu();
-  const std::size_t fine = font->glyph_of(U'O')._outline[0][0][0].size();
+  const std::size_t fine = font->glyph_of(U'O')->_outline[0][0][0].size();
   font->setPrecision(10);
-  EXPECT_GT(font->glyph_of(U'O')._outline[0][0][0].size(), fine);
-  const std::int32_t regular = font->glyph_of(U'W')._width;
+  EXPECT_GT(font->glyph_of(U'O')->_outline[0][0][0].size(), fine);
+  const std::int32_t regular = font->glyph_of(U'W')->_width;
   font->setBold(true);
-  EXPECT_NE(font->glyph_of(U'W')._width, regular);
+  EXPECT_NE(font->glyph_of(U'W')->_width, regular);
   EXPECT_TRUE(font->getBold());
 
   std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
