@@ -58,7 +58,8 @@ TRect2D PolylinesBounds(const float3x3& m, const TPolylines2D& polylines) {
 }
 
 bool SamePolyline(const TPolyline2D& a, const TPolyline2D& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const float2& p, const float2& q) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](const float2& p, const float2& q) {
            return SameValue(p.x, q.x) && SameValue(p.y, q.y);
          });
 }
@@ -78,7 +79,8 @@ TPolyline2D arc_points(const float2& start, const float2& centre, double sweep, 
   const double angle = sweep / static_cast<double>(n);
   TPolyline2D points;
   points.reserve(static_cast<std::size_t>(n) + 1);
-  for (std::int64_t k = 0; k <= n; ++k) points.push_back(rotate_point_about(centre, start, -angle * static_cast<double>(k)));
+  for (std::int64_t k = 0; k <= n; ++k)
+    points.push_back(rotate_point_about(centre, start, -angle * static_cast<double>(k)));
   return points;
 }
 

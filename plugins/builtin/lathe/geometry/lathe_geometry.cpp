@@ -88,9 +88,9 @@ std::int32_t VertexIndex(const std::vector<TMeshVertex>& vertices) {
 // One build's shared values.
 struct TLathe {
   const TLatheData& data;
-  double s = 1;      // -1 flipped
+  double s = 1;  // -1 flipped
   std::int32_t n = 1;
-  double phi = 0;    // step angle, radians
+  double phi = 0;  // step angle, radians
   float3x3 placement{};
   float4x4 axes = AxisMatrix();
   bool caps = false;
@@ -133,12 +133,13 @@ struct TLathe {
       m[k] = DirectionOr01({s * -d.y, s * d.x});
     }
     m[0] = m[1];
-    for (std::size_t k = 1; k + 1 < count; ++k) m[k] = DirectionOr01({m[k].x + m[k + 1].x, m[k].y + m[k + 1].y});
+    for (std::size_t k = 1; k + 1 < count; ++k)
+      m[k] = DirectionOr01({m[k].x + m[k + 1].x, m[k].y + m[k + 1].y});
     return m;
   }
 
-  void addRing(std::vector<TMeshVertex>& vertices, const TPolyline2D& p, const std::vector<float2>& m, std::int32_t r,
-               const float4x4& ring, const float4x4& normalTurn) const {
+  void addRing(std::vector<TMeshVertex>& vertices, const TPolyline2D& p, const std::vector<float2>& m,
+               std::int32_t r, const float4x4& ring, const float4x4& normalTurn) const {
     const float4x4 am = MultiplyFloat4x4(ring, axes);
     const float4x4 ae = MultiplyFloat4x4(normalTurn, axes);
     double corner = 1;
@@ -150,7 +151,8 @@ struct TLathe {
     for (std::size_t k = 0; k < p.size(); ++k) {
       float2 q = TransformFloat2(pl, p[k]);
       q.x *= corner;
-      const float2 turned = Normalized2({pl[0].x * m[k].x + pl[0].y * m[k].y, pl[1].x * m[k].x + pl[1].y * m[k].y});
+      const float2 turned =
+          Normalized2({pl[0].x * m[k].x + pl[0].y * m[k].y, pl[1].x * m[k].x + pl[1].y * m[k].y});
       const float4 normal = Normalized4(MultiplyFloat4x4ByFloat4(ae, {turned.x, turned.y, 0, 0}));
       const float2 mh = std::sqrt(m[k].x * m[k].x + m[k].y * m[k].y) == 0 ? float2{1, 0} : Normalized2(m[k]);
       const half2 texcoord{static_cast<float>(-(r * phi * 4 / std::numbers::pi)),
@@ -226,7 +228,8 @@ void SetTrapezoidTexcoords(std::vector<TMeshVertex>& vertices, const std::int32_
     uv[3] = {k * (0.5 - h), w};
   }
   for (int i = 0; i < 4; ++i)
-    vertices[static_cast<std::size_t>(v[i])]._texcoord = {static_cast<float>(uv[i].x), static_cast<float>(uv[i].y)};
+    vertices[static_cast<std::size_t>(v[i])]._texcoord = {static_cast<float>(uv[i].x),
+                                                          static_cast<float>(uv[i].y)};
 }
 
 // The quads of one grid at step a; faceted grids first give their vertices trapezoid coordinates.
@@ -240,7 +243,7 @@ void Weave(std::vector<TMeshVertex>& vertices, const TWeaveRec& w, std::int32_t 
       const std::int32_t v[4] = {vertex(j, i), vertex(j + a, i), vertex(j + a, i + a), vertex(j, i + a)};
       if (faceted) SetTrapezoidTexcoords(vertices, v);
       quads.push_back(MakeMeshQuad(v[0], v[1], v[2], v[3], w.caps && i == 0, j + a >= w.size_n - 1,
-                                w.caps && i + a >= w.size_m - 1, j == 0));
+                                   w.caps && i + a >= w.size_m - 1, j == 0));
     }
   }
 }
@@ -259,7 +262,8 @@ void CTessellation::vertex(const TTessellatorVertex& vertex) {
   _edges.push_back(_flag);
 }
 
-TTessellatorVertex CTessellation::combine(const float3& coordinates, const std::array<const TTessellatorVertex*, 4>&,
+TTessellatorVertex CTessellation::combine(const float3& coordinates,
+                                          const std::array<const TTessellatorVertex*, 4>&,
                                           const std::array<float, 4>&) {
   TTessellatorVertex made;
   made.tag = static_cast<std::int32_t>(_points.size());
@@ -348,7 +352,8 @@ IPtr<CTessellation> lathe_cap_triangles(const TPolylines2D& contour, std::int32_
 
 void add_lathe_cap(IProgressiveMesh& mesh, const CTessellation& triangles, const float3x3& placement,
                    const float4x4& ring, double sign, std::int32_t order) {
-  static constexpr std::int32_t StartSlots[3] = {2, 1, 0}, StartFlagSlots[3] = {1, 0, 2}, EndSlots[3] = {0, 1, 2};
+  static constexpr std::int32_t StartSlots[3] = {2, 1, 0}, StartFlagSlots[3] = {1, 0, 2},
+                                EndSlots[3] = {0, 1, 2};
   const std::int32_t* slots = order == 0 ? StartSlots : EndSlots;
   const std::int32_t* flagSlots = order == 0 ? StartFlagSlots : EndSlots;
   const float4x4 am = MultiplyFloat4x4(ring, AxisMatrix());

@@ -69,7 +69,8 @@ class CTessellation final : public Implements<TSafeInterfacedObject, ITessellato
   void end() override {}
   void edgeFlag(bool flag) override { _flag = flag; }
   void vertex(const TTessellatorVertex& vertex) override;
-  TTessellatorVertex combine(const float3& coordinates, const std::array<const TTessellatorVertex*, 4>& vertices,
+  TTessellatorVertex combine(const float3& coordinates,
+                             const std::array<const TTessellatorVertex*, 4>& vertices,
                              const std::array<float, 4>& weights) override;
 
  protected:

@@ -107,7 +107,8 @@ class TFlattener {
   }
 
   void end() {
-    if (!SameValue(_current.x, _start.x) || !SameValue(_current.y, _start.y)) _contour->push_back({_current, _start});
+    if (!SameValue(_current.x, _start.x) || !SameValue(_current.y, _start.y))
+      _contour->push_back({_current, _start});
   }
 
  private:
@@ -215,7 +216,9 @@ class TOutlineFace {
     return value >= -2147483648.0 && value <= 2147483647.0 ? static_cast<std::int32_t>(value) : 0;
   }
 
-  float2 point(const FT_Vector& v) const { return {Fixed(double(v.x) * _scale), Fixed(-double(v.y) * _scale)}; }
+  float2 point(const FT_Vector& v) const {
+    return {Fixed(double(v.x) * _scale), Fixed(-double(v.y) * _scale)};
+  }
 
   // The outline as the platform's native records: runs of on-curve points are line records, a run
   // of off-curve points one spline record ending at the next on-curve point; cubic control points
@@ -272,7 +275,8 @@ class TOutlineFace {
   TOutlineFontMetrics _metrics;
 };
 
-TGlyphOutline flatten_native_outline(const std::vector<TNativeOutlinePolygon>& polygons, std::int32_t precision) {
+TGlyphOutline flatten_native_outline(const std::vector<TNativeOutlinePolygon>& polygons,
+                                     std::int32_t precision) {
   TGlyphOutline glyph;
   TFlattener flattener(glyph, precision);
   for (const TNativeOutlinePolygon& polygon : polygons) {
@@ -293,7 +297,8 @@ std::int32_t CKerning::amount(char32_t first, char32_t second) const {
 }
 
 CFont::CFont()
-    : _glyphs(make<CDictionary<char32_t, std::shared_ptr<const TGlyph>>>(CompareCharacters, true)), _face(DefaultFace) {}
+    : _glyphs(make<CDictionary<char32_t, std::shared_ptr<const TGlyph>>>(CompareCharacters, true)),
+      _face(DefaultFace) {}
 
 CFont::CFont(std::vector<std::uint8_t> fileData) : CFont() {
   _fileData = std::make_shared<const std::vector<std::uint8_t>>(std::move(fileData));
@@ -415,7 +420,11 @@ std::u32string DecodeOutlineText(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   for (std::size_t i = 0; i < text.size() && out.size() < MaxOutlineTextLength;) {
     const unsigned char b = byte(i);
-    std::size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    std::size_t length = b < 0x80             ? 1
+                         : (b & 0xE0) == 0xC0 ? 2
+                         : (b & 0xF0) == 0xE0 ? 3
+                         : (b & 0xF8) == 0xF0 ? 4
+                                              : 0;
     char32_t c = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
     bool valid = length > 0 && i + length <= text.size();
     for (std::size_t k = 1; valid && k < length; ++k) {

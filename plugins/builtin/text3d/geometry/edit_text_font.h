@@ -58,7 +58,8 @@ struct TNativeOutlinePolygon {
 
 // The polygons flattened: one contour each, a segment per line point and one per spline record, a
 // spline piece sampled at precision + 1 points; a closing line where a polygon ends off its start.
-TGlyphOutline flatten_native_outline(const std::vector<TNativeOutlinePolygon>& polygons, std::int32_t precision);
+TGlyphOutline flatten_native_outline(const std::vector<TNativeOutlinePolygon>& polygons,
+                                     std::int32_t precision);
 
 struct TGlyph {
   // The advance, rounded.

@@ -51,8 +51,9 @@ void AddCaps(IProgressiveMesh& mesh, const CTessellation& triangles, double dept
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t slot = i % 3;
     const float2& p = points[i];
-    const std::int32_t index = mesh.addVertexAt(Half3Of(FontToPlugin * p.x, depth, FontToPlugin * p.y),
-                                                Half3Of(0, 1, 0), Half2Of(FontToPlugin * p.x, FontToPlugin * p.y));
+    const std::int32_t index =
+        mesh.addVertexAt(Half3Of(FontToPlugin * p.x, depth, FontToPlugin * p.y), Half3Of(0, 1, 0),
+                         Half2Of(FontToPlugin * p.x, FontToPlugin * p.y));
     triangle._vertices[slot] = triangles._edges[i] ? ~index : index;
     if (slot == 2) mesh.addTriangle(triangle);
   }
@@ -60,8 +61,9 @@ void AddCaps(IProgressiveMesh& mesh, const CTessellation& triangles, double dept
   for (std::size_t c = 0; c < count; ++c) {
     const std::size_t i = count - 1 - c, slot = c % 3;
     const float2& p = points[i];
-    triangle._vertices[slot] = mesh.addVertexAt(Half3Of(FontToPlugin * p.x, 0, FontToPlugin * p.y), Half3Of(0, -1, 0),
-                                                Half2Of(FontToPlugin * p.x, FontToPlugin * p.y));
+    triangle._vertices[slot] =
+        mesh.addVertexAt(Half3Of(FontToPlugin * p.x, 0, FontToPlugin * p.y), Half3Of(0, -1, 0),
+                         Half2Of(FontToPlugin * p.x, FontToPlugin * p.y));
     flags[(slot + 2) % 3] = triangles._edges[i];
     if (slot == 2) {
       for (int k = 0; k < 3; ++k)
@@ -82,7 +84,8 @@ std::vector<float2> segment_normals(const TPolyline2D& p, double sign) {
     m[k] = DirectionOrZero({sign * -d.y, sign * d.x});
   }
   m[0] = m[1];
-  for (std::size_t k = 1; k + 1 < count; ++k) m[k] = DirectionOrZero({m[k].x + m[k + 1].x, m[k].y + m[k + 1].y});
+  for (std::size_t k = 1; k + 1 < count; ++k)
+    m[k] = DirectionOrZero({m[k].x + m[k + 1].x, m[k].y + m[k + 1].y});
   return m;
 }
 

@@ -12,7 +12,8 @@ IPtr<CTessellation> tessellate_outline(const TTextOutline& outline, std::int32_t
       for (const TPolyline2D& segment : contour) {
         const std::size_t count = segment.size();
         for (std::size_t k = 0; k < count; ++k)
-          if (k % static_cast<std::size_t>(a) == 0 || k + 1 == count) triangles->feed(*tessellator, segment[k]);
+          if (k % static_cast<std::size_t>(a) == 0 || k + 1 == count)
+            triangles->feed(*tessellator, segment[k]);
       }
       tessellator->endContour();
     }

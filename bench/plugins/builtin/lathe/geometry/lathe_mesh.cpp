@@ -28,8 +28,9 @@ TPolyline2D Bezier(const float2& a, const float2& b, const float2& c, const floa
 // A vase: foot, belly, neck and lip, each segment ending where the next begins.
 TLatheData Vase() {
   TLatheData data;
-  data._contour = {Bezier({0, 0}, {40, 0}, {60, 5}, {60, 20}), Bezier({60, 20}, {60, 60}, {90, 80}, {50, 120}),
-                   Bezier({50, 120}, {30, 140}, {25, 150}, {30, 170}), Bezier({30, 170}, {33, 180}, {45, 185}, {50, 190})};
+  data._contour = {
+      Bezier({0, 0}, {40, 0}, {60, 5}, {60, 20}), Bezier({60, 20}, {60, 60}, {90, 80}, {50, 120}),
+      Bezier({50, 120}, {30, 140}, {25, 150}, {30, 170}), Bezier({30, 170}, {33, 180}, {45, 185}, {50, 190})};
   data._steps = 72;
   data._angle = 270;
   return data;

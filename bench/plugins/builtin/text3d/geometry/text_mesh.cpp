@@ -3,7 +3,6 @@
 // extraction alone against a bare FreeType load and decompose of the same glyphs in the same run
 // (to meet: at most twice the reference).
 #include <benchmark/benchmark.h>
-
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -25,7 +24,8 @@ constexpr const char* DejaVuFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.
 
 const std::string& Text() {
   static const std::string text =
-      "The quick brown fox jumps over the lazy dog.\r\nPACK MY BOX WITH FIVE DOZEN LIQUOR JUGS, 0123456789 @&";
+      "The quick brown fox jumps over the lazy dog.\r\nPACK MY BOX WITH FIVE DOZEN LIQUOR JUGS, 0123456789 "
+      "@&";
   return text;
 }
 

@@ -85,8 +85,10 @@ TEST(LatheMesh, CapsFaceAlongTheTurnedAxisUnlessClosed) {
     const std::int32_t perCap = IndexRangeCount(w._triangles) / 2;
     ASSERT_GT(perCap, 0);
     const float3 endNormal = open._angle == 90 ? float3{1, 0, 0} : float3{0, 1, 0};
-    ExpectNear(mesh->getVertex(Index(mesh->getTriangle(w._triangles._first)._vertices[0]))._normal, {0, -1, 0});
-    ExpectNear(mesh->getVertex(Index(mesh->getTriangle(w._triangles._first + perCap)._vertices[0]))._normal, endNormal);
+    ExpectNear(mesh->getVertex(Index(mesh->getTriangle(w._triangles._first)._vertices[0]))._normal,
+               {0, -1, 0});
+    ExpectNear(mesh->getVertex(Index(mesh->getTriangle(w._triangles._first + perCap)._vertices[0]))._normal,
+               endNormal);
   }
 }
 
@@ -97,7 +99,8 @@ TEST(LatheMesh, FacetedStripsAndCorners) {
   for (const TMeshQuad& q : Quads(*faceted, 0)) {
     EXPECT_LT(q._vertices[0], 0);
     EXPECT_LT(q._vertices[2], 0);
-    for (const std::int32_t v : q._vertices) EXPECT_TRUE(used.insert(Index(v)).second) << "strips share no vertex";
+    for (const std::int32_t v : q._vertices)
+      EXPECT_TRUE(used.insert(Index(v)).second) << "strips share no vertex";
   }
 
   const auto radius = [](IProgressiveMesh& mesh, std::int32_t vertex) {

@@ -37,8 +37,8 @@ double MaxY(const TGlyphOutline& glyph) {
 TEST(OutlineFlattening, SplinesLinesAndClosing) {
   using R = TNativeOutlineRecord;
   // A spline of three points: two pieces joined halfway between the control points.
-  const TGlyphOutline spline =
-      flatten_native_outline({{{0, 0}, {{R::nrQSpline, {{10, 0}, {20, 10}, {20, 20}}}, {R::nrLine, {{0, 0}}}}}}, 5);
+  const TGlyphOutline spline = flatten_native_outline(
+      {{{0, 0}, {{R::nrQSpline, {{10, 0}, {20, 10}, {20, 20}}}, {R::nrLine, {{0, 0}}}}}}, 5);
   ASSERT_EQ(spline.size(), 1u);
   ASSERT_EQ(spline[0].size(), 2u) << "ends at its start: no closing segment";
   const TPolyline2D& curve = spline[0][0];
@@ -50,8 +50,8 @@ TEST(OutlineFlattening, SplinesLinesAndClosing) {
   EXPECT_EQ(curve[1].x, 2 * 0.2 * 0.8 * 10 + 0.04 * 15);
 
   // Lines give a segment per point; a polygon ending off its start is closed; cubic records are left out.
-  const TGlyphOutline open =
-      flatten_native_outline({{{0, 0}, {{R::nrLine, {{1, 0}, {1, 1}}}, {R::nrCSpline, {{5, 5}, {6, 6}, {7, 7}}}}}}, 5);
+  const TGlyphOutline open = flatten_native_outline(
+      {{{0, 0}, {{R::nrLine, {{1, 0}, {1, 1}}}, {R::nrCSpline, {{5, 5}, {6, 6}, {7, 7}}}}}}, 5);
   ASSERT_EQ(open[0].size(), 3u);
   EXPECT_EQ(open[0][2], (TPolyline2D{{1, 1}, {0, 0}}));
 }

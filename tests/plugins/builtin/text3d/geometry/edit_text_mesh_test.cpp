@@ -70,7 +70,7 @@ TEST(TextMesh, ExtrusionEdgesOnlyAtSharpJunctions) {
   EXPECT_EQ(front._position.y, 0);
   EXPECT_FLOAT_EQ(back._position.y, 0.05f);
   EXPECT_FLOAT_EQ(square->getVertex(1)._texcoord.x, 0.1f);  // 1000 font units along the outline
-  EXPECT_FLOAT_EQ(front._normal.z, -0.0001f);                // the scale stays on the normal
+  EXPECT_FLOAT_EQ(front._normal.z, -0.0001f);               // the scale stays on the normal
 
   const IPtr<IProgressiveMesh> circle = Build({{Circle(20)}});
   for (const TMeshQuad& q : Quads(*circle, 0))
