@@ -1,6 +1,5 @@
 #include "plugins/builtin/text3d/geometry/edit_text_font.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
@@ -9,54 +8,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "core/base/exceptions.h"
 #include "core/base/rtl_math.h"
+#include "platform/fonts/font_faces.h"
 
 namespace quorix {
 
 namespace {
 
-// The user-interface face, shipped by Wine's font package outside fontconfig's folders.
+// The user-interface face.
 constexpr const char* DefaultFace = "Tahoma";
-constexpr const char* DefaultFaceFolder = "/usr/share/wine/fonts";
-
-void InitFontconfig() {
-  static const bool done = [] {
-    FcInit();
-    std::error_code error;
-    if (std::filesystem::is_directory(DefaultFaceFolder, error))
-      for (const auto& entry : std::filesystem::directory_iterator(DefaultFaceFolder, error))
-        if (entry.path().filename().string().starts_with("tahoma"))
-          FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(entry.path().c_str()));
-    return true;
-  }();
-  (void)done;
-}
-
-// The file and face index fontconfig picks for the family and style; the family is only ever a
-// name to match, never a path.
-bool MatchFace(const std::string& family, bool bold, bool italic, std::string& file, int& index) {
-  InitFontconfig();
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) return false;
-  FcChar8* path = nullptr;
-  const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
-  if (found) file = reinterpret_cast<const char*>(path);
-  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-  FcPatternDestroy(match);
-  return found;
-}
 
 // Coordinates as the platform hands them over: 16.16 fixed point.
 double Fixed(double value) {
@@ -307,27 +269,19 @@ CFont::CFont(std::vector<std::uint8_t> fileData) : CFont() {
 CFont::~CFont() = default;
 
 void CFont::setFace(std::string_view face) {
-  if (face == _face) return;
-  _face = face;
-  _changed = true;
+  change(_face, std::string(face));
 }
 
 void CFont::setBold(bool bold) {
-  if (bold == _bold) return;
-  _bold = bold;
-  _changed = true;
+  change(_bold, bold);
 }
 
 void CFont::setItalic(bool italic) {
-  if (italic == _italic) return;
-  _italic = italic;
-  _changed = true;
+  change(_italic, italic);
 }
 
 void CFont::setPrecision(std::int32_t precision) {
-  if (precision == _precision) return;
-  _precision = precision;
-  _changed = true;
+  change(_precision, precision);
 }
 
 void CFont::release() {
@@ -343,11 +297,9 @@ void CFont::prepare() {
     if (_fileData) {
       _font = std::make_shared<TOutlineFace>(std::string(), 0, _fileData.get());
     } else {
-      std::string file;
-      int index = 0;
-      if (!MatchFace(_face, _bold, _italic, file, index))
-        throw EOutlineFont("No installed font answers the face \"" + _face + "\"");
-      _font = std::make_shared<TOutlineFace>(file, index, nullptr);
+      const std::optional<TFontFaceFile> face = MatchFontFace(_face, _bold, _italic);
+      if (!face) throw EOutlineFont("No installed font answers the face \"" + _face + "\"");
+      _font = std::make_shared<TOutlineFace>(face->file, face->index, nullptr);
     }
     _metrics = _font->metrics();
     _kerning = std::make_unique<CKerning>(_font);

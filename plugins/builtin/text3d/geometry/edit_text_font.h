@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/base/interfaced_objects.h"
@@ -127,6 +128,13 @@ class CFont final : public Implements<TSafeInterfacedObject, IOutlineFont> {
   ~CFont() override;
 
  private:
+  // A different value invalidates the working font and its glyphs.
+  template <class T>
+  void change(T& field, T value) {
+    if (field == value) return;
+    field = std::move(value);
+    _changed = true;
+  }
   void prepare();
   void release();
 
