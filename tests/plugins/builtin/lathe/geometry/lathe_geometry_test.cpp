@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -168,6 +169,16 @@ TEST(LatheMesh, SharedEndsDegenerateSegmentsAndLimits) {
   const std::int32_t before = kept->getVertexCount();
   EXPECT_THROW(build_lathe_mesh(huge, *kept), ERangeError);
   EXPECT_EQ(kept->getVertexCount(), before);
+}
+
+TEST(LatheCaps, CrossingEdgesGiveTheirDoublePoint) {
+  // A bow tie: the tessellator makes the crossing (5, 5), which comes back in double precision.
+  const IPtr<CTessellation> cap = lathe_cap_triangles({{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, 1);
+  ASSERT_EQ(cap->_vertices.size(), 6u);
+  ASSERT_EQ(cap->_points.size(), 5u);
+  EXPECT_EQ(cap->_points[4], (float2{5, 5}));
+  EXPECT_EQ(std::count(cap->_vertices.begin(), cap->_vertices.end(), float2{5, 5}), 2);
+  EXPECT_EQ(std::count(cap->_edges.begin(), cap->_edges.end(), true), 6) << "every edge on the outline";
 }
 
 TEST(LatheProperties, ContourTextsAndKeys) {
