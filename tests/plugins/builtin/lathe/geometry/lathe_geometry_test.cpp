@@ -91,6 +91,14 @@ TEST(LatheMesh, CapsFaceAlongTheTurnedAxisUnlessClosed) {
     ExpectNear(mesh->getVertex(Index(mesh->getTriangle(w._triangles._first + perCap)._vertices[0]))._normal,
                endNormal);
   }
+  TLatheData flipped = Lathe({profile}, 0, 90);
+  flipped._flip = true;
+  const IPtr<IProgressiveMesh> mirror = Build(flipped);
+  const TMeshWindow w = mirror->getWindow(0);
+  ExpectNear(mirror->getVertex(Index(mirror->getTriangle(w._triangles._first)._vertices[0]))._normal,
+             {0, 1, 0});
+  ExpectNear(mirror->getVertex(Index(mirror->getTriangle(w._triangles._last)._vertices[0]))._normal,
+             {-1, 0, 0});
 }
 
 TEST(LatheMesh, FacetedStripsAndCorners) {
