@@ -40,12 +40,6 @@ float2 Normalized2(const float2& v) {
   return {v.x * r, v.y * r};
 }
 
-// Normalized, or (0, 1) for a vector too short to give a direction.
-float2 DirectionOr01(const float2& v) {
-  if (std::sqrt(v.x * v.x + v.y * v.y) <= DefaultDoubleTolerance) return {0, 1};
-  return Normalized2(v);
-}
-
 float4 Normalized4(const float4& v) {
   const double r = CheckedReciprocal(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w));
   return {v.x * r, v.y * r, v.z * r, v.w * r};
@@ -124,20 +118,6 @@ struct TLathe {
     return count;
   }
 
-  // Point normals: segment normals, each inner one then averaged with the next segment's.
-  std::vector<float2> normals(const TPolyline2D& p) const {
-    const std::size_t count = p.size();
-    std::vector<float2> m(count);
-    for (std::size_t k = 1; k < count; ++k) {
-      const float2 d{p[k].x - p[k - 1].x, p[k].y - p[k - 1].y};
-      m[k] = DirectionOr01({s * -d.y, s * d.x});
-    }
-    m[0] = m[1];
-    for (std::size_t k = 1; k + 1 < count; ++k)
-      m[k] = DirectionOr01({m[k].x + m[k + 1].x, m[k].y + m[k + 1].y});
-    return m;
-  }
-
   void addRing(std::vector<TMeshVertex>& vertices, const TPolyline2D& p, const std::vector<float2>& m,
                std::int32_t r, const float4x4& ring, const float4x4& normalTurn) const {
     const float4x4 am = MultiplyFloat4x4(ring, axes);
@@ -163,7 +143,7 @@ struct TLathe {
 
   void sweep(std::vector<TMeshVertex>& vertices, const TPolyline2D& p, std::vector<TWeaveRec>& weaves) const {
     const std::int32_t count = static_cast<std::int32_t>(p.size());
-    const std::vector<float2> m = normals(p);
+    const std::vector<float2> m = polyline_point_normals(p, s, {0, 1});
     float4x4 c = Identity4();
     float4x4 r4 = Identity4();
     TranslateFloat4x4(r4, 0, data._height / n, 0);
@@ -249,6 +229,23 @@ void Weave(std::vector<TMeshVertex>& vertices, const TWeaveRec& w, std::int32_t 
 }
 
 }  // namespace
+
+std::vector<float2> polyline_point_normals(const TPolyline2D& p, double sign, const float2& fallback) {
+  const auto direction = [&fallback](const float2& v) {
+    const double length = std::sqrt(v.x * v.x + v.y * v.y);
+    return length <= DefaultDoubleTolerance ? fallback : float2{v.x / length, v.y / length};
+  };
+  const std::size_t count = p.size();
+  if (count < 2) return {};
+  std::vector<float2> m(count);
+  for (std::size_t k = 1; k < count; ++k) {
+    const float2 d{p[k].x - p[k - 1].x, p[k].y - p[k - 1].y};
+    m[k] = direction({sign * -d.y, sign * d.x});
+  }
+  m[0] = m[1];
+  for (std::size_t k = 1; k + 1 < count; ++k) m[k] = direction({m[k].x + m[k + 1].x, m[k].y + m[k + 1].y});
+  return m;
+}
 
 void CTessellation::feed(ITessellator& tessellator, const float2& point) {
   TTessellatorVertex vertex;

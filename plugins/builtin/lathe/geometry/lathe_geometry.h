@@ -77,6 +77,12 @@ class CTessellation final : public Implements<TSafeInterfacedObject, ITessellato
   ~CTessellation() override = default;
 };
 
+// One normal per point of a polyline of two or more points (nothing for fewer): the segment
+// normals sign (-dy, dx) made unit, the fallback for a segment too short for a direction; then each
+// inner point, in order, the unit sum of its normal and the next segment's (the fallback for a zero
+// sum). The first point takes its segment's normal, the last keeps its own.
+std::vector<float2> polyline_point_normals(const TPolyline2D& polyline, double sign, const float2& fallback);
+
 // Limits on what a property text or a build may ask for; beyond them the text is unreadable or the
 // build refused.
 inline constexpr std::int32_t MaxLatheContourPoints = 10000;

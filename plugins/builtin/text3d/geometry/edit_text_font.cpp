@@ -164,9 +164,10 @@ class TOutlineFace {
     }
     if (ascent + descent <= 0) ascent = 1;
     _scale = OutlineFontSquare / (ascent + descent);
+    // The cell is the requested height exactly; the descent takes what rounding the ascent leaves.
     _metrics.tmAscent = scaledInteger(ascent);
-    _metrics.tmDescent = scaledInteger(descent);
-    _metrics.tmHeight = _metrics.tmAscent + _metrics.tmDescent;
+    _metrics.tmHeight = OutlineFontSquare;
+    _metrics.tmDescent = _metrics.tmHeight - _metrics.tmAscent;
     if (hhea) {
       const double gap = hhea->Line_Gap - ((ascent + descent) - (double(hhea->Ascender) - hhea->Descender));
       _metrics.tmExternalLeading = std::max(0, scaledInteger(gap));

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/base/rtl_math.h"
+#include "plugins/builtin/lathe/geometry/lathe_geometry.h"
 #include "plugins/builtin/text3d/geometry/edit_text_triangulate.h"
 #include "plugins/builtin/text3d/geometry/edit_text_weave.h"
 
@@ -13,12 +13,6 @@ namespace {
 constexpr double FontToPlugin = 0.0001;
 constexpr std::int32_t LevelCount = 8;
 constexpr double SmoothJunction = 0.8;
-
-float2 DirectionOrZero(const float2& v) {
-  const double length = std::sqrt(v.x * v.x + v.y * v.y);
-  if (length <= DefaultDoubleTolerance) return {0, 0};
-  return {v.x / length, v.y / length};
-}
 
 half2 Half2Of(double u, double v) {
   return {static_cast<float>(u), static_cast<float>(v)};
@@ -75,18 +69,8 @@ void AddCaps(IProgressiveMesh& mesh, const CTessellation& triangles, double dept
 
 }  // namespace
 
-std::vector<float2> segment_normals(const TPolyline2D& p, double sign) {
-  const std::size_t count = p.size();
-  if (count < 2) return {};
-  std::vector<float2> m(count);
-  for (std::size_t k = 1; k < count; ++k) {
-    const float2 d{p[k].x - p[k - 1].x, p[k].y - p[k - 1].y};
-    m[k] = DirectionOrZero({sign * -d.y, sign * d.x});
-  }
-  m[0] = m[1];
-  for (std::size_t k = 1; k + 1 < count; ++k)
-    m[k] = DirectionOrZero({m[k].x + m[k + 1].x, m[k].y + m[k + 1].y});
-  return m;
+std::vector<float2> segment_normals(const TPolyline2D& polyline, double sign) {
+  return polyline_point_normals(polyline, sign, {0, 0});
 }
 
 void build_text_mesh(IProgressiveMesh& mesh, const TTextOutline& outline, double depth) {

@@ -8,9 +8,13 @@
 
 #include "scene/entities/property_list.h"
 #include "scene/meshes/pimp_structure_mesh.h"
+#include "support/mesh_windows.h"
 
 namespace quorix {
 namespace {
+
+using mesh_windows::VertexIndex;
+using mesh_windows::WindowQuads;
 
 constexpr float HalfTolerance = 1e-4f;
 
@@ -33,17 +37,6 @@ TLatheData Lathe(TPolylines2D contour, std::int32_t steps, double angle, double 
   return data;
 }
 
-std::vector<TMeshQuad> Quads(IProgressiveMesh& mesh, std::int32_t window) {
-  const TMeshWindow w = mesh.getWindow(window);
-  std::vector<TMeshQuad> quads;
-  for (std::int32_t i = w._quads._first; i <= w._quads._last; ++i) quads.push_back(mesh.getQuad(i));
-  return quads;
-}
-
-std::int32_t Index(std::int32_t stored) {
-  return stored < 0 ? ~stored : stored;
-}
-
 void ExpectNear(const half3& actual, const float3& expected) {
   EXPECT_NEAR(actual.x, expected.x, HalfTolerance);
   EXPECT_NEAR(actual.y, expected.y, HalfTolerance);
@@ -59,24 +52,24 @@ TEST(LatheMesh, StepCountsAndWindows) {
     const IPtr<IProgressiveMesh> mesh = Build(Lathe({Line}, 0, c.angle));
     // A line has no area to cap: only the rings.
     EXPECT_EQ(mesh->getVertexCount(), 2 * (c.steps + 1)) << c.angle;
-    EXPECT_EQ(Quads(*mesh, 0).size(), std::size_t(c.steps)) << c.angle;
+    EXPECT_EQ(WindowQuads(*mesh, 0).size(), std::size_t(c.steps)) << c.angle;
   }
   const IPtr<IProgressiveMesh> mesh = Build(Lathe({FivePoints}, 0, 360));
   ASSERT_EQ(mesh->getWindowCount(), 8);
   for (std::int32_t i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(mesh->getWindow(i)._lod, 2.0 / (i + 1));
   // Level 8 of five points: one quad per row, from column 0 to column 4.
-  for (const TMeshQuad& q : Quads(*mesh, 7)) {
-    EXPECT_EQ(Index(q._vertices[0]) % 5, 0);
-    EXPECT_EQ(Index(q._vertices[1]) % 5, 4);
+  for (const TMeshQuad& q : WindowQuads(*mesh, 7)) {
+    EXPECT_EQ(VertexIndex(q._vertices[0]) % 5, 0);
+    EXPECT_EQ(VertexIndex(q._vertices[1]) % 5, 4);
   }
-  EXPECT_EQ(Quads(*mesh, 7).size(), 9u);  // rows 0, 8 ... 64 of 72
+  EXPECT_EQ(WindowQuads(*mesh, 7).size(), 9u);  // rows 0, 8 ... 64 of 72
 }
 
 TEST(LatheMesh, CapsFaceAlongTheTurnedAxisUnlessClosed) {
   const TPolyline2D profile{{10, 0}, {20, 0}, {20, 10}, {10, 10}};
   const IPtr<IProgressiveMesh> closed = Build(Lathe({profile}, 0, 360));
   EXPECT_EQ(closed->getTriangleCount(), 0);
-  for (const TMeshQuad& q : Quads(*closed, 0)) {
+  for (const TMeshQuad& q : WindowQuads(*closed, 0)) {
     EXPECT_GE(q._vertices[0], 0) << "first ring hidden";
     EXPECT_GE(q._vertices[2], 0) << "last ring hidden";
   }
@@ -86,18 +79,19 @@ TEST(LatheMesh, CapsFaceAlongTheTurnedAxisUnlessClosed) {
     const std::int32_t perCap = IndexRangeCount(w._triangles) / 2;
     ASSERT_GT(perCap, 0);
     const float3 endNormal = open._angle == 90 ? float3{1, 0, 0} : float3{0, 1, 0};
-    ExpectNear(mesh->getVertex(Index(mesh->getTriangle(w._triangles._first)._vertices[0]))._normal,
+    ExpectNear(mesh->getVertex(VertexIndex(mesh->getTriangle(w._triangles._first)._vertices[0]))._normal,
                {0, -1, 0});
-    ExpectNear(mesh->getVertex(Index(mesh->getTriangle(w._triangles._first + perCap)._vertices[0]))._normal,
-               endNormal);
+    ExpectNear(
+        mesh->getVertex(VertexIndex(mesh->getTriangle(w._triangles._first + perCap)._vertices[0]))._normal,
+        endNormal);
   }
   TLatheData flipped = Lathe({profile}, 0, 90);
   flipped._flip = true;
   const IPtr<IProgressiveMesh> mirror = Build(flipped);
   const TMeshWindow w = mirror->getWindow(0);
-  ExpectNear(mirror->getVertex(Index(mirror->getTriangle(w._triangles._first)._vertices[0]))._normal,
+  ExpectNear(mirror->getVertex(VertexIndex(mirror->getTriangle(w._triangles._first)._vertices[0]))._normal,
              {0, 1, 0});
-  ExpectNear(mirror->getVertex(Index(mirror->getTriangle(w._triangles._last)._vertices[0]))._normal,
+  ExpectNear(mirror->getVertex(VertexIndex(mirror->getTriangle(w._triangles._last)._vertices[0]))._normal,
              {-1, 0, 0});
 }
 
@@ -105,11 +99,11 @@ TEST(LatheMesh, FacetedStripsAndCorners) {
   const IPtr<IProgressiveMesh> faceted = Build(Lathe({Line}, 3, 360));
   EXPECT_EQ(faceted->getVertexCount(), 2 * 2 * 3);
   std::set<std::int32_t> used;
-  for (const TMeshQuad& q : Quads(*faceted, 0)) {
+  for (const TMeshQuad& q : WindowQuads(*faceted, 0)) {
     EXPECT_LT(q._vertices[0], 0);
     EXPECT_LT(q._vertices[2], 0);
     for (const std::int32_t v : q._vertices)
-      EXPECT_TRUE(used.insert(Index(v)).second) << "strips share no vertex";
+      EXPECT_TRUE(used.insert(VertexIndex(v)).second) << "strips share no vertex";
   }
 
   const auto radius = [](IProgressiveMesh& mesh, std::int32_t vertex) {

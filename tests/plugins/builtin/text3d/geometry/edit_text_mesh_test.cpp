@@ -6,13 +6,13 @@
 #include <numbers>
 
 #include "scene/meshes/pimp_structure_mesh.h"
+#include "support/mesh_windows.h"
 
 namespace quorix {
 namespace {
 
-std::int32_t Index(std::int32_t stored) {
-  return stored < 0 ? ~stored : stored;
-}
+using mesh_windows::VertexIndex;
+using mesh_windows::WindowQuads;
 
 IPtr<IProgressiveMesh> Build(const TTextOutline& outline, double depth = 0.05) {
   IPtr<IProgressiveMesh> mesh = make<CMeshProxy>();
@@ -37,13 +37,6 @@ TContourOutline Circle(std::int32_t n) {
   return contour;
 }
 
-std::vector<TMeshQuad> Quads(IProgressiveMesh& mesh, std::int32_t window) {
-  const TMeshWindow w = mesh.getWindow(window);
-  std::vector<TMeshQuad> quads;
-  for (std::int32_t i = w._quads._first; i <= w._quads._last; ++i) quads.push_back(mesh.getQuad(i));
-  return quads;
-}
-
 TEST(TextMesh, SegmentNormals) {
   const std::vector<float2> line = segment_normals({{0, 0}, {10, 0}}, -1);
   ASSERT_EQ(line.size(), 2u);
@@ -58,7 +51,7 @@ TEST(TextMesh, SegmentNormals) {
 
 TEST(TextMesh, ExtrusionEdgesOnlyAtSharpJunctions) {
   const IPtr<IProgressiveMesh> square = Build({{Square(0, 0, 1000)}});
-  const std::vector<TMeshQuad> walls = Quads(*square, 0);
+  const std::vector<TMeshQuad> walls = WindowQuads(*square, 0);
   ASSERT_EQ(walls.size(), 4u);
   for (const TMeshQuad& q : walls) {
     EXPECT_LT(q._vertices[1], 0) << "right angle: visible";
@@ -73,7 +66,7 @@ TEST(TextMesh, ExtrusionEdgesOnlyAtSharpJunctions) {
   EXPECT_FLOAT_EQ(front._normal.z, -0.0001f);               // the scale stays on the normal
 
   const IPtr<IProgressiveMesh> circle = Build({{Circle(20)}});
-  for (const TMeshQuad& q : Quads(*circle, 0))
+  for (const TMeshQuad& q : WindowQuads(*circle, 0))
     for (const std::int32_t v : q._vertices) EXPECT_GE(v, 0) << "smooth junctions: hidden";
 }
 
@@ -86,8 +79,8 @@ TEST(TextMesh, CapsAndLevels) {
     const TMeshTriangle back = mesh->getTriangle(w._triangles._first + t);
     const TMeshTriangle front = mesh->getTriangle(w._triangles._first + triangles - 1 - t);
     for (int k = 0; k < 3; ++k) {
-      const TMeshVertex b = mesh->getVertex(Index(back._vertices[k]));
-      const TMeshVertex f = mesh->getVertex(Index(front._vertices[2 - k]));
+      const TMeshVertex b = mesh->getVertex(VertexIndex(back._vertices[k]));
+      const TMeshVertex f = mesh->getVertex(VertexIndex(front._vertices[2 - k]));
       EXPECT_FLOAT_EQ(b._position.y, 0.05f);
       EXPECT_EQ(f._position.y, 0);
       EXPECT_EQ(b._position.x, f._position.x);
@@ -103,11 +96,11 @@ TEST(TextMesh, CapsAndLevels) {
   TContourOutline piece = Square(0, 0, 1000);
   piece[0] = {{0, 0}, {200, 0}, {400, 0}, {600, 0}, {800, 0}, {1000, 0}};
   const IPtr<IProgressiveMesh> coarse = Build({{piece}});
-  const TMeshQuad first = Quads(*coarse, 7).front();
-  EXPECT_EQ(Index(first._vertices[0]), 0);
-  EXPECT_EQ(Index(first._vertices[1]), 5);
-  EXPECT_EQ(Index(first._vertices[2]), 11);
-  EXPECT_EQ(Index(first._vertices[3]), 6);
+  const TMeshQuad first = WindowQuads(*coarse, 7).front();
+  EXPECT_EQ(VertexIndex(first._vertices[0]), 0);
+  EXPECT_EQ(VertexIndex(first._vertices[1]), 5);
+  EXPECT_EQ(VertexIndex(first._vertices[2]), 11);
+  EXPECT_EQ(VertexIndex(first._vertices[3]), 6);
   for (std::int32_t i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(coarse->getWindow(i)._lod, 2.0 / (i + 1));
 
   const IPtr<IProgressiveMesh> none = Build({});
@@ -143,7 +136,7 @@ TEST(TextMesh, TheCounterOfOStaysOpen) {
   for (std::int32_t t = w._triangles._first; t <= w._triangles._last; ++t) {
     const TMeshTriangle tri = mesh->getTriangle(t);
     half3 p[3];
-    for (int k = 0; k < 3; ++k) p[k] = mesh->getVertex(Index(tri._vertices[k]))._position;
+    for (int k = 0; k < 3; ++k) p[k] = mesh->getVertex(VertexIndex(tri._vertices[k]))._position;
     const auto side = [&](int a, int b) {
       return (p[b].x - p[a].x) * (centre.y - p[a].z) - (p[b].z - p[a].z) * (centre.x - p[a].x);
     };
