@@ -35,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;  // too large a build
   } catch (const EInvalidOp&) {
     return 0;  // a step count beyond the integers
+  } catch (const EZeroDivide&) {
+    return 0;  // lengths that vanish or overflow
   }
   if (mesh->getWindowCount() != 8 || mesh->getVertexCount() > MaxLatheVertices) std::abort();
   return 0;
