@@ -38,7 +38,7 @@ std::int32_t CompareCharacters(const char32_t& a, const char32_t& b) {
 class TFlattener {
  public:
   TFlattener(TGlyphOutline& glyph, std::int32_t precision)
-      : _glyph(glyph), _steps(std::clamp(precision, 1, MaxOutlinePrecision)) {}
+      : _glyph(glyph), _steps(std::max(precision, 1)) {}
 
   // At most the given number of segments is expected.
   void begin(const float2& start, std::size_t segments = 0) {

@@ -58,7 +58,8 @@ struct TNativeOutlinePolygon {
 };
 
 // The polygons flattened: one contour each, a segment per line point and one per spline record, a
-// spline piece sampled at precision + 1 points; a closing line where a polygon ends off its start.
+// spline piece sampled at precision + 1 points (a precision below 1 counts as 1); a closing line where a
+// polygon ends off its start.
 TGlyphOutline flatten_native_outline(const std::vector<TNativeOutlinePolygon>& polygons,
                                      std::int32_t precision);
 
@@ -93,8 +94,6 @@ class CKerning {
 inline constexpr std::int32_t OutlineFontSquare = 2048;
 // Longer texts are cut there: a caption comes from element files.
 inline constexpr std::size_t MaxOutlineTextLength = 10000;
-// The number of steps of a spline piece is kept within 1 .. 64.
-inline constexpr std::int32_t MaxOutlinePrecision = 64;
 
 class CFont final : public Implements<TSafeInterfacedObject, IOutlineFont> {
  public:
