@@ -15,6 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorix;
+  if (size == 0) return 0;
   const std::uint8_t* nul = static_cast<const std::uint8_t*>(std::memchr(data, 0, size));
   if (nul == nullptr) return 0;
   const std::string text(reinterpret_cast<const char*>(data), static_cast<std::size_t>(nul - data));
