@@ -37,8 +37,7 @@ std::int32_t CompareCharacters(const char32_t& a, const char32_t& b) {
 // spline record with precision + 1 samples a piece, a closing line where a polygon ends off its start.
 class TFlattener {
  public:
-  TFlattener(TGlyphOutline& glyph, std::int32_t precision)
-      : _glyph(glyph), _steps(std::max(precision, 1)) {}
+  TFlattener(TGlyphOutline& glyph, std::int32_t precision) : _glyph(glyph), _steps(std::max(precision, 1)) {}
 
   // At most the given number of segments is expected.
   void begin(const float2& start, std::size_t segments = 0) {
