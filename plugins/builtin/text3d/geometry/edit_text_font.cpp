@@ -81,11 +81,6 @@ class TFlattener {
 
 }  // namespace
 
-class EOutlineFont : public Exception {
- public:
-  using Exception::Exception;
-};
-
 // A FreeType face scaled so that its cell is OutlineFontSquare high.
 class TOutlineFace {
  public:

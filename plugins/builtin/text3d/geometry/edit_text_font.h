@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/exceptions.h"
 #include "core/base/interfaced_objects.h"
 #include "core/base/interfaces.h"
 #include "core/base/list.h"
@@ -79,6 +80,12 @@ struct TOutlineFontMetrics {
 };
 
 class TOutlineFace;
+
+// A face that cannot be opened: no installed font answers the family, or the file has no outlines.
+class EOutlineFont : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 // The kerning of the working font, looked up by the glyphs of the two characters so that every pair
 // of the font's table kerns its own letters whatever their code.

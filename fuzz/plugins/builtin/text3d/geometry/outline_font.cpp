@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     outline = font->getOutlines(text, 1);
     font->measure(text);
-  } catch (const Exception&) {
+  } catch (const EOutlineFont&) {
     return 0;  // not a font FreeType can read
   }
   const IPtr<IProgressiveMesh> mesh = make<CMeshProxy>();

@@ -125,7 +125,7 @@ TEST(OutlineFont, SettingsRebuildTheGlyphs) {
   EXPECT_EQ(bytes->getOutlines("O", 1)[0].size(), 2u);
   EXPECT_EQ(bytes->kerning_of(U'A', U'V'), DejaVu()->kerning_of(U'A', U'V'));
   const IPtr<CFont> bad = make<CFont>(std::vector<std::uint8_t>{1, 2, 3});
-  EXPECT_THROW(bad->getOutlines("A", 1), Exception);
+  EXPECT_THROW(bad->getOutlines("A", 1), EOutlineFont);
   EXPECT_EQ(DecodeOutlineText("a\xD0\x96\xFF"), (std::u32string{U'a', U'Ж', U'\xFF'}));
 }
 
