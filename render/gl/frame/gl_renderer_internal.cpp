@@ -848,6 +848,41 @@ TRenderStatistics CInternalRenderer::getStatistics() {
 
 // ---- Picking -----------------------------------------------------------------------------------------
 
+namespace {
+
+// Whether all of the entry's bounds lie beyond one plane of the clip volume of the projection (as
+// GL keeps it, by columns): no primitive of the entry can then reach the pick region, and the
+// selection need not draw it. The planes are moved out a little, so that the driver's rounding
+// can never make a hit of an entry left out here.
+bool OutsideClipVolume(const TDisplayListRec& entry, const std::array<GLdouble, 16>& projection) {
+  if (!entry.dlBounds) return false;
+  // The projection times the entry's matrix, whose rows are the rows GL multiplies by.
+  std::array<std::array<double, 4>, 4> m{};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      for (int k = 0; k < 4; ++k)
+        m[r][c] += projection[static_cast<std::size_t>(k * 4 + r)] * entry.dlMatrix.rows[k][c];
+  const TBox& b = *entry.dlBounds;
+  unsigned outside = 63;
+  for (int corner = 0; corner < 8 && outside != 0; ++corner) {
+    const double v[3] = {corner & 1 ? b.xMax : b.xMin, corner & 2 ? b.yMax : b.yMin,
+                         corner & 4 ? b.zMax : b.zMin};
+    std::array<double, 4> clip{};
+    for (int r = 0; r < 4; ++r) clip[r] = m[r][0] * v[0] + m[r][1] * v[1] + m[r][2] * v[2] + m[r][3];
+    const double w = clip[3];
+    unsigned code = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      const double slack = 1e-5 * (std::abs(clip[axis]) + std::abs(w)) + 1e-12;
+      if (clip[axis] < -w - slack) code |= 1u << (2 * axis);
+      if (clip[axis] > w + slack) code |= 2u << (2 * axis);
+    }
+    outside &= code;
+  }
+  return outside != 0;
+}
+
+}  // namespace
+
 IPtr<IList<THitRec>> CInternalRenderer::pickRect(const TRect& rect) {
   if (!_hitBuffer) _hitBuffer = NewHitBuffer();
   const IPtr<IList<THitRec>> hits = _hitBuffer->getHits();
@@ -875,10 +910,17 @@ IPtr<IList<THitRec>> CInternalRenderer::pickRect(const TRect& rect) {
   glLoadIdentity();
   const IPtr<IGeometryRenderer> picking = MakePickingRenderer(_pickNames);
 
-  // Boxes first; then the real geometry of the entities whose boxes were hit.
+  // Boxes first; then the real geometry of the entities whose boxes were hit. Of the boxes, only
+  // those that reach the pick region are drawn: the others would leave no hit.
+  std::array<GLdouble, 16> projection{};
+  glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
   _hitBuffer->beginSelect();
   try {
-    DrawDisplayList(_displayLists[dlBoundingBoxes].get(), picking.get(), nullptr, true, drawEverything);
+    picking->beginDraw();
+    TFinally endDraw{[&] { picking->endDraw(); }};
+    for (TDisplayListRec* entry : *_displayLists[dlBoundingBoxes])
+      if (entry->dlFlags.contains(dlfVisible) && !OutsideClipVolume(*entry, projection))
+        DrawDisplayListEntry(*entry, picking.get(), 3);
   } catch (...) {
     _hitBuffer->endSelect();
     throw;

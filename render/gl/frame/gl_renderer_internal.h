@@ -318,6 +318,9 @@ class CInternalRenderer final
 
   TRenderStatistics getStatistics() override;
 
+  // The lists of the last scan, which picks read.
+  const TDisplayLists& displayLists() const { return _displayLists; }
+
  private:
   struct TPassState;
 
