@@ -240,16 +240,17 @@ enum TDisplayListRecFlag : std::uint8_t {
 using TDisplayListRecFlags = TEnumSet<TDisplayListRecFlag, std::uint8_t>;
 static_assert(sizeof(TDisplayListRecFlags) == 1 && dlfNoTexture < 8);
 
+// What a pick reads of every entry comes first, on adjacent cache lines.
 struct TDisplayListRec {
   IPtr<IGeometryBufferList> dlBuffers;
-  float4x4 dlMatrix;
-  float4x4 dlTxtMatrix;
-  TGeometryMaterial dlMaterial;  // its gmTexColor is always white
   TDisplayListRecFlags dlFlags;
   TEntity* dlObj = nullptr;  // the part drawn, not owned; nullptr for walls
+  float4x4 dlMatrix;
   // The buffers' bounds, in their own coordinates, as their list gives them: what picking tests
   // before it draws the entry.
   std::optional<TBox> dlBounds;
+  float4x4 dlTxtMatrix;
+  TGeometryMaterial dlMaterial;  // its gmTexColor is always white
   // The buffers, by index, that are mirrors of this entry in the current frame. The mark is kept
   // here and not on the buffers, which identical parts share.
   std::vector<bool> dlMirrors;

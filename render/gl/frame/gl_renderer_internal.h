@@ -2,10 +2,12 @@
 // of lights times antialiasing jitter, summed in the surface's accumulation buffer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/list.h"
 #include "core/base/types.h"
@@ -363,6 +365,16 @@ class CInternalRenderer final
   double _offsetY = 0;
   double _divider = 1;
   TDisplayLists _displayLists;
+  // Where each entry of the box list can reach in normalised device coordinates of the pick
+  // projection without its pick region, made by the first pick after a scan.
+  struct TPickReach {
+    bool anywhere;  // a corner at or behind the eye, or no bounds
+    bool never;     // not drawn in the view
+    double x0, y0, z0, x1, y1, z1;
+  };
+  std::vector<TPickReach> _pickReach;
+  std::array<double, 16> _pickReachProjection{};
+  bool _pickReachKept = false;
   IPtr<IList<TMouseHandleRec>> _handles;
   IPtr<ITextLabels> _textLabels;
   TPolylines _dimLines;

@@ -359,6 +359,8 @@ TEST_F(FrameTest, PicksHitWhatDrawingEveryBoxHits) {
     const TPoint& p = handle.handle_position;
     rects.push_back({p.X - 2, p.Y - 2, p.X + 2, p.Y + 2});
   }
+  // Regions of odd sizes, whose centres PickMatrix rounds to whole pixels, and the whole view.
+  for (std::int32_t x = 100; x < 200; x += 3) rects.push_back({x, 120 + x % 7, x + 5, 141 + x % 5});
   rects.push_back({0, 0, frame_test::Width, frame_test::Height});
   rects.push_back({120, 130, 150, 150});
 
