@@ -6,8 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <exception>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 
@@ -872,7 +872,8 @@ TReach ReachOf(const TDisplayListRec& entry, const std::array<double, 16>& proje
   reach.x0 = reach.y0 = reach.z0 = std::numeric_limits<double>::infinity();
   reach.x1 = reach.y1 = reach.z1 = -std::numeric_limits<double>::infinity();
   for (int corner = 0; corner < 8; ++corner) {
-    const double v[3] = {corner & 1 ? b.xMax : b.xMin, corner & 2 ? b.yMax : b.yMin, corner & 4 ? b.zMax : b.zMin};
+    const double v[3] = {corner & 1 ? b.xMax : b.xMin, corner & 2 ? b.yMax : b.yMin,
+                         corner & 4 ? b.zMax : b.zMin};
     std::array<double, 4> clip{};
     for (int r = 0; r < 4; ++r) clip[r] = m[r][0] * v[0] + m[r][1] * v[1] + m[r][2] * v[2] + m[r][3];
     if (!(clip[3] > 1e-9)) {
