@@ -856,9 +856,8 @@ namespace {
 // The entry's reach under the projection (as GL keeps it, by columns). Every point of a box with
 // all corners in front of the eye projects into the range of the corners' projections, being a
 // mean of them weighted by its depth; a box reaching the eye's plane can reach anywhere.
-template <class TReach>
-TReach ReachOf(const TDisplayListRec& entry, const std::array<double, 16>& projection) {
-  TReach reach{};
+TPickReach ReachOf(const TDisplayListRec& entry, const std::array<double, 16>& projection) {
+  TPickReach reach;
   reach.never = !entry.dlFlags.contains(dlfVisible);
   reach.anywhere = !entry.dlBounds;
   if (reach.never || reach.anywhere) return reach;
@@ -891,11 +890,12 @@ TReach ReachOf(const TDisplayListRec& entry, const std::array<double, 16>& proje
   return reach;
 }
 
-// Whether [a0, a1] meets [b0, b1], the ends moved out a little, so that the driver's rounding can
-// never make a hit of an entry left out.
+// Whether [a0, a1] meets [b0, b1], the ends moved out by far more than the driver's rounding in
+// single precision (a twenty-thousandth of the view at the least), so that it can never make a
+// hit of an entry left out.
 bool Meets(double a0, double a1, double b0, double b1) {
-  const double slack = 1e-6 * (1 + std::abs(a0) + std::abs(a1));
-  return a0 <= b1 + slack + 1e-6 && a1 >= b0 - slack - 1e-6;
+  const double slack = 1e-4 * (1 + std::abs(a0) + std::abs(a1));
+  return a0 <= b1 + slack && a1 >= b0 - slack;
 }
 
 }  // namespace
@@ -938,7 +938,7 @@ IPtr<IList<THitRec>> CInternalRenderer::pickRect(const TRect& rect) {
         const auto* bytes = reinterpret_cast<const char*>(boxes.getItem(i + ahead));
         for (std::size_t line = 0; line < read; line += 64) __builtin_prefetch(bytes + line);
       }
-      _pickReach.push_back(ReachOf<TPickReach>(*boxes.getItem(i), projection));
+      _pickReach.push_back(ReachOf(*boxes.getItem(i), projection));
     }
     _pickReachProjection = projection;
     _pickReachKept = true;

@@ -296,6 +296,13 @@ void FrameProjection(const TViewInfo& view, const float2& jitter, double offsetX
 using TPerPixelLightingMaker = std::function<IPtr<IPerPixelLighting>()>;
 void SetPerPixelLightingMaker(TPerPixelLightingMaker maker);
 
+// Where a display-list entry can reach in normalised device coordinates of a projection.
+struct TPickReach {
+  bool anywhere = false;  // a corner at or behind the eye, or no bounds
+  bool never = false;     // not drawn in the view
+  double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+};
+
 class CInternalRenderer final
     : public Implements<TSafeInterfacedObject, IInternalRenderer, IYieldFrame, IRenderStatistics> {
  public:
@@ -365,13 +372,7 @@ class CInternalRenderer final
   double _offsetY = 0;
   double _divider = 1;
   TDisplayLists _displayLists;
-  // Where each entry of the box list can reach in normalised device coordinates of the pick
-  // projection without its pick region, made by the first pick after a scan.
-  struct TPickReach {
-    bool anywhere;  // a corner at or behind the eye, or no bounds
-    bool never;     // not drawn in the view
-    double x0, y0, z0, x1, y1, z1;
-  };
+  // Where each entry of the box list can reach, made by the first pick after a scan.
   std::vector<TPickReach> _pickReach;
   std::array<double, 16> _pickReachProjection{};
   bool _pickReachKept = false;
