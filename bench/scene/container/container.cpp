@@ -65,12 +65,17 @@ struct TRegistered {
   TRegistered() { bench::RegisterLargeProjectClasses(); }
 };
 
+// The project, built as one command (its one undo snapshot included); the time that took is a
+// counter of every benchmark.
 struct TLargeProject : TRegistered {
   TStreamablePtr<TContainer> container{make<TContainer>(true)};
   std::int32_t entities;
-  explicit TLargeProject(const benchmark::State& state)
+  explicit TLargeProject(benchmark::State& state)
       : entities(std::int32_t(state.range(0) + 2 * bench::GroupsOf(int(state.range(0))))) {
+    const auto start = std::chrono::steady_clock::now();
     BuildLargeProject(*container, int(state.range(0)));
+    state.counters["setup_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   }
 };
 

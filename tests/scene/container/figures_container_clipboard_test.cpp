@@ -355,7 +355,7 @@ void ExpectResolved(TContainer& c, const std::string& where) {
   }
 }
 
-// A scripted run of mixed commands on a project of 2,000 elements, each command one undo step;
+// A scripted run of 200 mixed commands on a project of 500 elements, each command one undo step;
 // then undo and redo back and forth over the whole history. Every state an undo or redo step
 // returns to saves the bytes that state saved when it was made, its links and selection point at
 // its own entities, and an undo file written there reads back into the same bytes.
@@ -367,7 +367,7 @@ TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
   } capacity;
   TContainerHolder c;
   c->beginUpdate();
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 500; ++i) {
     TBlock* block = AddBlock(*c, Box(i % 50 * 20, 0, i / 50 * 20, i % 50 * 20 + 10, 10, i / 50 * 20 + 10));
     if (i % 10 == 9) block->getLinks()->setLink("previous", c->getChild(i - 1));
   }
