@@ -3,19 +3,20 @@
 //   OpenFile of the project file                against  a bare container's loadFromFile
 //   ApplyField to 500 boards                    against  the bare setters, flags renewed once
 // Run on the offscreen platform: QT_QPA_PLATFORM=offscreen nice -n 10 bench_editor_partsed
+#include "editor/partsed.h"
+
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "bench/scene/container/large_project.h"
 #include "core/config/format_settings.h"
 #include "core/runtime/fibers.h"
-#include "editor/partsed.h"
 #include "render/data/renderer_intf.h"
 #include "render/software/software_renderers.h"
 #include "ui/forms/clr_sbox.h"
@@ -75,7 +76,11 @@ class TQuietHost final : public Implements<TSafeUncountedObject, IEditorHost> {
     benchmark::DoNotOptimize(origin.size() + extent.size());
   }
   void clearStatusTexts() override {}
-  void updateCommands(TValidCommands commands) override { benchmark::DoNotOptimize(commands); }
+  void updateCommands(TValidCommands commands) override {
+    ++updates;
+    benchmark::DoNotOptimize(commands);
+  }
+  std::int64_t updates = 0;
   void recreateRenderer() override {}
   TPartsEditor* getEditor() override { return nullptr; }
 };
@@ -171,9 +176,12 @@ std::string LargeProjectFile() {
 void OpenFile(benchmark::State& state) {
   const std::string file = LargeProjectFile();
   TEditorOnLargeProject world(&kRecording);
+  const std::int64_t before = kHost.updates;
   for (auto _ : state) {
     if (!world.editor->openFile(file)) state.SkipWithError("not opened");
   }
+  state.counters["refreshes"] =
+      benchmark::Counter(double(kHost.updates - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(OpenFile)->Unit(benchmark::kMillisecond);
 
@@ -207,7 +215,8 @@ void ApplyFieldReference(benchmark::State& state) {
   for (auto _ : state) {
     value = !value;
     ISelectedEntityList* selection = c.getSelection();
-    for (std::int32_t i = 0; i < selection->getCount(); ++i) static_cast<TPart*>(selection->getItem(i))->setCutList(value);
+    for (std::int32_t i = 0; i < selection->getCount(); ++i)
+      static_cast<TPart*>(selection->getItem(i))->setCutList(value);
     c.updateCollisionFlags();
   }
 }
