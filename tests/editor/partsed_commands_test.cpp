@@ -12,6 +12,7 @@
 #include "prices/model/price_data.h"
 #include "prices/model/prices.h"
 #include "scene/container/figures_clipboard.h"
+#include "scene/dimensions/pimp_structure_dimensions_views.h"
 #include "scene/entities/pimp_structure_entity.h"
 #include "scene/entities/property_list.h"
 #include "support/temp_folder.h"
@@ -271,6 +272,34 @@ TEST_F(TPricesTest, PartsCountOnceAndGroupsAddTheirMembers) {
   container()->select(group, false);
   container()->addToSelection(addBoard(TBox{0, 0, 0, 1000, 1000, 1000}));
   EXPECT_NEAR(editor->getSelectsPrice().pdBrutto, 1042, 0.005);
+}
+
+}  // namespace
+}  // namespace quorix::editor_test
+
+namespace quorix::editor_test {
+namespace {
+
+TEST_F(TEditorTest, DeletingWithASelectedDimensionDeletesOnlyItAndStoresAStep) {
+  TFlatShape* board = addBoard(TBox{0, 0, 0, 5000, 180, 4000});
+  container()->select(board, false);
+  editor->setOrientation(voPlan);
+  CDimensionView* view = editor->getStateManager()->cview();
+  ASSERT_NE(view, nullptr);
+  view->add(float2{0.1, 0.1}, nullptr, nullptr, dtFirst, true);
+  ASSERT_EQ(view->getCount(), 1);
+  IUndoBuffer* buffer = container()->getUndoBuffer();
+  buffer->clear();
+  buffer->changed(1);
+  editor->deleteSelects();
+  EXPECT_EQ(view->getCount(), 0);
+  EXPECT_EQ(container()->getChildCount(), 1);
+  EXPECT_TRUE(buffer->canUndo());
+  // Without a selected dimension the selection goes.
+  ClearDimensionSelection();
+  container()->select(container()->getChild(0), false);
+  editor->deleteSelects();
+  EXPECT_EQ(container()->getChildCount(), 0);
 }
 
 }  // namespace
