@@ -9,6 +9,7 @@
 
 #include "core/base/interfaces.h"
 #include "core/geometry/papi_structure.h"
+#include "editor/partsed.h"
 
 namespace quorix {
 
@@ -27,8 +28,8 @@ struct IMainCommands : virtual IInterface {
   virtual bool viewCenter() = 0;
 };
 
-// The main window's services. The calls the scene editor makes come first, then the others.
-struct IMainForm : virtual IInterface {
+// The main window's services: the scene editor's calls (IEditorHost), then the others.
+struct IMainForm : virtual IEditorHost {
   static constexpr TGUID iid = "{50A0F0B5-F090-4AEE-9057-D4AADFF4FB62}"_guid;
   virtual void setOrientation(TNViewOrientation orientation) = 0;
   virtual void setAntialias(bool value) = 0;

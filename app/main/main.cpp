@@ -64,7 +64,8 @@ TMainForm* gMainForm = nullptr;
 
 // The main window's life: made, fed with the command line, and the loop run until it closes.
 int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
-  CreateApplicationForm(gMainForm);
+  SetMainFormEditorFactory(CreatePartsEditorLink);
+  CreateMainForm(gMainForm);
   platform::SetMainFormPoster(
       [](platform::TWindowMessage message, std::intptr_t wParam, std::intptr_t lParam) {
         QCoreApplication::postEvent(gMainForm, new platform::TWindowMessageEvent(message, wParam, lParam));
@@ -89,6 +90,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   platform::SetMainFormPoster(nullptr);
   FreeOnDemandForms();
   gMainForm = nullptr;
+  SetMainFormEditorFactory(nullptr);
   return result;
 }
 

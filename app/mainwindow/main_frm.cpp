@@ -28,6 +28,8 @@
 #include "core/base/exception_log.h"
 #include "core/config/format_settings.h"
 #include "core/config/paths.h"
+#include "platform/program_files.h"
+#include "render/data/scan_labels.h"
 #include "scene/parts/parts_flat.h"
 #include "scene/shapes/shape_io.h"
 #include "scene/shapes/shapes.h"
@@ -158,7 +160,8 @@ bool FocusIsNotEdit(const QWidget* focus) {
     if (qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
         qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget))
       return false;
-    if (const auto* combo = qobject_cast<const QComboBox*>(widget); combo && combo->isEditable()) return false;
+    if (const auto* combo = qobject_cast<const QComboBox*>(widget); combo && combo->isEditable())
+      return false;
     // An item view's editor is a child of its viewport; the view itself edits nothing.
     if (qobject_cast<const QAbstractItemView*>(widget)) return widget == focus;
     if (widget->isWindow()) break;
@@ -242,7 +245,8 @@ void TMainForm::createActions() {
     if (*row.shortcut) each->setShortcut(QKeySequence(Text(row.shortcut)));
     each->setCheckable(row.checkable);
     if (row.execute) {
-      connect(each, &QAction::triggered, this, [this, each, execute = row.execute] { (this->*execute)(each); });
+      connect(each, &QAction::triggered, this,
+              [this, each, execute = row.execute] { (this->*execute)(each); });
     } else {
       // Its window comes with a later part of the shell.
       each->setEnabled(false);
@@ -258,8 +262,8 @@ void TMainForm::createActions() {
                            "EditDelete", "EditCopyLibrary", "EditGroup", "EditUngroup", "EditDuplicate",
                            "EditSelectAll", "ElementRotateLeft", "ElementRotateRight"})
     action(name)->setEnabled(false);
-  for (const char* name : {"ElementExplode", "HelpUpdate", "ElementAlignRoomXCenter", "ElementAlignRoomYCenter",
-                           "ElementAlignRoomZCenter", "ViewOrbit"})
+  for (const char* name : {"ElementExplode", "HelpUpdate", "ElementAlignRoomXCenter",
+                           "ElementAlignRoomYCenter", "ElementAlignRoomZCenter", "ViewOrbit"})
     action(name)->setVisible(false);
   action("ViewOrbit")->setEnabled(false);
   for (const TMainToolbarRow& row : MainToolbarRows()) action(row.viewAction)->setChecked(true);
@@ -301,15 +305,20 @@ void TMainForm::createMenus() {
                        "FilePrintPreview", "FilePrint", "-", "-", "FileExit"});
 
   QMenu* edit = bar->addMenu(Text("&Действие"));
-  fill(edit, {"EditUndo",      "EditRedo", "-",         "EditCut",         "EditCopy",         "EditPaste",
-              "EditDelete",    "-",        "EditHide",  "EditHideOther",   "-",                "EditUnhide",
-              "EditUnhideAll", "-",        "EditCopyLibrary", "EditPasteLibrary", "-",         "EditGroup",
-              "EditUngroup",   "-",        "EditDuplicate", "EditSelectAll"});
+  fill(edit, {"EditUndo",         "EditRedo", "-",
+              "EditCut",          "EditCopy", "EditPaste",
+              "EditDelete",       "-",        "EditHide",
+              "EditHideOther",    "-",        "EditUnhide",
+              "EditUnhideAll",    "-",        "EditCopyLibrary",
+              "EditPasteLibrary", "-",        "EditGroup",
+              "EditUngroup",      "-",        "EditDuplicate",
+              "EditSelectAll"});
 
   QMenu* view = bar->addMenu(Text("Вид"));
-  fill(view, {"ViewEngineOpenGL", "-", "ViewWireframe", "ViewWhite", "ViewColors", "ViewTextures", "-",
-              "ViewLines", "ViewTransparent", "ViewShaded", "ViewShadowMap", "ViewReflections", "ViewAntialias",
-              "-", "ViewLabels", "ViewDimensions", "ViewGrid", "ViewHidden", "ViewBackground"});
+  fill(view,
+       {"ViewEngineOpenGL", "-", "ViewWireframe", "ViewWhite", "ViewColors", "ViewTextures", "-", "ViewLines",
+        "ViewTransparent", "ViewShaded", "ViewShadowMap", "ViewReflections", "ViewAntialias", "-",
+        "ViewLabels", "ViewDimensions", "ViewGrid", "ViewHidden", "ViewBackground"});
   fill(submenu(view, "ViewAxes"), {"ViewAxesNone", "ViewAxesObject", "ViewAxesScene"});
   fill(submenu(view, "ViewDeatails"), {"ViewDetailsAll", "ViewDetailsFlats", "ViewDetailsBoxes"});
   view->addSeparator();
@@ -348,11 +357,11 @@ void TMainForm::createMenus() {
   for (const TMainToolbarRow& row : MainToolbarRows()) addMenuAction(toolbars, row.viewAction);
   QMenu* rollups = view->addMenu(Text("Разрешить сворачивать окна"));
   rollups->setObjectName("RolllupsItem");
-  fill(rollups,
-       {"ToolsLibrary", "ToolsFinder", "ToolsStructure", "ToolsDimensions", "ToolsIllumination", "ToolsPrices"});
+  fill(rollups, {"ToolsLibrary", "ToolsFinder", "ToolsStructure", "ToolsDimensions", "ToolsIllumination",
+                 "ToolsPrices"});
 
   // The Element menu and the context menu share the four submenus' actions.
-  auto alignSubmenus = [this, &submenu](QMenu* menu, const char* suffix) {
+  auto alignSubmenus = [this](QMenu* menu, const char* suffix) {
     const auto named = [this](std::initializer_list<const char*> names) {
       std::vector<QAction*> list;
       for (const char* name : names) list.push_back(*name == '-' ? nullptr : action(name));
@@ -372,9 +381,10 @@ void TMainForm::createMenus() {
                "ElementDistanceBack", "ElementDistanceZCenter", "ElementDistanceFront"});
     const std::vector<QAction*> distribute =
         named({"ElementDistributeXAxis", "ElementDistributeYAxis", "ElementDistributeZAxis"});
-    const std::pair<const char*, const std::vector<QAction*>*> parts[] = {
-        {"ElementAlignRoom", &room}, {"ElementAlign", &align}, {"ElementDistance", &distance},
-        {"ElementDistribute", &distribute}};
+    const std::pair<const char*, const std::vector<QAction*>*> parts[] = {{"ElementAlignRoom", &room},
+                                                                          {"ElementAlign", &align},
+                                                                          {"ElementDistance", &distance},
+                                                                          {"ElementDistribute", &distribute}};
     for (const auto& [parent, list] : parts) {
       // A menu item of its own per menu, so that the context menu can hide it apart.
       QAction* parentAction = action(parent);
@@ -384,12 +394,12 @@ void TMainForm::createMenus() {
       QAction* item = menu->addMenu(sub);
       item->setProperty("boundAction", QVariant::fromValue(static_cast<QObject*>(parentAction)));
     }
-    (void)submenu;
   };
 
   QMenu* element = bar->addMenu(Text("Элемент"));
-  fill(element, {"ElementNew", "-", "ElementShape", "-", "ElementWorkTops", "ElementRotateLeft",
-                 "ElementRotateRight", "ElementRotate", "ElementMove", "ElementMirror", "ElementExplode", "-"});
+  fill(element,
+       {"ElementNew", "-", "ElementShape", "-", "ElementWorkTops", "ElementRotateLeft", "ElementRotateRight",
+        "ElementRotate", "ElementMove", "ElementMirror", "ElementExplode", "-"});
   alignSubmenus(element, "Item");
   fill(element, {"-", "ElementProperties"});
 
@@ -407,12 +417,32 @@ void TMainForm::createMenus() {
 
   _popupMenu = new QMenu(this);
   _popupMenu->setObjectName("PopupMenu");
-  fill(_popupMenu, {"ViewCenter", "-", "ElementShape", "-", "ElementRotateLeft", "ElementRotateRight",
-                    "ElementRotate", "ElementMove", "ElementMirror", "ElementExplode", "-"});
+  // The context menu's items stand for their actions: each can hide while its action stays shown
+  // elsewhere.
+  auto proxies = [this](QMenu* menu, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      if (*name == '-') {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* bound = action(name);
+      QAction* item = menu->addAction(bound->text());
+      item->setObjectName(bound->objectName() + "Item");
+      item->setStatusTip(bound->statusTip());
+      item->setShortcut(bound->shortcut());
+      item->setShortcutContext(Qt::WidgetShortcut);
+      item->setProperty("boundAction", QVariant::fromValue(static_cast<QObject*>(bound)));
+      connect(item, &QAction::triggered, bound, &QAction::trigger);
+    }
+  };
+  proxies(_popupMenu, {"ViewCenter", "-", "ElementShape", "-", "ElementRotateLeft", "ElementRotateRight",
+                       "ElementRotate", "ElementMove", "ElementMirror", "ElementExplode", "-"});
   alignSubmenus(_popupMenu, "Item2");
-  fill(_popupMenu, {"-", "EditHide", "EditHideOther", "-", "EditUnhide", "EditUnhideAll", "-", "EditCopyLibrary",
-                    "EditPasteLibrary", "-", "EditGroup", "EditUngroup", "-", "EditCut", "EditCopy", "EditPaste",
-                    "EditDelete", "EditSelectAll", "-", "ElementProperties"});
+  proxies(_popupMenu,
+          {"-", "EditHide",         "EditHideOther",    "-",         "EditUnhide", "EditUnhideAll",
+           "-", "EditCopyLibrary",  "EditPasteLibrary", "-",         "EditGroup",  "EditUngroup",
+           "-", "EditCut",          "EditCopy",         "EditPaste", "EditDelete", "EditSelectAll",
+           "-", "ElementProperties"});
 
   _toolbarPopupMenu = new QMenu(this);
   _toolbarPopupMenu->setObjectName("ToolbarPopupMenu");
@@ -479,9 +509,8 @@ void TMainForm::createToolbars() {
   _toolRibbon->addWidget(new QWidget(_toolRibbon));
   ribbon->addWidget(_toolRibbon);
   for (TUnitSpinEdit* spin : {_depthSpin, _depthSpin2}) {
-    connect(spin, &TUnitSpinEdit::editingFinished, this, [spin] {
-      DefaultPieceThickness = static_cast<double>(spin->getFloatValue());
-    });
+    connect(spin, &TUnitSpinEdit::editingFinished, this,
+            [spin] { DefaultPieceThickness = static_cast<double>(spin->getFloatValue()); });
   }
 }
 
@@ -489,9 +518,8 @@ void TMainForm::createStatusBar() {
   _statusBar = new QStatusBar(this);
   _statusBar->setObjectName("StatusBar");
   _statusPanel0 = new QLabel(_statusBar);
-  _statusPanel1 = new TStatusPanel(_statusBar, [this](QPainter& painter, const QRect& rect) {
-    paintStatusPanel(painter, rect);
-  });
+  _statusPanel1 = new TStatusPanel(
+      _statusBar, [this](QPainter& painter, const QRect& rect) { paintStatusPanel(painter, rect); });
   _statusBar->addWidget(_statusPanel0, 1);
   _statusBar->addPermanentWidget(_statusPanel1);
   setStatusBar(_statusBar);
@@ -593,12 +621,14 @@ void TMainForm::setSimplify(TRenderSimplify value) {
   ProgramSettings.display.simplify = value;
 }
 
-#define QUORIX_VIEW_FLAG(Getter, Setter, Action, Forward, Field)                   \
-  bool TMainForm::Getter() const { return ProgramSettings.display.Field; }         \
-  void TMainForm::Setter(bool value) {                                             \
-    setBoolAction(Action, value);                                                  \
-    if (IRenderSettings* settings = renderSettings()) settings->Forward(value);    \
-    ProgramSettings.display.Field = value;                                         \
+#define QUORIX_VIEW_FLAG(Getter, Setter, Action, Forward, Field)                \
+  bool TMainForm::Getter() const {                                              \
+    return ProgramSettings.display.Field;                                       \
+  }                                                                             \
+  void TMainForm::Setter(bool value) {                                          \
+    setBoolAction(Action, value);                                               \
+    if (IRenderSettings* settings = renderSettings()) settings->Forward(value); \
+    ProgramSettings.display.Field = value;                                      \
   }
 
 QUORIX_VIEW_FLAG(lines, setLines, "ViewLines", setLines, lines)
@@ -749,7 +779,8 @@ void TMainForm::HelpTopicsExecute(QAction*) {
   const std::string& target = ProgramSettings.general.helpCommandLine;
   if (target.empty()) return;
   const QString text = QString::fromStdString(target);
-  QUrl url = QUrl::fromUserInput(text, QString::fromStdString(ProgramFolder()), QUrl::AssumeLocalFile);
+  QUrl url =
+      QUrl::fromUserInput(text, QString::fromStdString(platform::ProgramFolder()), QUrl::AssumeLocalFile);
   if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile())) return;
   QDesktopServices::openUrl(url);
 }

@@ -120,7 +120,8 @@ class TQuorCommands final : public Implements<TSafeInterfacedObject, IMainComman
 // 1..9), for tests that check their order.
 using TMainFormStepProbe = std::function<void(const char* phase, int step)>;
 void SetMainFormStepProbe(TMainFormStepProbe probe);
-// How the window makes its scene editor at creation; none: the scene editor control.
+// How the window makes its scene editor at creation (the program gives CreatePartsEditorLink); none:
+// the window has no editor.
 using TMainFormEditorFactory = std::function<std::unique_ptr<IMainFormEditor>(TClearScrollbox* scrollBox)>;
 void SetMainFormEditorFactory(TMainFormEditorFactory factory);
 // The built-in plug-ins the window adds to the plug-in host once its editor exists.
@@ -131,8 +132,8 @@ using TShapeFactorySlot = std::function<void(IMainFormEditor* editor, IClosedSha
 void SetShapeFactorySlot(TShapeFactorySlot slot);
 
 class TMainForm : public TOverlayForm,
-                  public Implements<TSafeUncountedObject, IMainForm, IEditorHost, IFileNameEvents, ICameraEvents,
-                                    IViewChangeEvents, IWindowHandleEvents> {
+                  public Implements<TSafeUncountedObject, IMainForm, IEditorHost, IFileNameEvents,
+                                    ICameraEvents, IViewChangeEvents, IWindowHandleEvents> {
  public:
   // The status bar's origin and extent pictures are this size.
   static constexpr int StatusBitmapSize = 13;
@@ -373,7 +374,7 @@ class TMainForm : public TOverlayForm,
 
   std::unique_ptr<IMainFormEditor> _editor;
   TEditorMode _mode = emSelect;
-  bool _autoSaveFailed = false;  // the save box was shown in this streak of failures
+  bool _autoSaveFailed = false;    // the save box was shown in this streak of failures
   std::vector<QAction*> _actions;  // in the table's order, then the dimension actions
   std::vector<QAction*> _dimensionActions;
   std::array<QAction*, 7> _projectionItems{};

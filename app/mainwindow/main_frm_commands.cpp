@@ -13,6 +13,7 @@
 #include "app/startup/open_failure.h"
 #include "app/startup/program_settings.h"
 #include "app/startup/quor_tools.h"
+#include "app/startup/unattended.h"
 #include "core/base/byte_stream.h"
 #include "core/base/events.h"
 #include "core/base/exception_log.h"
@@ -73,11 +74,29 @@ const TValidCommandRow kValidCommandActions[] = {
     {vcSelectAll, {"EditSelectAll"}},
     {vcDelete, {"EditDelete"}},
     {vcCopy,
-     {"EditCut", "EditCopy", "EditCopyLibrary", "EditHideOther", "EditDuplicate", "ElementWorkTops",
-      "ElementRotateLeft", "ElementRotateRight", "ElementRotate", "ElementMove", "ElementMirror",
-      "ElementProperties", "ElementAlignRoom", "ElementAlignRoomPopup", "ElementAlignRoomLeft",
-      "ElementAlignRoomXCenter", "ElementAlignRoomRight", "ElementAlignRoomBottom", "ElementAlignRoomYCenter",
-      "ElementAlignRoomTop", "ElementAlignRoomBack", "ElementAlignRoomZCenter", "ElementAlignRoomFront"}},
+     {"EditCut",
+      "EditCopy",
+      "EditCopyLibrary",
+      "EditHideOther",
+      "EditDuplicate",
+      "ElementWorkTops",
+      "ElementRotateLeft",
+      "ElementRotateRight",
+      "ElementRotate",
+      "ElementMove",
+      "ElementMirror",
+      "ElementProperties",
+      "ElementAlignRoom",
+      "ElementAlignRoomPopup",
+      "ElementAlignRoomLeft",
+      "ElementAlignRoomXCenter",
+      "ElementAlignRoomRight",
+      "ElementAlignRoomBottom",
+      "ElementAlignRoomYCenter",
+      "ElementAlignRoomTop",
+      "ElementAlignRoomBack",
+      "ElementAlignRoomZCenter",
+      "ElementAlignRoomFront"}},
     {vcPaste, {"EditPaste"}},
     {vcGroup,
      {"EditGroup", "ElementAlign", "ElementAlignPopup", "ElementAlignLeft", "ElementAlignXCenter",
@@ -94,7 +113,8 @@ const TValidCommandRow kValidCommandActions[] = {
      {"ElementDistance", "ElementDistancePopup", "ElementDistanceLeft", "ElementDistanceXCenter",
       "ElementDistanceRight", "ElementDistanceBottom", "ElementDistanceYCenter", "ElementDistanceTop",
       "ElementDistanceBack", "ElementDistanceZCenter", "ElementDistanceFront", "ElementDistribute",
-      "ElementDistributePopup", "ElementDistributeXAxis", "ElementDistributeYAxis", "ElementDistributeZAxis"}},
+      "ElementDistributePopup", "ElementDistributeXAxis", "ElementDistributeYAxis",
+      "ElementDistributeZAxis"}},
     {vcDimensions, {"ElementDimension"}},
 };
 
@@ -176,7 +196,6 @@ void TMainForm::FormCreate() {
   resolveFontSettings();
   Step("create", 6);
   SetMainForm(this);
-  SetEditorHost(this);
   Step("create", 7);
   // The labels of the ribbon's pages size themselves by their layout.
   Step("create", 8);
@@ -228,7 +247,7 @@ void TMainForm::FormCreate() {
   Step("create", 23);
   action("ViewEngineOpenGL")->setVisible(ProgramSettings.display.openglShow);
   Step("create", 24);
-  setEditor(EditorFactory() ? EditorFactory()(_scrollBox) : CreatePartsEditorLink(_scrollBox));
+  if (EditorFactory()) setEditor(EditorFactory()(_scrollBox));
   Step("create", 25);
   FillShapeTemplates(ShapeTemplatesFolder);
   _shapeCombo->setMaxVisibleItems(25);
@@ -254,7 +273,8 @@ void TMainForm::FormCreate() {
 void TMainForm::FormDestroy() {
   // Saving the layouts comes with the docking; whatever fails there must not stop the teardown.
   Step("destroy", 1);
-  if (_connectedToScrollBox) DisconnectEvents(_scrollBox->eventSource(), static_cast<IWindowHandleEvents*>(this));
+  if (_connectedToScrollBox)
+    DisconnectEvents(_scrollBox->eventSource(), static_cast<IWindowHandleEvents*>(this));
   _connectedToScrollBox = false;
   Step("destroy", 2);
   if (const IPtr<IPluginHost> host = GetPluginHost()) {
@@ -271,7 +291,6 @@ void TMainForm::FormDestroy() {
   setEditor(nullptr);
   Step("destroy", 5);
   Step("destroy", 6);
-  SetEditorHost(nullptr);
   SetMainForm(nullptr);
   Step("destroy", 7);
   _dragDropHandler = nullptr;
@@ -350,7 +369,8 @@ bool TMainForm::event(QEvent* event) {
       return handled;
     }
     case QEvent::WindowDeactivate:
-      if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == this) _lastFocused = focus;
+      if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == this)
+        _lastFocused = focus;
       autoSaveFollowState();
       return TOverlayForm::event(event);
     default:
@@ -487,10 +507,11 @@ void TMainForm::setAutoCenter(bool value) {
 }
 
 void TMainForm::setCheckedOrientationItem() {
-  for (std::size_t i = 0; i < _projectionItems.size(); ++i) _projectionItems[i]->setChecked(i == _orientation);
+  for (std::size_t i = 0; i < _projectionItems.size(); ++i)
+    _projectionItems[i]->setChecked(i == _orientation);
   const bool zoomable = _orientation != voCustom;
-  for (const char* name : {"ViewZoomSelect", "ViewZoomIn", "ViewZoomOut", "ViewZoomPrevious", "ViewZoomToSelection",
-                           "ViewZoomToPage", "ViewZoomPopup"})
+  for (const char* name : {"ViewZoomSelect", "ViewZoomIn", "ViewZoomOut", "ViewZoomPrevious",
+                           "ViewZoomToSelection", "ViewZoomToPage", "ViewZoomPopup"})
     enableAction(name, zoomable);
 }
 
@@ -505,9 +526,10 @@ TEditorMode TMainForm::acceptMode(TEditorMode mode) {
 }
 
 void TMainForm::setModeAction(TEditorMode mode) {
-  const std::pair<const char*, TEditorMode> modes[] = {
-      {"ElementSelect", emSelect}, {"ElementNew", emInsert}, {"ElementDimension", emDimension},
-      {"ElementPickup", emPickup}};
+  const std::pair<const char*, TEditorMode> modes[] = {{"ElementSelect", emSelect},
+                                                       {"ElementNew", emInsert},
+                                                       {"ElementDimension", emDimension},
+                                                       {"ElementPickup", emPickup}};
   for (const auto& [name, each] : modes) action(name)->setChecked(each == mode);
 }
 
@@ -587,18 +609,13 @@ void TMainForm::update_commands(TValidCommands commands) {
 
 void TMainForm::SyncPopupMenu() {
   for (QAction* item : _popupMenu->actions()) {
-    if (item->isSeparator()) continue;
-    QAction* bound = item;
-    if (const QVariant parent = item->property("boundAction"); parent.isValid())
-      bound = qobject_cast<QAction*>(parent.value<QObject*>());
-    if (bound == item) {
-      // An action shown in several places: the context menu hides it by its own item.
-      continue;
-    }
-    item->setVisible(bound->isVisible() && bound->isEnabled());
+    const QVariant bound = item->property("boundAction");
+    if (item->isSeparator() || !bound.isValid()) continue;
+    const auto* action = qobject_cast<QAction*>(bound.value<QObject*>());
+    const bool shown = action->isVisible() && action->isEnabled();
+    item->setVisible(shown);
+    item->setEnabled(shown);
   }
-  // Plain items of the context menu are the actions themselves: their widgets follow one flag.
-  for (QWidget* widget : _popupMenu->findChildren<QWidget*>()) (void)widget;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -649,7 +666,8 @@ void TMainForm::FillShapeTemplates(const std::string& folder) {
   _shapes.emplace_back();
   const QDir dir(QString::fromStdString(folder));
   if (!folder.empty() && dir.exists()) {
-    const QFileInfoList files = dir.entryInfoList({"*.shp", "*.SHP"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList files =
+        dir.entryInfoList({"*.shp", "*.SHP"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& file : files) {
       try {
         IPtr<IShapeFS> shape = CreateClosedShape(0);
@@ -731,10 +749,10 @@ void TMainForm::FileRoomPropertiesExecute(QAction*) {
   if (_editor) _editor->roomProperties(true);
 }
 
-#define QUORIX_EDITOR_COMMAND(Handler, Command, FocusRule)                       \
-  void TMainForm::Handler(QAction*) {                                            \
-    if (FocusRule && !FocusIsNotEdit(QApplication::focusWidget())) return;        \
-    if (_editor) _editor->command(TEditorCommand::Command);                      \
+#define QUORIX_EDITOR_COMMAND(Handler, Command, FocusRule)                 \
+  void TMainForm::Handler(QAction*) {                                      \
+    if (FocusRule && !FocusIsNotEdit(QApplication::focusWidget())) return; \
+    if (_editor) _editor->command(TEditorCommand::Command);                \
   }
 
 QUORIX_EDITOR_COMMAND(EditUndoExecute, undo, true)
