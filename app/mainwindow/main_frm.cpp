@@ -211,10 +211,8 @@ TMainForm* CreateMainForm(TMainForm*& reference) {
 }
 
 QAction* TMainForm::action(const char* name) const {
-  const QString wanted = Text(name);
-  for (QAction* each : _actions)
-    if (each->objectName() == wanted) return each;
-  return nullptr;
+  const auto found = _actionsByName.find(std::string_view(name));
+  return found == _actionsByName.end() ? nullptr : found->second;
 }
 
 bool TMainForm::runAction(const char* name) {
@@ -244,16 +242,19 @@ void TMainForm::createActions() {
     each->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
     if (*row.shortcut) each->setShortcut(QKeySequence(Text(row.shortcut)));
     each->setCheckable(row.checkable);
+    // A button without a caption shows its short hint.
+    if (!*row.caption && !each->toolTip().isEmpty()) each->setIconText(each->toolTip());
     if (row.execute) {
       connect(each, &QAction::triggered, this,
               [this, each, execute = row.execute] { (this->*execute)(each); });
     } else {
       // Its window comes with a later part of the shell.
       each->setEnabled(false);
-      each->setProperty("pending", true);
+      _pendingActions.insert(each);
     }
     addAction(each);
     _actions.push_back(each);
+    _actionsByName.emplace(row.name, each);
   }
   // Initial states.
   action("ElementSelect")->setChecked(true);
@@ -392,7 +393,7 @@ void TMainForm::createMenus() {
       sub->setObjectName(QString(parent) + suffix);
       FillActionMenu(sub, *list);
       QAction* item = menu->addMenu(sub);
-      item->setProperty("boundAction", QVariant::fromValue(static_cast<QObject*>(parentAction)));
+      if (menu == _popupMenu) _popupItems.emplace_back(item, parentAction);
     }
   };
 
@@ -431,7 +432,7 @@ void TMainForm::createMenus() {
       item->setStatusTip(bound->statusTip());
       item->setShortcut(bound->shortcut());
       item->setShortcutContext(Qt::WidgetShortcut);
-      item->setProperty("boundAction", QVariant::fromValue(static_cast<QObject*>(bound)));
+      _popupItems.emplace_back(item, bound);
       connect(item, &QAction::triggered, bound, &QAction::trigger);
     }
   };
@@ -467,6 +468,9 @@ void TMainForm::createToolbars() {
       // A toolbar hidden with its window keeps its action checked.
       if (!bar->isHidden()) shows->setChecked(true);
     });
+    // The strips of one kind share a row: files and view; moves and alignments; the selection.
+    const std::string_view name = row.name;
+    if (name == "MoveToolbar" || name == "ToolRibbon") addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(row.leftDock ? Qt::LeftToolBarArea : Qt::TopToolBarArea, bar);
     if (row.leftDock) bar->setOrientation(Qt::Vertical);
     _toolbars.push_back(bar);

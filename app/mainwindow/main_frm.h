@@ -19,8 +19,10 @@
 #include <QToolBar>
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -376,6 +378,12 @@ class TMainForm : public TOverlayForm,
   TEditorMode _mode = emSelect;
   bool _autoSaveFailed = false;    // the save box was shown in this streak of failures
   std::vector<QAction*> _actions;  // in the table's order, then the dimension actions
+  std::map<std::string, QAction*, std::less<>> _actionsByName;
+  // The actions each valid command enables, by the command's ordinal.
+  std::vector<std::vector<QAction*>> _validCommandActions;
+  std::set<const QAction*> _pendingActions;  // their window comes later: always disabled
+  // The context menu's items and the actions they stand for.
+  std::vector<std::pair<QAction*, QAction*>> _popupItems;
   std::vector<QAction*> _dimensionActions;
   std::array<QAction*, 7> _projectionItems{};
   QAction* _helpTopicsItem = nullptr;

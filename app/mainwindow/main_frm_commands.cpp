@@ -585,7 +585,7 @@ TPartsEditor* TMainForm::getEditor() {
 void TMainForm::enableAction(const char* name, bool enabled) {
   QAction* found = action(name);
   // An action whose window is not there yet stays disabled.
-  found->setEnabled(enabled && !found->property("pending").toBool());
+  found->setEnabled(enabled && !_pendingActions.contains(found));
 }
 
 void TMainForm::refreshCommands() {
@@ -595,9 +595,15 @@ void TMainForm::refreshCommands() {
 void TMainForm::update_commands(TValidCommands commands) {
   for (QAction* each : _dimensionActions) dimensionActionUpdate(each);
   enableAction("FileSave", _editor && _editor->modified());
-  for (const TValidCommandRow& row : kValidCommandActions) {
-    const bool on = commands.contains(row.command);
-    for (const char* name : row.actions) enableAction(name, on);
+  if (_validCommandActions.empty()) {
+    _validCommandActions.resize(vcDimensions + 1);
+    for (const TValidCommandRow& row : kValidCommandActions)
+      for (const char* name : row.actions) _validCommandActions[row.command].push_back(action(name));
+  }
+  for (std::size_t command = 0; command < _validCommandActions.size(); ++command) {
+    const bool on = commands.contains(static_cast<TValidCommand>(command));
+    for (QAction* each : _validCommandActions[command])
+      each->setEnabled(on && !_pendingActions.contains(each));
   }
   SyncPopupMenu();
   if (!action("ElementDimension")->isEnabled() && _editor && _editor->mode() == emDimension) {
@@ -608,11 +614,8 @@ void TMainForm::update_commands(TValidCommands commands) {
 }
 
 void TMainForm::SyncPopupMenu() {
-  for (QAction* item : _popupMenu->actions()) {
-    const QVariant bound = item->property("boundAction");
-    if (item->isSeparator() || !bound.isValid()) continue;
-    const auto* action = qobject_cast<QAction*>(bound.value<QObject*>());
-    const bool shown = action->isVisible() && action->isEnabled();
+  for (const auto& [item, bound] : _popupItems) {
+    const bool shown = bound->isVisible() && bound->isEnabled();
     item->setVisible(shown);
     item->setEnabled(shown);
   }
@@ -636,6 +639,7 @@ void TMainForm::add_dimension_actions(std::span<const CDimensionActionClass> cla
     connect(each, &QAction::triggered, this, [this, each] { dimensionActionExecute(each); });
     addAction(each);
     _actions.push_back(each);
+    _actionsByName.emplace(each->objectName().toStdString(), each);
     _dimensionActions.push_back(each);
     bar->addAction(each);
     if (n == 1) bar->addSeparator();
