@@ -11,12 +11,15 @@
 // editor; each reaches it through a slot that its area fills at start-up.
 #pragma once
 
+#include <QImage>
 #include <QObject>
+#include <QSize>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/interfaced_objects.h"
@@ -237,8 +240,6 @@ struct TEditorDialogs {
   std::function<bool(TContainer* container, const TRoomData& data, bool canApply,
                      const std::function<void(const TRoomData&)>& onChange)>
       roomProperties;
-  // The project information dialog on the info; true for OK.
-  std::function<bool(TStreamable* info, bool canApply)> projectInfo;
 };
 void SetEditorDialogs(TEditorDialogs dialogs);
 const TEditorDialogs& EditorDialogs();
@@ -265,6 +266,57 @@ extern std::int32_t FollowFocusSteps;
 extern bool InfoPrompt;
 extern double DisplayFocus;
 void RegisterEditorSettings(IConfiguration* configuration);
+
+// The element properties dialog's road: edit runs the dialog on the source's data; all applies made
+// while it is open end as one undo step.
+struct IPropertyMapping : virtual IInterface {
+  static constexpr TGUID iid = "{8E2B6C41-5D3A-4F9E-A7B0-1C4D9E6F3A25}"_guid;
+  virtual void edit() = 0;
+};
+
+struct IPartDataSource : virtual IInterface {
+  static constexpr TGUID iid = "{D0A7F3E2-4B19-4C86-9E5D-7A2B8C1F6E34}"_guid;
+  virtual void getData(TPartData& data) = 0;
+  virtual void setData(const TPartData& data) = 0;
+};
+
+class CPropertyMapping : public Implements<TSafeInterfacedObject, IPropertyMapping, IPartDataSource> {
+ public:
+  explicit CPropertyMapping(TPartsEditor* editor) : _editor(editor) {}
+  void edit() override;
+
+ protected:
+  TPartsEditor* _editor;
+};
+
+// The selection's properties.
+class CSelectionProperties final : public CPropertyMapping {
+ public:
+  using CPropertyMapping::CPropertyMapping;
+  void getData(TPartData& data) override;
+  void setData(const TPartData& data) override;
+};
+
+// One entity's properties, nested elements untouched.
+class CEntityProperties final : public CPropertyMapping {
+ public:
+  CEntityProperties(TPartsEditor* editor, TEntity* entity) : CPropertyMapping(editor), _entity(entity) {}
+  void getData(TPartData& data) override;
+  void setData(const TPartData& data) override;
+
+ private:
+  TEntity* _entity;
+};
+
+// The editor's texts.
+inline constexpr std::string_view SElementCount = "Элементов: %d";
+inline constexpr std::string_view SSelectedElement = "Выделенный элемент: ";
+inline constexpr std::string_view SSelectedCount = "Выделенных элементов: %d";
+inline constexpr std::string_view SStatusText = "%s x %s x %s";
+inline constexpr std::string_view SExportImageWait = "Экспорт изображения. Пожалуйста, подождите...";
+inline constexpr std::string_view SPrintWait = "Подготовка к печати. Пожалуйста, подождите...";
+inline constexpr std::string_view SCannotOpenFile = "Cannot open file \"%s\". %s";
+inline constexpr std::string_view SCannotCreateFile = "Cannot create file \"%s\". %s";
 
 // Six pictures in TFace order.
 using TCubeImage = std::array<TDIBHolder, 6>;
@@ -440,6 +492,10 @@ class TPartsEditor final
 
   // The control renderer's completion callback.
   void rendererDone();
+  // The control's hint as the last refresh wrote it.
+  std::string hint() const;
+  // The drawing surface's size in device pixels (at least 1 x 1); 0 x 0 without a control.
+  QSize clientSize() const;
 
  protected:
   bool getInterface(const TGUID& iid, void** obj) override;
@@ -468,6 +524,8 @@ class TPartsEditor final
   void afterOpenHooks();
   void resetNewProject();
   void writeDIB(const std::string& fileName, const TDIB& dib, bool asJPEG);
+  // A software frame for the surface: drawn now inside the surface's paint, else kept and painted.
+  void showPicture(const QImage& picture, const TRect& changed);
 
   TEventSource _eventSource;
   TContainer* _container = nullptr;  // owned
@@ -501,6 +559,7 @@ class TPartsEditor final
   std::unique_ptr<CStateManager> _stateManager;
   std::unique_ptr<TControlHooks> _hooks;
   std::unique_ptr<TRendererFace> _rendererFace;
+  QImage _picture;  // the software engine's last frame
 };
 
 }  // namespace quorix
