@@ -327,22 +327,27 @@ void TMainForm::handleCommandLine(const TCommandLine& commandLine) {
 }
 
 void TMainForm::setOnFirstFrame(std::function<void()> onFirstFrame) {
-  IControlRenderer* drawing = _editor ? _editor->controlRenderer() : nullptr;
-  if (!drawing) return;
-  if (_editor) _editor->update(false, true);
-  if (!drawing->isBusy()) {
-    onFirstFrame();
-    return;
-  }
-  // The editor tells its listeners after each refresh; the first frame is the one after this.
-  auto pending = std::make_shared<std::function<void()>>(std::move(onFirstFrame));
+  // The renderer exists once the scene area's surface does; the first frame asked for from then on
+  // ends with the renderer's done event, which the editor listens to as well.
+  auto call = std::make_shared<std::function<void()>>(std::move(onFirstFrame));
+  const auto hooked = [this, call] {
+    IControlRenderer* renderer = _editor ? _editor->controlRenderer() : nullptr;
+    if (!renderer) return false;
+    TFrameDoneEvent previous = renderer->getOnDone();
+    renderer->setOnDone([renderer, previous, call](IControlRenderer* sender) {
+      if (previous) previous(sender);
+      if (!*call) return;
+      std::exchange(*call, nullptr)();
+      renderer->setOnDone(previous);
+    });
+    _editor->update(false, true);
+    return true;
+  };
+  if (hooked()) return;
   auto* poll = new QTimer(this);
   poll->setInterval(10);
-  connect(poll, &QTimer::timeout, this, [this, poll, pending] {
-    IControlRenderer* renderer = _editor ? _editor->controlRenderer() : nullptr;
-    if (renderer && renderer->isBusy()) return;
-    poll->deleteLater();
-    if (renderer && *pending) (*pending)();
+  connect(poll, &QTimer::timeout, this, [poll, hooked] {
+    if (hooked()) poll->deleteLater();
   });
   poll->start();
 }
@@ -454,7 +459,9 @@ void TMainForm::fileNameChanged(TPartsEditor*) {
 void TMainForm::view_changed(INView* view) {
   const IPtr<INViewEx> extended = QueryViewEx(view);
   if (!extended || !extended->getViewInfo()) return;
-  setOrientation(extended->getViewInfo()->getOrientation());
+  // The view has the orientation already: the window only shows it, so the view is not told again.
+  _orientation = extended->getViewInfo()->getOrientation();
+  setCheckedOrientationItem();
   if (!_editor) return;
   const TEditorMode current = _editor->mode();
   if ((current == emZoom && _orientation == voCustom) ||
