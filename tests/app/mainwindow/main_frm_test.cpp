@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -16,7 +17,6 @@
 #include "core/config/paths.h"
 #include "scene/shapes/shape_io.h"
 #include "scene/shapes/shapes.h"
-#include "support/class_registrations.h"
 #include "support/grab_for_review.h"
 #include "support/temp_folder.h"
 #include "support/test_plugin_host.h"
@@ -24,9 +24,6 @@
 
 namespace quorix {
 namespace {
-
-[[maybe_unused]] ::testing::Environment* const kRegistrations =
-    testing::RegisterBeforeTests<RegisterVersionClasses, RegisterShapeClasses>();
 
 // Counts every setter call by name.
 class TCountingSettings final : public CRenderSettings {
@@ -691,6 +688,53 @@ TEST_F(MainFormTest, TheWindowForReview) {
   main.set_status_texts("1200 x 0 x 0", "600 x 720 x 560");
   QTest::qWait(50);
   testing::GrabForReview(main, "main_window");
+}
+
+// The window with the scene editor itself: the editor asks the window for a mode before it tells it.
+class TRecordingForm final : public TMainForm {
+ public:
+  std::vector<std::string> calls;
+  TEditorMode acceptMode(TEditorMode mode) override {
+    calls.push_back("acceptMode " + std::to_string(mode));
+    return TMainForm::acceptMode(mode);
+  }
+  void setMode(TEditorMode mode) override {
+    calls.push_back("setMode " + std::to_string(mode));
+    TMainForm::setMode(mode);
+  }
+};
+
+TEST(MainFormWithEditor, BindsTheSceneEditorAndSavesItsProject) {
+  const testing::TTempFolder folder;
+  SetMainFormEditorFactory(CreatePartsEditorLink);
+  {
+    TRecordingForm form;
+    auto dialogs = std::make_unique<TFakeDialogs>();
+    dialogs->saveName = folder.file("room.sto");
+    form.setFileDialogs(std::move(dialogs));
+    form.showNormal();
+    form.resize(1000, 700);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_NE(form.getEditor(), nullptr);
+    EXPECT_EQ(GetMainForm(), static_cast<IMainForm*>(&form));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.editor()->controlRenderer() != nullptr; }, 5000));
+
+    form.calls.clear();
+    form.action("ElementNew")->trigger();
+    EXPECT_EQ(form.calls, (std::vector<std::string>{"acceptMode 1", "setMode 1"}));
+    EXPECT_TRUE(form.action("ElementNew")->isChecked());
+    form.action("ElementSelect")->trigger();
+    EXPECT_TRUE(form.action("ElementSelect")->isChecked());
+
+    form.action("FileSaveAs")->trigger();
+    EXPECT_TRUE(std::filesystem::exists(folder.file("room.sto")));
+    EXPECT_TRUE(form.windowTitle().endsWith(QString::fromStdString(" - " + folder.file("room.sto"))));
+    EXPECT_FALSE(form.action("FileSave")->isEnabled());
+    QTest::qWait(100);
+    testing::GrabForReview(form, "main_window_editor");
+  }
+  SetMainFormEditorFactory(nullptr);
+  EXPECT_EQ(GetMainForm(), nullptr);
 }
 
 }  // namespace
