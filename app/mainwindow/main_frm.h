@@ -133,6 +133,23 @@ void SetBuiltinPluginsSlot(std::function<void(IPluginHost* host)> slot);
 using TShapeFactorySlot = std::function<void(IMainFormEditor* editor, IClosedShape* shape, bool sphere)>;
 void SetShapeFactorySlot(TShapeFactorySlot slot);
 
+// The window's services that the opening and closing of projects, the docking and the engine switch
+// fill: each does nothing (or answers yes) while it is empty.
+struct TMainFormSlots {
+  // The recent files and the toolbar and docking layouts, loaded at creation and saved at
+  // destruction.
+  std::function<void(TMainForm& form)> load_layout;
+  std::function<void(TMainForm& form)> save_layout;
+  std::function<void(TMainForm& form)> add_plugin_dockers;
+  // Chooses the rendering engine (true: OpenGL).
+  std::function<void(TMainForm& form, bool useOpenGL)> set_opengl;
+  // Whether the current project may close (its changes saved, kept or given up).
+  std::function<bool(TMainForm& form)> can_close_project;
+  std::function<bool(TMainForm& form, const std::string& fileName, std::int32_t kind, std::int32_t tab)>
+      show_library_dialog;
+};
+void SetMainFormSlots(TMainFormSlots services);
+
 class TMainForm : public TOverlayForm,
                   public Implements<TSafeUncountedObject, IMainForm, IEditorHost, IFileNameEvents,
                                     ICameraEvents, IViewChangeEvents, IWindowHandleEvents> {

@@ -50,6 +50,11 @@ std::function<void(IPluginHost*)>& BuiltinPlugins() {
   return slot;
 }
 
+TMainFormSlots& Slots() {
+  static TMainFormSlots services;
+  return services;
+}
+
 TShapeFactorySlot& ShapeFactory() {
   static TShapeFactorySlot slot;
   return slot;
@@ -130,6 +135,10 @@ void SetMainFormEditorFactory(TMainFormEditorFactory factory) {
 
 void SetBuiltinPluginsSlot(std::function<void(IPluginHost*)> slot) {
   BuiltinPlugins() = std::move(slot);
+}
+
+void SetMainFormSlots(TMainFormSlots services) {
+  Slots() = std::move(services);
 }
 
 void SetShapeFactorySlot(TShapeFactorySlot slot) {
@@ -246,6 +255,8 @@ void TMainForm::FormCreate() {
   _connectedToScrollBox = true;
   Step("create", 23);
   action("ViewEngineOpenGL")->setVisible(ProgramSettings.display.openglShow);
+  // Before the editor exists, so that its renderer comes from the chosen engine.
+  if (Slots().set_opengl) Slots().set_opengl(*this, ProgramSettings.display.openglUse);
   Step("create", 24);
   if (EditorFactory()) setEditor(EditorFactory()(_scrollBox));
   Step("create", 25);
@@ -260,9 +271,18 @@ void TMainForm::FormCreate() {
   // The details submenu shows once a plug-in can show details.
   action("ViewDeatails")->setVisible(false);
   Step("create", 28);
+  if (Slots().add_plugin_dockers) Slots().add_plugin_dockers(*this);
   Step("create", 29);
   update_caption();
   Step("create", 30);
+  if (Slots().load_layout) {
+    try {
+      Slots().load_layout(*this);
+    } catch (...) {
+      // A damaged layout leaves the window as it was made.
+      LogException(std::current_exception(), nullptr);
+    }
+  }
   Step("create", 31);
   applyStoredViewState();
   Step("create", 32);
@@ -271,7 +291,14 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormDestroy() {
-  // Saving the layouts comes with the docking; whatever fails there must not stop the teardown.
+  if (Slots().save_layout) {
+    try {
+      Slots().save_layout(*this);
+    } catch (...) {
+      // Whatever fails there must not stop the teardown.
+      LogException(std::current_exception(), nullptr);
+    }
+  }
   Step("destroy", 1);
   if (_connectedToScrollBox)
     DisconnectEvents(_scrollBox->eventSource(), static_cast<IWindowHandleEvents*>(this));
@@ -561,8 +588,7 @@ void TMainForm::setFlags(TEditorFlags flags) {
 }
 
 bool TMainForm::canCloseProject() {
-  // The question of unsaved changes comes with the opening and closing of projects.
-  return true;
+  return !Slots().can_close_project || Slots().can_close_project(*this);
 }
 
 void TMainForm::setStatusTexts(const std::string& origin, const std::string& extent) {
@@ -905,9 +931,9 @@ bool TMainForm::openFile(const std::string& fileName) {
   }
 }
 
-bool TMainForm::showLibraryDialog(const std::string&, std::int32_t, std::int32_t) {
-  // The library dialog comes with the library windows.
-  return false;
+bool TMainForm::showLibraryDialog(const std::string& fileName, std::int32_t kind, std::int32_t tab) {
+  if (kind < 0 || !Slots().show_library_dialog) return false;
+  return Slots().show_library_dialog(*this, fileName, kind, tab);
 }
 
 void TMainForm::addToolbar(TToolbarRibbon*) {}

@@ -538,6 +538,29 @@ TEST_F(MainFormTest, CreationAndDestructionRunTheirStepsInOrder) {
   EXPECT_EQ(GetMainForm(), nullptr);
 }
 
+TEST_F(MainFormTest, LayoutFailuresAreSwallowedAndTheServicesAreAskedWhenFilled) {
+  int saved = 0;
+  TMainFormSlots services;
+  services.load_layout = [](TMainForm&) { throw EFOpenError("damaged layout"); };
+  services.save_layout = [&](TMainForm&) {
+    ++saved;
+    throw EFCreateError("read-only layout");
+  };
+  services.can_close_project = [](TMainForm&) { return false; };
+  services.show_library_dialog = [](TMainForm&, const std::string&, std::int32_t, std::int32_t) {
+    return true;
+  };
+  SetMainFormSlots(services);
+  TMainForm& main = make_form();
+  EXPECT_FALSE(main.canCloseProject());
+  EXPECT_TRUE(main.showLibraryDialog("a.meb", 0, -1));
+  EXPECT_FALSE(main.showLibraryDialog("a.meb", -1, 0));
+  form.reset();
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(GetMainForm(), nullptr);
+  SetMainFormSlots({});
+}
+
 TEST_F(MainFormTest, StatusPanelTakesBitmapsTextsAndFifty) {
   TMainForm& main = make_form();
   main.set_status_texts("1200 x 0 x 0", "600 x 720 x 560");
