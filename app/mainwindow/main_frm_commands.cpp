@@ -245,6 +245,13 @@ void TMainForm::FormCreate() {
   if (!ProgramSettings.features.selectionButtons) {
     for (const char* name : {"ElementSelectExpand", "ElementSelectInside", "ElementSelectBehind"})
       action(name)->setVisible(false);
+    // Their separator goes with them.
+    if (auto* page = qobject_cast<QToolBar*>(_toolRibbon->widget(0))) {
+      const QList<QAction*> items = page->actions();
+      const qsizetype behind = items.indexOf(action("ElementSelectBehind"));
+      if (behind >= 0 && behind + 1 < items.size() && items[behind + 1]->isSeparator())
+        page->removeAction(items[behind + 1]);
+    }
   }
   Step("create", 19);
   Step("create", 20);

@@ -15,6 +15,7 @@
 #include "app/startup/program_settings.h"
 #include "core/base/byte_stream.h"
 #include "core/config/paths.h"
+#include "scene/cameras/figures_views.h"
 #include "scene/shapes/shape_io.h"
 #include "scene/shapes/shapes.h"
 #include "support/grab_for_review.h"
@@ -559,6 +560,40 @@ TEST_F(MainFormTest, LayoutFailuresAreSwallowedAndTheServicesAreAskedWhenFilled)
   EXPECT_EQ(saved, 1);
   EXPECT_EQ(GetMainForm(), nullptr);
   SetMainFormSlots({});
+}
+
+TEST_F(MainFormTest, APerspectiveViewEndsTheZoomModeAndDisablesTheZoom) {
+  TMainForm& main = make_form();
+  const IPtr<CView> view = make<CView>("Камера 1", nullptr);
+  view->getViewInfo()->setOrientation(voPlan);
+  main.view_changed(view.get());
+  EXPECT_TRUE(main.action("ViewZoomIn")->isEnabled());
+  EXPECT_TRUE(main.findChild<QAction*>("ViewPlanItem")->isChecked());
+  main.action("ViewZoomSelect")->trigger();
+  ASSERT_EQ(editor->modeValue, emZoom);
+  view->getViewInfo()->setOrientation(voCustom);
+  main.view_changed(view.get());
+  EXPECT_EQ(editor->modeValue, emSelect);
+  EXPECT_TRUE(main.action("ElementSelect")->isChecked());
+  for (const char* name :
+       {"ViewZoomSelect", "ViewZoomIn", "ViewZoomOut", "ViewZoomPrevious", "ViewZoomPopup"})
+    EXPECT_FALSE(main.action(name)->isEnabled()) << name;
+  EXPECT_TRUE(main.findChild<QAction*>("ViewCustomItem")->isChecked());
+  EXPECT_FALSE(main.findChild<QAction*>("ViewPlanItem")->isChecked());
+}
+
+TEST_F(MainFormTest, WithoutSelectionButtonsTheRibbonStartsWithSelectAllAndGroup) {
+  ProgramSettings.features.selectionButtons = false;
+  TMainForm& main = make_form();
+  auto* pages = main.findChild<QStackedWidget*>("ToolRibbonPages");
+  auto* page = qobject_cast<QToolBar*>(pages->widget(0));
+  ASSERT_NE(page, nullptr);
+  std::vector<std::string> shown;
+  for (QAction* item : page->actions())
+    if (item->isVisible()) shown.push_back(item->isSeparator() ? "|" : item->objectName().toStdString());
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 3),
+            (std::vector<std::string>{"EditSelectAll", "|", "EditGroup"}));
 }
 
 TEST_F(MainFormTest, StatusPanelTakesBitmapsTextsAndFifty) {
