@@ -373,7 +373,8 @@ class TMainForm : public TOverlayForm,
   void ShapeComboChange();
   void autoSaveTimerFired();
   void dimensionActionExecute(QAction* action);
-  void dimensionActionUpdate(QAction* action);
+  // Enabled by the class's rule and the editor's valid commands of this refresh.
+  void dimensionActionUpdate(QAction* action, TValidCommands commands);
   void setModeAction(TEditorMode mode);
   void FormDestroy();
   void createActions();

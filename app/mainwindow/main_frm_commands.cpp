@@ -633,7 +633,7 @@ void TMainForm::refreshCommands() {
 }
 
 void TMainForm::update_commands(TValidCommands commands) {
-  for (QAction* each : _dimensionActions) dimensionActionUpdate(each);
+  for (QAction* each : _dimensionActions) dimensionActionUpdate(each, commands);
   enableAction("FileSave", _editor && _editor->modified());
   if (_validCommandActions.empty()) {
     _validCommandActions.resize(vcDimensions + 1);
@@ -695,12 +695,12 @@ void TMainForm::dimensionActionExecute(QAction* action) {
   _editor->setMode(emSelect);
 }
 
-void TMainForm::dimensionActionUpdate(QAction* action) {
+void TMainForm::dimensionActionUpdate(QAction* action, TValidCommands commands) {
   const auto& classes = CDimensionAction::registered();
   const int tag = action->property("tag").toInt();
   if (tag < 0 || tag >= static_cast<int>(classes.size())) return;
   action->setEnabled(_editor && _editor->project() && classes[tag]->enabled(_editor->project()) &&
-                     _editor->validCommands().contains(vcDimensions));
+                     commands.contains(vcDimensions));
 }
 
 void TMainForm::FillShapeTemplates(const std::string& folder) {
