@@ -17,6 +17,7 @@
 #include "core/base/exceptions.h"
 #include "core/config/config_intf.h"
 #include "core/config/format_settings.h"
+#include "core/runtime/fibers.h"
 #include "core/view/cur3d.h"
 #include "editor/animated_path.h"
 #include "editor/hooks/automation_slot.h"
@@ -36,7 +37,7 @@ namespace quorix {
 
 bool NoLightWarning = true;
 std::int32_t FollowFocusSteps = 3;
-bool InfoPrompt = false;
+bool InfoPrompt = true;
 double DisplayFocus = 0.8;
 
 void RegisterEditorSettings(IConfiguration* configuration) {
@@ -122,6 +123,19 @@ TShiftKeys ReadShiftKeys() {
   if (platform::IsKeyDown(platform::VK_CONTROL)) keys.include(skControl);
   if (platform::IsKeyDown(platform::VK_SHIFT)) keys.include(skShift);
   return keys;
+}
+
+// The model tells the editor in the middle of its own operations, which cannot take a failure of
+// the editor's reaction: that goes to the log, and the model's operation completes.
+template <class Reaction>
+void Reacted(Reaction reaction) {
+  try {
+    reaction();
+  } catch (const EStopFiber&) {
+    throw;
+  } catch (...) {
+    HandleApplicationException(std::current_exception());
+  }
 }
 
 }  // namespace
@@ -383,7 +397,9 @@ IPtr<IControlRenderer> TPartsEditor::createControlRenderer() {
     // A GL engine that cannot draw here would leave a dead view: the software engine takes over
     // (the stored choice of engine stays as it is).
     HandleApplicationException(std::current_exception());
-    creator->setFactory(GetSoftwareRendererFactory());
+    // Switched after this surface's own set-up has returned: the switch makes a new surface.
+    QMetaObject::invokeMethod(
+        qApp, [creator] { creator->setFactory(GetSoftwareRendererFactory()); }, Qt::QueuedConnection);
     return nullptr;
   }
 }
@@ -744,8 +760,10 @@ void TPartsEditor::updateScrollBars() {
   TClearScrollbox* box = control();
   const TViewInfo* view = getViewInfo();
   if (!box || !view) return;
-  const TPoint page = view->getPgSize();
   const TPoint size = view->getSize();
+  // A parallel view that has not been scaled yet (a new camera before its first frame) has no page
+  // to scroll.
+  const TPoint page = view->getPerspect() || view->getZoomScale() != 0 ? view->getPgSize() : size;
   const TPoint position = view->getPosition();
   QScrollBar* bars[2] = {box->horizontalScrollBar(), box->verticalScrollBar()};
   const std::int32_t maxima[2] = {page.X, page.Y};
@@ -794,26 +812,30 @@ IPtr<INRenderer> TPartsEditor::getRenderer(INProject*) {
 }
 
 void TPartsEditor::currentChanged(INCameras* cameras, INView* previous) {
-  fitView(cameras->getCurrent().get(), previous);
+  Reacted([&] { fitView(cameras->getCurrent().get(), previous); });
 }
 
 void TPartsEditor::dimensionsChanged(INDimensions*, TNUpdateFlags flags) {
-  if (flags & 2) {
-    update(true, true);
-  } else if (IEditorHost* host = EditorHost()) {
-    host->updateCommands(getValidCommands());
-  }
+  Reacted([&] {
+    if (flags & 2) {
+      update(true, true);
+    } else if (IEditorHost* host = EditorHost()) {
+      host->updateCommands(getValidCommands());
+    }
+  });
 }
 
 void TPartsEditor::viewChanged(INView*) {
-  updateScrollBars();
-  CallHooks<INHook_after_view_changed>(
-      [this](INHook_after_view_changed* hook) { hook->execute(_container->getNProject()->getCamera().get()); });
-  update(true, true);
+  Reacted([&] {
+    updateScrollBars();
+    CallHooks<INHook_after_view_changed>(
+        [this](INHook_after_view_changed* hook) { hook->execute(_container->getNProject()->getCamera().get()); });
+    update(true, true);
+  });
 }
 
 void TPartsEditor::formatSettingsChanged(IFormatSettings*) {
-  update(true, true);
+  Reacted([&] { update(true, true); });
 }
 
 void TPartsEditor::factoryChanged() {
@@ -821,6 +843,10 @@ void TPartsEditor::factoryChanged() {
 }
 
 void TPartsEditor::selectionChanged(TContainer*) {
+  Reacted([&] { selectionChangedCycle(); });
+}
+
+void TPartsEditor::selectionChangedCycle() {
   if (_renderer) {
     if (TCursor3D* cursor = _renderer->getCursor()) {
       const TVector_4 centre = BoxCentre(_container->getSelectionBox());
@@ -839,6 +865,10 @@ void TPartsEditor::selectionChanged(TContainer*) {
 }
 
 void TPartsEditor::textureChanged(const std::string& name) {
+  Reacted([&] { textureChangedCycle(name); });
+}
+
+void TPartsEditor::textureChangedCycle(const std::string& name) {
   bool matched = false;
   IEntityList* entities = _container->getEntities();
   for (std::int32_t i = 0; i < entities->getCount(); ++i) {

@@ -521,6 +521,8 @@ class TPartsEditor final
   void setPartData(TPart* part, TPartData& data, bool nested);
   void resizeGroup(TGroup* group, TPartData& data);
   void roomChanged(const TRoomData& data, bool useFace, TFace face);
+  void selectionChangedCycle();
+  void textureChangedCycle(const std::string& name);
   void afterOpenHooks();
   void resetNewProject();
   void writeDIB(const std::string& fileName, const TDIB& dib, bool asJPEG);

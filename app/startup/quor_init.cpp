@@ -18,7 +18,9 @@
 #include "core/stream/streamfactory.h"
 #include "core/stream/versions.h"
 #include "core/view/view3d.h"
+#include "editor/base/editor.h"
 #include "editor/dimensions/new_dimensions_actions.h"
+#include "editor/partsed.h"
 #include "library/model/libitems.h"
 #include "platform/gl/gl_platform.h"
 #include "platform/program_files.h"
@@ -140,11 +142,16 @@ void RunUnitInitialisations() {
   RegisterPartPluginLight();
   RegisterDimensionActions();
   // The light frames register with the editor's areas.
+  // Both cursor sets, so that switching hands takes effect at the next cursor change.
+  LoadEditorCursors(7100);
+  LoadEditorCursors(8100);
 }
 
 void RunUnitFinalisations() {
   if (!gUnitsInitialised) return;
   gPump.reset();
+  UnloadEditorCursors(8100);
+  UnloadEditorCursors(7100);
   LoadLogoImage("");
   gUnitsInitialised = false;
 }
@@ -199,11 +206,14 @@ void StartupInitialize(const TCommandLine& commandLine) {
   LoadBackgroundTexture(platform::ProgramFolder() + "BKGND.BMP");
   gState.importChain = NewGroupBatch(NewUnlockPositionImportBatch(nullptr).get());
   gState.loadChain = NewUnlockPositionLoadBatch(nullptr);
+  SetImportBatchChain(gState.importChain.get());
+  SetLoadBatchChain(gState.loadChain.get());
   LibraryBatchChains = {&ImportBatchChain, &LoadBatchChain};
   LibraryConfirm = [](const std::string& question) {
     return ShowMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   };
   if (startup.createTextureSubstitute) gState.textureSubstitute = startup.createTextureSubstitute();
+  SetTextureSubstituteHandler(query<ITextureSubstitute>(gState.textureSubstitute.get()).get());
   if (startup.createPrintPreview) gState.printPreview = startup.createPrintPreview();
   gRecentFilesHooks.read = [](const std::string& path) { return expand_path_variables(path); };
   gRecentFilesHooks.write = [](const std::string& path) { return collapse_path_variables(path); };
@@ -229,10 +239,13 @@ bool StartupFinalize() {
   gRecentFilesHooks = {};
   EntityClipboard = nullptr;
   gState.printPreview = nullptr;
+  SetTextureSubstituteHandler(nullptr);
   gState.textureSubstitute = nullptr;
   ReleaseLibraryCache();
   LibraryBatchChains = {};
   LibraryConfirm = nullptr;
+  SetLoadBatchChain(nullptr);
+  SetImportBatchChain(nullptr);
   gState.loadChain = nullptr;
   gState.importChain = nullptr;
   bool written = true;
