@@ -1,5 +1,5 @@
 // A selection change in the 10,000-element project, from the editor's refresh to the window's status
-// texts and command states, against the same change with no window listening.
+// texts and command states, against the same change with no window listening (no frame asked for).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -41,11 +41,14 @@ void BM_SelectionChange(benchmark::State& state) {
     for (auto _ : state) {
       TEntity* figure = elements->getItem(next++ % count);
       TEntity* reference = elements->getItem(next++ % count);
+      // The refresh without a new frame: the picture is the renderer's, not the window's.
       timer.startFigure();
-      editor->select(figure);
+      container->select(figure, false);
+      editor->update(false, false);
       timer.startReference();
       SetEditorHost(nullptr);
-      editor->select(reference);
+      container->select(reference, false);
+      editor->update(false, false);
       SetEditorHost(&form);
       timer.stop(state);
       QApplication::processEvents();
