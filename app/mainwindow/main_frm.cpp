@@ -454,7 +454,6 @@ void TMainForm::createToolbars() {
   for (const TMainToolbarRow& row : MainToolbarRows()) {
     auto* bar = new QToolBar(Text(row.caption), this);
     bar->setObjectName(Text(row.name));
-    bar->setContextMenuPolicy(Qt::PreventContextMenu);
     for (const char* button : row.buttons) {
       if (*button == '|') {
         bar->addSeparator();

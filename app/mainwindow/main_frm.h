@@ -362,7 +362,7 @@ class TMainForm : public TOverlayForm,
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  QMenu* createPopupMenu() override;
 
  private:
   struct TToolbarRow;

@@ -171,20 +171,14 @@ TMainForm::TMainForm(QWidget* parent) : TOverlayForm(parent) {
   connect(_scrollBox, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { _popupMenu->popup(_scrollBox->mapToGlobal(at)); });
   setCentralWidget(_scrollBox);
-  for (QToolBar* bar : _toolbars) {
-    if (toolBarArea(bar) == Qt::TopToolBarArea || toolBarArea(bar) == Qt::LeftToolBarArea)
-      bar->installEventFilter(this);
-  }
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     resize(area.width() * 3 / 4, area.height() * 3 / 4);
   }
-  qApp->installEventFilter(this);
   FormCreate();
 }
 
 TMainForm::~TMainForm() {
-  qApp->removeEventFilter(this);
   FormDestroy();
 }
 
@@ -407,6 +401,13 @@ bool TMainForm::event(QEvent* event) {
       autoSaveFollowState();
       return handled;
     }
+    case QEvent::WindowBlocked:
+    case QEvent::WindowUnblocked: {
+      // A modal window of the application stops the autosave while it runs.
+      const bool handled = TOverlayForm::event(event);
+      autoSaveFollowState();
+      return handled;
+    }
     case QEvent::WindowDeactivate:
       if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == this)
         _lastFocused = focus;
@@ -417,18 +418,11 @@ bool TMainForm::event(QEvent* event) {
   }
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type == QEvent::ContextMenu && qobject_cast<QToolBar*>(watched) &&
-      static_cast<QWidget*>(watched)->parentWidget() == this) {
-    _toolbarPopupMenu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-    return true;
-  }
-  // Modal windows of the application stop the autosave while they run.
-  if (type == QEvent::WindowBlocked || type == QEvent::WindowUnblocked) {
-    if (watched == windowHandle() || watched == this) autoSaveFollowState();
-  }
-  return TOverlayForm::eventFilter(watched, event);
+QMenu* TMainForm::createPopupMenu() {
+  // The toolbars and their docks offer the toolbar menu; the caller frees this copy.
+  auto* menu = new QMenu(this);
+  menu->addActions(_toolbarPopupMenu->actions());
+  return menu;
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
@@ -741,7 +735,8 @@ void TMainForm::ShapeComboChange() {
 // The commands that reach the editor
 
 void TMainForm::FileNewExecute(QAction*) {
-  if (_editor && _editor->canClose()) openFile({});
+  // The editor asks whether the current project may close.
+  openFile({});
 }
 
 void TMainForm::FileOpenExecute(QAction*) {
