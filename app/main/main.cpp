@@ -11,6 +11,7 @@
 
 #include "app/main/termination_signals.h"
 #include "app/mainwindow/main_frm.h"
+#include "app/mainwindow/main_frm_docking.h"
 #include "app/startup/command_line.h"
 #include "app/startup/quor_init.h"
 #include "app/startup/quor_tools.h"
@@ -66,6 +67,9 @@ TMainForm* gMainForm = nullptr;
 // The main window's life: made, fed with the command line, and the loop run until it closes.
 int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   SetMainFormEditorFactory(CreatePartsEditorLink);
+  TMainFormSlots services;
+  AddDockingSlots(services);
+  SetMainFormSlots(std::move(services));
   CreateMainForm(gMainForm);
   platform::SetMainFormPoster(
       [](platform::TWindowMessage message, std::intptr_t wParam, std::intptr_t lParam) {
@@ -92,6 +96,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   FreeOnDemandForms();
   gMainForm = nullptr;
   SetMainFormEditorFactory(nullptr);
+  SetMainFormSlots({});
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "app/mainwindow/main_frm.h"
+#include "app/mainwindow/main_frm_docking.h"
 #include "app/startup/command_line.h"
 #include "app/startup/open_failure.h"
 #include "app/startup/program_settings.h"
@@ -194,11 +195,12 @@ void TMainForm::FormCreate() {
   Step("create", 3);
   // The views frame that fills the camera menu comes with the docking.
   Step("create", 4);
-  // The docking manager's style and floating windows come with the docking.
+  _docking = std::make_unique<TMainFormDocking>(*this);
   Step("create", 5);
   resolveFontSettings();
   Step("create", 6);
   SetMainForm(this);
+  SetDockingHost(_docking.get());
   Step("create", 7);
   // The labels of the ribbon's pages size themselves by their layout.
   Step("create", 8);
@@ -320,6 +322,7 @@ void TMainForm::FormDestroy() {
   Step("destroy", 5);
   Step("destroy", 6);
   SetMainForm(nullptr);
+  SetDockingHost(nullptr);
   Step("destroy", 7);
   _dragDropHandler = nullptr;
   Step("destroy", 8);
@@ -938,9 +941,16 @@ bool TMainForm::showLibraryDialog(const std::string& fileName, std::int32_t kind
   return Slots().show_library_dialog(*this, fileName, kind, tab);
 }
 
-void TMainForm::addToolbar(TToolbarRibbon*) {}
-void TMainForm::addDocker(TDockerForm*) {}
-void TMainForm::removeToolbar(TToolbarRibbon*) {}
+void TMainForm::addToolbar(TToolbarRibbon* toolbar) {
+  _docking->add_toolbar(toolbar);
+}
+void TMainForm::addDocker(TDockerForm* docker) {
+  _docking->add_docker(docker);
+}
+void TMainForm::removeToolbar(TToolbarRibbon* toolbar) {
+  _docking->remove_toolbar(toolbar);
+}
+// The docker's dock stays with the window.
 void TMainForm::removeDocker(TDockerForm*) {}
 
 IPtr<IMainCommands> TMainForm::getCommands() {
