@@ -17,6 +17,7 @@
 
 #include "core/base/interfaced_objects.h"
 #include "core/config/config_intf.h"
+#include "ui/docking/dock_layout.h"
 #include "ui/docking/docker_base.h"
 
 namespace quorix {
@@ -34,18 +35,6 @@ std::string GetLayoutFileName();
 IPtr<IINI> OpenDeskStore(bool useRegistry, bool forWriting);
 // The settings store of the recent files: the application key, else the program's INI file.
 IPtr<IINI> OpenSettingsStore(bool useRegistry, bool forWriting);
-
-// The layout file holds the window's state as base64 in one element.
-inline constexpr qint64 MaxLayoutFileSize = 1 << 20;
-QByteArray EncodeLayout(const QByteArray& state);
-// The state of a layout file's text; none for text that is no layout or does not decode.
-std::optional<QByteArray> DecodeLayout(const QByteArray& text);
-// Reads at most MaxLayoutFileSize bytes; none for a missing, larger or damaged file.
-std::optional<QByteArray> ReadLayoutFile(const std::string& fileName);
-// Through a temporary file beside it; raises when it cannot be written.
-void WriteLayoutFile(const std::string& fileName, const QByteArray& state);
-// Restores only a state that decoded; false (the window as it was) for one Qt refuses.
-bool RestoreLayout(QMainWindow& window, const std::optional<QByteArray>& state);
 
 // The recent files are stored by their list, which the opening of projects makes.
 struct TLayoutRecentFiles {
