@@ -26,7 +26,6 @@ namespace {
 // Where the layout goes in the desktop key when the registry is used.
 constexpr char LayoutSection[] = "layout";
 constexpr char LayoutKey[] = "state";
-// The toolbar layout's sections are nested under this one.
 constexpr char DeskSection[] = "default";
 
 TLayoutRecentFiles& RecentFiles() {
@@ -34,8 +33,17 @@ TLayoutRecentFiles& RecentFiles() {
   return recentFiles;
 }
 
+// The toolbar layout's sections are stored as "default." followed by the section, keys unchanged.
+class TDeskSectionMapper final : public Implements<TSafeInterfacedObject, IINIMapper> {
+ public:
+  std::string mapSection(const std::string& section, const std::string&) override {
+    return std::string(DeskSection) + "." + section;
+  }
+  std::string mapKey(const std::string&, const std::string& key) override { return key; }
+};
+
 IPtr<IINI> DeskMapping(IINI* store) {
-  return CreateINIMapping(store, CreateNestedSectionMapper(DeskSection).get());
+  return CreateINIMapping(store, make<TDeskSectionMapper>());
 }
 
 QString Text(const char* text) {
@@ -56,7 +64,7 @@ TToolDocker* PluginToolDocker(IInterface* plugin) {
 }  // namespace
 
 std::string GetDeskFileName() {
-  return platform::ProgramName() + ".dsk";
+  return "quorix.dsk";
 }
 
 std::string GetLayoutFileName() {

@@ -17,7 +17,6 @@ constexpr char LayoutElement[] = "layout";
 QByteArray EncodeLayout(const QByteArray& state) {
   QByteArray text;
   QXmlStreamWriter writer(&text);
-  writer.setAutoFormatting(true);
   writer.writeStartDocument();
   writer.writeTextElement(LayoutElement, QString::fromLatin1(state.toBase64()));
   writer.writeEndDocument();

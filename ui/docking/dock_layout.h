@@ -1,4 +1,5 @@
-// The docking layout file: the main window's saved state as base64 in one XML element. Reading
+// The docking layout: the main window's saved state as base64 in one XML element, on one line so
+// that a settings store's value holds it too. Reading
 // takes at most MaxLayoutFileSize bytes, and a state is handed to restoreState only once it decoded.
 #pragma once
 

@@ -1,5 +1,7 @@
 // A layout file of any bytes, read and restored on an offscreen main window with docks and
 // toolbars: the window keeps its docks and its central widget, and nothing crashes.
+#include "ui/docking/dock_layout.h"
+
 #include <QApplication>
 #include <QDockWidget>
 #include <QMainWindow>
@@ -8,8 +10,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
-
-#include "ui/docking/dock_layout.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   static const QByteArray saved = window.saveState();
   if (size >= 4 && !saved.isEmpty()) {
     QByteArray changed = saved;
-    const std::uint32_t at = (bytes[0] | bytes[1] << 8 | bytes[2] << 16) % static_cast<std::uint32_t>(saved.size());
+    const std::uint32_t at =
+        (bytes[0] | bytes[1] << 8 | bytes[2] << 16) % static_cast<std::uint32_t>(saved.size());
     changed[at] = static_cast<char>(bytes[3]);
     quorix::RestoreLayout(window, quorix::DecodeLayout(quorix::EncodeLayout(changed)));
   }
