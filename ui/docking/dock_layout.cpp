@@ -1,5 +1,6 @@
 #include "ui/docking/dock_layout.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -11,6 +12,13 @@ namespace quorix {
 namespace {
 
 constexpr char LayoutElement[] = "layout";
+constexpr char DigestAttribute[] = "sha256";
+
+// Qt's restoreState trusts the state it is given (a changed byte can crash it), so a state is
+// restored only when it is the one that was written.
+QString Digest(const QByteArray& state) {
+  return QString::fromLatin1(QCryptographicHash::hash(state, QCryptographicHash::Sha256).toHex());
+}
 
 }  // namespace
 
@@ -18,7 +26,10 @@ QByteArray EncodeLayout(const QByteArray& state) {
   QByteArray text;
   QXmlStreamWriter writer(&text);
   writer.writeStartDocument();
-  writer.writeTextElement(LayoutElement, QString::fromLatin1(state.toBase64()));
+  writer.writeStartElement(LayoutElement);
+  writer.writeAttribute(DigestAttribute, Digest(state));
+  writer.writeCharacters(QString::fromLatin1(state.toBase64()));
+  writer.writeEndElement();
   writer.writeEndDocument();
   return text;
 }
@@ -26,6 +37,7 @@ QByteArray EncodeLayout(const QByteArray& state) {
 std::optional<QByteArray> DecodeLayout(const QByteArray& text) {
   QXmlStreamReader reader(text);
   if (!reader.readNextStartElement() || reader.name() != QLatin1String(LayoutElement)) return std::nullopt;
+  const QString digest = reader.attributes().value(DigestAttribute).toString();
   const QString data = reader.readElementText();
   if (reader.hasError()) return std::nullopt;
   // Nothing may follow the one element.
@@ -35,7 +47,7 @@ std::optional<QByteArray> DecodeLayout(const QByteArray& text) {
   }
   const auto decoded =
       QByteArray::fromBase64Encoding(data.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded || decoded.decoded.isEmpty()) return std::nullopt;
+  if (!decoded || decoded.decoded.isEmpty() || Digest(decoded.decoded) != digest) return std::nullopt;
   return decoded.decoded;
 }
 

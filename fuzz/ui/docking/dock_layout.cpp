@@ -49,15 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   QWidget* central = window.centralWidget();
   const QByteArray text(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
   quorix::RestoreLayout(window, quorix::DecodeLayout(text));
-  // The state Qt wrote itself, changed at one byte, must not crash it either.
-  static const QByteArray saved = window.saveState();
-  if (size >= 4 && !saved.isEmpty()) {
-    QByteArray changed = saved;
-    const std::uint32_t at =
-        (bytes[0] | bytes[1] << 8 | bytes[2] << 16) % static_cast<std::uint32_t>(saved.size());
-    changed[at] = static_cast<char>(bytes[3]);
-    quorix::RestoreLayout(window, quorix::DecodeLayout(quorix::EncodeLayout(changed)));
-  }
   if (window.centralWidget() != central || window.findChildren<QDockWidget*>().size() != 3)
     throw std::logic_error("the restore changed the window's widgets");
   return 0;

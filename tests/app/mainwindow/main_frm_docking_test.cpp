@@ -256,6 +256,9 @@ TEST_F(MainFormDockingTest, ADamagedLayoutFileLeavesTheDesignedLayout) {
   const TDockState designedState = StateOf(designed, library);
   const QByteArray designedBars = designed.saveState();
   form.reset();
+  // A state changed at one byte under the digest it had: Qt would trust it.
+  std::string changed = EncodeLayout(designedBars).toStdString();
+  changed[changed.size() - 20] = changed[changed.size() - 20] == 'A' ? 'B' : 'A';
   const std::string huge =
       "<?xml version=\"1.0\"?><layout>" + std::string(MaxLayoutFileSize, 'A') + "</layout>";
   const std::pair<const char*, std::string> cases[] = {
@@ -263,7 +266,8 @@ TEST_F(MainFormDockingTest, ADamagedLayoutFileLeavesTheDesignedLayout) {
       {"not xml", "\x01\x02garbage"},
       {"foreign element", "<?xml version=\"1.0\"?><docking>AAAA/w==</docking>"},
       {"bad base64", "<?xml version=\"1.0\"?><layout>AAA*A/w==</layout>"},
-      {"state Qt refuses", "<?xml version=\"1.0\"?><layout>AAAA/wAAAAD9AAAAAQ==</layout>"},
+      {"no digest", "<?xml version=\"1.0\"?><layout>" + designedBars.toBase64().toStdString() + "</layout>"},
+      {"changed state", changed},
       {"huge", huge},
   };
   for (const auto& [what, text] : cases) {
