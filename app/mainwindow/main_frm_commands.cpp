@@ -10,6 +10,7 @@
 
 #include "app/mainwindow/main_frm.h"
 #include "app/mainwindow/main_frm_docking.h"
+#include "app/mainwindow/views_fme.h"
 #include "app/startup/command_line.h"
 #include "app/startup/open_failure.h"
 #include "app/startup/program_settings.h"
@@ -334,6 +335,7 @@ void TMainForm::setEditor(std::unique_ptr<IMainFormEditor> editor) {
   if (_editor) {
     DisconnectEvents(_editor->projectEvents(), static_cast<IViewChangeEvents*>(this));
     DisconnectEvents(_editor->cameras(), static_cast<ICameraEvents*>(this));
+    _docking->viewsFrame()->set_cameras(nullptr);
     DisconnectEvents(_editor->editorEvents(), static_cast<IFileNameEvents*>(this));
     _renderSettings = nullptr;
     _editor.reset();
@@ -342,6 +344,7 @@ void TMainForm::setEditor(std::unique_ptr<IMainFormEditor> editor) {
   if (!_editor) return;
   ConnectEvents(_editor->editorEvents(), static_cast<IFileNameEvents*>(this), "Editor -> MainForm");
   ConnectEvents(_editor->cameras(), static_cast<ICameraEvents*>(this), "Cameras -> MainForm");
+  _docking->viewsFrame()->set_cameras(_editor->cameras());
   ConnectEvents(_editor->projectEvents(), static_cast<IViewChangeEvents*>(this), "Container -> MainForm");
   _renderSettings = _editor->renderSettings();
 }

@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QMenu>
+#include <QVBoxLayout>
 #include <exception>
 
 #include "app/mainwindow/main_frm.h"
+#include "app/mainwindow/views_fme.h"
 #include "app/startup/program_settings.h"
 #include "app/startup/quor_tools.h"
 #include "core/base/exception_log.h"
@@ -101,6 +103,19 @@ TMainFormDocking::TMainFormDocking(TMainForm& form) : _form(form) {
   form.setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks |
                       QMainWindow::AllowTabbedDocks | QMainWindow::GroupedDragging);
   form.setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
+  // The scene and the views frame under it make the central area, which never undocks nor
+  // becomes a tab.
+  QWidget* scene = form.takeCentralWidget();
+  auto* area = new QWidget(&form);
+  area->setObjectName("SceneArea");
+  auto* column = new QVBoxLayout(area);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  if (scene) column->addWidget(scene, 1);
+  _viewsFrame = new TViewsFrame(area);
+  _viewsFrame->set_menuitem(form.findChild<QMenu*>("CameraItem"));
+  column->addWidget(_viewsFrame);
+  form.setCentralWidget(area);
   // The plug-ins' strips share one dock at the top, in a bar of its own.
   _topDockBar = new QToolBar(&form);
   _topDockBar->setObjectName("TopDockBar");

@@ -23,6 +23,7 @@
 namespace quorix {
 
 class TMainForm;
+class TViewsFrame;
 class TToolbarDock;
 class TToolbarRibbon;
 
@@ -61,6 +62,8 @@ class TMainFormDocking final : public Implements<TSafeUncountedObject, IDockingH
   // The toolbars whose places are stored: the window's nine, then the plug-ins'.
   std::vector<QWidget*> toolbars() const;
   TToolbarDock* topDock() const { return _topDock; }
+  // The projection and camera tabs under the scene.
+  TViewsFrame* viewsFrame() const { return _viewsFrame; }
   void add_toolbar(TToolbarRibbon* ribbon);
   void remove_toolbar(TToolbarRibbon* ribbon);
   void add_docker(TDockerForm* form);
@@ -76,6 +79,7 @@ class TMainFormDocking final : public Implements<TSafeUncountedObject, IDockingH
   TMainForm& _form;
   QToolBar* _topDockBar = nullptr;
   TToolbarDock* _topDock = nullptr;
+  TViewsFrame* _viewsFrame = nullptr;
   std::vector<QPointer<TToolbarRibbon>> _ribbons;
 };
 

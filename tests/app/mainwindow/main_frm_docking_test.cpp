@@ -172,7 +172,7 @@ TEST_F(MainFormDockingTest, SavedLayoutComesBackAtTheNextCreation) {
     ProgramSettings.features.useRegistry = useRegistry;
     TMainForm& first = make_form();
     ASSERT_TRUE(library && structure && prices);
-    EXPECT_EQ(first.centralWidget(), first.scrollBox());
+    EXPECT_EQ(first.scrollBox()->parentWidget(), first.centralWidget());
     first.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
     first.removeDockWidget(structure->control());
@@ -200,7 +200,7 @@ TEST_F(MainFormDockingTest, SavedLayoutComesBackAtTheNextCreation) {
     EXPECT_EQ(StateOf(second, prices), pricesState);
     EXPECT_EQ(second.toolBarArea(second.toolbar("MoveToolbar")), Qt::BottomToolBarArea);
     EXPECT_TRUE(second.toolbar("AlignToolbar")->isHidden());
-    EXPECT_EQ(second.centralWidget(), second.scrollBox());
+    EXPECT_EQ(second.scrollBox()->parentWidget(), second.centralWidget());
     form.reset();
     fs::remove(roots.program("quorix.layout.xml"));
     for (const fs::path& file : roots.userStore()) fs::remove(file);
@@ -276,7 +276,7 @@ TEST_F(MainFormDockingTest, ADamagedLayoutFileLeavesTheDesignedLayout) {
     TMainForm& window = make_form();
     EXPECT_EQ(StateOf(window, library), designedState);
     EXPECT_EQ(window.saveState(), designedBars);
-    EXPECT_EQ(window.centralWidget(), window.scrollBox());
+    EXPECT_EQ(window.scrollBox()->parentWidget(), window.centralWidget());
     // Nothing loaded is saved over the damaged file either: the file now holds the designed layout.
     form.reset();
     EXPECT_EQ(ReadLayoutFile(roots.program("quorix.layout.xml").string()), designedBars);
