@@ -317,10 +317,18 @@ void TViewsFrame::showEvent(QShowEvent* event) {
 void TViewsFrame::rebuildCameraTabs() {
   _updating = true;
   _cameraTab->setUpdatesEnabled(false);
-  while (_cameraTab->count() > 0) _cameraTab->removeCameraTab(_cameraTab->count() - 1);
+  // One tab per camera in list order: the tabs there are renamed, the rest added or removed, so
+  // that a rebuild of a long list does not lay the row out once per tab.
   const std::int32_t count = _cameras ? _cameras->getCount() : 0;
-  for (std::int32_t i = 0; i < count; ++i)
-    _cameraTab->addTab(QString::fromStdString(_cameras->getItem(i)->getName()));
+  while (_cameraTab->count() > count) _cameraTab->removeCameraTab(_cameraTab->count() - 1);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const QString name = QString::fromStdString(_cameras->getItem(i)->getName());
+    if (i >= _cameraTab->count()) {
+      _cameraTab->addTab(name);
+    } else if (_cameraTab->tabText(i) != name) {
+      _cameraTab->setTabText(i, name);
+    }
+  }
   if (_cameras) _cameraTab->setCurrentIndex(_cameras->getCurrentIndex());
   _cameraTab->setUpdatesEnabled(true);
   _cameraTab->placeButton();
