@@ -415,6 +415,12 @@ void TMainForm::createMenus() {
   connect(_helpTopicsItem, &QAction::triggered, this, [this] { HelpTopicsExecute(nullptr); });
   help->addSeparator();
   addMenuAction(help, "HelpUpdate");
+  help->addSeparator();
+  // The about window comes with the shell's other windows.
+  QAction* about = help->addAction(Text("&О программе..."));
+  about->setObjectName("AboutItem");
+  about->setStatusTip(Text("Показывает информацию о программе, номер версии и авторские права."));
+  about->setEnabled(false);
 
   _popupMenu = new QMenu(this);
   _popupMenu->setObjectName("PopupMenu");
