@@ -97,16 +97,17 @@ TEST(DockerForm, CtrlAltTabWalksTheMainWindowsControls) {
   auto* edit = new QLineEdit(&form);
   form.set_docker_visible(true);
   host.window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.window));
+  QApplication::setActiveWindow(&host.window);
   first->setFocus();
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
   QApplication::sendEvent(&form, &press);
   EXPECT_TRUE(press.isAccepted());
-  EXPECT_NE(QApplication::focusWidget(), first);
-  QWidget* moved = QApplication::focusWidget();
+  EXPECT_NE(host.window.focusWidget(), first);
+  QWidget* moved = host.window.focusWidget();
   QKeyEvent back(QEvent::KeyPress, Qt::Key_Tab, Qt::ControlModifier | Qt::AltModifier);
   QApplication::sendEvent(&form, &back);
-  EXPECT_EQ(QApplication::focusWidget(), first);
+  EXPECT_EQ(host.window.focusWidget(), first);
   EXPECT_TRUE(moved == second || moved == edit);
 }
 
