@@ -60,6 +60,7 @@
 #include "scene/parts/parts_obsolete.h"
 #include "scene/parts/room_info_impl.h"
 #include "scene/shapes/shapes.h"
+#include "ui/docking/tool_dockers.h"
 #include "ui/forms/clr_sbox.h"
 #include "ui/forms/mbox.h"
 #include "ui/forms/vcl_forms_overlay.h"
@@ -126,7 +127,7 @@ void RunUnitInitialisations() {
   RegisterRoomClass();
   IdleEventQueue();
   RegisterObsoletePartClasses();
-  // The tool dockers' hidden parking form belongs to the docking area.
+  InstallToolDockers();
   LoadLogoImage(platform::ProgramFolder() + "LOGO.BMP");
   RegisterProjectInfoClasses();
   RegisterPriceInfoClasses();
@@ -155,10 +156,11 @@ void RunUnitInitialisations() {
 void RunUnitFinalisations() {
   if (!gUnitsInitialised) return;
   gPump.reset();
-  LogoDrawer = nullptr;
-  SetWaitUIFactory(nullptr);
+  UninstallToolDockers();
   UnloadEditorCursors(8100);
   UnloadEditorCursors(7100);
+  LogoDrawer = nullptr;
+  SetWaitUIFactory(nullptr);
   LoadLogoImage("");
   gUnitsInitialised = false;
 }
@@ -220,9 +222,9 @@ void StartupInitialize(const TCommandLine& commandLine) {
     return ShowMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   };
   if (startup.createTextureSubstitute) gState.textureSubstitute = startup.createTextureSubstitute();
+  SetTextureSubstituteHandler(query<ITextureSubstitute>(gState.textureSubstitute.get()).get());
   PreviewTitleSource = &GetTitleText;
   SetPrintPreviewService(create_print_preview_service());
-  SetTextureSubstituteHandler(query<ITextureSubstitute>(gState.textureSubstitute.get()).get());
   gRecentFilesHooks.read = [](const std::string& path) { return expand_path_variables(path); };
   gRecentFilesHooks.write = [](const std::string& path) { return collapse_path_variables(path); };
   EntityClipboard =
@@ -246,9 +248,9 @@ bool StartupFinalize() {
   UnregisterStreamFactories();
   gRecentFilesHooks = {};
   EntityClipboard = nullptr;
+  SetTextureSubstituteHandler(nullptr);
   SetPrintPreviewService(nullptr);
   PreviewTitleSource = nullptr;
-  SetTextureSubstituteHandler(nullptr);
   gState.textureSubstitute = nullptr;
   ReleaseLibraryCache();
   LibraryBatchChains = {};
