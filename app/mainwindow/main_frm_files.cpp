@@ -91,7 +91,8 @@ void TMainForm::RunStartupAction(std::int32_t startupAction) {
 }
 
 void TMainForm::OpenLastProject() {
-  const std::string& fileName = ProgramSettings.general.lastProject;
+  // A copy: closing the current project rewrites the setting.
+  const std::string fileName = ProgramSettings.general.lastProject;
   std::error_code error;
   if (!fileName.empty() && std::filesystem::exists(fileName, error)) open_file(fileName);
 }
