@@ -145,9 +145,9 @@ bool TMainForm::can_close_project() {
   bool may = true;
   CallHooks<IBeforeCloseHook>([this](IBeforeCloseHook* hook) {
     const TMainFormAutomation& automation = MainFormAutomation();
-    const IPtr<IInterface> project = automation.projectWrapperOf && _editor
-                                         ? automation.projectWrapperOf(_editor->partsEditor())
-                                         : nullptr;
+    const IPtr<IInterface> project =
+        automation.projectWrapperOf ? automation.projectWrapperOf(_editor ? _editor->partsEditor() : nullptr)
+                                    : nullptr;
     return hook->beforeClose(project.get());
   });
   INProject* project = _editor ? _editor->project() : nullptr;

@@ -103,8 +103,8 @@ void TMainForm::FilePageSetupExecute(QAction*) {
   const bool handled = CallHooksOr<IPrintHook>([&](IPrintHook* hook) {
     if (!std::exchange(fetched, true)) {
       const TMainFormAutomation& automation = MainFormAutomation();
-      if (automation.projectWrapperOf && _editor)
-        project = automation.projectWrapperOf(_editor->partsEditor());
+      if (automation.projectWrapperOf)
+        project = automation.projectWrapperOf(_editor ? _editor->partsEditor() : nullptr);
     }
     bool answer = false;
     OleCheck(hook->pageSetup(project.get(), answer));
