@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QTest>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "core/base/class_registry.h"
 #include "core/runtime/papi_plugins.h"
 #include "core/stream/class_io.h"
+#include "support/grab_for_review.h"
 #include "support/temp_folder.h"
 #include "support/test_plugin_host.h"
 #include "ui/forms/mbox.h"
@@ -294,6 +296,12 @@ TEST_F(MainFormFilesTest, AnOpenProjectReturnsToTheRecentFilesWhenItCloses) {
     if (auto* menu = qobject_cast<QMenu*>(each)) emit menu->aboutToShow();
   ASSERT_FALSE(list->menuItems().empty());
   EXPECT_EQ(list->menuItems().front()->text(), "&1 /p/B.qpr");
+  if (auto* menu = qobject_cast<QMenu*>(list->getMenuItem()->parent())) {
+    menu->popup({0, 0});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    testing::GrabForReview(*menu, "main_form_recent_files");
+    menu->hide();
+  }
   list->menuItems().front()->trigger();
   EXPECT_EQ(record.projects.back(), "/p/B.qpr");
 }

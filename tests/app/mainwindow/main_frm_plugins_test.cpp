@@ -3,12 +3,14 @@
 
 #include <QDialog>
 #include <QMenu>
+#include <QTest>
 
 #include "app/mainwindow/main_form_links.h"
 #include "app/mainwindow/main_frm.h"
 #include "app/startup/program_settings.h"
 #include "core/runtime/papi_plugins.h"
 #include "prices/print/page_setup.h"
+#include "support/grab_for_review.h"
 #include "support/test_plugin_host.h"
 
 namespace quorix {
@@ -151,6 +153,7 @@ TEST_F(MainFormPluginsTest, WithoutPluginsTheMenusAreEmptyAndTheCommandsHidden) 
   windows.showReports = [&] { ++reports; };
   SetMainFormWindows(windows);
   TMainForm& main = make_form();
+  EXPECT_TRUE(main.action("FileImport")->isEnabled());
   EXPECT_TRUE(open(main.action("FileImport")).empty());
   EXPECT_TRUE(open(main.action("FileExport")).empty());
   for (const char* name : {"ViewDeatails", "HelpUpdate", "ElementExplode"})
@@ -173,7 +176,12 @@ TEST_F(MainFormPluginsTest, AFailingCaptionLeavesAGapAndEachEntryRunsItsOwnPlugi
   EXPECT_EQ(open(main.action("FileImport")), expected);
   EXPECT_EQ(open(main.action("FileImport")), expected);
   EXPECT_EQ(open(main.action("FileExport")), (std::vector<std::pair<std::string, int>>{{"PDF", 0}}));
-  const QList<QAction*> items = main.action("FileImport")->menu()->actions();
+  QMenu* menu = main.action("FileImport")->menu();
+  menu->popup({0, 0});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  testing::GrabForReview(*menu, "main_form_import_menu");
+  menu->hide();
+  const QList<QAction*> items = menu->actions();
   items.back()->trigger();
   EXPECT_TRUE(plugins[0]->runs.empty());
   EXPECT_EQ(plugins[2]->runs, std::vector<IInterface*>{project.get()});
