@@ -2,6 +2,8 @@
 // anchor action of a menu and kept in a section of a settings store.
 #pragma once
 
+#include <QAction>
+#include <QMenu>
 #include <QPointer>
 #include <functional>
 #include <string>
@@ -11,9 +13,6 @@
 #include "app/startup/quor_init.h"
 #include "core/base/interfaced_objects.h"
 #include "core/config/config_intf.h"
-
-class QAction;
-class QMenu;
 
 namespace quorix {
 
