@@ -1,9 +1,10 @@
 // Opening the 10,000-element project from the recent files to its first frame in the window, against
-// loading the same file into a bare container and drawing its first picture of the same size with
-// the same engine.
+// loading the same file into a bare container plus a frame of that project, recalculated, by the
+// window's own renderer.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <chrono>
 #include <filesystem>
 
 #include "app/mainwindow/main_form_editor.h"
@@ -49,9 +50,9 @@ void BM_OpenRecentToFirstFrame(benchmark::State& state) {
     TMainForm form;
     form.showNormal();
     QApplication::processEvents();
-    const IPtr<IImageRenderer> pictures = GetSoftwareRendererFactory()->createExportRenderer();
     auto* recent = dynamic_cast<CMRU*>(form.mru());
     bench::TRatioTimer timer;
+    double loadSeconds = 0;
     for (auto _ : state) {
       recent->add(fileName);
       recent->refreshMenuItems();
@@ -62,16 +63,19 @@ void BM_OpenRecentToFirstFrame(benchmark::State& state) {
       while (!drawn) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
       timer.startReference();
       TContainer* container = make<TContainer>(false);
+      const auto loadStart = std::chrono::steady_clock::now();
       container->loadFromFile(fileName, nullptr, nullptr);
-      const IPtr<INViewEx> view = QueryViewEx(container->getCameras()->getCurrent().get());
-      const TRenderSettingsRec settings = form.renderSettings()->getSettings();
-      const QSize size = form.scrollBox()->size();
-      pictures->render(container, view->getViewInfo(), settings, size.width(), size.height(), false, 0,
-                       nullptr);
+      loadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
       container->free();
+      // The same file's frame by the same renderer, its scene recalculated.
+      drawn = false;
+      form.getEditor()->update(true, false);
+      form.setOnFirstFrame([&] { drawn = true; });
+      while (!drawn) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
       timer.stop(state);
     }
     timer.report(state, "window_ms", "bare_ms");
+    state.counters["bare_load_ms"] = loadSeconds / static_cast<double>(state.iterations()) * 1000;
   }
   std::filesystem::remove(fileName);
   SetMainFormEditorFactory(nullptr);
