@@ -42,15 +42,10 @@ namespace quorix {
 
 namespace {
 
-constexpr const char* kRectangleEntry = "Прямоугольник";
-constexpr const char* kSphereEntry = "Сфера";
 constexpr const char* kOpenFilter = "Файлы проектов (*.sto);;Элементы библиотеки [*.meb] (*.meb)";
 constexpr const char* kSaveFilter = "Файлы проектов (*.sto)";
 constexpr const char* kOpenTitle = "Открыть";
 constexpr const char* kSaveTitle = "Сохранить проект как";
-constexpr int kShapeComboVisibleItems = 25;
-// How long after the last resize of a burst the scene is drawn in full again.
-constexpr int kResizeSettleMs = 150;
 
 const char* const kQualityActions[] = {"ViewWireframe", "ViewWhite", "ViewColors", "ViewTextures"};
 const char* const kAxesActions[] = {"ViewAxesNone", "ViewAxesObject", "ViewAxesScene"};
@@ -415,6 +410,12 @@ void TMainForm::createMenus() {
   connect(_helpTopicsItem, &QAction::triggered, this, [this] { HelpTopicsExecute(nullptr); });
   help->addSeparator();
   addMenuAction(help, "HelpUpdate");
+  help->addSeparator();
+  // The about window comes with the shell's other windows.
+  QAction* about = help->addAction(Text("&О программе..."));
+  about->setObjectName("AboutItem");
+  about->setStatusTip(Text("Показывает информацию о программе, номер версии и авторские права."));
+  about->setEnabled(false);
 
   _popupMenu = new QMenu(this);
   _popupMenu->setObjectName("PopupMenu");

@@ -47,6 +47,10 @@ class TMainForm;
 class TUnitSpinEdit;
 struct IClosedShape;
 
+// The entries of ShapeCombo that hold no template.
+inline constexpr const char* RectangleShapeEntry = "Прямоугольник";
+inline constexpr const char* SphereShapeEntry = "Сфера";
+
 // One command of the window: its name (tests and toolbars find the action by it), category,
 // caption with "&" before the accelerator, hint "short|long" (tool tip | status bar), shortcut,
 // tag and what running it does.
@@ -155,6 +159,9 @@ class TMainForm : public TOverlayForm,
   static constexpr int StatusBitmapSize = 13;
   // The first image of the dimension actions in the window's strip.
   static constexpr std::int32_t DimensionImageBase = 93;
+  // How long after the last resize of a burst the scene is drawn in full again.
+  static constexpr int ResizeSettleMs = 150;
+  static constexpr int ShapeComboVisibleItems = 25;
 
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;

@@ -156,7 +156,7 @@ TMainForm::TMainForm(QWidget* parent) : TOverlayForm(parent) {
   _orbitTimer->setInterval(10);
   _resizeTimer = new QTimer(this);
   _resizeTimer->setSingleShot(true);
-  _resizeTimer->setInterval(150);
+  _resizeTimer->setInterval(ResizeSettleMs);
   connect(_resizeTimer, &QTimer::timeout, this, [this] { endResizeBurst(); });
   _fileDialogs = CreateMainFileDialogs(this);
   createActions();
@@ -262,7 +262,7 @@ void TMainForm::FormCreate() {
   if (EditorFactory()) setEditor(EditorFactory()(_scrollBox));
   Step("create", 25);
   FillShapeTemplates(ShapeTemplatesFolder);
-  _shapeCombo->setMaxVisibleItems(25);
+  _shapeCombo->setMaxVisibleItems(ShapeComboVisibleItems);
   connect(_shapeCombo, &QComboBox::currentIndexChanged, this, [this](int) { ShapeComboChange(); });
   _shapeCombo->setCurrentIndex(0);
   ShapeComboChange();
@@ -686,7 +686,7 @@ void TMainForm::dimensionActionUpdate(QAction* action, TValidCommands commands) 
 void TMainForm::FillShapeTemplates(const std::string& folder) {
   _shapeCombo->clear();
   _shapes.clear();
-  _shapeCombo->addItem(QString::fromUtf8("Прямоугольник"));
+  _shapeCombo->addItem(QString::fromUtf8(RectangleShapeEntry));
   _shapes.emplace_back();
   const QDir dir(QString::fromStdString(folder));
   if (!folder.empty() && dir.exists()) {
@@ -705,7 +705,7 @@ void TMainForm::FillShapeTemplates(const std::string& folder) {
     }
   }
   if (ProgramSettings.features.sphere) {
-    _shapeCombo->addItem(QString::fromUtf8("Сфера"));
+    _shapeCombo->addItem(QString::fromUtf8(SphereShapeEntry));
     _shapes.emplace_back();
   }
 }

@@ -487,7 +487,7 @@ TEST_F(MainFormTest, ShapeComboListsTheTemplatesThatLoad) {
   ProgramSettings.features.sphere = false;
   TMainForm& main = make_form();
   ASSERT_EQ(main.shapeCombo()->count(), 1);
-  EXPECT_EQ(main.shapeCombo()->itemText(0), "Прямоугольник");
+  EXPECT_EQ(main.shapeCombo()->itemText(0), RectangleShapeEntry);
 
   CreateShapeSaver(CreateClosedShape(1).get())->saveToFile(folder.file("Арка.shp"));
   std::ofstream(folder.file("broken.shp")) << "not a shape";
@@ -498,7 +498,7 @@ TEST_F(MainFormTest, ShapeComboListsTheTemplatesThatLoad) {
   ProgramSettings.features.sphere = true;
   main.FillShapeTemplates(folder.path());
   ASSERT_EQ(main.shapeCombo()->count(), 3);
-  EXPECT_EQ(main.shapeCombo()->itemText(2), "Сфера");
+  EXPECT_EQ(main.shapeCombo()->itemText(2), SphereShapeEntry);
 }
 
 TEST_F(MainFormTest, CreationAndDestructionRunTheirStepsInOrder) {
