@@ -391,6 +391,18 @@ TEST_F(MainFormFilesTest, AModifiedProjectIsOfferedToBeSaved) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(MainFormFilesTest, ATemplateOpensAsAnUnnamedProject) {
+  TMainForm& main = make_form();
+  main.open_template("/p/kitchen.tpl");
+  EXPECT_EQ(record.projects, std::vector<std::string>{"/p/kitchen.tpl"});
+  EXPECT_EQ(editor->name, "");
+  editor->isModified = true;
+  dialogs->saveName = "/p/mine.qpr";
+  answers = {IDYES};
+  EXPECT_TRUE(main.can_close_project());
+  EXPECT_EQ(record.saved, std::vector<std::string>{"/p/mine.qpr"});
+}
+
 TEST_F(MainFormFilesTest, DropsInsertElementsUntilAProjectOpens) {
   TMainForm& main = make_form();
   ASSERT_TRUE(main.open_file("/p/room.qpr"));
