@@ -155,10 +155,10 @@ void RunUnitInitialisations() {
 void RunUnitFinalisations() {
   if (!gUnitsInitialised) return;
   gPump.reset();
-  UnloadEditorCursors(8100);
-  UnloadEditorCursors(7100);
   LogoDrawer = nullptr;
   SetWaitUIFactory(nullptr);
+  UnloadEditorCursors(8100);
+  UnloadEditorCursors(7100);
   LoadLogoImage("");
   gUnitsInitialised = false;
 }
@@ -220,9 +220,9 @@ void StartupInitialize(const TCommandLine& commandLine) {
     return ShowMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   };
   if (startup.createTextureSubstitute) gState.textureSubstitute = startup.createTextureSubstitute();
-  SetTextureSubstituteHandler(query<ITextureSubstitute>(gState.textureSubstitute.get()).get());
   PreviewTitleSource = &GetTitleText;
   SetPrintPreviewService(create_print_preview_service());
+  SetTextureSubstituteHandler(query<ITextureSubstitute>(gState.textureSubstitute.get()).get());
   gRecentFilesHooks.read = [](const std::string& path) { return expand_path_variables(path); };
   gRecentFilesHooks.write = [](const std::string& path) { return collapse_path_variables(path); };
   EntityClipboard =
