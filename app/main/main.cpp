@@ -86,7 +86,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   CatchTerminationSignals([] {
     if (gMainForm) gMainForm->close();
   });
-  gMainForm->handleCommandLine(commandLine);
+  gMainForm->command_line(commandLine);
   LogMilestone("window");
   gMainForm->setOnFirstFrame([] { LogMilestone("frame"); });
   const int result = application.exec();

@@ -213,7 +213,7 @@ void TMainForm::FormCreate() {
     }
   }
   Step("create", 9);
-  // The recent files come with the opening and closing of projects.
+  createRecentFiles();
   Step("create", 10);
   // The status bar's pictures are drawn with the bar.
   Step("create", 11);
@@ -272,8 +272,7 @@ void TMainForm::FormCreate() {
   Step("create", 26);
   if (const IPtr<IPluginHost> host = GetPluginHost(); host && BuiltinPlugins()) BuiltinPlugins()(host.get());
   Step("create", 27);
-  // The details submenu shows once a plug-in can show details.
-  action("ViewDeatails")->setVisible(false);
+  bindPluginMenus();
   Step("create", 28);
   if (Slots().add_plugin_dockers) Slots().add_plugin_dockers(*this);
   Step("create", 29);
@@ -349,17 +348,6 @@ void TMainForm::setEditor(std::unique_ptr<IMainFormEditor> editor) {
   _renderSettings = _editor->renderSettings();
 }
 
-void TMainForm::handleCommandLine(const TCommandLine& commandLine) {
-  // The engine was chosen when the editor was made: the switches take effect at the next start.
-  if (commandLine.hasSwitch("opengl")) ProgramSettings.display.openglUse = true;
-  if (commandLine.hasSwitch("software")) ProgramSettings.display.openglUse = false;
-  // Started for automation, the window stays hidden and opens nothing.
-  const bool embedded = commandLine.isEmbedded();
-  if (!embedded) show();
-  if (embedded) return;
-  if (const std::optional<std::string> fileName = commandLine.getFileName()) openFile(*fileName);
-}
-
 void TMainForm::setOnFirstFrame(std::function<void()> onFirstFrame) {
   // The renderer exists once the scene area's surface does; the first frame asked for from then on
   // ends with the renderer's done event, which the editor listens to as well.
@@ -387,7 +375,7 @@ void TMainForm::setOnFirstFrame(std::function<void()> onFirstFrame) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (_editor && !_editor->canClose()) {
+  if (!FormCloseQuery()) {
     event->ignore();
     return;
   }
@@ -516,10 +504,6 @@ void TMainForm::currentChanged(INCameras* cameras, INView*) {
   cameras_changed(cameras);
 }
 
-void TMainForm::scrollbox_created(TClearScrollbox*) {
-  // File drops on the scene come with the opening of files.
-}
-
 void TMainForm::scrollbox_destroyed(TClearScrollbox*) {
   _dragDropHandler = nullptr;
 }
@@ -595,7 +579,7 @@ void TMainForm::setFlags(TEditorFlags flags) {
 }
 
 bool TMainForm::canCloseProject() {
-  return !Slots().can_close_project || Slots().can_close_project(*this);
+  return can_close_project();
 }
 
 void TMainForm::setStatusTexts(const std::string& origin, const std::string& extent) {
@@ -645,6 +629,8 @@ void TMainForm::update_commands(TValidCommands commands) {
     for (QAction* each : _validCommandActions[command])
       each->setEnabled(on && !_pendingActions.contains(each));
   }
+  HelpUpdateUpdate();
+  ElementExplodeUpdate();
   SyncPopupMenu();
   if (!action("ElementDimension")->isEnabled() && _editor && _editor->mode() == emDimension) {
     _editor->setMode(emSelect);
@@ -925,23 +911,11 @@ void TMainForm::selectMaterial(const std::string& fileName) {
 }
 
 bool TMainForm::openFile(const std::string& fileName) {
-  if (!_editor) return false;
-  try {
-    const bool opened = _editor->openFile(fileName);
-    update_caption();
-    refreshCommands();
-    if (opened) LogMilestone("opened");
-    return opened;
-  } catch (...) {
-    ReportOpenFailure(fileName, std::current_exception());
-    update_caption();
-    return false;
-  }
+  return open_file(fileName);
 }
 
 bool TMainForm::showLibraryDialog(const std::string& fileName, std::int32_t kind, std::int32_t tab) {
-  if (kind < 0 || !Slots().show_library_dialog) return false;
-  return Slots().show_library_dialog(*this, fileName, kind, tab);
+  return show_library_dialog(fileName, kind, tab);
 }
 
 void TMainForm::addToolbar(TToolbarRibbon* toolbar) {
