@@ -79,12 +79,6 @@ struct INHook_before_project_close : virtual IInterface {
   virtual void execute(INProject* project, bool& may) = 0;
 };
 
-// A plug-in's tool window: docker answers IDocker.
-struct IDockerHook : virtual IInterface {
-  static constexpr TGUID iid = "{40F7E156-F3BD-450B-B6A5-CB16FC734AD9}"_guid;
-  virtual HRESULT getDocker(IPtr<IInterface>& docker) = 0;
-};
-
 // An entry of the File menu's Import submenu.
 struct IImportPlugin : virtual IInterface {
   static constexpr TGUID iid = "{73326794-2F24-4E1A-81DA-35F96DA146E5}"_guid;
