@@ -397,7 +397,9 @@ IPtr<IControlRenderer> TPartsEditor::createControlRenderer() {
     // A GL engine that cannot draw here would leave a dead view: the software engine takes over
     // (the stored choice of engine stays as it is).
     HandleApplicationException(std::current_exception());
-    creator->setFactory(GetSoftwareRendererFactory());
+    // Switched after this surface's own set-up has returned: the switch makes a new surface.
+    QMetaObject::invokeMethod(
+        qApp, [creator] { creator->setFactory(GetSoftwareRendererFactory()); }, Qt::QueuedConnection);
     return nullptr;
   }
 }
