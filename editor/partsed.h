@@ -50,6 +50,7 @@ class TPartsEditor;
 class TGroup;
 class TPart;
 class CDimensionView;
+struct TStateVariables;
 struct IBatchProcessor;
 struct IClosedShape;
 struct IWaitUI;
@@ -184,6 +185,13 @@ class CStateManager final : public smachine::CStateManager<TPartsEditor> {
 
   bool captured() const { return _captured; }
 
+  // What the states keep between events: where a wait goes next, the button of the last press,
+  // the selection's centre when a move began, and the states' own record (made by the states).
+  CStateClass nextState = nullptr;
+  TMouseButton button = mbLeft;
+  TVector_4 origin{};
+  std::shared_ptr<TStateVariables> variables;
+
  private:
   class TInput;
   void hideDragImage();
@@ -207,7 +215,8 @@ const TEditorStates& EditorStates();
 
 // The interactive moves of the selection; empty until their area fills them.
 struct TSelectionMoves {
-  std::function<void(TPartsEditor& editor, float3& delta, bool checkCollisions, bool checkRoom, bool checkSnaps)>
+  std::function<void(TPartsEditor& editor, float3& delta, bool checkCollisions, bool checkRoom,
+                     bool checkSnaps)>
       move;
   std::function<void(TPartsEditor& editor, const float3& delta)> rotate;
 };
@@ -232,7 +241,8 @@ enum class TPropertiesPage : std::uint8_t { general, material, size };
 struct TEditorDialogs {
   // The element properties dialog on the project, filled from data; apply is its OK and Apply,
   // which writes the dialog's data and gets back what the dialog then shows.
-  std::function<void(TContainer* container, TPartData data, const std::function<TPartData(const TPartData&)>& apply)>
+  std::function<void(TContainer* container, TPartData data,
+                     const std::function<TPartData(const TPartData&)>& apply)>
       elementProperties;
   // The page the element properties dialog opens on next.
   std::function<void(TPropertiesPage page)> selectElementPage;
@@ -321,9 +331,9 @@ inline constexpr std::string_view SCannotCreateFile = "Cannot create file \"%s\"
 // Six pictures in TFace order.
 using TCubeImage = std::array<TDIBHolder, 6>;
 
-class TPartsEditor final
-    : public Implements<TEditor, IRendererRequest, ICameraEvents, IDimensionsEvents, IViewChangeEvents,
-                        IFormatSettingsEvents, IRendererFactoryEvents, ISelectionEvents, ITextureCacheEvents> {
+class TPartsEditor final : public Implements<TEditor, IRendererRequest, ICameraEvents, IDimensionsEvents,
+                                             IViewChangeEvents, IFormatSettingsEvents, IRendererFactoryEvents,
+                                             ISelectionEvents, ITextureCacheEvents> {
  public:
   explicit TPartsEditor(TClearScrollbox* aControl);
   ~TPartsEditor() override;

@@ -18,6 +18,7 @@
 #include "core/config/paths.h"
 #include "core/config/registry.h"
 #include "editor/partsed.h"
+#include "editor/partsed_states.h"
 #include "library/model/libitems.h"
 #include "platform/program_files.h"
 #include "prices/model/price_data.h"
@@ -285,6 +286,7 @@ class CSavedSettingsFilter final : public Implements<TSafeInterfacedObject, ICon
 void RegisterAreaSettings(IConfiguration* configuration) {
   RegisterContainerSettings(configuration);
   RegisterEditorSettings(configuration);
+  RegisterEditorStateSettings(configuration);
   RegisterFlatShapeSettings(configuration);
   RegisterMaterialSettings(configuration);
   RegisterScanSettings(configuration);

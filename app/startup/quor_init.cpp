@@ -21,6 +21,7 @@
 #include "editor/base/editor.h"
 #include "editor/dimensions/new_dimensions_actions.h"
 #include "editor/partsed.h"
+#include "editor/partsed_states.h"
 #include "editor/partsed_transforms.h"
 #include "library/model/libitems.h"
 #include "platform/gl/gl_platform.h"
@@ -143,6 +144,7 @@ void RunUnitInitialisations() {
   RegisterPartPluginLight();
   RegisterDimensionActions();
   InstallSelectionMoves();
+  InstallEditorStates();
   // The light frames register with the editor's areas.
   // Both cursor sets, so that switching hands takes effect at the next cursor change.
   LoadEditorCursors(7100);

@@ -14,25 +14,16 @@
 namespace quorix::editor_test {
 namespace {
 
-class TTransformsTest : public TEditorTest {
+class TTransformsTest : public TRecordedEditorTest {
  protected:
   TTransformsTest() {
-    renderer_creator()->setFactory(&factory);
-    box->resize(400, 300);
-    box->show();
     InstallSelectionMoves();
-    working = container()->getWorkingBox();
-    cursor().set_box(working);
     cursor().axis = yAxis;
   }
   ~TTransformsTest() override {
     SetSelectionMoves({});
     SnapGridSteps = {0.1, 0.1, 0.1};
-    renderer_creator()->setFactory(GetSoftwareRendererFactory());
   }
-
-  TRecordingRenderer& renderer() { return *factory.last; }
-  TCursor3D& cursor() { return *renderer().getCursor(); }
 
   // A selected board whose box starts at the offsets (model units) from the working box's minimum.
   TFlatShape* selectedBoard(double x, double y, double z, double sx, double sy, double sz) {
@@ -54,9 +45,6 @@ class TTransformsTest : public TEditorTest {
     cursor().set_location(MakeVector(working.xMin + x, working.yMin + y, working.zMin + z));
     cursor().set_reference(cursor().get_location());
   }
-
-  TRecordingRendererFactory factory;
-  TBox working;
 };
 
 TEST_F(TTransformsTest, MovesAndResizesLandOnTheGridAndKeepTheCursorAxis) {

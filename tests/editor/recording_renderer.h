@@ -8,8 +8,11 @@
 
 #include "core/base/interfaced_objects.h"
 #include "core/view/cur3d.h"
+#include "editor_fixture.h"
 #include "render/data/renderer_intf.h"
+#include "render/software/software_renderers.h"
 #include "scene/container/figures_container.h"
+#include "scene/entities/figures_entity_list.h"
 
 namespace quorix::editor_test {
 
@@ -24,6 +27,7 @@ class TRecordingRenderer final : public Implements<TSafeInterfacedObject, IContr
   std::function<TVector_4(const TPoint&)> pointToScene;
   std::function<TPickResult(const TPoint&, bool insideSelectionOnly)> pick;
   std::function<TPickResult(const TPoint&)> pickFace;
+  std::function<std::vector<TEntity*>(const TPoint&)> under;
   bool handle = false;
   int renders = 0;
   int previews = 0;
@@ -56,8 +60,14 @@ class TRecordingRenderer final : public Implements<TSafeInterfacedObject, IContr
     return pickFace ? pickFace(point) : TPickResult{};
   }
   bool findHandle(const TPoint&) override { return handle; }
-  IPtr<IEntityList> correlatePoint(const TPoint&) override { return nullptr; }
-  IPtr<IEntityList> correlateFrame(const TRect&) override { return nullptr; }
+  IPtr<IEntityList> correlatePoint(const TPoint& point) override {
+    const IPtr<IEntityList> list = CreateEntityList();
+    if (under) {
+      for (TEntity* entity : under(point)) list->add(entity);
+    }
+    return list;
+  }
+  IPtr<IEntityList> correlateFrame(const TRect&) override { return CreateEntityList(); }
   void activate() override { ++activations; }
   void deactivate() override { --activations; }
   void showFrame(const TRect&) override {}
@@ -84,6 +94,25 @@ class TRecordingRendererFactory final : public CRendererFactory {
     return IPtr<IControlRenderer>(last.get());
   }
   mutable IPtr<TRecordingRenderer> last;
+};
+
+// The editor on a shown control drawn by a recording renderer.
+class TRecordedEditorTest : public TEditorTest {
+ protected:
+  TRecordedEditorTest() {
+    renderer_creator()->setFactory(&factory);
+    box->resize(400, 300);
+    box->show();
+    working = container()->getWorkingBox();
+    cursor().set_box(working);
+  }
+  ~TRecordedEditorTest() override { renderer_creator()->setFactory(GetSoftwareRendererFactory()); }
+
+  TRecordingRenderer& renderer() { return *factory.last; }
+  TCursor3D& cursor() { return *renderer().getCursor(); }
+
+  TRecordingRendererFactory factory;
+  TBox working;
 };
 
 }  // namespace quorix::editor_test
