@@ -91,7 +91,8 @@ std::string Printf(std::string_view pattern, std::int32_t value) {
   return out;
 }
 
-std::string Printf3(std::string_view pattern, const std::string& a, const std::string& b, const std::string& c) {
+std::string Printf3(std::string_view pattern, const std::string& a, const std::string& b,
+                    const std::string& c) {
   std::string out;
   const std::string* values[] = {&a, &b, &c};
   std::size_t next = 0;
@@ -239,6 +240,7 @@ class TPartsEditor::TControlHooks final : public QObject {
     if (_surface) _surface->removeEventFilter(this);
     _surface = surface;
     if (_surface) _surface->installEventFilter(this);
+    _editor.watchDragDrop(surface);
   }
   QWidget* surface() const { return _surface; }
 
@@ -298,7 +300,8 @@ TPartsEditor::TPartsEditor(TClearScrollbox* aControl) : Implements(aControl) {
       if (editor->_hooks->surface() == window) editor->showPicture(picture, changed);
     }
   });
-  ConnectEvents(renderer_creator().get(), static_cast<IRendererFactoryEvents*>(this), "rendererCreator -> PartsEditor");
+  ConnectEvents(renderer_creator().get(), static_cast<IRendererFactoryEvents*>(this),
+                "rendererCreator -> PartsEditor");
   AddEventListener(ITextureCacheEvents::iid, static_cast<ITextureCacheEvents*>(this));
   ConnectEvents(InputFormatSettings.get(), static_cast<IFormatSettingsEvents*>(this),
                 "dimensionFormatSettings -> PartsEditor");
@@ -456,7 +459,8 @@ void TPartsEditor::showPicture(const QImage& picture, const TRect& changed) {
     return;
   }
   _picture = picture;
-  surface->update(QRect(changed.Left, changed.Top, changed.Right - changed.Left, changed.Bottom - changed.Top));
+  surface->update(
+      QRect(changed.Left, changed.Top, changed.Right - changed.Left, changed.Bottom - changed.Top));
 }
 
 void TPartsEditor::rendererDone() {
@@ -477,7 +481,8 @@ INCameras* TPartsEditor::getCameras() const {
 }
 
 void TPartsEditor::setOrientation(TNViewOrientation value) {
-  if (auto* dimensions = dynamic_cast<CDimensions*>(_container->getNdimensions())) dimensions->setOrientation(value);
+  if (auto* dimensions = dynamic_cast<CDimensions*>(_container->getNdimensions()))
+    dimensions->setOrientation(value);
   if (TViewInfo* view = getViewInfo()) view->setOrientation(value);
 }
 
@@ -496,14 +501,22 @@ void TPartsEditor::setMode(TEditorMode value) {
   const TEditorStates& states = EditorStates();
   CStateManager::CStateClass next = nullptr;
   switch (value) {
-    case emSelect: next = states.select; break;
-    case emInsert: next = states.insert; break;
+    case emSelect:
+      next = states.select;
+      break;
+    case emInsert:
+      next = states.insert;
+      break;
     case emDimension:
       validate_dimension_layer();
       next = states.dimensionInsert;
       break;
-    case emPickup: next = states.eyedropper; break;
-    case emZoom: next = states.waitZoom; break;
+    case emPickup:
+      next = states.eyedropper;
+      break;
+    case emZoom:
+      next = states.waitZoom;
+      break;
   }
   if (next) _stateManager->setState(next);
   if (host) host->setMode(value);
@@ -577,12 +590,14 @@ std::int32_t TPartsEditor::quarterTurnsForFace(TFace face) const {
 // ---- refresh -------------------------------------------------------------------------------------
 
 std::string TPartsEditor::formatLength(double x) const {
-  return InputFormatSettings ? InputFormatSettings->formatValue(1, x * ToMetres) : std::to_string(x * ToMetres);
+  return InputFormatSettings ? InputFormatSettings->formatValue(1, x * ToMetres)
+                             : std::to_string(x * ToMetres);
 }
 
 void TPartsEditor::update(bool recalc, bool redraw) {
   if (_clearSnaps) TSnapHook::clear(_container->getNProject());
-  for (const IPtr<IEditorEvents>& target : EventTargets<IEditorEvents>(&_eventSource)) target->beforeRefresh(this);
+  for (const IPtr<IEditorEvents>& target : EventTargets<IEditorEvents>(&_eventSource))
+    target->beforeRefresh(this);
   CallHooks<IBeforeRefreshHook>([](IBeforeRefreshHook* hook) { hook->beforeRefresh(); });
 
   ISelectedEntityList* selection = _container->getSelection();
@@ -591,10 +606,10 @@ void TPartsEditor::update(bool recalc, bool redraw) {
     if (n > 0) {
       const TBox box = _container->getSelectionBox();
       const TBox work = _container->getWorkingBox();
-      host->setStatusTexts(Printf3(SStatusText, formatLength(box.xMin - work.xMin), formatLength(box.yMin - work.yMin),
-                                   formatLength(box.zMin - work.zMin)),
-                           Printf3(SStatusText, formatLength(box.xMax - box.xMin), formatLength(box.yMax - box.yMin),
-                                   formatLength(box.zMax - box.zMin)));
+      host->setStatusTexts(Printf3(SStatusText, formatLength(box.xMin - work.xMin),
+                                   formatLength(box.yMin - work.yMin), formatLength(box.zMin - work.zMin)),
+                           Printf3(SStatusText, formatLength(box.xMax - box.xMin),
+                                   formatLength(box.yMax - box.yMin), formatLength(box.zMax - box.zMin)));
     } else {
       host->clearStatusTexts();
     }
@@ -613,7 +628,8 @@ void TPartsEditor::update(bool recalc, bool redraw) {
   }
   if (_renderer) _renderer->render(recalc, redraw, true, getPreview(), _lazyRefresh);
   _updated = true;
-  for (const IPtr<IEditorEvents>& target : EventTargets<IEditorEvents>(&_eventSource)) target->afterRefresh(this);
+  for (const IPtr<IEditorEvents>& target : EventTargets<IEditorEvents>(&_eventSource))
+    target->afterRefresh(this);
   CallHooks<IAfterRefreshHook>([](IAfterRefreshHook* hook) { hook->afterRefresh(); });
   CallHooks<IViewRefreshedPlugin>([](IViewRefreshedPlugin* hook) { return hook->viewRefreshed(); });
 }
@@ -686,7 +702,8 @@ void TPartsEditor::ZoomCustom(std::int32_t aDelta) {
       view->translateWorld(aDelta, false);
     } else {
       const std::int32_t e = -aDelta;
-      const double focus = e > 0 ? view->getFocus() * (1 + ZoomStep * e) : view->getFocus() / (1 - ZoomStep * e);
+      const double focus =
+          e > 0 ? view->getFocus() * (1 + ZoomStep * e) : view->getFocus() / (1 - ZoomStep * e);
       if (!std::isfinite(focus)) throw EZeroDivide();
       view->setFocus(focus);
       DisplayFocus = focus;
@@ -828,8 +845,9 @@ void TPartsEditor::dimensionsChanged(INDimensions*, TNUpdateFlags flags) {
 void TPartsEditor::viewChanged(INView*) {
   Reacted([&] {
     updateScrollBars();
-    CallHooks<INHook_after_view_changed>(
-        [this](INHook_after_view_changed* hook) { hook->execute(_container->getNProject()->getCamera().get()); });
+    CallHooks<INHook_after_view_changed>([this](INHook_after_view_changed* hook) {
+      hook->execute(_container->getNProject()->getCamera().get());
+    });
     update(true, true);
   });
 }
@@ -918,8 +936,8 @@ class CStateManager::TInput final : public QObject {
       case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint at = mouse->position().toPoint();
-        _manager.mouseUp(watched, ButtonOf(mouse->button()), ShiftStateOf(mouse->modifiers(), mouse->buttons()),
-                         at.x(), at.y());
+        _manager.mouseUp(watched, ButtonOf(mouse->button()),
+                         ShiftStateOf(mouse->modifiers(), mouse->buttons()), at.x(), at.y());
         return true;
       }
       case QEvent::KeyPress:
@@ -942,16 +960,20 @@ class CStateManager::TInput final : public QObject {
  private:
   static TMouseButton ButtonOf(Qt::MouseButton button) {
     switch (button) {
-      case Qt::RightButton: return mbRight;
-      case Qt::MiddleButton: return mbMiddle;
-      default: return mbLeft;
+      case Qt::RightButton:
+        return mbRight;
+      case Qt::MiddleButton:
+        return mbMiddle;
+      default:
+        return mbLeft;
     }
   }
 
   CStateManager& _manager;
 };
 
-CStateManager::CStateManager(TPartsEditor* editor, CStateClass initialState) : _input(std::make_unique<TInput>(*this)) {
+CStateManager::CStateManager(TPartsEditor* editor, CStateClass initialState)
+    : _input(std::make_unique<TInput>(*this)) {
   create(editor, initialState);
 }
 

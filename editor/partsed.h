@@ -396,6 +396,13 @@ class TPartsEditor final : public Implements<TEditor, IRendererRequest, ICameraE
   TPoint getEndPt() const { return _endPt; }
   void setEndPt(TPoint value) { _endPt = value; }
 
+  // The drags of library items and plug-in objects over the control: whether the object is
+  // accepted there, and its drop.
+  bool controlDragOver(IDragObject* source, std::int32_t X, std::int32_t Y, TDragState state);
+  void controlDragDrop(IDragObject* source, std::int32_t X, std::int32_t Y);
+  // The surface's drag events go to the two above.
+  void watchDragDrop(QWidget* surface);
+
   // Quarter turns about y for an element inserted against a surface of the face.
   std::int32_t quarterTurnsForFace(TFace face) const;
   // A hidden current dimension layer gets a new visible layer after it, made current.
@@ -571,7 +578,8 @@ class TPartsEditor final : public Implements<TEditor, IRendererRequest, ICameraE
   std::unique_ptr<CStateManager> _stateManager;
   std::unique_ptr<TControlHooks> _hooks;
   std::unique_ptr<TRendererFace> _rendererFace;
-  QImage _picture;  // the software engine's last frame
+  QImage _picture;                     // the software engine's last frame
+  std::unique_ptr<QObject> _dragDrop;  // the surface's drag events
 };
 
 }  // namespace quorix

@@ -79,7 +79,7 @@ class TRecordingRenderer final : public Implements<TSafeInterfacedObject, IContr
  private:
   TContainer* _container;
   IPtr<IRenderSettings> _settings;
-  IPtr<IDragObject> _dragObject;
+  IDragObject* _dragObject = nullptr;  // uncounted, as drag objects are
   TCursor3D _cursor;
   TFrameDoneEvent _onDone;
   bool _noLightWarning = false;
