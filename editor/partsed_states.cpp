@@ -25,8 +25,8 @@
 namespace quorix {
 
 bool PersistentDragDrop = true;
-bool Show3DCursor = false;
-bool CloneAtPlace = false;
+bool Show3DCursor = true;
+bool CloneAtPlace = true;
 
 const CSelectState SelectState{};
 const CWaitState WaitState{};

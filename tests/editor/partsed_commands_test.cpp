@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/base/exceptions.h"
-#include "editor/partsed.h"
 #include "core/geometry/papi_hooks.h"
+#include "editor/partsed.h"
 #include "platform/system_clipboard.h"
 #include "scene/container/figures_clipboard.h"
 #include "scene/entities/pimp_structure_entity.h"
@@ -120,8 +120,8 @@ TEST_F(TCommandsTest, MaterialsSkipFixedPartsAndNestedIgnoringOnes) {
   data.pdUsedFields = PartDataField(pdfMaterial);
   editor->setEntityData(group, data, false);
   editor->setEntityData(fixed, data, false);
-  EXPECT_EQ(a->getMaterialName(), "old_a");      // nested and tagged
-  EXPECT_EQ(b->getMaterialName(), "new");        // nested
+  EXPECT_EQ(a->getMaterialName(), "old_a");  // nested and tagged
+  EXPECT_EQ(b->getMaterialName(), "new");    // nested
   EXPECT_EQ(fixed->getMaterialName(), "old_fixed");
   // Not nested, the tag does not hold the part back.
   editor->setEntityData(a, data, false);
@@ -147,7 +147,8 @@ TEST_F(TCommandsTest, AppliesInOneDialogMakeOneUndoStep) {
   container()->getUndoBuffer()->changed(1);
   TEditorDialogs dialogs;
   std::int32_t shown = 0;
-  dialogs.elementProperties = [&](TContainer*, TPartData data, const std::function<TPartData(const TPartData&)>& apply) {
+  dialogs.elementProperties = [&](TContainer*, TPartData data,
+                                  const std::function<TPartData(const TPartData&)>& apply) {
     for (const char* name : {"first", "second", "third"}) {
       data.pdName = name;
       data.pdUsedFields = PartDataField(pdfName);

@@ -59,7 +59,8 @@ class TControlTest : public ::testing::Test {
 
   // The picture on the surface once the renderer has finished a frame.
   QImage frame() {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->getRenderer() && !editor->getRenderer()->isBusy(); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return editor->getRenderer() && !editor->getRenderer()->isBusy(); }, 10000));
     QTest::qWait(50);
     if (auto* gl = qobject_cast<QOpenGLWidget*>(box->surface())) return gl->grabFramebuffer();
     return box->surface()->grab().toImage();
@@ -107,7 +108,8 @@ TEST_F(TControlTest, AnOpenGLEngineThatFailsGivesWayToTheSoftwareOne) {
   InstallOpenGLSurfaceFactory(&broken);
   renderer_creator()->setFactory(&broken);
   showEditor();
-  ASSERT_TRUE(QTest::qWaitFor([] { return renderer_creator()->getFactory() == GetSoftwareRendererFactory(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return renderer_creator()->getFactory() == GetSoftwareRendererFactory(); },
+                              10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor->getRenderer() != nullptr; }, 10000));
   EXPECT_EQ(qobject_cast<QOpenGLWidget*>(box->surface()), nullptr);
   EXPECT_TRUE(HasSeveralColours(frame()));

@@ -8,6 +8,8 @@
 #include "core/view/view3d.h"
 #include "editor/partsed_states.h"
 #include "editor/partsed_transforms.h"
+#include "held_key.h"
+#include "platform/qt/desktop.h"
 #include "recording_renderer.h"
 #include "scene/parts/room_info_impl.h"
 #include "support/temp_folder.h"
@@ -157,7 +159,8 @@ TEST_F(TDragDropTest, AMaterialWithShiftChangesOnlyMatchingSelectedElementsOrAli
   TFlatShape* hit = oak1;
   renderer().pick = [&](const TPoint&, bool) { return TPickResult{true, hit, 0}; };
   CMaterialDragobject paint(nullptr, "Wood/Walnut.jpg");
-  QTest::keyPress(box.get(), Qt::Key_Shift, Qt::ShiftModifier);
+  const THeldKey shift(box.get(), Qt::Key_Shift, Qt::ShiftModifier, 0xffe1);
+  ASSERT_TRUE(platform::IsKeyDown(platform::VK_SHIFT));
   EXPECT_TRUE(over(&paint, 5, 5, dsDragEnter));
   editor->controlDragDrop(&paint, 5, 5);
   EXPECT_EQ(oak1->getMaterialName(), "Wood/Walnut.jpg");
@@ -177,7 +180,6 @@ TEST_F(TDragDropTest, AMaterialWithShiftChangesOnlyMatchingSelectedElementsOrAli
   CMaterialDragobject plaster(nullptr, "Walls/Plaster.jpg");
   EXPECT_TRUE(over(&plaster, 5, 5, dsDragEnter));
   editor->controlDragDrop(&plaster, 5, 5);
-  QTest::keyRelease(box.get(), Qt::Key_Shift, Qt::NoModifier);
   EXPECT_EQ(room->getMaterialName(wallN), "Walls/Plaster.jpg");
   EXPECT_EQ(room->getMaterialName(wallE), "Walls/Plaster.jpg");
   EXPECT_EQ(room->getMaterialName(wallW), "walls/brick.jpg") << "walls compare exactly";

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "editor_fixture.h"
+#include "held_key.h"
 #include "platform/qt/desktop.h"
 #include "scene/entities/pimp_structure_entity.h"
 
@@ -15,21 +16,6 @@ namespace {
 constexpr double M = 10000;  // model units per metre
 constexpr double Radius = 0.1;
 constexpr float3 AllAxes{1, 1, 1};
-
-// Holds a key for its lifetime, as the window system reports it.
-class THeldKey {
- public:
-  THeldKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers) : _widget(widget), _key(key) {
-    QTest::keyPress(_widget, _key, modifiers);
-  }
-  ~THeldKey() { QTest::keyRelease(_widget, _key, Qt::NoModifier); }
-  THeldKey(const THeldKey&) = delete;
-  THeldKey& operator=(const THeldKey&) = delete;
-
- private:
-  QWidget* _widget;
-  Qt::Key _key;
-};
 
 class TSnapsTest : public TEditorTest {
  protected:
@@ -107,7 +93,7 @@ TEST_F(TSnapsTest, WithCMiddlesSnapToMiddles) {
   selection();
   target(0.24, 0.84);  // its middle 0.54 is 0.04 from the selection's middle; its faces are far
   EXPECT_EQ(snapped(*move, {0.02, 0, 0}).x, 0.02);
-  const THeldKey c(box.get(), Qt::Key_C, Qt::NoModifier);
+  const THeldKey c(box.get(), Qt::Key_C, Qt::NoModifier, 0x63);
   ASSERT_TRUE(platform::IsKeyDown('C'));
   EXPECT_NEAR(snapped(*move, {0.02, 0, 0}).x, 0.04, 1e-12);
 }
@@ -124,7 +110,7 @@ TEST_F(TSnapsTest, WithCtrlMembersOfUnlockedGroupsAreTargets) {
   selection();
   // The group's own faces (0.5 and 3) are out of reach; its members' are not.
   EXPECT_EQ(snapped(*move, {0.03, 0, 0}).x, 0.03);
-  const THeldKey ctrl(box.get(), Qt::Key_Control, Qt::ControlModifier);
+  const THeldKey ctrl(box.get(), Qt::Key_Control, Qt::ControlModifier, 0xffe3);
   ASSERT_TRUE(platform::IsKeyDown(platform::VK_CONTROL));
   EXPECT_NEAR(snapped(*move, {0.03, 0, 0}).x, 0.04, 1e-12);
   group->setLocked(true);

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <cmath>
 #include <numbers>
 
 #include "core/geometry/papi_hooks.h"
 #include "core/view/cur3d.h"
 #include "editor/partsed_transforms.h"
+#include "held_key.h"
 #include "platform/system_clipboard.h"
 #include "recording_renderer.h"
 #include "scene/container/figures_clipboard.h"
@@ -26,6 +26,7 @@ class TStatesTest : public TRecordedEditorTest {
   TStatesTest() {
     // Clones go through the entity clipboard's files.
     EntityClipboard = CreateClipboard({}, std::make_shared<platform::TMemoryClipboard>());
+    CloneAtPlace = false;
     InstallSelectionMoves();
     InstallEditorStates();
     manager = editor->getStateManager();
@@ -46,7 +47,7 @@ class TStatesTest : public TRecordedEditorTest {
   }
   ~TStatesTest() override {
     EntityClipboard = nullptr;
-    CloneAtPlace = false;
+    CloneAtPlace = true;
     SetSelectionMoves({});
     SetEditorStates({});
   }
@@ -144,9 +145,10 @@ TEST_F(TStatesTest, ARightClickDuringAMoveClonesAtOnceOrArmsACopyAtThePlace) {
   EXPECT_EQ(boards(), 2) << "the sixth leaves a copy in place";
   EXPECT_NE(container()->getSelection()->getItem(0), board) << "the copies take the drag, the originals stay";
   // Shift: the originals leave their copies without meeting them.
-  QTest::keyPress(box.get(), Qt::Key_Shift, Qt::ShiftModifier);
-  moveTo(200, 100);
-  QTest::keyRelease(box.get(), Qt::Key_Shift, Qt::NoModifier);
+  {
+    const THeldKey shift(box.get(), Qt::Key_Shift, Qt::ShiftModifier, 0xffe1);
+    moveTo(200, 100);
+  }
   std::vector<double> after;
   for (std::int32_t i = 0; i < 2; ++i)
     after.push_back(container()->getChild(i)->getBox().xMin - working.xMin);
