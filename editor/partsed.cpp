@@ -658,6 +658,10 @@ void TPartsEditor::endLongOperation() {
   --_updateCount;
   if (_updateCount == 0) _hourGlass = nullptr;
   _container->getSelection()->endUpdate(true);
+  if (_updateCount == 0 && !_pendingTextures.empty()) {
+    const std::vector<std::string> names = std::exchange(_pendingTextures, {});
+    Reacted([&] { textureChangedCycle(names); });
+  }
 }
 
 // ---- view ----------------------------------------------------------------------------------------
@@ -883,15 +887,27 @@ void TPartsEditor::selectionChangedCycle() {
 }
 
 void TPartsEditor::textureChanged(const std::string& name) {
-  Reacted([&] { textureChangedCycle(name); });
+  // A long operation (a project being read) changes many textures: their parts are walked once, when
+  // it ends.
+  if (_updateCount > 0) {
+    if (std::find(_pendingTextures.begin(), _pendingTextures.end(), name) == _pendingTextures.end())
+      _pendingTextures.push_back(name);
+    return;
+  }
+  Reacted([&] { textureChangedCycle({name}); });
 }
 
-void TPartsEditor::textureChangedCycle(const std::string& name) {
+void TPartsEditor::textureChangedCycle(const std::vector<std::string>& names) {
+  auto inFolders = [&names](ITexture* texture) {
+    return texture && std::any_of(names.begin(), names.end(), [texture](const std::string& name) {
+             return TextureIsInFolder(name, texture);
+           });
+  };
   bool matched = false;
   IEntityList* entities = _container->getEntities();
   for (std::int32_t i = 0; i < entities->getCount(); ++i) {
     auto* part = dynamic_cast<TPart*>(entities->getItem(i));
-    if (part && part->getTexture() && TextureIsInFolder(name, part->getTexture())) {
+    if (part && inFolders(part->getTexture())) {
       part->drop_cached_geometry();
       matched = true;
     }
@@ -899,10 +915,8 @@ void TPartsEditor::textureChangedCycle(const std::string& name) {
   if (!matched) {
     // The room's surfaces are drawn from their textures on every frame: a refresh is all they need.
     if (TRoom* room = _container->getRoom()) {
-      for (int wall = 0; wall < WallCount; ++wall) {
-        ITexture* texture = room->getTexture(TNWall(wall));
-        if (texture && TextureIsInFolder(name, texture)) matched = true;
-      }
+      for (int wall = 0; wall < WallCount && !matched; ++wall)
+        matched = inFolders(room->getTexture(TNWall(wall)));
     }
   }
   if (matched) update(true, true);

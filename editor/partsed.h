@@ -539,7 +539,7 @@ class TPartsEditor final : public Implements<TEditor, IRendererRequest, ICameraE
   void resizeGroup(TGroup* group, TPartData& data);
   void roomChanged(const TRoomData& data, bool useFace, TFace face);
   void selectionChangedCycle();
-  void textureChangedCycle(const std::string& name);
+  void textureChangedCycle(const std::vector<std::string>& names);
   void afterOpenHooks();
   void resetNewProject();
   void writeDIB(const std::string& fileName, const TDIB& dib, bool asJPEG);
@@ -578,8 +578,12 @@ class TPartsEditor final : public Implements<TEditor, IRendererRequest, ICameraE
   std::unique_ptr<CStateManager> _stateManager;
   std::unique_ptr<TControlHooks> _hooks;
   std::unique_ptr<TRendererFace> _rendererFace;
-  QImage _picture;                     // the software engine's last frame
-  std::unique_ptr<QObject> _dragDrop;  // the surface's drag events
+  QImage _picture;  // the software engine's last frame
+  // While a selection takes its data the collision flags are renewed once, at the end.
+  bool _collisionsDeferred = false;
+  bool _collisionsPending = false;
+  std::vector<std::string> _pendingTextures;  // changed while a long operation runs
+  std::unique_ptr<QObject> _dragDrop;         // the surface's drag events
 };
 
 }  // namespace quorix

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/base/exceptions.h"
 #include "editor/animated_path.h"
@@ -471,6 +472,14 @@ void TPartsEditor::getSelectionData(TPartData& data) {
 }
 
 void TPartsEditor::setSelectionData(const TPartData& data) {
+  // The collision flags are renewed once for the whole selection, not per part.
+  const bool outer = !_collisionsDeferred;
+  _collisionsDeferred = true;
+  const TFinally renew([this, outer] {
+    if (!outer) return;
+    _collisionsDeferred = false;
+    if (std::exchange(_collisionsPending, false)) _container->updateCollisionFlags();
+  });
   for (TEntity* entity : Selected(_container)) setEntityData(entity, data, false);
 }
 
@@ -589,7 +598,11 @@ void TPartsEditor::setPartData(TPart* part, TPartData& data, bool nested) {
     for (int axis = 0; axis < 3; ++axis) target[axis + 3] += d[axis];
     RunSelectionResizeStep(_container->getNProject(), [&] { part->setBox(target); });
   }
-  _container->updateCollisionFlags();
+  if (_collisionsDeferred) {
+    _collisionsPending = true;
+  } else {
+    _container->updateCollisionFlags();
+  }
 }
 
 // ---- room and project ----------------------------------------------------------------------------
