@@ -8,6 +8,7 @@
 #include "core/config/format_settings.h"
 #include "core/geometry/papi_hooks.h"
 #include "core/runtime/papi_plugins.h"
+#include "core/undo/undo_buffer.h"
 #include "core/view/cur3d.h"
 #include "core/view/view3d.h"
 #include "editor/base/editor.h"
@@ -15,6 +16,7 @@
 #include "editor/partsed_snaps.h"
 #include "editor/partsed_transforms.h"
 #include "platform/qt/desktop.h"
+#include "scene/dimensions/pimp_structure_dimensions_views.h"
 #include "scene/entities/figures.h"
 #include "scene/entities/pimp_structure_entity.h"
 #include "scene/parts/parts.h"
@@ -40,6 +42,10 @@ const CInsertState InsertState{};
 const CEyedropperState EyedropperState{};
 const CWaitZoomState WaitZoomState{};
 const CZoomState ZoomState{};
+const CDimensionResizeState DimensionResizeState{};
+const CDimensionMoveState DimensionMoveState{};
+const CDimensionInsert1State DimensionInsert1State{};
+const CDimensionInsert2State DimensionInsert2State{};
 
 namespace {
 
@@ -65,6 +71,10 @@ constexpr TCursor CursorParallelRotate = 13;
 constexpr TCursor CursorInsert = 14;
 constexpr TCursor CursorEyedropper = 17;
 constexpr TCursor crDrag = -12;
+constexpr TCursor crSizeNS = -7;
+constexpr TCursor crSizeWE = -9;
+constexpr TCursor crHSplit = -14;
+constexpr TCursor crVSplit = -15;
 
 std::function<void(const std::string&)>& PickedMaterialSlot() {
   static std::function<void(const std::string&)> handler;
@@ -171,6 +181,7 @@ void InstallEditorStates() {
   states.insert = &InsertState;
   states.eyedropper = &EyedropperState;
   states.waitZoom = &WaitZoomState;
+  states.dimensionInsert = &DimensionInsert1State;
   SetEditorStates(states);
 }
 
@@ -399,7 +410,18 @@ void TurnView(CStateManager& manager, std::int32_t key) {
 
 }  // namespace
 
-void CSelectState::onEnter(CStateManager& /*manager*/) const {}
+void CSelectState::onEnter(CStateManager& manager) const {
+  TStateVariables& variables = StateVariables(manager);
+  variables.hoverCorrelation = correlationNone;
+  variables.hoverSelection = {};
+}
+
+void CSelectState::onMouseMove(CStateManager& manager, TShiftState /*shift*/) const {
+  TStateVariables& variables = StateVariables(manager);
+  CDimensionView* view = manager.cview();
+  variables.hoverCorrelation =
+      view ? view->correlate(manager.interpolator().current(), variables.hoverSelection) : correlationNone;
+}
 
 void CSelectState::onMouseDown(CStateManager& manager, TMouseButton button, TShiftState shift) const {
   beginPreview(manager);
@@ -432,6 +454,18 @@ void CSelectState::onMouseDown(CStateManager& manager, TMouseButton button, TShi
       editor.properties();
     }
     return;
+  }
+  TStateVariables& variables = StateVariables(manager);
+  if (CDimensionView* dimensions = manager.cview()) dimensions->ru_select(variables.hoverSelection);
+  switch (variables.hoverCorrelation) {
+    case correlationLine:
+    case correlationDimension:
+      return waitFor(manager, &DimensionMoveState);
+    case correlationStart:
+    case correlationStop:
+      return waitFor(manager, &DimensionResizeState);
+    case correlationNone:
+      break;
   }
   if (renderer->findHandle(at)) {
     PlaceCursor(manager);
@@ -498,19 +532,70 @@ TCursor CSelectState::defaultCursor(CStateManager& manager) const {
   if (!renderer) return manager.getFlaggedCursor();
   const TPoint at = manager.interpolator().current();
   if (renderer->findHandle(at)) return renderer->getCursor()->get_rotate() ? CursorRotate : CursorSize;
+  switch (StateVariables(manager).hoverCorrelation) {
+    case correlationLine:
+    case correlationDimension:
+      return DimensionMoveState.defaultCursor(manager);
+    case correlationStart:
+    case correlationStop:
+      return DimensionResizeState.defaultCursor(manager);
+    case correlationNone:
+      break;
+  }
   if (Editor(manager).getFlags().empty() && renderer->pickAt(at, true, false).found) return CursorMove;
   return manager.getFlaggedCursor();
 }
 
 // ---- wait ----------------------------------------------------------------------------------------
 
+namespace {
+
+// The dimension end under the pointer, by the hovered selection.
+CDimension* HoveredDimension(CStateManager& manager, CDimensionLine** lineOut = nullptr) {
+  CDimensionView* view = manager.cview();
+  const TDimensionSelection& hovered = StateVariables(manager).hoverSelection;
+  if (!view || hovered.dsLine < 0 || hovered.dsLine >= view->getCount()) return nullptr;
+  CDimensionLine* line = view->getLine(hovered.dsLine);
+  if (lineOut) *lineOut = line;
+  if (!line || hovered.dsDimension < 0 || hovered.dsDimension >= line->getCount()) return nullptr;
+  return line->object(hovered.dsDimension);
+}
+
+CDimensionEnd* HoveredEnd(CStateManager& manager, CDimensionLine** line = nullptr) {
+  CDimension* dimension = HoveredDimension(manager, line);
+  if (!dimension) return nullptr;
+  return StateVariables(manager).hoverCorrelation == correlationStart ? dimension->start()
+                                                                      : dimension->stop();
+}
+
+// Shows the plane the hovered end is tied to while the press waits.
+void ShowTiedEndPlane(CStateManager& manager) {
+  CDimensionLine* line = nullptr;
+  CDimensionEnd* end = HoveredEnd(manager, &line);
+  if (!end || !line) return;
+  const IPtr<INEntity> entity = end->getEntity();
+  INProject* project = manager.container()->getNProject();
+  InstallSnaps(manager, IPtr<ISnapHook>(make<CFakeDimensionSnaps>()).get());
+  const float4 plane = manager.cview()->calc_plane(line->getHorizontal(), end->getValue());
+  TFakeSnapDimensionHook::visualize(project, entity.get(), {0, 0, 0}, plane);
+  Editor(manager).setClearSnaps(false);
+  Editor(manager).update(true, true);
+}
+
+}  // namespace
+
 void CWaitState::onEnter(CStateManager& manager) const {
   StateVariables(manager).rotateToggled = false;
+  if (manager.nextState == &DimensionResizeState) ShowTiedEndPlane(manager);
   manager.timer().start(HoldDelay);
 }
 
 void CWaitState::onLeave(CStateManager& manager) const {
   manager.timer().stop();
+  if (manager.nextState == &DimensionResizeState) {
+    Editor(manager).setClearSnaps(true);
+    InstallSnaps(manager, nullptr);
+  }
   manager.nextState = nullptr;
 }
 
@@ -963,6 +1048,275 @@ void CZoomState::onMouseUp(CStateManager& manager, TMouseButton button, TShiftSt
 
 TCursor CZoomState::defaultCursor(CStateManager& /*manager*/) const {
   return CursorZoom;
+}
+
+// ---- dimensions ----------------------------------------------------------------------------------
+
+namespace {
+
+TNDimensionTie TieOfKind(TSnapKind kind) {
+  switch (kind) {
+    case skMin:
+      return dtFirst;
+    case skCenter:
+      return dtMiddle;
+    case skMax:
+      return dtLast;
+  }
+  return dtFirst;
+}
+
+bool Freestyle() {
+  return Down(platform::VK_SHIFT);
+}
+
+bool SameSnap(bool foundA, const TSnapDimensionRec& a, bool foundB, const TSnapDimensionRec& b) {
+  return foundA == foundB && a.sdEntity.get() == b.sdEntity.get() && a.sdPlane == b.sdPlane &&
+         a.sdKind == b.sdKind && a.sdBox == b.sdBox;
+}
+
+void RemoveWhenDegenerated(CDimension* dimension) {
+  if (dimension && dimension->degenerated()) dimension->anihilate();
+}
+
+}  // namespace
+
+void CDimensionState::onEnter(CStateManager& manager) const {
+  manager.container()->getUndoBuffer()->beginUpdate();
+}
+
+void CDimensionState::onLeave(CStateManager& manager) const {
+  manager.container()->getUndoBuffer()->endUpdate();
+}
+
+bool CDimensionState::QueryDimensionSnap(CStateManager& manager, IInterface* ignoredLine,
+                                         IInterface* ignoredDimension, IInterface* forcedEnd,
+                                         const float3& emodifiers, TSnapDimensionRec& found,
+                                         float2& position) {
+  found = {};
+  IControlRenderer* renderer = manager.renderer();
+  CDimensionView* dimensions = manager.cview();
+  const TViewInfo* view = Editor(manager).getViewInfo();
+  if (!renderer || !dimensions || !view) return false;
+  renderer->pickAt(manager.interpolator().current(), false, true);
+  const TVector_4 p = renderer->getCursor()->get_location();
+  position = dimensions->toPlane(p.x * 0.0001, p.y * 0.0001, p.z * 0.0001);
+  return TSnapDimensionHook::findEnding(manager.container()->getNProject(), ignoredLine, ignoredDimension,
+                                        forcedEnd, VectorToFloat3(p), FacePlaneModifiers(view->getFace()),
+                                        emodifiers, view->calcSnapRadius(p), found);
+}
+
+void CDimensionModifyingState::onEnter(CStateManager& manager) const {
+  CDimensionState::onEnter(manager);
+  beginPreview(manager);
+  if (CDimensionView* view = manager.cview()) view->move_begin();
+}
+
+void CDimensionModifyingState::onLeave(CStateManager& manager) const {
+  if (CDimensionView* view = manager.cview()) view->move_end(Freestyle());
+  endPreview(manager, false);
+  CDimensionState::onLeave(manager);
+}
+
+void CDimensionModifyingState::onMouseMove(CStateManager& manager, TShiftState /*shift*/) const {
+  track(manager);
+}
+
+void CDimensionModifyingState::onMouseUp(CStateManager& manager, TMouseButton button,
+                                         TShiftState /*shift*/) const {
+  if (button == mbLeft) {
+    track(manager);
+  } else {
+    abort(manager);
+  }
+}
+
+void CDimensionModifyingState::onKeyDown(CStateManager& manager, std::int32_t& key,
+                                         TShiftState /*shift*/) const {
+  if (key == platform::VK_SHIFT) track(manager);
+  if (key == platform::VK_ESCAPE) abort(manager);
+}
+
+void CDimensionModifyingState::onKeyUp(CStateManager& manager, std::int32_t& key,
+                                       TShiftState /*shift*/) const {
+  if (key == platform::VK_SHIFT) track(manager);
+}
+
+void CDimensionResizeState::onEnter(CStateManager& manager) const {
+  CDimensionModifyingState::onEnter(manager);
+  Editor(manager).setClearSnaps(false);
+  InstallSnaps(manager, IPtr<ISnapHook>(make<CDimensionSnaps>()).get());
+}
+
+void CDimensionResizeState::onLeave(CStateManager& manager) const {
+  if (CDimensionView* view = manager.cview()) view->check_degeneration();
+  Editor(manager).setClearSnaps(true);
+  InstallSnaps(manager, nullptr);
+  CDimensionModifyingState::onLeave(manager);
+}
+
+void CDimensionResizeState::track(CStateManager& manager) const {
+  CDimensionView* view = manager.cview();
+  CDimensionLine* line = nullptr;
+  CDimensionEnd* end = HoveredEnd(manager, &line);
+  if (!view || !end || !line) return;
+  const bool start = StateVariables(manager).hoverCorrelation == correlationStart;
+  const float4 plane = view->calc_plane(line->getHorizontal(), end->getValue());
+  TSnapDimensionRec found;
+  float2 position;
+  CDimension* dimension = HoveredDimension(manager);
+  if (QueryDimensionSnap(manager, nullptr, static_cast<INDimension*>(dimension),
+                         static_cast<INDimensionEnd*>(end), {plane.x, plane.y, plane.z}, found, position)) {
+    const TNDimensionTie tie = TieOfKind(found.sdKind);
+    if (start) {
+      view->move_start(found.sdEntity.get(), tie);
+    } else {
+      view->move_stop(found.sdEntity.get(), tie);
+    }
+  } else if (start) {
+    view->move_start(position);
+  } else {
+    view->move_stop(position);
+  }
+}
+
+TCursor CDimensionResizeState::defaultCursor(CStateManager& manager) const {
+  CDimensionLine* line = nullptr;
+  if (!HoveredEnd(manager, &line) || !line) return Editor(manager).cursor();
+  return line->getHorizontal() ? crSizeWE : crSizeNS;
+}
+
+void CDimensionMoveState::track(CStateManager& manager) const {
+  CDimensionView* view = manager.cview();
+  TSnapDimensionRec found;
+  float2 position;
+  if (!view) return;
+  QueryDimensionSnap(manager, nullptr, nullptr, nullptr, {1, 1, 1}, found, position);
+  view->move_level(position, Freestyle());
+}
+
+TCursor CDimensionMoveState::defaultCursor(CStateManager& manager) const {
+  CDimensionLine* line = nullptr;
+  const bool single = HoveredDimension(manager, &line) != nullptr;
+  if (!line) return Editor(manager).cursor();
+  const bool horizontal = line->getHorizontal();
+  if (single && StateVariables(manager).hoverCorrelation == correlationDimension) {
+    return horizontal ? crSizeNS : crSizeWE;
+  }
+  return horizontal ? crVSplit : crHSplit;
+}
+
+void CDimensionInsertState::onEnter(CStateManager& manager) const {
+  CDimensionState::onEnter(manager);
+  beginPreview(manager);
+  Editor(manager).setClearSnaps(false);
+  InstallSnaps(manager, IPtr<ISnapHook>(make<CDimensionSnaps>()).get());
+}
+
+void CDimensionInsertState::onLeave(CStateManager& manager) const {
+  Editor(manager).setClearSnaps(true);
+  InstallSnaps(manager, nullptr);
+  endPreview(manager, false);
+  CDimensionState::onLeave(manager);
+}
+
+TCursor CDimensionInsertState::defaultCursor(CStateManager& manager) const {
+  const TStateVariables& variables = StateVariables(manager);
+  if (!variables.dimensionFound && !variables.currentDimension) return crDefault;
+  return variables.dimensionHorizontal ? crSizeWE : crSizeNS;
+}
+
+void CDimensionInsert1State::onMouseMove(CStateManager& manager, TShiftState /*shift*/) const {
+  TStateVariables& variables = StateVariables(manager);
+  TSnapDimensionRec found;
+  float2 position;
+  const bool hit = QueryDimensionSnap(manager, nullptr, nullptr, nullptr, {1, 1, 1}, found, position);
+  variables.dimensionPosition = position;
+  if (SameSnap(hit, found, variables.dimensionFound, variables.dimensionSnap)) return;
+  variables.dimensionFound = hit;
+  variables.dimensionSnap = found;
+  variables.dimensionNormal = {found.sdPlane.x, found.sdPlane.y, found.sdPlane.z};
+  if (CDimensionView* view = manager.cview(); view && hit) {
+    variables.dimensionHorizontal =
+        view->toPlane(variables.dimensionNormal.x, variables.dimensionNormal.y, variables.dimensionNormal.z)
+            .y == 0;
+  }
+  Editor(manager).update(true, true);
+}
+
+void CDimensionInsert1State::onMouseDown(CStateManager& manager, TMouseButton button,
+                                         TShiftState /*shift*/) const {
+  TStateVariables& variables = StateVariables(manager);
+  CDimensionView* view = manager.cview();
+  if (button != mbLeft || !variables.dimensionFound || !view) return manager.cancel();
+  INEntity* entity = Freestyle() ? nullptr : variables.dimensionSnap.sdEntity.get();
+  variables.currentDimension =
+      view->add(variables.dimensionPosition, nullptr, entity, TieOfKind(variables.dimensionSnap.sdKind),
+                variables.dimensionHorizontal);
+  variables.currentLine = variables.currentDimension ? variables.currentDimension->getLine() : nullptr;
+  manager.capture_start();
+  // The undo update spans the change of state: the first end and the chain are one step.
+  IUndoBuffer* buffer = manager.container()->getUndoBuffer();
+  buffer->beginUpdate();
+  try {
+    manager.setState(&DimensionInsert2State);
+  } catch (...) {
+    buffer->endUpdate();
+    throw;
+  }
+  buffer->endUpdate();
+}
+
+void CDimensionInsert2State::onLeave(CStateManager& manager) const {
+  TStateVariables& variables = StateVariables(manager);
+  RemoveWhenDegenerated(std::exchange(variables.currentDimension, nullptr));
+  variables.currentLine = nullptr;
+  CDimensionInsertState::onLeave(manager);
+}
+
+void CDimensionInsert2State::onMouseMove(CStateManager& manager, TShiftState /*shift*/) const {
+  TStateVariables& variables = StateVariables(manager);
+  CDimensionView* view = manager.cview();
+  if (!view) return;
+  TSnapDimensionRec found;
+  float2 position;
+  if (QueryDimensionSnap(manager, variables.currentLine.get(), nullptr, nullptr, variables.dimensionNormal,
+                         found, position)) {
+    view->track(position, found.sdEntity.get(), TieOfKind(found.sdKind), Freestyle());
+  } else {
+    view->track(position, Freestyle());
+  }
+  variables.dimensionPosition = position;
+  variables.dimensionFound = found.sdEntity != nullptr;
+  variables.dimensionSnap = found;
+}
+
+void CDimensionInsert2State::onMouseUp(CStateManager& manager, TMouseButton button,
+                                       TShiftState /*shift*/) const {
+  if (button != mbLeft) return;
+  TStateVariables& variables = StateVariables(manager);
+  CDimensionView* view = manager.cview();
+  if (!view) return;
+  INEntity* entity =
+      variables.dimensionFound && !Freestyle() ? variables.dimensionSnap.sdEntity.get() : nullptr;
+  // Each click ends one dimension and starts the next on the same line.
+  CDimension* previous = variables.currentDimension;
+  variables.currentDimension =
+      view->add(variables.dimensionPosition, variables.currentLine.get(), entity,
+                TieOfKind(variables.dimensionSnap.sdKind), variables.dimensionHorizontal);
+  if (previous == variables.currentDimension || !previous || !previous->degenerated()) return;
+  previous->anihilate();
+  // The removal moved the new dimension's place on its line: it is selected again there.
+  auto* line = dynamic_cast<CDimensionLine*>(variables.currentLine.get());
+  const std::int32_t lineIndex = line ? view->indexOfLine(line) : -1;
+  for (std::int32_t i = 0; lineIndex >= 0 && i < line->getCount(); ++i) {
+    if (line->object(i) == variables.currentDimension) view->ru_select({lineIndex, i});
+  }
+}
+
+bool CDimensionInsert2State::cancelsOnMouseUp(CStateManager& /*manager*/, TMouseButton button,
+                                              TShiftState /*shift*/) const {
+  return button != mbLeft;
 }
 
 }  // namespace quorix

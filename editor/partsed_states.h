@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "editor/partsed.h"
+#include "scene/dimensions/pimp_structure_dimensions.h"
+#include "scene/entities/figures_hooks.h"
 
 namespace quorix {
 
@@ -43,6 +45,16 @@ struct TStateVariables {
   bool moveStarted = false;       // the move state has moved the selection
   std::string pickedMaterial;     // under the eyedropper; NoMaterialTag for a part without one
   bool pickArmed = false;         // the eyedropper was pressed on a material
+  // The dimension tools.
+  TCorrelation hoverCorrelation = correlationNone;  // what of the dimension view is under the pointer
+  TDimensionSelection hoverSelection;               // and which line and dimension
+  bool dimensionFound = false;                      // the last snap query found an end
+  TSnapDimensionRec dimensionSnap;                  // that end
+  bool dimensionHorizontal = false;                 // the dimension being drawn is horizontal
+  float3 dimensionNormal;                           // the normal of its first end's plane
+  float2 dimensionPosition;                         // the pointer in the view's plane, metres
+  CDimension* currentDimension = nullptr;           // being drawn
+  IPtr<INDimensionLine> currentLine;                // its line
 };
 TStateVariables& StateVariables(CStateManager& manager);
 
@@ -110,6 +122,7 @@ class CAutoCancelState : public CBaseState {
 class CSelectState final : public CAutoCancelState {
  public:
   void onEnter(CStateManager& manager) const override;
+  void onMouseMove(CStateManager& manager, TShiftState shift) const override;
   void onMouseDown(CStateManager& manager, TMouseButton button, TShiftState shift) const override;
   void onKeyDown(CStateManager& manager, std::int32_t& key, TShiftState shift) const override;
   void onKeyUp(CStateManager& manager, std::int32_t& key, TShiftState shift) const override;
@@ -236,6 +249,75 @@ class CZoomState final : public CAutoCancelState {
   TCursor defaultCursor(CStateManager& manager) const override;
 };
 
+// The dimension tools; the container's undo buffer is held in an update while one runs, so that a
+// whole gesture is one step.
+class CDimensionState : public CAutoCancelState {
+ public:
+  void onEnter(CStateManager& manager) const override;
+  void onLeave(CStateManager& manager) const override;
+  // The end under the pointer snapped to a face: the pointer's place in the view's plane, and
+  // whether an end was found.
+  static bool QueryDimensionSnap(CStateManager& manager, IInterface* ignoredLine,
+                                 IInterface* ignoredDimension, IInterface* forcedEnd,
+                                 const float3& emodifiers, TSnapDimensionRec& found, float2& position);
+
+ protected:
+  constexpr CDimensionState() = default;
+};
+
+class CDimensionModifyingState : public CDimensionState {
+ public:
+  void onEnter(CStateManager& manager) const override;
+  void onLeave(CStateManager& manager) const override;
+  void onMouseMove(CStateManager& manager, TShiftState shift) const override;
+  void onMouseUp(CStateManager& manager, TMouseButton button, TShiftState shift) const override;
+  void onKeyDown(CStateManager& manager, std::int32_t& key, TShiftState shift) const override;
+  void onKeyUp(CStateManager& manager, std::int32_t& key, TShiftState shift) const override;
+  virtual void track(CStateManager& manager) const = 0;
+  virtual void abort(CStateManager& /*manager*/) const {}
+
+ protected:
+  constexpr CDimensionModifyingState() = default;
+};
+
+class CDimensionResizeState final : public CDimensionModifyingState {
+ public:
+  void onEnter(CStateManager& manager) const override;
+  void onLeave(CStateManager& manager) const override;
+  void track(CStateManager& manager) const override;
+  TCursor defaultCursor(CStateManager& manager) const override;
+};
+
+class CDimensionMoveState final : public CDimensionModifyingState {
+ public:
+  void track(CStateManager& manager) const override;
+  TCursor defaultCursor(CStateManager& manager) const override;
+};
+
+class CDimensionInsertState : public CDimensionState {
+ public:
+  void onEnter(CStateManager& manager) const override;
+  void onLeave(CStateManager& manager) const override;
+  TCursor defaultCursor(CStateManager& manager) const override;
+
+ protected:
+  constexpr CDimensionInsertState() = default;
+};
+
+class CDimensionInsert1State final : public CDimensionInsertState {
+ public:
+  void onMouseMove(CStateManager& manager, TShiftState shift) const override;
+  void onMouseDown(CStateManager& manager, TMouseButton button, TShiftState shift) const override;
+};
+
+class CDimensionInsert2State final : public CDimensionInsertState {
+ public:
+  void onLeave(CStateManager& manager) const override;
+  void onMouseMove(CStateManager& manager, TShiftState shift) const override;
+  void onMouseUp(CStateManager& manager, TMouseButton button, TShiftState shift) const override;
+  bool cancelsOnMouseUp(CStateManager& manager, TMouseButton button, TShiftState shift) const override;
+};
+
 // The one descriptor of each state.
 extern const CSelectState SelectState;
 extern const CWaitState WaitState;
@@ -249,5 +331,9 @@ extern const CInsertState InsertState;
 extern const CEyedropperState EyedropperState;
 extern const CWaitZoomState WaitZoomState;
 extern const CZoomState ZoomState;
+extern const CDimensionResizeState DimensionResizeState;
+extern const CDimensionMoveState DimensionMoveState;
+extern const CDimensionInsert1State DimensionInsert1State;
+extern const CDimensionInsert2State DimensionInsert2State;
 
 }  // namespace quorix

@@ -6,12 +6,14 @@
 #include <numbers>
 
 #include "core/geometry/papi_hooks.h"
+#include "core/undo/undo_buffer.h"
 #include "core/view/cur3d.h"
 #include "editor/partsed_transforms.h"
 #include "held_key.h"
 #include "platform/system_clipboard.h"
 #include "recording_renderer.h"
 #include "scene/container/figures_clipboard.h"
+#include "scene/dimensions/pimp_structure_dimensions_views.h"
 #include "support/test_plugin_host.h"
 
 namespace quorix::editor_test {
@@ -241,6 +243,51 @@ TEST_F(TStatesTest, ModesStartTheirStatesAndCancelReturnsToSelect) {
   EXPECT_EQ(renderer().activations, 0);
   EXPECT_EQ(renderer().getDragObject(), nullptr) << "the frame is not left with the renderer";
   EXPECT_EQ(editor->getMode(), emSelect);
+}
+
+}  // namespace
+}  // namespace quorix::editor_test
+
+namespace quorix::editor_test {
+namespace {
+
+TEST_F(TStatesTest, EachClickOfTheDimensionToolAddsOneOnTheLineAndARightClickEndsIt) {
+  editor->setOrientation(voPlan);
+  // A snap radius of a centimetre (ten times the scale, metres per pixel).
+  editor->getViewInfo()->setZoomScale(0.001);
+  CDimensionView* view = manager->cview();
+  ASSERT_NE(view, nullptr);
+  // The first end ties to the room's minimum x; the others lie in the open, a tenth of the room apart.
+  container()->select(nullptr, false);
+  renderer().pointToScene = [this](const TPoint& p) {
+    const double x = p.X == 0 ? working.xMin + 20 : working.xMin + (working.xMax - working.xMin) * p.X / 1000;
+    return MakeVector(x, working.yMin, (working.zMin + working.zMax) / 2);
+  };
+  IUndoBuffer* buffer = container()->getUndoBuffer();
+  editor->setMode(emDimension);
+  ASSERT_EQ(manager->state(), &DimensionInsert1State);
+  moveTo(0, 10, {});
+  ASSERT_TRUE(StateVariables(*manager).dimensionFound) << "an end ties to a face";
+  press(0, 10);
+  EXPECT_EQ(manager->state(), &DimensionInsert2State);
+  release(0, 10);
+  for (std::int32_t x : {100, 200}) {
+    moveTo(x, 10, {});
+    press(x, 10);
+    release(x, 10);
+  }
+  ASSERT_EQ(view->getCount(), 1) << "one line";
+  // Two clicks made two dimensions; the third one follows the pointer.
+  EXPECT_EQ(view->getLine(0)->getCount(), 3);
+  press(200, 10, mbRight, {ssRight});
+  release(200, 10, mbRight);
+  EXPECT_EQ(manager->state(), &SelectState);
+  EXPECT_EQ(editor->getMode(), emSelect);
+  EXPECT_EQ(view->getLine(0)->getCount(), 2) << "the zero-length last one goes";
+  ASSERT_TRUE(buffer->canUndo());
+  editor->undo();
+  CDimensionView* after = manager->cview();
+  EXPECT_TRUE(after->getCount() == 0 || after->getLine(0)->getCount() == 0) << "the gesture was one step";
 }
 
 }  // namespace

@@ -133,16 +133,21 @@ TEST_F(TTransformsTest, TurnsFollowThePointerAboutTheCentreAndAZeroDirectionTurn
 TEST_F(TTransformsTest, TheEditorsCommandsMoveAndTurnWithOneUndoStep) {
   TFlatShape* board = selectedBoard(10000, 0, 10000, 2000, 200, 100);
   IUndoBuffer* buffer = container()->getUndoBuffer();
-  const bool couldUndo = buffer->canUndo();
+  editor->saveUndo();
   float3 delta{500, 0, 0};
   editor->move_selects(delta, false, true, false);
   EXPECT_DOUBLE_EQ(delta.x, 500);
   EXPECT_DOUBLE_EQ(board->getBox().xMin - working.xMin, 10500);
-  EXPECT_TRUE(buffer->canUndo() || couldUndo);
   editor->rotate_selects(float3{0, std::numbers::pi / 2, 0});
   EXPECT_NEAR(board->getBox().xMax - board->getBox().xMin, 100, 1e-6);
+  // An undo makes the entities anew.
   editor->undo();
-  EXPECT_NEAR(board->getBox().xMax - board->getBox().xMin, 2000, 1e-6);
+  const TBox turnedBack = container()->getChild(0)->getBox();
+  EXPECT_NEAR(turnedBack.xMax - turnedBack.xMin, 2000, 1e-6);
+  EXPECT_DOUBLE_EQ(turnedBack.xMin - working.xMin, 10500) << "each command is its own step";
+  ASSERT_TRUE(buffer->canUndo());
+  editor->undo();
+  EXPECT_DOUBLE_EQ(container()->getChild(0)->getBox().xMin - working.xMin, 10000);
 }
 
 }  // namespace
