@@ -147,15 +147,18 @@ bool CSnaps::tryAdd(INEntity* entity, TSnapKind kind, const float4& targetPlane,
 void CSnaps::insert(TSnapRec snap) {
   // Longest first; a new one goes before those of its length.
   const double length = Length(snap._delta);
-  const auto at = std::find_if(_snaps->begin(), _snaps->end(), [length](const TSnapRec& other) {
-    return Length(other._delta) <= length + EqualLength;
+  const auto at = std::partition_point(_snaps->begin(), _snaps->end(), [length](const TSnapRec& other) {
+    return Length(other._delta) > length + EqualLength;
   });
   _snaps->insert(at, std::move(snap));
 }
 
 void CSnaps::addEntityFaces(INEntity* entity, const float4& movingPlane) {
   const TSelectedOutOfGroupBoxes outOfGroups;
-  const TBox box = entity->getDimensionBox();
+  addBoxFaces(entity, entity->getDimensionBox(), movingPlane);
+}
+
+void CSnaps::addBoxFaces(INEntity* entity, const TBox& box, const float4& movingPlane) {
   for (int axis = 0; axis < 3; ++axis) {
     tryAdd(entity, skMin, AxisPlane(axis, box[axis]), movingPlane);
     tryAdd(entity, skMax, AxisPlane(axis, box[axis + 3]), movingPlane);
@@ -185,12 +188,15 @@ float3 CElementSnaps::snapDelta(INProject* project, const float3& vector, const 
 
   const std::function<void(INEntity*)> gather = [&](INEntity* entity) {
     entity->setSnapFlag(false);
-    if (!Visible(entity) || !entity->getSnappable() || entity->getInsideSelection()) return;
+    if (!Visible(entity) || entity->getInsideSelection()) return;
     if (_insides && !entity->getLocked() && HasChildren(entity)) {
-      ForChildren(entity, gather);
-    } else {
-      collectFaces(entity);
+      if (entity->getSnappable()) ForChildren(entity, gather);
+      return;
     }
+    // An entity whose faces are all out of reach offers nothing: it is passed over before the
+    // dearer questions.
+    if (!reaches(entity) || !entity->getSnappable()) return;
+    collectFaces(entity);
   };
   ForChildren(project, gather);
 
@@ -228,20 +234,64 @@ float3 CElementSnaps::snapDelta(INProject* project, const float3& vector, const 
   return result;
 }
 
-void CMoveSnaps::collectFaces(INEntity* entity) {
+namespace {
+
+// Whether some face (or middle) of the box lies within the radius of the coordinate on the axis:
+// only then can a plane of that coordinate give a candidate there.
+bool WithinReach(const TBox& box, int axis, double w, double radius) {
+  const double lo = box[axis];
+  const double hi = box[axis + 3];
+  return std::abs(lo - w) <= radius || std::abs(hi - w) <= radius || std::abs((lo + hi) / 2 - w) <= radius;
+}
+
+}  // namespace
+
+bool CMoveSnaps::reaches(INEntity* entity) {
+  const TSelectedOutOfGroupBoxes outOfGroups;
+  const TBox box = entity->getDimensionBox();
   for (int axis = 0; axis < 3; ++axis) {
     if (_modifiers[axis] == 0) continue;
-    addEntityFaces(entity, AxisPlane(axis, _selection_box[axis]));
-    addEntityFaces(entity, AxisPlane(axis, _selection_box[axis + 3]));
-    if (_halfs)
-      addEntityFaces(entity, AxisPlane(axis, (_selection_box[axis] + _selection_box[axis + 3]) / 2));
+    const double lo = _selection_box[axis];
+    const double hi = _selection_box[axis + 3];
+    if (WithinReach(box, axis, lo, _radius) || WithinReach(box, axis, hi, _radius)) return true;
+    if (_halfs && WithinReach(box, axis, (lo + hi) / 2, _radius)) return true;
+  }
+  return false;
+}
+
+bool CSizeSnaps::reaches(INEntity* entity) {
+  const TSelectedOutOfGroupBoxes outOfGroups;
+  const TBox box = entity->getDimensionBox();
+  for (int axis = 0; axis < 3; ++axis) {
+    if (_modifiers[axis] == 0) continue;
+    if (WithinReach(box, axis, _modifiers[axis] < 0 ? _selection_box[axis] : _selection_box[axis + 3],
+                    _radius))
+      return true;
+  }
+  return false;
+}
+
+void CMoveSnaps::collectFaces(INEntity* entity) {
+  const TSelectedOutOfGroupBoxes outOfGroups;
+  const TBox box = entity->getDimensionBox();
+  for (int axis = 0; axis < 3; ++axis) {
+    if (_modifiers[axis] == 0) continue;
+    const double lo = _selection_box[axis];
+    const double hi = _selection_box[axis + 3];
+    if (WithinReach(box, axis, lo, _radius)) addBoxFaces(entity, box, AxisPlane(axis, lo));
+    if (WithinReach(box, axis, hi, _radius)) addBoxFaces(entity, box, AxisPlane(axis, hi));
+    const double middle = (lo + hi) / 2;
+    if (_halfs && WithinReach(box, axis, middle, _radius)) addBoxFaces(entity, box, AxisPlane(axis, middle));
   }
 }
 
 void CSizeSnaps::collectFaces(INEntity* entity) {
+  const TSelectedOutOfGroupBoxes outOfGroups;
+  const TBox box = entity->getDimensionBox();
   for (int axis = 0; axis < 3; ++axis) {
-    if (_modifiers[axis] < 0) addEntityFaces(entity, AxisPlane(axis, _selection_box[axis]));
-    if (_modifiers[axis] > 0) addEntityFaces(entity, AxisPlane(axis, _selection_box[axis + 3]));
+    if (_modifiers[axis] == 0) continue;
+    const double w = _modifiers[axis] < 0 ? _selection_box[axis] : _selection_box[axis + 3];
+    if (WithinReach(box, axis, w, _radius)) addBoxFaces(entity, box, AxisPlane(axis, w));
   }
 }
 

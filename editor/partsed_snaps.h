@@ -44,6 +44,8 @@ class CSnaps : public TSafeInterfacedObject, public virtual ISnapHook {
   bool tryAdd(INEntity* entity, TSnapKind kind, const float4& targetPlane, const float4& movingPlane);
   // Every face of the entity's dimension box (and its middles with "C") against the moving plane.
   void addEntityFaces(INEntity* entity, const float4& movingPlane);
+  // The same with the box already taken.
+  void addBoxFaces(INEntity* entity, const TBox& box, const float4& movingPlane);
   // Walks the targets below the entity: the entity itself, or with Ctrl the members of an
   // unlocked group in its place.
   template <class Visit>
@@ -69,6 +71,8 @@ class CElementSnaps : public Implements<CSnaps, IElementSnapHook, ISnapHook> {
  protected:
   // The selection's moving faces against the entity's faces.
   virtual void collectFaces(INEntity* entity) = 0;
+  // Whether a face of the entity lies within the radius of a moving face, so that it can offer one.
+  virtual bool reaches(INEntity* entity) = 0;
   TAABB _selection_box;
 };
 
@@ -76,12 +80,14 @@ class CElementSnaps : public Implements<CSnaps, IElementSnapHook, ISnapHook> {
 class CMoveSnaps final : public CElementSnaps {
  protected:
   void collectFaces(INEntity* entity) override;
+  bool reaches(INEntity* entity) override;
 };
 
 // A resize: only the face the resize moves snaps.
 class CSizeSnaps final : public CElementSnaps {
  protected:
   void collectFaces(INEntity* entity) override;
+  bool reaches(INEntity* entity) override;
 };
 
 // Ties a dimension end to the nearest face near the cursor.
