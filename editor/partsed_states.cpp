@@ -478,8 +478,10 @@ void CSelectState::onMouseDown(CStateManager& manager, TMouseButton button, TShi
   if (!(flags.empty() && onSelection.found && onSelection.entity &&
         onSelection.entity->getInsideSelection())) {
     const IPtr<IEntityList> under = renderer->correlatePoint(at);
-    TEntity* entity = container->findEntity(under.get(), flags.contains(efSelectUnder),
-                                            flags.contains(efSelectInside), flags.contains(efExpandSelect));
+    TEntity* entity =
+        under ? container->findEntity(under.get(), flags.contains(efSelectUnder),
+                                      flags.contains(efSelectInside), flags.contains(efExpandSelect))
+              : nullptr;
     container->select(entity, flags.contains(efExpandSelect));
   }
   if (renderer->pickAt(at, true, false).found) {
