@@ -229,17 +229,16 @@ class TPartsEditor::TRendererFace final : public Implements<TSafeUncountedObject
 
 // ---- control hooks -------------------------------------------------------------------------------
 
-// The control's events the scroll box does not report itself: wheel and resize of the control,
-// mouse and keys of its surface for the state machine, and the application's key messages.
+// The control's events the scroll box does not report itself (wheel and resize of the control and
+// its surface) and the application's key messages.
 class TPartsEditor::TControlHooks final : public QObject {
  public:
   explicit TControlHooks(TPartsEditor& editor) : _editor(editor) {}
 
-  // Follows the current surface.
+  // Follows the current surface. The hooks filter the application's events, so they see every
+  // event of the control and its surface once.
   void watchSurface(QWidget* surface) {
-    if (_surface) _surface->removeEventFilter(this);
     _surface = surface;
-    if (_surface) _surface->installEventFilter(this);
     _editor.watchDragDrop(surface);
   }
   QWidget* surface() const { return _surface; }
@@ -285,7 +284,6 @@ TPartsEditor::TPartsEditor(TClearScrollbox* aControl) : Implements(aControl) {
   _settings = new_render_settings();
   setContainer(make<TContainer>(true));
   if (TClearScrollbox* box = control()) {
-    box->installEventFilter(_hooks.get());
     box->onVScroll = [this](TClearScrollbox*, std::int32_t pos, bool) { scrolled(true, pos, true); };
     box->onHScroll = [this](TClearScrollbox*, std::int32_t pos, bool) { scrolled(false, pos, true); };
     box->onPaint = [this](QObject*) {
@@ -321,7 +319,6 @@ TPartsEditor::~TPartsEditor() {
   RemoveEventListener(ITextureCacheEvents::iid, static_cast<ITextureCacheEvents*>(this));
   DisconnectEvents(renderer_creator().get(), static_cast<IRendererFactoryEvents*>(this));
   if (TClearScrollbox* box = control()) {
-    box->removeEventFilter(_hooks.get());
     box->onVScroll = nullptr;
     box->onHScroll = nullptr;
     box->onPaint = nullptr;

@@ -87,6 +87,9 @@ class TQuietHost final : public Implements<TSafeUncountedObject, IEditorHost> {
 
 TQuietHost kHost;
 
+struct TWorld;
+TWorld& World();
+
 struct TWorld {
   TWorld() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -96,8 +99,11 @@ struct TWorld {
     RegisterLargeProjectClasses();
     folder = std::filesystem::temp_directory_path() / ("quorix-bench-editor-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
+    std::atexit([] {
+      std::error_code error;
+      std::filesystem::remove_all(World().folder, error);
+    });
   }
-  ~TWorld() { std::filesystem::remove_all(folder); }
 
   int argc = 1;
   char name[6] = "bench";
@@ -106,9 +112,10 @@ struct TWorld {
   std::filesystem::path folder;
 };
 
+// Lives to the end of the process: the application object outlasts every static of the units.
 TWorld& World() {
-  static TWorld world;
-  return world;
+  static TWorld* world = new TWorld;
+  return *world;
 }
 
 // The editor on a shown control with the large project in its container.

@@ -2,11 +2,13 @@
 // the control's size and the engine.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QSet>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "editor/partsed.h"
 #include "platform/gl/gl_platform.h"
@@ -93,6 +95,19 @@ TEST_F(TControlTest, TheEngineChangeSwapsTheSurfaceAndTheRenderer) {
   EXPECT_EQ(qobject_cast<QOpenGLWidget*>(box->surface()), nullptr);
   ASSERT_NE(editor->getRenderer(), nullptr);
   EXPECT_TRUE(HasSeveralColours(frame()));
+}
+
+TEST_F(TControlTest, AWheelNotchOnTheSurfaceZoomsOnce) {
+  renderer_creator()->setFactory(GetSoftwareRendererFactory());
+  showEditor();
+  TViewInfo* view = editor->getViewInfo();
+  view->setOrientation(voPlan);
+  view->setZoomScale(1.0);
+  const QPointF at(20, 20);
+  QWheelEvent wheel(at, box->surface()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(box->surface(), &wheel);
+  EXPECT_NEAR(view->getZoomScale(), 1.0 / 1.04, 1e-12);
 }
 
 // An OpenGL engine that cannot draw here.
