@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/main/termination_signals.h"
+#include "app/mainwindow/entity_factories.h"
 #include "app/mainwindow/main_frm.h"
+#include "app/mainwindow/render_engine.h"
 #include "app/startup/command_line.h"
 #include "app/startup/quor_init.h"
 #include "app/startup/quor_tools.h"
@@ -66,6 +68,10 @@ TMainForm* gMainForm = nullptr;
 // The main window's life: made, fed with the command line, and the loop run until it closes.
 int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   SetMainFormEditorFactory(CreatePartsEditorLink);
+  TMainFormSlots services;
+  services.set_opengl = SetMainFormOpenGL;
+  SetMainFormSlots(std::move(services));
+  SetShapeFactorySlot(SetEditorShapeFactory);
   CreateMainForm(gMainForm);
   platform::SetMainFormPoster(
       [](platform::TWindowMessage message, std::intptr_t wParam, std::intptr_t lParam) {
@@ -91,6 +97,8 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   platform::SetMainFormPoster(nullptr);
   FreeOnDemandForms();
   gMainForm = nullptr;
+  SetShapeFactorySlot(nullptr);
+  SetMainFormSlots({});
   SetMainFormEditorFactory(nullptr);
   return result;
 }

@@ -43,6 +43,7 @@ namespace quorix {
 
 class TCommandLine;
 class TMainForm;
+class TScaleFrame;
 class TUnitSpinEdit;
 struct IClosedShape;
 
@@ -185,6 +186,7 @@ class TMainForm : public TOverlayForm,
   QMenu* toolbarPopupMenu() const { return _toolbarPopupMenu; }
   QToolBar* toolbar(const char* name) const;
   QComboBox* shapeCombo() const { return _shapeCombo; }
+  TScaleFrame* scaleFrame() const { return _scaleFrame; }
   TClearScrollbox* scrollBox() const { return _scrollBox; }
   QStatusBar* statusPanels() const { return _statusBar; }
 
@@ -242,6 +244,8 @@ class TMainForm : public TOverlayForm,
   // How often the status bar only repainted (its width stayed).
   int statusRepaints() const { return _statusRepaints; }
   void update_commands(TValidCommands commands);
+  // The current view takes the scale frame's scale.
+  void scale_changed();
   void SyncPopupMenu();
   // One action and toolbar button per registered class; after the second a separator.
   void add_dimension_actions(std::span<const CDimensionActionClass> classes);
@@ -323,6 +327,9 @@ class TMainForm : public TOverlayForm,
   void ViewAxesSwitchExecute(QAction*);
   void ViewDetailsExecute(QAction* action);
   void ViewFullScreenExecute(QAction*);
+  void ViewEngineOpenGLExecute(QAction* action);
+  // Opens the tool palette of the popup action under its ToolsToolbar button.
+  void ToolPaletteExecute(QAction* action);
   void ViewOrbitExecute(QAction* action);
   void HelpTopicsExecute(QAction*);
   void FileInfoExecute(QAction*);
@@ -398,6 +405,7 @@ class TMainForm : public TOverlayForm,
   void autoSaveFollowState();
   void endResizeBurst();
   void setCheckedOrientationItem();
+  void showViewScale();
 
   std::unique_ptr<IMainFormEditor> _editor;
   TEditorMode _mode = emSelect;
@@ -422,6 +430,7 @@ class TMainForm : public TOverlayForm,
   TUnitSpinEdit* _depthSpin = nullptr;
   TUnitSpinEdit* _depthSpin2 = nullptr;
   QComboBox* _shapeCombo = nullptr;
+  TScaleFrame* _scaleFrame = nullptr;
   std::vector<IPtr<IClosedShape>> _shapes;  // the shapes of ShapeCombo's entries, by index
   QStatusBar* _statusBar = nullptr;
   QLabel* _statusPanel0 = nullptr;
