@@ -1,6 +1,7 @@
 #include "app/mainwindow/render_engine.h"
 
 #include <QApplication>
+#include <QOpenGLContext>
 #include <QtGlobal>
 
 #include "app/mainwindow/main_frm.h"
@@ -37,7 +38,10 @@ TShaderProblemPage& ShaderProblemPage() {
 bool OpenGLAvailable() {
   if (OpenGLProbe()) return OpenGLProbe()();
   // The offscreen platform's surfaces are never OpenGL widgets.
-  return QGuiApplication::platformName() != "offscreen" && !GetGLRendererName().empty();
+  if (QGuiApplication::platformName() == "offscreen") return false;
+  if (!GetGLRendererName().empty()) return true;
+  QOpenGLContext context;
+  return context.create();
 }
 
 }  // namespace
