@@ -21,8 +21,8 @@ TEntity* TMeshedShapeFactory::createEntity(TContainer*, TFace face, double x, do
 
 void SetEditorShapeFactory(IMainFormEditor* editor, IClosedShape* shape, bool sphere) {
   if (!editor) return;
-  const IPtr<IEntityFactory> factory =
-      sphere ? IPtr<IEntityFactory>(make<TMeshedShapeFactory>()) : IPtr<IEntityFactory>(make<TFlatShapeFactory>(shape));
+  const IPtr<IEntityFactory> factory = sphere ? IPtr<IEntityFactory>(make<TMeshedShapeFactory>())
+                                              : IPtr<IEntityFactory>(make<TFlatShapeFactory>(shape));
   editor->setFactory(factory.get());
 }
 

@@ -1,5 +1,4 @@
 #include "app/mainwindow/main_frm.h"
-#include "app/mainwindow/scale_frame.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -23,6 +22,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/mainwindow/scale_frame.h"
 #include "app/startup/program_settings.h"
 #include "app/startup/quor_tools.h"
 #include "core/base/events.h"

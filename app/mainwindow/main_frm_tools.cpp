@@ -1,15 +1,16 @@
 // The main window's engine switch, tool palettes and drawing scale: the window's side of the
 // render engine, tool palette and scale frame units.
+#include <QCursor>
 #include <QToolBar>
-#include <array>
 #include <string_view>
+#include <vector>
 
 #include "app/mainwindow/main_frm.h"
 #include "app/mainwindow/render_engine.h"
 #include "app/mainwindow/scale_frame.h"
 #include "app/mainwindow/tool_palette.h"
-#include "core/view/view3d.h"
 #include "core/geometry/papi_structure.h"
+#include "core/view/view3d.h"
 
 namespace quorix {
 
@@ -27,15 +28,18 @@ const TPaletteRow kPalettes[] = {
       "ElementAlignRoomFront", "ElementAlignRoomBack"},
      3},
     {"ElementAlignPopup",
-     {"ElementAlignLeft", "ElementAlignXCenter", "ElementAlignRight", "ElementAlignTop", "ElementAlignYCenter",
-      "ElementAlignBottom", "ElementAlignFront", "ElementAlignZCenter", "ElementAlignBack"},
+     {"ElementAlignLeft", "ElementAlignXCenter", "ElementAlignRight", "ElementAlignTop",
+      "ElementAlignYCenter", "ElementAlignBottom", "ElementAlignFront", "ElementAlignZCenter",
+      "ElementAlignBack"},
      3},
     {"ElementDistancePopup",
      {"ElementDistanceLeft", "ElementDistanceXCenter", "ElementDistanceRight", "ElementDistanceTop",
       "ElementDistanceYCenter", "ElementDistanceBottom", "ElementDistanceFront", "ElementDistanceZCenter",
       "ElementDistanceBack"},
      3},
-    {"ElementDistributePopup", {"ElementDistributeXAxis", "ElementDistributeYAxis", "ElementDistributeZAxis"}, 3},
+    {"ElementDistributePopup",
+     {"ElementDistributeXAxis", "ElementDistributeYAxis", "ElementDistributeZAxis"},
+     3},
     {"ViewZoomPopup", {"ViewZoomSelect", "ViewZoomOut", "ViewZoomPrevious", "ViewZoomToPage"}, 1},
 };
 
@@ -53,7 +57,8 @@ void TMainForm::ToolPaletteExecute(QAction* action) {
     for (const char* each : row.actions) actions.push_back(this->action(each));
     QWidget* button = toolbar("ToolsToolbar")->widgetForAction(action);
     // From the menu or a shortcut the palette opens where the pointer is.
-    const QPoint at = button && button->isVisible() ? button->mapToGlobal(QPoint(button->width(), 0)) : QCursor::pos();
+    const QPoint at =
+        button && button->isVisible() ? button->mapToGlobal(QPoint(button->width(), 0)) : QCursor::pos();
     PopupToolPalette(at, actions, row.rows);
     return;
   }

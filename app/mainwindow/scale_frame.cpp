@@ -31,7 +31,8 @@ QString FormatDrawingScale(double value) {
 
 double ParseDrawingScale(const QString& text, double fallback) {
   std::string typed = text.toStdString();
-  if (const std::size_t at = typed.find(kScalePrefix); at != std::string::npos) typed.erase(at, kScalePrefix.size());
+  if (const std::size_t at = typed.find(kScalePrefix); at != std::string::npos)
+    typed.erase(at, kScalePrefix.size());
   const std::optional<long double> value = TextToFloat(typed, DecimalSeparator());
   if (!value || !std::isfinite(static_cast<double>(*value)) || *value <= 0) return fallback;
   return static_cast<double>(*value);
@@ -48,7 +49,8 @@ TScaleFrame::TScaleFrame(QWidget* parent) : QFrame(parent) {
   QStringList items;
   FillDrawingScales(items);
   _scaleCombo->addItems(items);
-  _scaleCombo->setMaxVisibleItems(std::clamp(static_cast<int>(items.size()), MinVisibleItems, MaxVisibleItems));
+  _scaleCombo->setMaxVisibleItems(
+      std::clamp(static_cast<int>(items.size()), MinVisibleItems, MaxVisibleItems));
   _scaleCombo->setCurrentIndex(-1);
   layout->addWidget(_scaleCombo);
   connect(_scaleCombo, &QComboBox::editTextChanged, this, [this](const QString&) { ScaleComboChange(); });

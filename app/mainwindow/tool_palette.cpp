@@ -1,5 +1,7 @@
 #include "app/mainwindow/tool_palette.h"
 
+#include <qdrawutil.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
@@ -7,7 +9,6 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QWindow>
-#include <qdrawutil.h>
 
 #include "ui/toolbars/toolbars.h"
 
@@ -51,8 +52,8 @@ void TToolPalette::popup(const QPoint& point, std::span<QAction* const> actions,
   while (columns * rows < count) ++rows;
   setGeometry(point.x(), point.y(), columns * CellWidth + 2 * Border, rows * CellHeight + 2 * Border);
   for (int i = 0; i < count; ++i) {
-    _buttons[i]->setGeometry((i % columns) * CellWidth + Border, (i / columns) * CellHeight + Border, CellWidth,
-                             CellHeight);
+    _buttons[i]->setGeometry((i % columns) * CellWidth + Border, (i / columns) * CellHeight + Border,
+                             CellWidth, CellHeight);
     _buttons[i]->show();
   }
   if (isVisible()) return;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <stdexcept>
 
@@ -210,7 +212,8 @@ TEST_F(ToolsTest, TheWarningNamesTheAdapterTwiceAndARaisingStepReleasesTheLock) 
   const std::string text = GraphicsProblemText("Adapter 9");
   EXPECT_TRUE(text.starts_with("Обнаружена проблема с графическим адаптером (Adapter 9).\r\n\r\n"));
   EXPECT_NE(text.find("• Драйверы видеокарты (Adapter 9) требуют обновления."), std::string::npos);
-  EXPECT_NE(text.find("В случае вопросов, свяжитесь с нашей службой поддержки линии:\r\n"), std::string::npos);
+  EXPECT_NE(text.find("В случае вопросов, свяжитесь с нашей службой поддержки линии:\r\n"),
+            std::string::npos);
   EXPECT_TRUE(text.ends_with("(например, отражения) не будут доступны.\r\n\r\n"));
 
   TMainForm& main = make_form();
@@ -282,8 +285,8 @@ TEST_F(ToolsTest, TheScaleSelectsItsEntryAndReadsWhatIsTyped) {
     double scale;
   };
   const TCase cases[] = {
-      {"1:75", 75},   {"abc", 33}, {"1:0", 33}, {"1:-5", 33}, {"1:1e999", 33}, {"1:", 33},
-      {"1:12.5", 12.5}, {"150", 150}, {"1:1:4", 33},
+      {"1:75", 75}, {"abc", 33},      {"1:0", 33},  {"1:-5", 33},  {"1:1e999", 33},
+      {"1:", 33},   {"1:12.5", 12.5}, {"150", 150}, {"1:1:4", 33},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
@@ -329,6 +332,9 @@ TEST_F(ToolsTest, APickSetsTheCurrentViewsDrawScaleAndTheFrameFollowsTheView) {
 
 // ---- the tool palette -----------------------------------------------------------------------
 
+// Longer than the palette's fade.
+constexpr int FadeWaitMs = 300;
+
 class PaletteTest : public ::testing::Test {
  protected:
   PaletteTest() {
@@ -362,11 +368,8 @@ TEST_F(PaletteTest, TheGridFollowsTheButtonsAndTheRows) {
     std::size_t buttons;
   };
   const TCase cases[] = {
-      {9, 3, -1, {76, 73}, 9},
-      {4, 1, -1, {100, 27}, 4},
-      {3, 3, 1, {28, 73}, 2},
-      {6, 3, -1, {52, 73}, 6},
-      {5, 0, -1, {124, 27}, 5},
+      {9, 3, -1, {76, 73}, 9}, {4, 1, -1, {100, 27}, 4}, {3, 3, 1, {28, 73}, 2},
+      {6, 3, -1, {52, 73}, 6}, {5, 0, -1, {124, 27}, 5},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.count);
@@ -379,7 +382,8 @@ TEST_F(PaletteTest, TheGridFollowsTheButtonsAndTheRows) {
     const int columns = (c.size.width() - 4) / 24;
     for (std::size_t i = 0; i < c.buttons; ++i) {
       const int n = static_cast<int>(i);
-      EXPECT_EQ(palette->buttons()[i]->geometry(), QRect((n % columns) * 24 + 2, (n / columns) * 23 + 2, 24, 23));
+      EXPECT_EQ(palette->buttons()[i]->geometry(),
+                QRect((n % columns) * 24 + 2, (n / columns) * 23 + 2, 24, 23));
     }
   }
   for (QAction* each : actions) each->setVisible(true);
@@ -443,8 +447,9 @@ TEST_F(PaletteTest, ThePopupActionsOpenTheirPalettes) {
     QSize size;
   };
   const TCase cases[] = {
-      {"ElementAlignRoomPopup", {52, 73}}, {"ElementAlignPopup", {76, 73}}, {"ElementDistancePopup", {76, 73}},
-      {"ElementDistributePopup", {28, 73}}, {"ViewZoomPopup", {100, 27}},
+      {"ElementAlignRoomPopup", {52, 73}}, {"ElementAlignPopup", {76, 73}},
+      {"ElementDistancePopup", {76, 73}},  {"ElementDistributePopup", {28, 73}},
+      {"ViewZoomPopup", {100, 27}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.popup);
@@ -457,6 +462,12 @@ TEST_F(PaletteTest, ThePopupActionsOpenTheirPalettes) {
     EXPECT_EQ(palette->pos(), button->mapToGlobal(QPoint(button->width(), 0)));
     palette->closeUp();
   }
+  main.setOrientation(voPlan);
+  main.action("ViewZoomPopup")->trigger();
+  QTest::qWait(FadeWaitMs);
+  const QString path = QDir::current().absoluteFilePath("main_window_zoom_palette.png");
+  EXPECT_TRUE(main.screen()->grabWindow(0).save(path, "PNG"));
+  std::printf("review picture: %s\n", path.toLocal8Bit().constData());
 }
 
 // ---- the part factories ---------------------------------------------------------------------
@@ -464,7 +475,8 @@ TEST_F(PaletteTest, ThePopupActionsOpenTheirPalettes) {
 std::vector<std::pair<double, double>> Outline(TFlatShape& board) {
   const IPtr<IShapeData> data = query<IShapeData>(board.getShape());
   std::vector<std::pair<double, double>> points;
-  for (std::int32_t i = 0; i < data->getCount(); ++i) points.emplace_back(data->getPoint(i).X, data->getPoint(i).Y);
+  for (std::int32_t i = 0; i < data->getCount(); ++i)
+    points.emplace_back(data->getPoint(i).X, data->getPoint(i).Y);
   return points;
 }
 
@@ -493,8 +505,8 @@ TEST(PartFactories, BoardsTakeTheKeptOutlineOrTheNewBoardsOne) {
   const IPtr<IEntityFactory> meshed(make<TMeshedShapeFactory>());
   TEntity* sphere = meshed->createEntity(nullptr, TFace::Top, 0, 0, 0);
   EXPECT_NE(dynamic_cast<TMeshedShape*>(sphere), nullptr);
-  for (TEntity* each : {static_cast<TEntity*>(fresh), static_cast<TEntity*>(board), static_cast<TEntity*>(cut),
-                        static_cast<TEntity*>(reference), sphere})
+  for (TEntity* each : {static_cast<TEntity*>(fresh), static_cast<TEntity*>(board),
+                        static_cast<TEntity*>(cut), static_cast<TEntity*>(reference), sphere})
     each->free();
 }
 
