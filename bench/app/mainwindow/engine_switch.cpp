@@ -1,6 +1,6 @@
 // Switching the engine of the main window over the 10,000-element project, until the new engine's
 // first finished frame, against making that engine's control renderer for the same project from
-// cold on a fresh surface of the same size and drawing its first frame. Run under a display:
+// cold on a fresh scroll box of the same size and drawing its first frame. Run under a display:
 // xvfb-run -a -s "-screen 0 1280x1024x24" bench_app_mainwindow_engine_switch
 #include <benchmark/benchmark.h>
 
@@ -26,7 +26,7 @@
 namespace quorix {
 namespace {
 
-constexpr int kWaitMs = 60000;
+constexpr int kWaitMs = 20000;
 
 // Runs the event loop until done says so; false when it took longer than kWaitMs.
 template <class Done>
@@ -40,27 +40,28 @@ bool Await(Done done) {
   return true;
 }
 
-// A cold control renderer of the engine on a new surface of the size: made, sized and drawn once.
-bool ColdFirstFrame(CRendererFactoryClass factory, TContainer* container, IRenderSettings* settings,
-                    QSize size) {
-  std::unique_ptr<QWidget> surface;
-  if (factory == GetOpenGLRendererFactory()) {
-    surface = std::make_unique<QOpenGLWidget>();
-  } else {
-    surface = std::make_unique<QWidget>();
-  }
-  surface->resize(size);
-  surface->show();
-  if (auto* gl = dynamic_cast<QOpenGLWidget*>(surface.get()); gl && !Await([gl] { return gl->isValid(); }))
+// A cold control renderer of the current engine on a new scroll box of the size, painted as the
+// editor paints it: made, sized and drawn once.
+bool ColdFirstFrame(TContainer* container, IRenderSettings* settings, QSize size) {
+  TClearScrollbox box;
+  box.resize(size);
+  box.show();
+  if (!Await([&box] { return box.handleAllocated(); })) return false;
+  if (auto* gl = qobject_cast<QOpenGLWidget*>(box.surface()); gl && !Await([gl] { return gl->isValid(); }))
     return false;
   const IPtr<IRenderSettings> own = new_render_settings();
   own->setSettings(settings->getSettings());
-  IPtr<IControlRenderer> renderer = factory->createControlRenderer(container, surface.get(), own.get());
+  IPtr<IControlRenderer> renderer =
+      renderer_creator()->getFactory()->createControlRenderer(container, box.surface(), own.get());
+  box.onPaint = [&renderer](QObject*) {
+    if (renderer) renderer->paint();
+  };
   renderer->setSize(size.width(), size.height());
   bool done = false;
   renderer->setOnDone([&done](IControlRenderer*) { done = true; });
   renderer->render(true, true, false, false, false);
   const bool finished = Await([&done] { return done; });
+  box.onPaint = nullptr;
   renderer = nullptr;
   return finished;
 }
@@ -86,7 +87,6 @@ void BM_EngineSwitch(benchmark::State& state) {
     IMainFormEditor* link = form.editor();
     if (!Await([link] { return link->controlRenderer() != nullptr; })) state.SkipWithError("no renderer");
     const QSize size = form.scrollBox()->viewport()->size();
-    CRendererFactoryClass target = toOpenGL ? GetOpenGLRendererFactory() : GetSoftwareRendererFactory();
     CRendererFactoryClass back = toOpenGL ? GetSoftwareRendererFactory() : GetOpenGLRendererFactory();
     bench::TRatioTimer timer;
     for (auto _ : state) {
@@ -97,10 +97,11 @@ void BM_EngineSwitch(benchmark::State& state) {
       editor->update(true, true);
       const bool switched = Await([&framed] { return framed; });
       timer.startReference();
-      const bool cold = ColdFirstFrame(target, container, link->renderSettings(), size);
+      const bool cold = ColdFirstFrame(container, link->renderSettings(), size);
       timer.stop(state);
       if (!switched || !cold) {
-        state.SkipWithError("a first frame did not come");
+        state.SkipWithError(switched ? "the cold renderer's first frame did not come"
+                                     : "the switched engine's first frame did not come");
         break;
       }
       // Back to the engine the next switch starts from, outside the timing.
