@@ -326,6 +326,7 @@ TEST_F(ToolsTest, APickSetsTheCurrentViewsDrawScaleAndTheFrameFollowsTheView) {
   info->setDrawScale(20);
   main.update_commands(main.editor()->validCommands());
   EXPECT_EQ(combo->currentText(), "1:20");
+  testing::GrabForReview(*main.scaleFrame(), "scale_frame");
   main.setOrientation(voCustom);
   EXPECT_FALSE(main.scaleFrame()->isEnabled());
 }
