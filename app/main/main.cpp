@@ -12,6 +12,7 @@
 #include "app/main/termination_signals.h"
 #include "app/mainwindow/entity_factories.h"
 #include "app/mainwindow/main_frm.h"
+#include "app/mainwindow/main_frm_docking.h"
 #include "app/mainwindow/render_engine.h"
 #include "app/startup/command_line.h"
 #include "app/startup/quor_init.h"
@@ -70,6 +71,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   SetMainFormEditorFactory(CreatePartsEditorLink);
   TMainFormSlots services;
   services.set_opengl = SetMainFormOpenGL;
+  AddDockingSlots(services);
   SetMainFormSlots(std::move(services));
   SetShapeFactorySlot(SetEditorShapeFactory);
   CreateMainForm(gMainForm);
@@ -100,6 +102,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   SetShapeFactorySlot(nullptr);
   SetMainFormSlots({});
   SetMainFormEditorFactory(nullptr);
+  SetMainFormSlots({});
   return result;
 }
 

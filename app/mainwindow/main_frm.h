@@ -43,6 +43,7 @@ namespace quorix {
 
 class TCommandLine;
 class TMainForm;
+class TMainFormDocking;
 class TScaleFrame;
 class TUnitSpinEdit;
 struct IClosedShape;
@@ -257,6 +258,8 @@ class TMainForm : public TOverlayForm,
   void setFontFamilies(std::function<QStringList()> families) { _fontFamilies = std::move(families); }
   void setFileDialogs(std::unique_ptr<IMainFileDialogs> dialogs);
 
+  // The docks, the toolbars and their stored layouts.
+  TMainFormDocking* docking() const { return _docking.get(); }
   IMainFormEditor* editor() const { return _editor.get(); }
   // Unbinds and frees the old editor, then binds the new one (none: the window has no editor).
   void setEditor(std::unique_ptr<IMainFormEditor> editor);
@@ -408,6 +411,7 @@ class TMainForm : public TOverlayForm,
   void showViewScale();
 
   std::unique_ptr<IMainFormEditor> _editor;
+  std::unique_ptr<TMainFormDocking> _docking;
   TEditorMode _mode = emSelect;
   bool _autoSaveFailed = false;    // the save box was shown in this streak of failures
   std::vector<QAction*> _actions;  // in the table's order, then the dimension actions

@@ -9,8 +9,10 @@
 #include <QWindow>
 
 #include "app/mainwindow/main_frm.h"
+#include "app/mainwindow/main_frm_docking.h"
 #include "app/mainwindow/render_engine.h"
 #include "app/mainwindow/scale_frame.h"
+#include "app/mainwindow/views_fme.h"
 #include "app/startup/command_line.h"
 #include "app/startup/open_failure.h"
 #include "app/startup/program_settings.h"
@@ -196,11 +198,12 @@ void TMainForm::FormCreate() {
   Step("create", 3);
   // The views frame that fills the camera menu comes with the docking.
   Step("create", 4);
-  // The docking manager's style and floating windows come with the docking.
+  _docking = std::make_unique<TMainFormDocking>(*this);
   Step("create", 5);
   resolveFontSettings();
   Step("create", 6);
   SetMainForm(this);
+  SetDockingHost(_docking.get());
   Step("create", 7);
   // The labels of the ribbon's pages size themselves by their layout.
   Step("create", 8);
@@ -323,6 +326,7 @@ void TMainForm::FormDestroy() {
   Step("destroy", 5);
   Step("destroy", 6);
   SetMainForm(nullptr);
+  SetDockingHost(nullptr);
   Step("destroy", 7);
   _dragDropHandler = nullptr;
   Step("destroy", 8);
@@ -334,6 +338,7 @@ void TMainForm::setEditor(std::unique_ptr<IMainFormEditor> editor) {
   if (_editor) {
     DisconnectEvents(_editor->projectEvents(), static_cast<IViewChangeEvents*>(this));
     DisconnectEvents(_editor->cameras(), static_cast<ICameraEvents*>(this));
+    _docking->viewsFrame()->set_cameras(nullptr);
     DisconnectEvents(_editor->editorEvents(), static_cast<IFileNameEvents*>(this));
     _renderSettings = nullptr;
     _editor.reset();
@@ -342,6 +347,7 @@ void TMainForm::setEditor(std::unique_ptr<IMainFormEditor> editor) {
   if (!_editor) return;
   ConnectEvents(_editor->editorEvents(), static_cast<IFileNameEvents*>(this), "Editor -> MainForm");
   ConnectEvents(_editor->cameras(), static_cast<ICameraEvents*>(this), "Cameras -> MainForm");
+  _docking->viewsFrame()->set_cameras(_editor->cameras());
   ConnectEvents(_editor->projectEvents(), static_cast<IViewChangeEvents*>(this), "Container -> MainForm");
   _renderSettings = _editor->renderSettings();
 }
@@ -947,9 +953,16 @@ bool TMainForm::showLibraryDialog(const std::string& fileName, std::int32_t kind
   return Slots().show_library_dialog(*this, fileName, kind, tab);
 }
 
-void TMainForm::addToolbar(TToolbarRibbon*) {}
-void TMainForm::addDocker(TDockerForm*) {}
-void TMainForm::removeToolbar(TToolbarRibbon*) {}
+void TMainForm::addToolbar(TToolbarRibbon* toolbar) {
+  _docking->add_toolbar(toolbar);
+}
+void TMainForm::addDocker(TDockerForm* docker) {
+  _docking->add_docker(docker);
+}
+void TMainForm::removeToolbar(TToolbarRibbon* toolbar) {
+  _docking->remove_toolbar(toolbar);
+}
+// The docker's dock stays with the window.
 void TMainForm::removeDocker(TDockerForm*) {}
 
 IPtr<IMainCommands> TMainForm::getCommands() {

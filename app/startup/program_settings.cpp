@@ -17,8 +17,8 @@
 #include "core/config/format_settings.h"
 #include "core/config/paths.h"
 #include "core/config/registry.h"
-#include "editor/partsed.h"
 #include "editor/forms/editor_form_settings.h"
+#include "editor/partsed.h"
 #include "library/model/libitems.h"
 #include "platform/program_files.h"
 #include "prices/model/price_data.h"
@@ -253,8 +253,8 @@ const TSettingRow kSettings[] = {
     {"features", "useregistry", kRead, &S.features.useRegistry},
     {"features", "sphere", kRead, &S.features.sphere},
     {"features", "selection_buttons", kRead, &S.features.selectionButtons},
-    {"features", "lockposition", kRead, &S.features.lockPosition},
-    {"features", "lefthand", kRead, &S.features.leftHand},
+    {"features", "lockposition", kRead, TBoundByArea{}},
+    {"features", "lefthand", kRead, TBoundByArea{}},
 };
 
 const TSettingRow* FindSetting(const std::string& section, const std::string& key) {

@@ -127,8 +127,6 @@ struct TProgramSettings {
     bool useRegistry = false;
     bool sphere = false;
     bool selectionButtons = false;
-    bool lockPosition = false;
-    bool leftHand = false;
   } features;
   // The page setups of printing the design, of the shape editor and of the reports.
   TPageSetupRec printPageSetup{true, {1000, 1000, 1000, 1000}};
