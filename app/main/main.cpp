@@ -100,7 +100,6 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   FreeOnDemandForms();
   gMainForm = nullptr;
   SetShapeFactorySlot(nullptr);
-  SetMainFormSlots({});
   SetMainFormEditorFactory(nullptr);
   SetMainFormSlots({});
   return result;
