@@ -34,8 +34,10 @@ double ParseDrawingScale(const QString& text, double fallback) {
   if (const std::size_t at = typed.find(kScalePrefix); at != std::string::npos)
     typed.erase(at, kScalePrefix.size());
   const std::optional<long double> value = TextToFloat(typed, DecimalSeparator());
-  if (!value || !std::isfinite(static_cast<double>(*value)) || *value <= 0) return fallback;
-  return static_cast<double>(*value);
+  if (!value) return fallback;
+  // Tested as the view gets it: beyond double's range a scale becomes infinite or zero.
+  const auto scale = static_cast<double>(*value);
+  return std::isfinite(scale) && scale > 0 ? scale : fallback;
 }
 
 TScaleFrame::TScaleFrame(QWidget* parent) : QFrame(parent) {

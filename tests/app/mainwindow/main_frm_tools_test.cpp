@@ -285,8 +285,8 @@ TEST_F(ToolsTest, TheScaleSelectsItsEntryAndReadsWhatIsTyped) {
     double scale;
   };
   const TCase cases[] = {
-      {"1:75", 75}, {"abc", 33},      {"1:0", 33},  {"1:-5", 33},  {"1:1e999", 33},
-      {"1:", 33},   {"1:12.5", 12.5}, {"150", 150}, {"1:1:4", 33},
+      {"1:75", 75},     {"abc", 33}, {"1:0", 33},      {"1:-5", 33}, {"1:1e999", 33},
+      {"1:2e-917", 33}, {"1:", 33},  {"1:12.5", 12.5}, {"150", 150}, {"1:1:4", 33},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
