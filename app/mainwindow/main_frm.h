@@ -45,6 +45,7 @@ namespace quorix {
 class TCommandLine;
 class TMainForm;
 class TMainFormDocking;
+class TScaleFrame;
 class TUnitSpinEdit;
 struct IClosedShape;
 
@@ -180,6 +181,7 @@ class TMainForm : public TOverlayForm,
   QMenu* toolbarPopupMenu() const { return _toolbarPopupMenu; }
   QToolBar* toolbar(const char* name) const;
   QComboBox* shapeCombo() const { return _shapeCombo; }
+  TScaleFrame* scaleFrame() const { return _scaleFrame; }
   TClearScrollbox* scrollBox() const { return _scrollBox; }
   QStatusBar* statusPanels() const { return _statusBar; }
 
@@ -237,6 +239,8 @@ class TMainForm : public TOverlayForm,
   // How often the status bar only repainted (its width stayed).
   int statusRepaints() const { return _statusRepaints; }
   void update_commands(TValidCommands commands);
+  // The current view takes the scale frame's scale.
+  void scale_changed();
   void SyncPopupMenu();
   // One action and toolbar button per registered class; after the second a separator.
   void add_dimension_actions(std::span<const CDimensionActionClass> classes);
@@ -352,6 +356,9 @@ class TMainForm : public TOverlayForm,
   void ViewAxesSwitchExecute(QAction*);
   void ViewDetailsExecute(QAction* action);
   void ViewFullScreenExecute(QAction*);
+  void ViewEngineOpenGLExecute(QAction* action);
+  // Opens the tool palette of the popup action under its ToolsToolbar button.
+  void ToolPaletteExecute(QAction* action);
   void ViewOrbitExecute(QAction* action);
   void HelpTopicsExecute(QAction*);
   void FileInfoExecute(QAction*);
@@ -431,6 +438,7 @@ class TMainForm : public TOverlayForm,
   void bindPluginMenus();
   // Offers to save the modified project: false when the user cancels or the save fails.
   bool askSaveChanges();
+  void showViewScale();
 
   std::unique_ptr<IMainFormEditor> _editor;
   std::unique_ptr<TMainFormDocking> _docking;
@@ -456,6 +464,7 @@ class TMainForm : public TOverlayForm,
   TUnitSpinEdit* _depthSpin = nullptr;
   TUnitSpinEdit* _depthSpin2 = nullptr;
   QComboBox* _shapeCombo = nullptr;
+  TScaleFrame* _scaleFrame = nullptr;
   std::vector<IPtr<IClosedShape>> _shapes;  // the shapes of ShapeCombo's entries, by index
   QStatusBar* _statusBar = nullptr;
   QLabel* _statusPanel0 = nullptr;

@@ -111,7 +111,7 @@ const TMainActionRow kActions[] = {
     {"ElementAlignRoom", "Element", "Переместить", "Переместить|Переместить выделенные элементы.", "", 0,
      kPlain, &F::NothingExecute},
     {"ElementAlignRoomPopup", "Element", "Переместить", "Переместить|Переместить выделенные элементы.", "", 0,
-     kPlain, nullptr},
+     kPlain, &F::ToolPaletteExecute},
     {"ElementAlignRoomLeft", "Element", "Влево",
      "Переместить влево (ось x)|Переместить выделенный элемент влево (ось x).", "", 1, kPlain,
      &F::AlignRoomExecute},
@@ -143,7 +143,7 @@ const TMainActionRow kActions[] = {
     {"ElementAlign", "Element", "Выровнять", "Выровнять|Выровнять выбранные элементы относительно друг друга",
      "", 0, kPlain, &F::NothingExecute},
     {"ElementAlignPopup", "Element", "Выровнять",
-     "Выровнять|Выровнять выбранные элементы относительно друг друга", "", 0, kPlain, nullptr},
+     "Выровнять|Выровнять выбранные элементы относительно друг друга", "", 0, kPlain, &F::ToolPaletteExecute},
     {"ElementAlignLeft", "Element", "Влево",
      "Выровнять по левому краю|Выровнять выбранные элементы по левому краю.", "", 1, kPlain,
      &F::AlignExecute},
@@ -178,7 +178,7 @@ const TMainActionRow kActions[] = {
     {"ElementDistancePopup", "Element", "Дистанция /Отступ",
      "Дистанция /Отступ|Устанавливает одинаковый отступ/дистанцию между гранями или центрами выбранными "
      "элементами.",
-     "", 0, kPlain, nullptr},
+     "", 0, kPlain, &F::ToolPaletteExecute},
     {"ElementDistanceLeft", "Element", "Лево",
      "Дистанция по левой (ось X)|Устанавливает одинаковый отступ по левой стороне для выбранных элементов "
      "оси X.",
@@ -219,7 +219,7 @@ const TMainActionRow kActions[] = {
      kPlain, &F::NothingExecute},
     {"ElementDistributePopup", "Element", "Упорядочить/Распределить",
      "Упорядочить/Распределить|Устанавливает одинаковое расстояние между выбранными элементами.", "", 0,
-     kPlain, nullptr},
+     kPlain, &F::ToolPaletteExecute},
     {"ElementDistributeXAxis", "Element", "по оси X",
      "Упорядочить / Распределить (ось x)|Устанавливает одинаковое расстояние между выделенными элементами "
      "(ось "
@@ -236,7 +236,7 @@ const TMainActionRow kActions[] = {
      "Z).",
      "", 3, kPlain, &F::DistributeExecute},
     // View: render mode and flags (the quality's tag is the quality)
-    {"ViewEngineOpenGL", "View", "Режим OpenGL", "", "", 0, kCheck, nullptr},
+    {"ViewEngineOpenGL", "View", "Режим OpenGL", "", "", 0, kCheck, &F::ViewEngineOpenGLExecute},
     {"ViewWireframe", "View", "&Каркас", "Каркас|Включить каркасный режим визуализации элементов в проекте",
      "", rqWireframe, kCheck, &F::ViewQualityExecute},
     {"ViewWhite", "View", "Набросок", "Набросок", "", rqWhite, kCheck, &F::ViewQualityExecute},
@@ -289,7 +289,8 @@ const TMainActionRow kActions[] = {
     {"ViewZoomToPage", "View", "По ширине страницы", "По ширине страницы", "", 0, kPlain,
      &F::ViewZoomToPageExecute},
     {"ViewZoomToSelection", "View", "По выделенному", "По выделенному", "", 0, kPlain, &F::NothingExecute},
-    {"ViewZoomPopup", "View", "Увеличить", "Увеличить|Увеличить изображение.", "", 0, kPlain, nullptr},
+    {"ViewZoomPopup", "View", "Увеличить", "Увеличить|Увеличить изображение.", "", 0, kPlain,
+     &F::ToolPaletteExecute},
     {"ViewFullScreen", "View", "Полный экран", "", "F11", 0, kPlain, &F::ViewFullScreenExecute},
     {"ViewAxes", "View", "Оси", "", "", 0, kPlain, &F::NothingExecute},
     {"ViewAxesSwitch", "View", "", "", "Ctrl+W", 0, kPlain, &F::ViewAxesSwitchExecute},
@@ -361,7 +362,7 @@ const char* const kStandardButtons[] = {"FileNew",
                                         "ToolsPrices",
                                         "|",
                                         "ToolsReports"};
-// The drawing-scale frame between ViewZoomOut and ViewZoomSelect comes with the palettes.
+// The drawing-scale frame goes between ViewZoomOut and ViewZoomSelect.
 const char* const kViewButtons[] = {"ViewWireframe",
                                     "ViewWhite",
                                     "ViewColors",

@@ -10,6 +10,8 @@
 
 #include "app/mainwindow/main_frm.h"
 #include "app/mainwindow/main_frm_docking.h"
+#include "app/mainwindow/render_engine.h"
+#include "app/mainwindow/scale_frame.h"
 #include "app/mainwindow/views_fme.h"
 #include "app/startup/command_line.h"
 #include "app/startup/open_failure.h"
@@ -225,6 +227,7 @@ void TMainForm::FormCreate() {
   Step("create", 14);
   // The Element menu's and the context menu's submenus were filled with the menus.
   Step("create", 15);
+  _scaleFrame->onScaleChange = [this] { scale_changed(); };
   clear_status_texts();
   Step("create", 16);
   _scrollBox->setScrollbars(true);
@@ -386,6 +389,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // Messages
 
 bool TMainForm::event(QEvent* event) {
+  static const auto graphicsProblem = static_cast<QEvent::Type>(ShadowMapFailedMessage());
+  if (event->type() == graphicsProblem) {
+    HandleGraphicsProblem(*this, _shaderLock);
+    return true;
+  }
   switch (event->type()) {
     case QEvent::WindowActivate: {
       const bool handled = TOverlayForm::event(event);
@@ -538,6 +546,7 @@ void TMainForm::setCheckedOrientationItem() {
   for (const char* name : {"ViewZoomSelect", "ViewZoomIn", "ViewZoomOut", "ViewZoomPrevious",
                            "ViewZoomToSelection", "ViewZoomToPage", "ViewZoomPopup"})
     enableAction(name, zoomable);
+  _scaleFrame->SetEnabled(zoomable);
 }
 
 void TMainForm::setOrientation(TNViewOrientation orientation) {
@@ -595,8 +604,7 @@ void TMainForm::updateCommands(TValidCommands commands) {
 }
 
 void TMainForm::recreateRenderer() {
-  // Switching engines comes with the graphics-problem handling; the editor's own renderer stays.
-  if (_editor) _editor->update(true, true);
+  RecreateRenderer(*this);
 }
 
 TPartsEditor* TMainForm::getEditor() {
@@ -632,6 +640,7 @@ void TMainForm::update_commands(TValidCommands commands) {
   HelpUpdateUpdate();
   ElementExplodeUpdate();
   SyncPopupMenu();
+  showViewScale();
   if (!action("ElementDimension")->isEnabled() && _editor && _editor->mode() == emDimension) {
     _editor->setMode(emSelect);
     // A stand-in editor does not call back; the window shows the mode it set.
