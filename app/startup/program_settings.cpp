@@ -18,6 +18,7 @@
 #include "core/config/paths.h"
 #include "core/config/registry.h"
 #include "editor/forms/editor_form_settings.h"
+#include "editor/partsed.h"
 #include "library/model/libitems.h"
 #include "platform/program_files.h"
 #include "prices/model/price_data.h"
@@ -153,7 +154,7 @@ const TSettingRow kSettings[] = {
     {"display", "shadowMap.radius", kRead, TBoundByArea{}},
     {"display", "shadowMap.resolution", kRead, TBoundByArea{}},
     {"display", "drawingScaleList", kRead, &S.display.drawingScaleList},
-    {"display", "focus", kSaved, &S.display.focus},
+    {"display", "focus", kSaved, TBoundByArea{}},
     {"display", "mode", kSaved, &S.display.mode},
     {"display", "axes", kSaved, &S.display.axes},
     {"display", "simplify", kSaved, &S.display.simplify},
@@ -186,13 +187,13 @@ const TSettingRow kSettings[] = {
     {"edit", "snap.x", kSaved, &S.edit.snapX},
     {"edit", "snap.y", kSaved, &S.edit.snapY},
     {"edit", "snap.z", kSaved, &S.edit.snapZ},
-    {"edit", "noLightWarning", kRead, &S.edit.noLightWarning},
+    {"edit", "noLightWarning", kRead, TBoundByArea{}},
     {"edit", "3DCursor", kRead, &S.edit.cursor3D},
     {"edit", "persistentDragDrop", kRead, &S.edit.persistentDragDrop},
     {"edit", "undo.capacity", kRead, TBoundByArea{}},
     {"edit", "undo.delta", kRead, &S.edit.undoDelta},
     {"edit", "undo.path", kRead, &S.edit.undoPath},
-    {"edit", "followFocus.Steps", kRead, &S.edit.followFocusSteps},
+    {"edit", "followFocus.Steps", kRead, TBoundByArea{}},
     {"edit", "SnapToGrid", kSaved, &S.edit.snapToGrid},
     {"edit", "followFocus", kSaved, &S.edit.followFocus},
     {"edit", "cloneAtPlace", kRead, &S.edit.cloneAtPlace},
@@ -207,7 +208,7 @@ const TSettingRow kSettings[] = {
     {"export", "shadowMap.radius", kRead, TBoundByArea{}},
     {"export", "shadowMap.resolution", kRead, TBoundByArea{}},
 
-    {"info", "prompt", kRead, &S.info.prompt},
+    {"info", "prompt", kRead, TBoundByArea{}},
     {"info", "print", kSaved, &S.info.print},
     {"info", "print.frame", kSaved, &S.info.printFrame},
     {"info", "print.align", kSaved, &S.info.printAlign},
@@ -252,7 +253,7 @@ const TSettingRow kSettings[] = {
     {"features", "useregistry", kRead, &S.features.useRegistry},
     {"features", "sphere", kRead, &S.features.sphere},
     {"features", "selection_buttons", kRead, &S.features.selectionButtons},
-    {"features", "lockposition", kRead, TBoundByArea{}},
+    {"features", "lockposition", kRead, &S.features.lockPosition},
     {"features", "lefthand", kRead, &S.features.leftHand},
 };
 
@@ -284,6 +285,7 @@ class CSavedSettingsFilter final : public Implements<TSafeInterfacedObject, ICon
 // The settings of the areas that bind their own.
 void RegisterAreaSettings(IConfiguration* configuration) {
   RegisterContainerSettings(configuration);
+  RegisterEditorSettings(configuration);
   RegisterFlatShapeSettings(configuration);
   RegisterMaterialSettings(configuration);
   RegisterScanSettings(configuration);

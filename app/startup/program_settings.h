@@ -53,7 +53,6 @@ struct TProgramSettings {
   struct {
     std::int32_t dimensionArrowKind = 0;
     std::string drawingScaleList = "10;20;25;30;40;50;100";
-    double focus = 0.8;  // the focus new views take
     std::int32_t mode = 3;
     std::int32_t axes = 0;
     std::int32_t simplify = 0;
@@ -80,18 +79,15 @@ struct TProgramSettings {
     double snapX = 0.1;
     double snapY = 0.1;
     double snapZ = 0.1;
-    bool noLightWarning = true;
     bool cursor3D = true;
     bool persistentDragDrop = true;
     bool undoDelta = true;
     std::string undoPath;  // the clipboard's folder; empty for the user's own
-    std::int32_t followFocusSteps = 3;
     bool snapToGrid = false;
     bool followFocus = false;
     bool cloneAtPlace = true;
   } edit;
   struct {
-    bool prompt = true;
     bool print = true;
     bool printFrame = true;
     std::int32_t printAlign = 3;
@@ -131,6 +127,7 @@ struct TProgramSettings {
     bool useRegistry = false;
     bool sphere = false;
     bool selectionButtons = false;
+    bool lockPosition = false;
     bool leftHand = false;
   } features;
   // The page setups of printing the design, of the shape editor and of the reports.

@@ -19,7 +19,9 @@
 #include "core/stream/streamfactory.h"
 #include "core/stream/versions.h"
 #include "core/view/view3d.h"
+#include "editor/base/editor.h"
 #include "editor/dimensions/new_dimensions_actions.h"
+#include "editor/partsed.h"
 #include "library/model/libitems.h"
 #include "platform/gl/gl_platform.h"
 #include "platform/program_files.h"
@@ -58,6 +60,7 @@
 #include "scene/parts/parts_obsolete.h"
 #include "scene/parts/room_info_impl.h"
 #include "scene/shapes/shapes.h"
+#include "ui/docking/tool_dockers.h"
 #include "ui/forms/clr_sbox.h"
 #include "ui/forms/mbox.h"
 #include "ui/forms/vcl_forms_overlay.h"
@@ -124,7 +127,7 @@ void RunUnitInitialisations() {
   RegisterRoomClass();
   IdleEventQueue();
   RegisterObsoletePartClasses();
-  // The tool dockers' hidden parking form belongs to the docking area.
+  InstallToolDockers();
   LoadLogoImage(platform::ProgramFolder() + "LOGO.BMP");
   RegisterProjectInfoClasses();
   RegisterPriceInfoClasses();
@@ -145,11 +148,17 @@ void RunUnitInitialisations() {
   RegisterPartPluginLight();
   RegisterDimensionActions();
   // The light frames register with the editor's areas.
+  // Both cursor sets, so that switching hands takes effect at the next cursor change.
+  LoadEditorCursors(7100);
+  LoadEditorCursors(8100);
 }
 
 void RunUnitFinalisations() {
   if (!gUnitsInitialised) return;
   gPump.reset();
+  UninstallToolDockers();
+  UnloadEditorCursors(8100);
+  UnloadEditorCursors(7100);
   LogoDrawer = nullptr;
   SetWaitUIFactory(nullptr);
   LoadLogoImage("");
@@ -206,11 +215,14 @@ void StartupInitialize(const TCommandLine& commandLine) {
   LoadBackgroundTexture(platform::ProgramFolder() + "BKGND.BMP");
   gState.importChain = NewGroupBatch(NewUnlockPositionImportBatch(nullptr).get());
   gState.loadChain = NewUnlockPositionLoadBatch(nullptr);
+  SetImportBatchChain(gState.importChain.get());
+  SetLoadBatchChain(gState.loadChain.get());
   LibraryBatchChains = {&ImportBatchChain, &LoadBatchChain};
   LibraryConfirm = [](const std::string& question) {
     return ShowMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
   };
   if (startup.createTextureSubstitute) gState.textureSubstitute = startup.createTextureSubstitute();
+  SetTextureSubstituteHandler(query<ITextureSubstitute>(gState.textureSubstitute.get()).get());
   PreviewTitleSource = &GetTitleText;
   SetPrintPreviewService(create_print_preview_service());
   gRecentFilesHooks.read = [](const std::string& path) { return expand_path_variables(path); };
@@ -236,12 +248,15 @@ bool StartupFinalize() {
   UnregisterStreamFactories();
   gRecentFilesHooks = {};
   EntityClipboard = nullptr;
+  SetTextureSubstituteHandler(nullptr);
   SetPrintPreviewService(nullptr);
   PreviewTitleSource = nullptr;
   gState.textureSubstitute = nullptr;
   ReleaseLibraryCache();
   LibraryBatchChains = {};
   LibraryConfirm = nullptr;
+  SetLoadBatchChain(nullptr);
+  SetImportBatchChain(nullptr);
   gState.loadChain = nullptr;
   gState.importChain = nullptr;
   bool written = true;

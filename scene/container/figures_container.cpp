@@ -1,7 +1,9 @@
 #include "scene/container/figures_container.h"
 
+#include <cmath>
 #include <utility>
 
+#include "core/base/byte_stream.h"
 #include "core/base/events.h"
 #include "core/config/config_intf.h"
 #include "core/stream/versions.h"
@@ -352,6 +354,11 @@ void TContainer::read(IClassReader& reader) {
   const Version100& version = StreamVersion(reader);
   double box[6];
   version.readFixeds(reader, box);
+  // A room whose size (its diagonal) is not finite cannot be shown or reset from: the stream is
+  // damaged.
+  double diagonal = 0;
+  for (int axis = 0; axis < 3; ++axis) diagonal += (box[axis + 3] - box[axis]) * (box[axis + 3] - box[axis]);
+  if (!std::isfinite(diagonal)) throw EReadError("The project's room has no finite size");
   _workingBox = TBox{box[0], box[1], box[2], box[3], box[4], box[5]};
   if (IsAtLeast<Version101>(reader)) readInfo(reader, _roomInfo, IsRoomInfo, RoomInfoClass);
   if (IsAtLeast<Version109>(reader)) readInfo(reader, _projectInfo, IsProjectInfo, ProjectInfoClass);

@@ -1,0 +1,117 @@
+// The editor on a real control under a display: the renderer comes with the surface, draws, follows
+// the control's size and the engine.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QOpenGLWidget>
+#include <QSet>
+#include <QTest>
+
+#include "editor/partsed.h"
+#include "platform/gl/gl_platform.h"
+#include "render/gl/frame/gl_renderer.h"
+#include "render/software/software_renderers.h"
+#include "support/grab_for_review.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace quorix::editor_test {
+namespace {
+
+bool HasSeveralColours(const QImage& image) {
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); y += 4) {
+    for (int x = 0; x < image.width(); x += 4) {
+      colours.insert(image.pixel(x, y));
+      if (colours.size() > 1) return true;
+    }
+  }
+  return false;
+}
+
+class TControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() == "offscreen") FAIL() << "the control's tests need a display";
+    InstallOpenGLSurfaceFactory(GetOpenGLRendererFactory());
+  }
+  void TearDown() override {
+    editor.reset();
+    box.reset();
+    renderer_creator()->setFactory(GetSoftwareRendererFactory());
+    InstallOpenGLSurfaceFactory(nullptr);
+  }
+
+  void showEditor() {
+    box = std::make_unique<TClearScrollbox>();
+    box->resize(240, 180);
+    editor = std::make_unique<TPartsEditor>(box.get());
+    // A board to see, the view fitted to the room.
+    auto* board = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(0, 0, 0, TFace::Back));
+    editor->getContainer()->add(board);
+    board->setBox(TBox{5000, 0, 5000, 25000, 20000, 5180});
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    editor->fitCameras();
+    editor->ZoomPage();
+    editor->update(true, true);
+  }
+
+  // The picture on the surface once the renderer has finished a frame.
+  QImage frame() {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->getRenderer() && !editor->getRenderer()->isBusy(); }, 10000));
+    QTest::qWait(50);
+    if (auto* gl = qobject_cast<QOpenGLWidget*>(box->surface())) return gl->grabFramebuffer();
+    return box->surface()->grab().toImage();
+  }
+
+  TFakeHost host;
+  THostInstalled installed{&host};
+  std::unique_ptr<TClearScrollbox> box;
+  std::unique_ptr<TPartsEditor> editor;
+};
+
+TEST_F(TControlTest, TheSoftwareEngineDrawsAFrameAndFollowsTheSize) {
+  renderer_creator()->setFactory(GetSoftwareRendererFactory());
+  showEditor();
+  ASSERT_NE(editor->getRenderer(), nullptr);
+  EXPECT_TRUE(HasSeveralColours(frame()));
+  const std::string picture = testing::GrabForReview(*box, "editor_software_frame");
+  box->resize(320, 200);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor->nrenderer()->getWidth() == box->surface()->width(); }));
+  EXPECT_TRUE(HasSeveralColours(frame()));
+}
+
+TEST_F(TControlTest, TheEngineChangeSwapsTheSurfaceAndTheRenderer) {
+  renderer_creator()->setFactory(GetOpenGLRendererFactory());
+  showEditor();
+  ASSERT_NE(qobject_cast<QOpenGLWidget*>(box->surface()), nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor->getRenderer() != nullptr; }, 10000));
+  EXPECT_TRUE(HasSeveralColours(frame()));
+  renderer_creator()->setFactory(GetSoftwareRendererFactory());
+  EXPECT_EQ(qobject_cast<QOpenGLWidget*>(box->surface()), nullptr);
+  ASSERT_NE(editor->getRenderer(), nullptr);
+  EXPECT_TRUE(HasSeveralColours(frame()));
+}
+
+// An OpenGL engine that cannot draw here.
+class TBrokenGLFactory final : public CRendererFactory {
+ public:
+  IPtr<IControlRenderer> createControlRenderer(TContainer*, QWidget*, IRenderSettings*) const override {
+    throw EOpenGLError("no context for the view");
+  }
+};
+
+TEST_F(TControlTest, AnOpenGLEngineThatFailsGivesWayToTheSoftwareOne) {
+  static const TBrokenGLFactory broken;
+  InstallOpenGLSurfaceFactory(&broken);
+  renderer_creator()->setFactory(&broken);
+  showEditor();
+  ASSERT_TRUE(QTest::qWaitFor([] { return renderer_creator()->getFactory() == GetSoftwareRendererFactory(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor->getRenderer() != nullptr; }, 10000));
+  EXPECT_EQ(qobject_cast<QOpenGLWidget*>(box->surface()), nullptr);
+  EXPECT_TRUE(HasSeveralColours(frame()));
+}
+
+}  // namespace
+}  // namespace quorix::editor_test
