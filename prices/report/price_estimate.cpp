@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "core/base/sys_utils.h"
 #include "prices/model/price_inf.h"
@@ -129,14 +130,30 @@ void TPriceEstimate::BuildPriceEstimate(TPriceInfo* priceInfo, TStreamable* proj
   bool groupRows = false;
   if (mapper) {
     const auto& groups = mapper->getGroups();
+    // A category belongs to one group at most: find it once per category, not once per row and group.
+    std::vector<std::int32_t> groupOf(B, -1);
+    std::unordered_map<const TPriceCategory*, std::int32_t> known;
+    for (std::size_t i = 0; i < B; ++i) {
+      const TPriceData& row = *_rows[i];
+      if (row.pdID == -1 || (row.pdType != ptMaterial && row.pdType != ptPart)) continue;
+      auto [found, added] = known.try_emplace(row.pdCategory, -1);
+      if (added) {
+        const std::string name = TPriceCategory::nameOrDefault(row.pdCategory, "");
+        for (std::int32_t g = 0; g < static_cast<std::int32_t>(groups.size()); ++g) {
+          if (mapper->CheckCategory(name, g)) {
+            found->second = g;
+            break;
+          }
+        }
+      }
+      groupOf[i] = found->second;
+    }
     for (std::int32_t g = 0; g < static_cast<std::int32_t>(groups.size()); ++g) {
       TPriceData discount = Named("");
       bool matched = false;
       for (std::size_t i = 0; i < B; ++i) {
-        const TPriceData& row = *_rows[i];
-        if (row.pdID == -1 || (row.pdType != ptMaterial && row.pdType != ptPart)) continue;
-        if (!mapper->CheckCategory(TPriceCategory::nameOrDefault(row.pdCategory, ""), g)) continue;
-        AccumulatePriceData(discount, row);
+        if (groupOf[i] != g) continue;
+        AccumulatePriceData(discount, *_rows[i]);
         matched = true;
       }
       if (!matched) continue;
