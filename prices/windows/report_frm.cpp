@@ -25,6 +25,7 @@
 #include "prices/model/tarvello.h"
 #include "prices/print/line_print.h"
 #include "prices/print/page_setup.h"
+#include "prices/windows/price_frm.h"
 #include "scene/container/figures_container.h"
 #include "ui/forms/create_form.h"
 
@@ -89,7 +90,23 @@ TReportForm::TReportForm(QWidget* parent) : TMultiMonitorForm(parent) {
                                      {"группа", "Наименование", "Количество", "Ед.изм.", "Цена с НДС",
                                       "Сумма без НДС", "НДС, %", "НДС", "Сумма с НДС"},
                                      {70, 0, 65, 50, 60, 60, 50, 55, 60});
-  _views[rlPriceList]->setItemDelegate(new TPriceRowDelegate(_views[rlPriceList]));
+  QTreeWidget* prices = _views[rlPriceList];
+  prices->setItemDelegate(new TPriceRowDelegate(prices));
+  _priceListPopupMenu = new QMenu(prices);
+  _priceListPopupMenu->addAction("Добавить", this, [this] { insertPriceItem(); });
+  _deletePriceItem = _priceListPopupMenu->addAction("Удалить", this, [this] { deletePriceItem(); });
+  _priceListPopupMenu->addSeparator();
+  _changePriceItem = _priceListPopupMenu->addAction("Изменить", this, [this] { changePriceItem(); });
+  connect(_priceListPopupMenu, &QMenu::aboutToShow, this, [this] {
+    const TPriceData* row = focusedPriceRow();
+    _deletePriceItem->setEnabled(row && (row->pdFlags & pdfEditable));
+    _changePriceItem->setEnabled(row && (row->pdFlags & (pdfEditable | pdfComment)));
+  });
+  prices->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(prices, &QWidget::customContextMenuRequested, this, [this, prices](const QPoint& at) {
+    _priceListPopupMenu->popup(prices->viewport()->mapToGlobal(at));
+  });
+  connect(prices, &QTreeWidget::itemDoubleClicked, this, [this] { changePriceItem(); });
   for (int list = 0; list < ReportListCount; ++list)
     _pageControl->addTab(_pages[list], QString::fromUtf8(ReportListTexts[list].name.data(),
                                                          int(ReportListTexts[list].name.size())));
@@ -323,6 +340,63 @@ void TReportForm::showPriceList() {
       item->setData(column, Qt::UserRole, int(row->pdFlags));
     for (const int column : {2, 4, 5, 6, 7, 8})
       item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+  }
+}
+
+TPriceInfo* TReportForm::priceInfo() const {
+  return _project ? dynamic_cast<TPriceInfo*>(_project->getPriceInfo()) : nullptr;
+}
+
+TPriceData* TReportForm::focusedPriceRow() const {
+  const QTreeWidgetItem* item = _views[rlPriceList]->currentItem();
+  if (!item) return nullptr;
+  const int index = item->data(0, Qt::UserRole + 1).toInt();
+  return index >= 0 && index < static_cast<int>(_lists.priceList.size()) ? _lists.priceList[index] : nullptr;
+}
+
+void TReportForm::focusPriceRow(const TPriceData* row) {
+  QTreeWidget* view = _views[rlPriceList];
+  for (int i = 0; i < static_cast<int>(_lists.priceList.size()); ++i) {
+    if (_lists.priceList[i] != row) continue;
+    view->setCurrentItem(view->topLevelItem(i));
+    view->scrollToItem(view->topLevelItem(i));
+  }
+}
+
+void TReportForm::insertPriceItem() {
+  TPriceInfo* info = priceInfo();
+  if (!info) return;
+  auto row = std::make_unique<TPriceData>();
+  InitPriceData(*row);
+  row->pdPriceVAT = DefaultVATRate;
+  if (!GetPriceForm()->editData(*row)) return;
+  row->pdFlags = pdfEditable;
+  const TPriceData* added = row.get();
+  info->getItems().push_back(std::move(row));
+  fillPriceList();
+  focusPriceRow(added);
+  info->setModified(true);
+}
+
+void TReportForm::deletePriceItem() {
+  TPriceInfo* info = priceInfo();
+  const TPriceData* row = focusedPriceRow();
+  if (!info || !row || !(row->pdFlags & pdfEditable)) return;
+  std::erase_if(info->getItems(), [row](const std::unique_ptr<TPriceData>& own) { return own.get() == row; });
+  fillPriceList();
+  info->setModified(true);
+}
+
+void TReportForm::changePriceItem() {
+  TPriceInfo* info = priceInfo();
+  TPriceData* row = focusedPriceRow();
+  if (!info || !row) return;
+  if (row->pdFlags & pdfComment) {
+    editComments();
+  } else if ((row->pdFlags & pdfEditable) && GetPriceForm()->editData(*row)) {
+    fillPriceList();
+    focusPriceRow(row);
+    info->setModified(true);
   }
 }
 

@@ -26,6 +26,7 @@ namespace quorix {
 class TPartsEditor;
 class TLinePrinter;
 class TContainer;
+class TPriceInfo;
 
 inline constexpr const char* ReportFormCaption = "Отчёты";
 inline constexpr const char* ReportSaveFilter = "Текстовые файлы (*.txt);;Файлы CSV (*.csv)";
@@ -72,6 +73,15 @@ class TReportForm : public TMultiMonitorForm {
   void saveList(TReportList list, const std::string& fileName);
   void copyAll();
 
+  // The estimate sheet's commands on the focused row: add a row of the project's own, delete one,
+  // change one (or the comment on the comment row).
+  void insertPriceItem();
+  void deletePriceItem();
+  void changePriceItem();
+  QMenu* priceListPopupMenu() const { return _priceListPopupMenu; }
+  // The row of the focused estimate item, or none.
+  TPriceData* focusedPriceRow() const;
+
   // The cut plug-ins' menu, rebuilt as the window shows.
   void rebuildCutMenu();
   void selectCutPlugin(int index);
@@ -98,6 +108,8 @@ class TReportForm : public TMultiMonitorForm {
   void fillUseList();
   void fillPriceList();
   void showPriceList();
+  void focusPriceRow(const TPriceData* row);
+  TPriceInfo* priceInfo() const;
   void optionClicked(QCheckBox* check, bool& option);
   void editComments();
   void printDialog(TReportList list);
@@ -124,6 +136,9 @@ class TReportForm : public TMultiMonitorForm {
   QWidget* _cutToolBar = nullptr;
   QToolButton* _cutButton = nullptr;
   QMenu* _cutPopupMenu = nullptr;
+  QMenu* _priceListPopupMenu = nullptr;
+  QAction* _deletePriceItem = nullptr;
+  QAction* _changePriceItem = nullptr;
 };
 
 TReportForm* GetReportForm();
