@@ -7,11 +7,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
 #include "core/base/sys_utils.h"
+#include "core/stream/versions.h"
 #include "editor/forms/form_slots.h"
 #include "prices/windows/prices_modal_frm.h"
 #include "support/grab_for_review.h"
+#include "support/temp_folder.h"
 #include "ui/forms/mbox.h"
 
 namespace quorix {
@@ -148,6 +151,35 @@ TEST_F(PricesFormTest, TheInstalledPickerFillsTheSlot) {
   EXPECT_EQ(EditorFormSlots().selectPrice(TPriceKind::pkParts, part->getID()), part->getID());
   EditorFormSlots().selectPrice = nullptr;
   delete GetPricesModalForm();
+}
+
+TEST_F(PricesFormTest, ModifiedListsAreSavedAsTheWindowGoes) {
+  RegisterVersionClasses();
+  testing::TTempFolder folder;
+  // The materials' file stands where a folder is: its save fails.
+  const std::string parts = folder.file("q.ESE"), materials = folder.file("q.MSE");
+  std::filesystem::create_directories(materials);
+  SetPriceCategoryFiles(parts, materials);
+  std::vector<std::string> shown;
+  const TMessageBoxAnswerer saved =
+      SetMessageBoxAnswerer([&](const std::string& text, const std::string&, int) {
+        shown.push_back(text);
+        return IDOK;
+      });
+  {
+    TPricesForm form(nullptr, false);
+    GetPartCategories().getItem(0)->setName("kept");
+    GetMaterialCategories().getItem(0)->setName("lost");
+  }
+  SetMessageBoxAnswerer(saved);
+  SetPriceCategoryFiles("", "");
+  EXPECT_TRUE(std::filesystem::exists(parts));
+  GetPartCategories().clear();
+  GetPartCategories().loadFromFile(parts);
+  ASSERT_EQ(GetPartCategories().getCount(), 1);
+  EXPECT_EQ(GetPartCategories().getItem(0)->getName(), "kept");
+  ASSERT_EQ(shown.size(), 1u) << "the failure is shown";
+  EXPECT_EQ(shown[0], "Ошибка записи в файл: " + materials);
 }
 
 }  // namespace
