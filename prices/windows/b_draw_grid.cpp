@@ -6,9 +6,15 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionHeader>
 
+#include "core/raster/blend_colors.h"
+
 namespace quorix {
 
 namespace {
+
+TColor ToTColor(const QColor& color) {
+  return color.red() | color.green() << 8 | color.blue() << 16;
+}
 
 Qt::Alignment AlignmentOf(TColumnAlignment alignment) {
   switch (alignment) {
@@ -57,7 +63,18 @@ class TDelegate final : public QStyledItemDelegate {
     editor->setProperty("quorixFilled", true);
     QStyledItemDelegate::setEditorData(editor, index);
   }
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  void paint(QPainter* painter, const QStyleOptionViewItem& given, const QModelIndex& index) const override {
+    QStyleOptionViewItem option = given;
+    const bool focusedCell = index == _grid->currentIndex() && _grid->hasFocus();
+    if (!focusedCell) option.state &= ~QStyle::State_Selected;
+    // The current row stands out faintly; its focused cell in a focused grid takes the highlight.
+    const QModelIndex current = _grid->currentIndex();
+    if (index.row() == current.row() && !focusedCell) {
+      const QPalette& palette = option.palette;
+      const TColor mixed = BlendColors(ToTColor(palette.color(QPalette::Highlight)),
+                                       ToTColor(palette.color(QPalette::Base)), 1, 6);
+      painter->fillRect(option.rect, QColor(mixed & 0xFF, (mixed >> 8) & 0xFF, (mixed >> 16) & 0xFF));
+    }
     if (index.column() != 0) {
       QStyleOptionViewItem inset = option;
       inset.rect.adjust(4, 0, -4, 0);
