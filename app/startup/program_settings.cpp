@@ -24,6 +24,7 @@
 #include "platform/program_files.h"
 #include "prices/model/price_data.h"
 #include "prices/model/prices.h"
+#include "prices/windows/report_frm.h"
 #include "render/data/renderer_handles.h"
 #include "render/data/scan_helpers.h"
 #include "render/data/scan_labels.h"
@@ -220,12 +221,12 @@ const TSettingRow kSettings[] = {
     {"info", "comboCapacity", kRead, TBoundByArea{}},
     {"info", "IDMask", kRead, TBoundByArea{}},
 
-    {"report", "commentsMask", kRead, &S.report.commentsMask},
-    {"report", "cutList.showGroup", kSaved, &S.report.cutListShowGroup},
-    {"report", "cutList.showPaths", kSaved, &S.report.cutListShowPaths},
-    {"report", "useList.showPaths", kSaved, &S.report.useListShowPaths},
-    {"report", "cutPlugIn", kSaved, &S.report.cutPlugIn},
-    {"report", "useList.materialNames", kRead, &S.report.useListMaterialNames},
+    {"report", "commentsMask", kRead, &ReportSettings().commentsMask},
+    {"report", "cutList.showGroup", kSaved, &ReportSettings().options.cutListShowGroup},
+    {"report", "cutList.showPaths", kSaved, &ReportSettings().options.cutListShowPaths},
+    {"report", "useList.showPaths", kSaved, &ReportSettings().options.useListShowPaths},
+    {"report", "cutPlugIn", kSaved, &ReportSettings().cutPlugIn},
+    {"report", "useList.materialNames", kRead, &ReportSettings().useListMaterialNames},
 
     {"shapeEditor", "snapToNodes", kSaved, &S.shapeEditor.snapToNodes},
     {"shapeEditor", "grid", kSaved, &S.shapeEditor.grid},
@@ -392,7 +393,7 @@ IPtr<IConfiguration> BindSettings(IConfiguration* configuration, int mode) {
   BindTableSettings(target);
   BindPageSetupSettings(S.printPageSetup, "print", configuration);
   BindPageSetupSettings(S.shapeEditorPageSetup, "shapeEditor", configuration);
-  BindPageSetupSettings(S.reportPageSetup, "report", configuration);
+  BindPageSetupSettings(ReportSettings().pageSetup, "report", configuration);
   if (mode == 0) BindLibraryTabSettings(configuration);
   return configuration;
 }

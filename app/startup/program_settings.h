@@ -90,14 +90,7 @@ struct TProgramSettings {
     std::string fontName = "Arial";
     std::int32_t fontSize = 8;
   } info;
-  struct {
-    std::string commentsMask;
-    bool cutListShowGroup = false;
-    bool cutListShowPaths = true;
-    bool useListShowPaths = true;
-    std::string cutPlugIn;
-    bool useListMaterialNames = false;
-  } report;
+  // Section report: the reports window's own settings (ReportSettings).
   struct {
     bool snapToNodes = true;
     bool grid = true;
@@ -122,10 +115,9 @@ struct TProgramSettings {
     bool sphere = false;
     bool selectionButtons = false;
   } features;
-  // The page setups of printing the design, of the shape editor and of the reports.
+  // The page setups of printing the design and of the shape editor.
   TPageSetupRec printPageSetup{true, {1000, 1000, 1000, 1000}};
   TPageSetupRec shapeEditorPageSetup{true, {1000, 1000, 1000, 1000}};
-  TPageSetupRec reportPageSetup{false, {1000, 1000, 1000, 1000}};
 };
 
 extern TProgramSettings ProgramSettings;

@@ -36,6 +36,7 @@
 #include "prices/print/print_preview_impl.h"
 #include "prices/print/print_project_info.h"
 #include "prices/print/wait_ui_impl.h"
+#include "prices/windows/prices_modal_frm.h"
 #include "render/data/renderer_intf.h"
 #include "render/data/renderer_settings.h"
 #include "render/data/scan_geometry.h"
@@ -140,6 +141,7 @@ void RunUnitInitialisations() {
   // The entity clipboard's formats are named by the clipboard service itself.
   RegisterGroupClass();
   RegisterWaitUI();
+  InstallPricePicker();
   InstallLogoPlugins();
   // The hot-tracking hook and the replace frame's assigner belong to the built-in plug-ins.
   // The six dimension-layer colours are the setting's initial value.
@@ -236,6 +238,8 @@ void StartupInitialize(const TCommandLine& commandLine) {
   RegisterStreamFactories();
   LoadPriceCategories(GetPartCategories(), ".ESE");
   LoadPriceCategories(GetMaterialCategories(), ".MSE");
+  SetPriceCategoryFiles(LocatePriceCategoryFile(ProgramFileWithExtension(".ESE")),
+                        LocatePriceCategoryFile(ProgramFileWithExtension(".MSE")));
   LoadSupplierPriceTables();
   LoadBuiltinTexturesFromResources();
   LoadBuiltinTexturesFromFiles();

@@ -51,6 +51,14 @@ struct IProjectPropertiesPlugin : virtual IPlugin {
   virtual HRESULT editProject(IInterface* project) = 0;
 };
 
+// A cut optimiser the reports window offers: its menu caption and its run on the project's
+// automation object.
+struct ICutPlugin : virtual IPlugin {
+  static constexpr TGUID iid = "{C8316FC8-43CA-4FC3-99D0-7693EAE1B967}"_guid;
+  virtual HRESULT getCaption(std::string& text) = 0;
+  virtual HRESULT execute(IInterface* project) = 0;
+};
+
 struct ISelectionChangedPlugin : virtual IPlugin {
   static constexpr TGUID iid = "{DFC542F2-BD6D-49C1-AA13-D2B860C623E4}"_guid;
   virtual HRESULT selectionChanged(IInterface* selection) = 0;
