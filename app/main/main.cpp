@@ -11,6 +11,7 @@
 
 #include "app/main/termination_signals.h"
 #include "app/mainwindow/entity_factories.h"
+#include "app/mainwindow/main_form_links.h"
 #include "app/mainwindow/main_frm.h"
 #include "app/mainwindow/main_frm_docking.h"
 #include "app/mainwindow/render_engine.h"
@@ -22,6 +23,7 @@
 #include "editor/forms/texture_substitute_impl.h"
 #include "platform/gl/pixel_format.h"
 #include "platform/qt/window_messages.h"
+#include "prices/windows/report_frm.h"
 #include "render/gl/shading/gl_cg_shaders.h"
 #include "render/software/software_renderers.h"
 #include "ui/forms/create_form.h"
@@ -74,6 +76,12 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   AddDockingSlots(services);
   SetMainFormSlots(std::move(services));
   SetShapeFactorySlot(SetEditorShapeFactory);
+  TMainFormWindows windows;
+  windows.fillReports = [](TPartsEditor* editor) {
+    if (editor) GetReportForm()->fillWithEditor(editor);
+  };
+  windows.showReports = [] { GetReportForm()->exec(); };
+  SetMainFormWindows(std::move(windows));
   CreateMainForm(gMainForm);
   platform::SetMainFormPoster(
       [](platform::TWindowMessage message, std::intptr_t wParam, std::intptr_t lParam) {
@@ -99,6 +107,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   platform::SetMainFormPoster(nullptr);
   FreeOnDemandForms();
   gMainForm = nullptr;
+  SetMainFormWindows({});
   SetShapeFactorySlot(nullptr);
   SetMainFormEditorFactory(nullptr);
   SetMainFormSlots({});
