@@ -225,6 +225,7 @@ QToolBar* TMainForm::toolbar(const char* name) const {
 }
 
 void TMainForm::createActions() {
+  _imageList = CreateMainImageList(this);
   const auto rows = MainActionRows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const TMainActionRow& row = rows[i];
@@ -251,6 +252,7 @@ void TMainForm::createActions() {
     addAction(each);
     _actions.push_back(each);
     _actionsByName.emplace(row.name, each);
+    BindActionImage(each, *_imageList, MainActionImageIndex(row.name));
   }
   // Initial states.
   action("ElementSelect")->setChecked(true);

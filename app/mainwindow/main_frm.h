@@ -29,6 +29,7 @@
 
 #include "app/host/main_form_intf.h"
 #include "app/mainwindow/main_form_editor.h"
+#include "app/mainwindow/main_frm_images.h"
 #include "app/mainwindow/mru.h"
 #include "core/base/interfaced_objects.h"
 #include "core/base/update.h"
@@ -160,7 +161,7 @@ class TMainForm : public TOverlayForm,
   // The status bar's origin and extent pictures are this size.
   static constexpr int StatusBitmapSize = 13;
   // The first image of the dimension actions in the window's strip.
-  static constexpr std::int32_t DimensionImageBase = 93;
+  static constexpr std::int32_t DimensionImageBase = MainDimensionImageBase;
   // How long after the last resize of a burst the scene is drawn in full again.
   static constexpr int ResizeSettleMs = 150;
   static constexpr int ShapeComboVisibleItems = 25;
@@ -180,6 +181,8 @@ class TMainForm : public TOverlayForm,
   QMenu* popupMenu() const { return _popupMenu; }
   QMenu* toolbarPopupMenu() const { return _toolbarPopupMenu; }
   QToolBar* toolbar(const char* name) const;
+  // The shared image strip of the actions, menus and toolbars.
+  TBlendedImageList* imageList() const { return _imageList; }
   QComboBox* shapeCombo() const { return _shapeCombo; }
   TScaleFrame* scaleFrame() const { return _scaleFrame; }
   TClearScrollbox* scrollBox() const { return _scrollBox; }
@@ -442,6 +445,7 @@ class TMainForm : public TOverlayForm,
 
   std::unique_ptr<IMainFormEditor> _editor;
   std::unique_ptr<TMainFormDocking> _docking;
+  TBlendedImageList* _imageList = nullptr;
   TEditorMode _mode = emSelect;
   bool _autoSaveFailed = false;    // the save box was shown in this streak of failures
   std::vector<QAction*> _actions;  // in the table's order, then the dimension actions

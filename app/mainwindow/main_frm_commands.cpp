@@ -670,7 +670,7 @@ void TMainForm::add_dimension_actions(std::span<const CDimensionActionClass> cla
     each->setStatusTip(split < 0 ? hint : hint.mid(split + 1));
     each->setObjectName(QString("DimensionAction%1").arg(n));
     each->setProperty("tag", static_cast<int>(n));
-    each->setProperty("imageIndex", DimensionImageBase + static_cast<int>(n));
+    BindActionImage(each, *_imageList, DimensionImageBase + static_cast<int>(n));
     connect(each, &QAction::triggered, this, [this, each] { dimensionActionExecute(each); });
     addAction(each);
     _actions.push_back(each);

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWidgetAction>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -459,6 +461,38 @@ class TFakeDimensionAction final : public CDimensionAction {
   int _n;
 };
 
+// Every action with an image index shows that image of the window's strip, on its toolbar button
+// (picture only) and beside its text in the menus.
+TEST_F(MainFormTest, ActionsShowTheirPicturesOnButtonsAndInMenus) {
+  TMainForm& main = make_form();
+  ASSERT_NE(main.imageList(), nullptr);
+  int pictured = 0;
+  for (const TMainActionRow& row : MainActionRows()) {
+    QAction* each = main.action(row.name);
+    const int index = MainActionImageIndex(row.name);
+    EXPECT_EQ(ImageIndex(each), index) << row.name;
+    if (index < 0) continue;
+    ++pictured;
+    const QImage expected = main.imageList()->image(index).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(expected.isNull()) << row.name;
+    EXPECT_EQ(each->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32), expected)
+        << row.name;
+  }
+  EXPECT_GT(pictured, 90);
+  for (const TMainToolbarRow& row : MainToolbarRows()) {
+    QToolBar* bar = main.toolbar(row.name);
+    EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonIconOnly) << row.name;
+    for (QAction* each : bar->actions()) {
+      // The selection toolbar holds its pages as a widget.
+      if (!each->isSeparator() && !qobject_cast<QWidgetAction*>(each)) {
+        EXPECT_FALSE(each->icon().isNull()) << row.name << " " << each->objectName().toStdString();
+      }
+    }
+  }
+  EXPECT_FALSE(QApplication::testAttribute(Qt::AA_DontShowIconsInMenus));
+  EXPECT_TRUE(main.action("FileSave")->isIconVisibleInMenu());
+}
+
 TEST_F(MainFormTest, DimensionActionsGetButtonsWithASeparatorAfterTheSecond) {
   static const TFakeDimensionAction classes[] = {TFakeDimensionAction(0), TFakeDimensionAction(1),
                                                  TFakeDimensionAction(2), TFakeDimensionAction(3)};
@@ -474,7 +508,8 @@ TEST_F(MainFormTest, DimensionActionsGetButtonsWithASeparatorAfterTheSecond) {
   std::vector<int> images;
   for (int i : {0, 1, 3, 4}) {
     EXPECT_FALSE(items[i]->isSeparator());
-    images.push_back(items[i]->property("imageIndex").toInt());
+    images.push_back(ImageIndex(items[i]));
+    EXPECT_EQ(items[i]->icon().pixmap(16, 16).size(), QSize(16, 16)) << i;
   }
   EXPECT_EQ(images, (std::vector<int>{93, 94, 95, 96}));
   EXPECT_EQ(items[3]->text(), QString::fromStdString(classes[2].caption()));
