@@ -17,9 +17,11 @@
 #include "app/startup/quor_tools.h"
 #include "app/startup/unattended.h"
 #include "core/base/exception_log.h"
+#include "editor/forms/editor_form_settings.h"
 #include "editor/forms/texture_substitute_impl.h"
 #include "platform/gl/pixel_format.h"
 #include "platform/qt/window_messages.h"
+#include "plugins/host/plugin_host.h"
 #include "render/gl/shading/gl_cg_shaders.h"
 #include "render/software/software_renderers.h"
 #include "ui/forms/create_form.h"
@@ -121,6 +123,13 @@ int main(int argc, char** argv) {
     const TCommandLine commandLine(Arguments(QApplication::arguments()));
     RunUnitInitialisations();
     StartupSlots().createTextureSubstitute = [] { return IPtr<IInterface>(MakeTextureSubstitute(true)); };
+    StartupSlots().createPluginHost = [] {
+      SetPluginHost(create_plugin_host([] { return EditorFormSettings.developersMode; }).get());
+    };
+    StartupSlots().releasePluginHost = [] { SetPluginHost(nullptr); };
+    SetBuiltinPluginsSlot([](IPluginHost* host) {
+      if (const IPtr<IQuor_PluginHost> quorHost = query<IQuor_PluginHost>(host)) quorHost->registerBuiltins();
+    });
     StartupInitialize(commandLine);
     LogMilestone("settings");
     if (!IsColorDepthSufficient()) {
