@@ -17,6 +17,7 @@
 #include "app/startup/quor_tools.h"
 #include "app/startup/unattended.h"
 #include "core/base/exception_log.h"
+#include "core/config/paths.h"
 #include "editor/forms/editor_form_settings.h"
 #include "editor/forms/texture_substitute_impl.h"
 #include "platform/gl/pixel_format.h"
@@ -124,7 +125,11 @@ int main(int argc, char** argv) {
     RunUnitInitialisations();
     StartupSlots().createTextureSubstitute = [] { return IPtr<IInterface>(MakeTextureSubstitute(true)); };
     StartupSlots().createPluginHost = [] {
-      SetPluginHost(create_plugin_host([] { return EditorFormSettings.developersMode; }).get());
+      // Modules load from the program's own plug-ins folder only: the folder setting may point anywhere.
+      SetPluginHost(create_plugin_host([] { return EditorFormSettings.developersMode; },
+                                       program_folder() + "plugins/",
+                                       [](const std::string& text) { ShowMessageBox(text, MB_ICONWARNING); })
+                        .get());
     };
     StartupSlots().releasePluginHost = [] { SetPluginHost(nullptr); };
     SetBuiltinPluginsSlot([](IPluginHost* host) {

@@ -74,3 +74,25 @@ inline void SetApplication(IApplication* application) {
 }
 
 }  // namespace quorix
+
+// What a plug-in module of the plug-ins folder exports:
+//   extern "C" const TPluginModuleEntry* quorix_plugin_entry();
+// The module links its own copies of what it uses and reaches the program only through the
+// interfaces it is given; it exports its entry alone (a version script), so that closing it unloads
+// it. Bump the first factor with any change of the plug-in interfaces.
+#define QUORIX_PLUGIN_ABI (1 * 100000 + __GXX_ABI_VERSION)
+
+namespace quorix {
+
+struct TPluginModuleEntry {
+  std::int32_t abi;  // QUORIX_PLUGIN_ABI of the module's build
+  const char* name;
+  const char* version;
+  // A new plug-in holding one reference for the caller; may raise.
+  IInterface* (*create)();
+};
+
+using TPluginModuleEntryFunction = const TPluginModuleEntry* (*)();
+inline constexpr const char* PluginModuleEntryName = "quorix_plugin_entry";
+
+}  // namespace quorix

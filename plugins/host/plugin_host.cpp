@@ -111,11 +111,25 @@ void register_builtin_plugins(IPluginHost* host, bool developersMode) {
   }
 }
 
-CQuor_PluginHost::CQuor_PluginHost(std::function<bool()> developersMode)
-    : _developersMode(std::move(developersMode)) {}
+CQuor_PluginHost::CQuor_PluginHost(std::function<bool()> developersMode, std::string modulesFolder,
+                                   TWarning warning)
+    : _developersMode(std::move(developersMode)),
+      _modulesFolder(std::move(modulesFolder)),
+      _warning(std::move(warning)) {}
+
+CQuor_PluginHost::~CQuor_PluginHost() {
+  try {
+    removeAll();
+  } catch (...) {
+    LogException(std::current_exception(), this);
+  }
+}
 
 void CQuor_PluginHost::registerBuiltins() {
   register_builtin_plugins(this, _developersMode && _developersMode());
+  if (_modulesFolder.empty()) return;
+  const std::vector<std::string> failures = _modules.load(_modulesFolder, this);
+  if (!failures.empty() && _warning) _warning(PluginModulesWarning(failures));
 }
 
 void CQuor_PluginHost::shutdown() {
@@ -162,8 +176,10 @@ void CQuor_PluginHost::onRemove(IInterface* plugin) {
   CPluginHost::onRemove(plugin);
 }
 
-IPtr<IQuor_PluginHost> create_plugin_host(std::function<bool()> developersMode) {
-  return IPtr<IQuor_PluginHost>(make<CQuor_PluginHost>(std::move(developersMode)));
+IPtr<IQuor_PluginHost> create_plugin_host(std::function<bool()> developersMode, std::string modulesFolder,
+                                          CQuor_PluginHost::TWarning warning) {
+  return IPtr<IQuor_PluginHost>(
+      make<CQuor_PluginHost>(std::move(developersMode), std::move(modulesFolder), std::move(warning)));
 }
 
 }  // namespace quorix

@@ -10,6 +10,7 @@
 
 #include "core/base/list.h"
 #include "core/runtime/papi_host.h"
+#include "plugins/host/plugin_modules.h"
 
 namespace quorix {
 
@@ -70,8 +71,16 @@ void register_builtin_plugins(IPluginHost* host, bool developersMode);
 
 class CQuor_PluginHost : public CPluginHost, public virtual IQuor_PluginHost {
  public:
-  // developersMode is asked when the built-ins are registered, after the settings are read.
-  explicit CQuor_PluginHost(std::function<bool()> developersMode);
+  using TWarning = std::function<void(const std::string& text)>;
+
+  // developersMode is asked when the built-ins are registered, after the settings are read. After
+  // them the modules of modulesFolder (none when empty) are loaded; warning is told of those that
+  // were not.
+  CQuor_PluginHost(std::function<bool()> developersMode, std::string modulesFolder, TWarning warning);
+  // The plug-ins are released before their modules close.
+  ~CQuor_PluginHost() override;
+
+  const CPluginModules& modules() const noexcept { return _modules; }
 
   void registerBuiltins() override;
   void shutdown() override;
@@ -84,8 +93,13 @@ class CQuor_PluginHost : public CPluginHost, public virtual IQuor_PluginHost {
 
  private:
   std::function<bool()> _developersMode;
+  std::string _modulesFolder;
+  TWarning _warning;
+  CPluginModules _modules;
 };
 
-IPtr<IQuor_PluginHost> create_plugin_host(std::function<bool()> developersMode);
+IPtr<IQuor_PluginHost> create_plugin_host(std::function<bool()> developersMode,
+                                          std::string modulesFolder = {},
+                                          CQuor_PluginHost::TWarning warning = {});
 
 }  // namespace quorix
