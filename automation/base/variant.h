@@ -18,9 +18,9 @@ struct TCurrency {
   friend bool operator==(TCurrency, TCurrency) = default;
 };
 
-struct TDateTime {
+struct TOleDate {
   double days = 0;
-  friend bool operator==(TDateTime, TDateTime) = default;
+  friend bool operator==(TOleDate, TOleDate) = default;
 };
 
 class TVariant {
@@ -32,7 +32,7 @@ class TVariant {
   TVariant(std::int32_t value) : _value(value) {}
   TVariant(TCurrency value) : _value(value) {}
   TVariant(double value) : _value(value) {}
-  TVariant(TDateTime value) : _value(value) {}
+  TVariant(TOleDate value) : _value(value) {}
   TVariant(std::string value) : _value(std::move(value)) {}
   TVariant(const char* value) : _value(std::string(value)) {}
   TVariant(IPtr<IInterface> value) : _value(std::move(value)) {}
@@ -53,8 +53,7 @@ class TVariant {
  private:
   [[noreturn]] static void mismatch();
 
-  std::variant<std::monostate, bool, std::int32_t, TCurrency, double, TDateTime, std::string,
-               IPtr<IInterface>>
+  std::variant<std::monostate, bool, std::int32_t, TCurrency, double, TOleDate, std::string, IPtr<IInterface>>
       _value;
 };
 
