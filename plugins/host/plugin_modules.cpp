@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -38,8 +39,8 @@ bool HasModuleExtension(const std::string& name) {
   return tail == ".plg";
 }
 
-// The file to load: the entry itself, or where its links lead when that stays inside folder;
-// nullopt-like empty when it is no regular file or is unsafe to run.
+// The file to load into file: the entry itself, or where its links lead when that stays inside
+// folder. False for anything but a regular file, and for one that others could have changed.
 bool SafeModuleFile(const fs::path& folder, const fs::path& entry, std::string& file) {
   std::error_code error;
   const fs::path target = fs::canonical(entry, error);
