@@ -20,9 +20,12 @@
 #include "app/startup/quor_tools.h"
 #include "app/startup/unattended.h"
 #include "core/base/exception_log.h"
+#include "core/config/paths.h"
+#include "editor/forms/editor_form_settings.h"
 #include "editor/forms/texture_substitute_impl.h"
 #include "platform/gl/pixel_format.h"
 #include "platform/qt/window_messages.h"
+#include "plugins/host/plugin_host.h"
 #include "prices/windows/report_frm.h"
 #include "render/gl/shading/gl_cg_shaders.h"
 #include "render/software/software_renderers.h"
@@ -135,6 +138,17 @@ int main(int argc, char** argv) {
     const TCommandLine commandLine(Arguments(QApplication::arguments()));
     RunUnitInitialisations();
     StartupSlots().createTextureSubstitute = [] { return IPtr<IInterface>(MakeTextureSubstitute(true)); };
+    StartupSlots().createPluginHost = [] {
+      // Modules load from the program's own plug-ins folder only: the folder setting may point anywhere.
+      SetPluginHost(create_plugin_host([] { return EditorFormSettings.developersMode; },
+                                       program_folder() + "plugins/",
+                                       [](const std::string& text) { ShowMessageBox(text, MB_ICONWARNING); })
+                        .get());
+    };
+    StartupSlots().releasePluginHost = [] { SetPluginHost(nullptr); };
+    SetBuiltinPluginsSlot([](IPluginHost* host) {
+      if (const IPtr<IQuor_PluginHost> quorHost = query<IQuor_PluginHost>(host)) quorHost->registerBuiltins();
+    });
     StartupInitialize(commandLine);
     LogMilestone("settings");
     if (!IsColorDepthSufficient()) {

@@ -7,7 +7,8 @@
 //     void generate() override { for (int i = 1; i <= 3; ++i) yieldValue(i * i); }
 //   };
 //
-// CPlugins<T> enumerates the registered plug-ins that implement T, in registration order.
+// CPlugins<T> enumerates the registered plug-ins that implement T, in registration order, reading
+// the host's live list as it advances.
 #pragma once
 
 #include "core/base/interfaced_objects.h"
@@ -99,7 +100,7 @@ class CGenerator : public Implements<CGenerator<void>, IIterator<T>> {
 
 // The registered plug-ins that answer an interface identifier, as T, in registration order.
 template <Interface T>
-class CPlugins : public CGenerator<T> {
+class CPlugins : public Implements<TSafeInterfacedObject, IIterator<T>> {
  public:
   CPlugins(IPtr<IIterator<IInterface>> plugins, const TGUID& iid)
       : _plugins(std::move(plugins)), _guid(iid) {}
@@ -120,11 +121,16 @@ class CPlugins : public CGenerator<T> {
     return nullptr;
   }
 
- protected:
-  void generate() override {
-    for (const IPtr<IInterface>& plugin : _plugins) {
-      if (IPtr<T> face = answer(plugin.get(), _guid)) this->yieldValue(std::move(face));
+  IPtr<IIterator<T>> getEnumerator() override { return this; }
+  ListItem<T> getCurrent() override { return _current; }
+  // A filter over the live list rather than a generator: a hook walks it on every call, and a
+  // fiber per walk would cost more than the walk.
+  bool moveNext() override {
+    _current = nullptr;
+    while (_plugins->moveNext()) {
+      if ((_current = answer(_plugins->getCurrent().get(), _guid))) return true;
     }
+    return false;
   }
 
  private:
@@ -137,6 +143,7 @@ class CPlugins : public CGenerator<T> {
 
   IPtr<IIterator<IInterface>> _plugins;
   TGUID _guid;
+  IPtr<T> _current;
 };
 
 }  // namespace quorix
