@@ -16,6 +16,7 @@
 #include "app/startup/quor_tools.h"
 #include "app/startup/unattended.h"
 #include "core/base/exception_log.h"
+#include "editor/forms/texture_substitute_impl.h"
 #include "platform/gl/pixel_format.h"
 #include "platform/qt/window_messages.h"
 #include "render/gl/shading/gl_cg_shaders.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromStdString(GetProductTitle()));
     const TCommandLine commandLine(Arguments(QApplication::arguments()));
     RunUnitInitialisations();
+    StartupSlots().createTextureSubstitute = [] { return IPtr<IInterface>(MakeTextureSubstitute(true)); };
     StartupInitialize(commandLine);
     LogMilestone("settings");
     if (!IsColorDepthSufficient()) {

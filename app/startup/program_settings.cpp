@@ -17,6 +17,7 @@
 #include "core/config/format_settings.h"
 #include "core/config/paths.h"
 #include "core/config/registry.h"
+#include "editor/forms/editor_form_settings.h"
 #include "editor/partsed.h"
 #include "library/model/libitems.h"
 #include "platform/program_files.h"
@@ -104,7 +105,7 @@ const TSettingRow kSettings[] = {
     {"general", "library.background", kRead, &LibraryBackground},
     {"general", "default.VAT", kRead, TConverted<float>{&DefaultVATRate, &CreateVATConverter}},
     {"general", "library.defaultexporttab", kRead, &S.general.libraryDefaultExportTab},
-    {"general", "developersmode", kRead, &S.general.developersMode},
+    {"general", "developersmode", kRead, TBoundByArea{}},
     {"general", "splashscreen", kRead, &S.general.splashScreen},
     {"general", "library.iconsize", kSaved, &S.general.libraryIconSize},
     {"general", "library.viewstyle", kSaved, &S.general.libraryViewStyle},
@@ -215,8 +216,8 @@ const TSettingRow kSettings[] = {
     {"info", "print.price", kRead, &S.info.printPrice},
     {"info", "infoFont.name", kRead, &S.info.fontName},
     {"info", "infoFont.size", kRead, &S.info.fontSize},
-    {"info", "comboCapacity", kRead, &S.info.comboCapacity},
-    {"info", "IDMask", kRead, &S.info.idMask},
+    {"info", "comboCapacity", kRead, TBoundByArea{}},
+    {"info", "IDMask", kRead, TBoundByArea{}},
 
     {"report", "commentsMask", kRead, &S.report.commentsMask},
     {"report", "cutList.showGroup", kSaved, &S.report.cutListShowGroup},
@@ -252,7 +253,7 @@ const TSettingRow kSettings[] = {
     {"features", "useregistry", kRead, &S.features.useRegistry},
     {"features", "sphere", kRead, &S.features.sphere},
     {"features", "selection_buttons", kRead, &S.features.selectionButtons},
-    {"features", "lockposition", kRead, &S.features.lockPosition},
+    {"features", "lockposition", kRead, TBoundByArea{}},
     {"features", "lefthand", kRead, TBoundByArea{}},
 };
 
@@ -299,6 +300,7 @@ void RegisterAreaSettings(IConfiguration* configuration) {
   RegisterRendererSettings(configuration);
   RegisterSceneScanSettings(configuration);
   RegisterScanTriangleSettings(configuration);
+  RegisterEditorFormSettings(configuration);
 }
 
 void BindFolderSettings(IConfiguration* configuration) {

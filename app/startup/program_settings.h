@@ -27,7 +27,6 @@ struct TProgramSettings {
     std::int32_t autosaveInterval = 5;  // minutes
     std::int32_t libraryMode = 3;
     TLibraryTabKind libraryDefaultExportTab = TLibraryTabKind::ltVaria;
-    bool developersMode = false;
     bool splashScreen = true;
     std::int32_t libraryIconSize = 48;
     std::int32_t libraryViewStyle = 0;
@@ -96,8 +95,6 @@ struct TProgramSettings {
     bool printPrice = false;
     std::string fontName = "Arial";
     std::int32_t fontSize = 8;
-    std::int32_t comboCapacity = 25;
-    std::string idMask;
   } info;
   struct {
     std::string commentsMask;
@@ -130,7 +127,6 @@ struct TProgramSettings {
     bool useRegistry = false;
     bool sphere = false;
     bool selectionButtons = false;
-    bool lockPosition = false;
   } features;
   // The page setups of printing the design, of the shape editor and of the reports.
   TPageSetupRec printPageSetup{true, {1000, 1000, 1000, 1000}};

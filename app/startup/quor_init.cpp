@@ -8,6 +8,7 @@
 #include "app/startup/batch_processor_impl.h"
 #include "app/startup/command_line.h"
 #include "app/startup/program_settings.h"
+#include "app/startup/quor_tools.h"
 #include "automation/binder/data_binder.h"
 #include "core/base/exception_log.h"
 #include "core/config/debug_switches.h"
@@ -29,6 +30,10 @@
 #include "prices/model/prices.h"
 #include "prices/model/proj_inf.h"
 #include "prices/model/tarvello.h"
+#include "prices/print/prev_frm.h"
+#include "prices/print/print_preview_impl.h"
+#include "prices/print/print_project_info.h"
+#include "prices/print/wait_ui_impl.h"
 #include "render/data/renderer_intf.h"
 #include "render/data/renderer_settings.h"
 #include "render/data/scan_geometry.h"
@@ -75,7 +80,6 @@ struct TStartupState {
   IPtr<IBatchProcessor> importChain;
   IPtr<IBatchProcessor> loadChain;
   IPtr<IInterface> textureSubstitute;
-  IPtr<IInterface> printPreview;
 };
 TStartupState gState;
 
@@ -132,8 +136,9 @@ void RunUnitInitialisations() {
   RegisterViewFactory();
   // The entity clipboard's formats are named by the clipboard service itself.
   RegisterGroupClass();
-  // The wait-window factory belongs to the wait window; the hot-tracking hook and the replace
-  // frame's assigner to the built-in plug-ins.
+  RegisterWaitUI();
+  InstallLogoPlugins();
+  // The hot-tracking hook and the replace frame's assigner belong to the built-in plug-ins.
   // The six dimension-layer colours are the setting's initial value.
   // The message pump and the plug-in toolbars and dockers belong to the plug-in host.
   LoadTweaks();
@@ -152,6 +157,8 @@ void RunUnitFinalisations() {
   gPump.reset();
   UnloadEditorCursors(8100);
   UnloadEditorCursors(7100);
+  LogoDrawer = nullptr;
+  SetWaitUIFactory(nullptr);
   LoadLogoImage("");
   gUnitsInitialised = false;
 }
@@ -214,7 +221,8 @@ void StartupInitialize(const TCommandLine& commandLine) {
   };
   if (startup.createTextureSubstitute) gState.textureSubstitute = startup.createTextureSubstitute();
   SetTextureSubstituteHandler(query<ITextureSubstitute>(gState.textureSubstitute.get()).get());
-  if (startup.createPrintPreview) gState.printPreview = startup.createPrintPreview();
+  PreviewTitleSource = &GetTitleText;
+  SetPrintPreviewService(create_print_preview_service());
   gRecentFilesHooks.read = [](const std::string& path) { return expand_path_variables(path); };
   gRecentFilesHooks.write = [](const std::string& path) { return collapse_path_variables(path); };
   EntityClipboard =
@@ -238,8 +246,9 @@ bool StartupFinalize() {
   UnregisterStreamFactories();
   gRecentFilesHooks = {};
   EntityClipboard = nullptr;
-  gState.printPreview = nullptr;
   SetTextureSubstituteHandler(nullptr);
+  SetPrintPreviewService(nullptr);
+  PreviewTitleSource = nullptr;
   gState.textureSubstitute = nullptr;
   ReleaseLibraryCache();
   LibraryBatchChains = {};

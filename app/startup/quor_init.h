@@ -28,10 +28,8 @@ struct TStartupSlots {
   std::function<void()> releasePluginHost;
   // The splash window (shown unless the first parameter is exactly "-Embedding").
   std::function<void()> showSplash;
-  // The interactive texture substitute and the print-preview service; each returns its service,
-  // kept until shutdown.
+  // The interactive texture substitute; it returns its service, kept until shutdown.
   std::function<IPtr<IInterface>()> createTextureSubstitute;
-  std::function<IPtr<IInterface>()> createPrintPreview;
   // The price-list folder to load the supplier tables from: the prices folder itself, or the
   // sub-folder the user picks when it has several.
   std::function<std::string(const std::string& pricesFolder)> selectPriceListFolder;

@@ -21,6 +21,21 @@ struct IWaitUI : virtual IInterface {
   virtual void endWait() = 0;
 };
 
+// One progress block of the wait window, as the work that owns it sees it.
+struct IProgressInfo : virtual IInterface {
+  static constexpr TGUID iid = "{7C829ACC-9A3A-47E5-8D6E-77B7215378CE}"_guid;
+  virtual std::int32_t getRange() = 0;
+  virtual std::int32_t getProgress() = 0;
+  virtual std::string getInfo() = 0;
+  virtual void setRange(std::int32_t range) = 0;
+  virtual void setProgress(std::int32_t progress) = 0;
+  virtual void setInfo(const std::string& text) = 0;
+  // Each sets what it is given, then answers whether the work may go on.
+  virtual bool continue_() = 0;
+  virtual bool continue_(std::int32_t progress) = 0;
+  virtual bool continue_(const std::string& info, std::int32_t range, std::int32_t progress) = 0;
+};
+
 // Makes the wait service; the service derives its factory from this one and registers it.
 class CWaitUIFactory {
  public:

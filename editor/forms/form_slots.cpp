@@ -1,0 +1,10 @@
+#include "editor/forms/form_slots.h"
+
+namespace quorix {
+
+TEditorFormSlots& EditorFormSlots() {
+  static TEditorFormSlots slots;
+  return slots;
+}
+
+}  // namespace quorix
