@@ -11,6 +11,7 @@
 
 #include "app/main/termination_signals.h"
 #include "app/mainwindow/main_frm.h"
+#include "app/mainwindow/main_frm_docking.h"
 #include "app/startup/command_line.h"
 #include "app/startup/quor_init.h"
 #include "app/startup/quor_tools.h"
@@ -65,7 +66,11 @@ TMainForm* gMainForm = nullptr;
 
 // The main window's life: made, fed with the command line, and the loop run until it closes.
 int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
-  CreateApplicationForm(gMainForm);
+  SetMainFormEditorFactory(CreatePartsEditorLink);
+  TMainFormSlots services;
+  AddDockingSlots(services);
+  SetMainFormSlots(std::move(services));
+  CreateMainForm(gMainForm);
   platform::SetMainFormPoster(
       [](platform::TWindowMessage message, std::intptr_t wParam, std::intptr_t lParam) {
         QCoreApplication::postEvent(gMainForm, new platform::TWindowMessageEvent(message, wParam, lParam));
@@ -90,6 +95,8 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   platform::SetMainFormPoster(nullptr);
   FreeOnDemandForms();
   gMainForm = nullptr;
+  SetMainFormEditorFactory(nullptr);
+  SetMainFormSlots({});
   return result;
 }
 

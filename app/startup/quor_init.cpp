@@ -60,6 +60,7 @@
 #include "scene/parts/parts_obsolete.h"
 #include "scene/parts/room_info_impl.h"
 #include "scene/shapes/shapes.h"
+#include "ui/docking/tool_dockers.h"
 #include "ui/forms/clr_sbox.h"
 #include "ui/forms/mbox.h"
 #include "ui/forms/vcl_forms_overlay.h"
@@ -126,7 +127,7 @@ void RunUnitInitialisations() {
   RegisterRoomClass();
   IdleEventQueue();
   RegisterObsoletePartClasses();
-  // The tool dockers' hidden parking form belongs to the docking area.
+  InstallToolDockers();
   LoadLogoImage(platform::ProgramFolder() + "LOGO.BMP");
   RegisterProjectInfoClasses();
   RegisterPriceInfoClasses();
@@ -155,6 +156,7 @@ void RunUnitInitialisations() {
 void RunUnitFinalisations() {
   if (!gUnitsInitialised) return;
   gPump.reset();
+  UninstallToolDockers();
   UnloadEditorCursors(8100);
   UnloadEditorCursors(7100);
   LogoDrawer = nullptr;
