@@ -25,12 +25,12 @@ QToolButton* FlatButton(QWidget* parent, bool toggle) {
 }
 
 // Closes the project's update bracket also when the change raises.
-class TStructureUpdate {
+class TUpdateBracket {
  public:
-  explicit TStructureUpdate(INProject* project) : _project(project) { BeginStructureUpdate(_project); }
-  ~TStructureUpdate() { EndStructureUpdate(_project); }
-  TStructureUpdate(const TStructureUpdate&) = delete;
-  TStructureUpdate& operator=(const TStructureUpdate&) = delete;
+  explicit TUpdateBracket(INProject* project) : _project(project) { BeginStructureUpdate(_project); }
+  ~TUpdateBracket() { EndStructureUpdate(_project); }
+  TUpdateBracket(const TUpdateBracket&) = delete;
+  TUpdateBracket& operator=(const TUpdateBracket&) = delete;
 
  private:
   INProject* _project;
@@ -123,7 +123,7 @@ void TRotateForm::apply_click() {
   INProject* project = container.getNProject();
   if (container.getSelection()->getCount() == 0) return;
   {
-    const TStructureUpdate bracket(project);
+    const TUpdateBracket bracket(project);
     if (_button_clone->isChecked()) DuplicateSelectionInPlace(container);
     _spin_angle->validateValue();
     const float3 angles = RotationAngles(_combo_axis->currentIndex(), _spin_angle->getValue());
@@ -147,7 +147,7 @@ void TRotateForm::changeEach(Change change) {
   if (!editor()) return;
   INProject* project = editor()->getContainer()->getNProject();
   {
-    const TStructureUpdate bracket(project);
+    const TUpdateBracket bracket(project);
     const IPtr<INSelection> selection = project->getSelection();
     for (std::int32_t i = 0; i < selection->getCount(); ++i) {
       const IPtr<INEntity> entity = selection->getItem(i);
