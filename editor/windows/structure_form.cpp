@@ -456,6 +456,7 @@ QTreeView* TStructureForm::makeTree(TStructureModel* model) {
   tree->setHeaderHidden(true);
   tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   tree->setMouseTracking(true);
+  tree->setUniformRowHeights(!(_displayFlags & sfBlendFontSize));
   tree->setItemDelegate(new TStructureDelegate(tree, &_displayFlags));
   tree->viewport()->installEventFilter(this);
   tree->installEventFilter(this);
@@ -504,6 +505,10 @@ bool TStructureForm::eventFilter(QObject* watched, QEvent* event) {
 void TStructureForm::setDisplayFlags(TStructureFlags value) {
   if (value == _displayFlags) return;
   _displayFlags = value;
+  // Rows of one height let the trees lay out without measuring every node; sizes that shrink with
+  // the depth need each row measured.
+  for (QTreeView* tree : {_projectTree, _selectionTree})
+    tree->setUniformRowHeights(!(_displayFlags & sfBlendFontSize));
   _projectTree->viewport()->update();
 }
 

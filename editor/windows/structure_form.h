@@ -196,6 +196,8 @@ class TStructureForm final : public TDockerForm {
   void rebuildTree(QTreeView* tree, TStructureModel* model, TContainer* container);
   void markAncestors(TEntity* entity, std::int32_t bit);
 
+  // First: the trees read it as they are made.
+  TStructureFlags _displayFlags = DefaultStructureFlags;
   QTabWidget* _pages;
   TStructureModel* _projectModel;
   TStructureModel* _selectionModel;
@@ -206,7 +208,6 @@ class TStructureForm final : public TDockerForm {
   // Set while a change made through a tree runs: the rebuild it causes waits until the tree's own
   // handling is over.
   bool _inTreeChange = false;
-  TStructureFlags _displayFlags = DefaultStructureFlags;
   TEditorLink _link;
   std::unique_ptr<TFormatEvents> _formatEvents;
 };

@@ -62,7 +62,8 @@ void BM_StructureRebuild(benchmark::State& state) {
     form.rebuild();
     timer.startReference();
     double sum = 0;
-    for (std::int32_t i = 0; i < container.getChildCount(); ++i) sum += WalkNamesAndSizes(*container.getChild(i));
+    for (std::int32_t i = 0; i < container.getChildCount(); ++i)
+      sum += WalkNamesAndSizes(*container.getChild(i));
     benchmark::DoNotOptimize(sum);
     timer.stop(state);
   }
