@@ -237,7 +237,10 @@ class TPartsEditor::TControlHooks final : public QObject {
 
   // Follows the current surface. The hooks filter the application's events, so they see every
   // event of the control and its surface once.
-  void watchSurface(QWidget* surface) { _surface = surface; }
+  void watchSurface(QWidget* surface) {
+    _surface = surface;
+    _editor.watchDragDrop(surface);
+  }
   QWidget* surface() const { return _surface; }
 
  protected:

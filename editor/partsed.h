@@ -50,6 +50,7 @@ class TPartsEditor;
 class TGroup;
 class TPart;
 class CDimensionView;
+struct TStateVariables;
 struct IBatchProcessor;
 struct IClosedShape;
 struct IWaitUI;
@@ -183,6 +184,13 @@ class CStateManager final : public smachine::CStateManager<TPartsEditor> {
   void keyUp(QObject* sender, std::int32_t& key, TShiftState shift) override;
 
   bool captured() const { return _captured; }
+
+  // What the states keep between events: where a wait goes next, the button of the last press,
+  // the selection's centre when a move began, and the states' own record (made by the states).
+  CStateClass nextState = nullptr;
+  TMouseButton button = mbLeft;
+  TVector_4 origin{};
+  std::shared_ptr<TStateVariables> variables;
 
  private:
   class TInput;
@@ -388,6 +396,13 @@ class TPartsEditor final : public Implements<TEditor, IRendererRequest, ICameraE
   TPoint getEndPt() const { return _endPt; }
   void setEndPt(TPoint value) { _endPt = value; }
 
+  // The drags of library items and plug-in objects over the control: whether the object is
+  // accepted there, and its drop.
+  bool controlDragOver(IDragObject* source, std::int32_t X, std::int32_t Y, TDragState state);
+  void controlDragDrop(IDragObject* source, std::int32_t X, std::int32_t Y);
+  // The surface's drag events go to the two above.
+  void watchDragDrop(QWidget* surface);
+
   // Quarter turns about y for an element inserted against a surface of the face.
   std::int32_t quarterTurnsForFace(TFace face) const;
   // A hidden current dimension layer gets a new visible layer after it, made current.
@@ -568,6 +583,7 @@ class TPartsEditor final : public Implements<TEditor, IRendererRequest, ICameraE
   bool _collisionsDeferred = false;
   bool _collisionsPending = false;
   std::vector<std::string> _pendingTextures;  // changed while a long operation runs
+  std::unique_ptr<QObject> _dragDrop;         // the surface's drag events
 };
 
 }  // namespace quorix

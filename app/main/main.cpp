@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/main/termination_signals.h"
+#include "app/mainwindow/entity_factories.h"
 #include "app/mainwindow/main_frm.h"
 #include "app/mainwindow/main_frm_docking.h"
+#include "app/mainwindow/render_engine.h"
 #include "app/startup/command_line.h"
 #include "app/startup/quor_init.h"
 #include "app/startup/quor_tools.h"
@@ -68,8 +70,10 @@ TMainForm* gMainForm = nullptr;
 int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   SetMainFormEditorFactory(CreatePartsEditorLink);
   TMainFormSlots services;
+  services.set_opengl = SetMainFormOpenGL;
   AddDockingSlots(services);
   SetMainFormSlots(std::move(services));
+  SetShapeFactorySlot(SetEditorShapeFactory);
   CreateMainForm(gMainForm);
   platform::SetMainFormPoster(
       [](platform::TWindowMessage message, std::intptr_t wParam, std::intptr_t lParam) {
@@ -86,7 +90,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   CatchTerminationSignals([] {
     if (gMainForm) gMainForm->close();
   });
-  gMainForm->handleCommandLine(commandLine);
+  gMainForm->command_line(commandLine);
   LogMilestone("window");
   gMainForm->setOnFirstFrame([] { LogMilestone("frame"); });
   const int result = application.exec();
@@ -95,6 +99,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   platform::SetMainFormPoster(nullptr);
   FreeOnDemandForms();
   gMainForm = nullptr;
+  SetShapeFactorySlot(nullptr);
   SetMainFormEditorFactory(nullptr);
   SetMainFormSlots({});
   return result;

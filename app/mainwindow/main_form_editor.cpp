@@ -32,6 +32,7 @@ class TPartsEditorLink final : public IMainFormEditor {
   TStreamable* projectInfo() override { return container()->getProjectInfo(); }
 
   std::string fileName() override { return _editor->getFileName(); }
+  void setFileName(const std::string& fileName) override { _editor->setFileName(fileName); }
   bool modified() override {
     IUndoBuffer* undo = container()->getUndoBuffer();
     return _editor->getModified() || (undo && undo->getModified());

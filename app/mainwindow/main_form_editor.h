@@ -60,6 +60,7 @@ class IMainFormEditor {
   virtual TStreamable* projectInfo() = 0;
 
   virtual std::string fileName() = 0;
+  virtual void setFileName(const std::string& fileName) = 0;
   // The editor's own flag or unsaved steps in the project's undo buffer.
   virtual bool modified() = 0;
   virtual TValidCommands validCommands() = 0;

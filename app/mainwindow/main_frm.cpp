@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/mainwindow/scale_frame.h"
 #include "app/startup/program_settings.h"
 #include "app/startup/quor_tools.h"
 #include "core/base/events.h"
@@ -475,6 +476,8 @@ void TMainForm::createToolbars() {
     if (row.leftDock) bar->setOrientation(Qt::Vertical);
     _toolbars.push_back(bar);
   }
+  _scaleFrame = new TScaleFrame(this);
+  toolbar("ViewToolbar")->insertWidget(action("ViewZoomSelect"), _scaleFrame);
   // The selection ribbon's pages: the selection commands, then the insert controls.
   QToolBar* ribbon = toolbar("ToolRibbon");
   QList<QAction*> page0 = ribbon->actions();

@@ -29,6 +29,7 @@
 
 #include "app/host/main_form_intf.h"
 #include "app/mainwindow/main_form_editor.h"
+#include "app/mainwindow/mru.h"
 #include "core/base/interfaced_objects.h"
 #include "core/base/update.h"
 #include "core/runtime/plugin_host_intf.h"
@@ -44,6 +45,7 @@ namespace quorix {
 class TCommandLine;
 class TMainForm;
 class TMainFormDocking;
+class TScaleFrame;
 class TUnitSpinEdit;
 struct IClosedShape;
 
@@ -148,10 +150,6 @@ struct TMainFormSlots {
   std::function<void(TMainForm& form)> add_plugin_dockers;
   // Chooses the rendering engine (true: OpenGL).
   std::function<void(TMainForm& form, bool useOpenGL)> set_opengl;
-  // Whether the current project may close (its changes saved, kept or given up).
-  std::function<bool(TMainForm& form)> can_close_project;
-  std::function<bool(TMainForm& form, const std::string& fileName, std::int32_t kind, std::int32_t tab)>
-      show_library_dialog;
 };
 void SetMainFormSlots(TMainFormSlots services);
 
@@ -172,9 +170,6 @@ class TMainForm : public TOverlayForm,
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
 
-  // Opens the command line's file, if any, and shows the window unless the program was started
-  // for automation ("Embedding").
-  void handleCommandLine(const TCommandLine& commandLine);
   // Called once, when the first frame drawn from now on is done.
   void setOnFirstFrame(std::function<void()> onFirstFrame);
 
@@ -186,6 +181,7 @@ class TMainForm : public TOverlayForm,
   QMenu* toolbarPopupMenu() const { return _toolbarPopupMenu; }
   QToolBar* toolbar(const char* name) const;
   QComboBox* shapeCombo() const { return _shapeCombo; }
+  TScaleFrame* scaleFrame() const { return _scaleFrame; }
   TClearScrollbox* scrollBox() const { return _scrollBox; }
   QStatusBar* statusPanels() const { return _statusBar; }
 
@@ -243,6 +239,8 @@ class TMainForm : public TOverlayForm,
   // How often the status bar only repainted (its width stayed).
   int statusRepaints() const { return _statusRepaints; }
   void update_commands(TValidCommands commands);
+  // The current view takes the scale frame's scale.
+  void scale_changed();
   void SyncPopupMenu();
   // One action and toolbar button per registered class; after the second a separator.
   void add_dimension_actions(std::span<const CDimensionActionClass> classes);
@@ -262,6 +260,38 @@ class TMainForm : public TOverlayForm,
   TEditorMode mode() const { return _mode; }
   // Saves the project under the name; a failure is shown and leaves it modified. False then.
   bool saveProject(const std::string& fileName);
+
+  // Opening and closing projects, the command line and dropped files (main_frm_files.cpp).
+  // Shows the window and opens the command line's file or runs the start-up action, unless the
+  // program was started for automation ("Embedding").
+  void command_line(const TCommandLine& commandLine);
+  // Opens a project or inserts an element file; every failure is told and answers false.
+  bool open_file(const std::string& fileName);
+  bool do_open_file(const std::string& fileName);
+  // Opens the template as a new, unnamed project.
+  void open_template(const std::string& fileName);
+  // Asks the plug-ins that may refuse, offers to save a modified project and records it.
+  bool can_close_project();
+  bool FormCloseQuery();
+  void drop_files(const std::vector<std::string>& files);
+  // kind 0 opening and 1 saving in the library, 2 a material, 3 a template; tab 0, 1, else ltVaria.
+  bool show_library_dialog(const std::string& fileName, std::int32_t kind, std::int32_t tab);
+  void RunStartupAction(std::int32_t startupAction);
+  void OpenLastProject();
+  IMRU* mru() const { return _mru.get(); }
+
+  // The plug-ins' menus and commands (main_frm_plugins.cpp).
+  void FileImportExecute();
+  void FileExportExecute();
+  void FilePageSetupExecute(QAction*);
+  void ToolsRaportsExecute(QAction*);
+  void ToolsReloadPricesExecute(QAction*);
+  void HelpUpdateUpdate();
+  void HelpUpdateExecute(QAction*);
+  void ElementExplodeUpdate();
+  void ElementExplodeExecute(QAction*);
+  // Tells every plug-in that hears about settings changes.
+  void NotifySettingsChanged();
 
   // IEditorHost
   TEditorMode acceptMode(TEditorMode mode) override;
@@ -326,6 +356,9 @@ class TMainForm : public TOverlayForm,
   void ViewAxesSwitchExecute(QAction*);
   void ViewDetailsExecute(QAction* action);
   void ViewFullScreenExecute(QAction*);
+  void ViewEngineOpenGLExecute(QAction* action);
+  // Opens the tool palette of the popup action under its ToolsToolbar button.
+  void ToolPaletteExecute(QAction* action);
   void ViewOrbitExecute(QAction* action);
   void HelpTopicsExecute(QAction*);
   void FileInfoExecute(QAction*);
@@ -401,6 +434,11 @@ class TMainForm : public TOverlayForm,
   void autoSaveFollowState();
   void endResizeBurst();
   void setCheckedOrientationItem();
+  void createRecentFiles();
+  void bindPluginMenus();
+  // Offers to save the modified project: false when the user cancels or the save fails.
+  bool askSaveChanges();
+  void showViewScale();
 
   std::unique_ptr<IMainFormEditor> _editor;
   std::unique_ptr<TMainFormDocking> _docking;
@@ -426,6 +464,7 @@ class TMainForm : public TOverlayForm,
   TUnitSpinEdit* _depthSpin = nullptr;
   TUnitSpinEdit* _depthSpin2 = nullptr;
   QComboBox* _shapeCombo = nullptr;
+  TScaleFrame* _scaleFrame = nullptr;
   std::vector<IPtr<IClosedShape>> _shapes;  // the shapes of ShapeCombo's entries, by index
   QStatusBar* _statusBar = nullptr;
   QLabel* _statusPanel0 = nullptr;
@@ -454,6 +493,7 @@ class TMainForm : public TOverlayForm,
   QTimer* _orbitTimer = nullptr;
   QTimer* _resizeTimer = nullptr;  // ends a resize burst
   bool _connectedToScrollBox = false;
+  IPtr<IMRU> _mru;
 };
 
 // Makes the main window (under the wait cursor) as the application's main form; start-up calls it

@@ -10,6 +10,8 @@
 
 #include "app/mainwindow/main_frm.h"
 #include "app/mainwindow/main_frm_docking.h"
+#include "app/mainwindow/render_engine.h"
+#include "app/mainwindow/scale_frame.h"
 #include "app/mainwindow/views_fme.h"
 #include "app/startup/command_line.h"
 #include "app/startup/open_failure.h"
@@ -213,7 +215,7 @@ void TMainForm::FormCreate() {
     }
   }
   Step("create", 9);
-  // The recent files come with the opening and closing of projects.
+  createRecentFiles();
   Step("create", 10);
   // The status bar's pictures are drawn with the bar.
   Step("create", 11);
@@ -225,6 +227,7 @@ void TMainForm::FormCreate() {
   Step("create", 14);
   // The Element menu's and the context menu's submenus were filled with the menus.
   Step("create", 15);
+  _scaleFrame->onScaleChange = [this] { scale_changed(); };
   clear_status_texts();
   Step("create", 16);
   _scrollBox->setScrollbars(true);
@@ -272,8 +275,7 @@ void TMainForm::FormCreate() {
   Step("create", 26);
   if (const IPtr<IPluginHost> host = GetPluginHost(); host && BuiltinPlugins()) BuiltinPlugins()(host.get());
   Step("create", 27);
-  // The details submenu shows once a plug-in can show details.
-  action("ViewDeatails")->setVisible(false);
+  bindPluginMenus();
   Step("create", 28);
   if (Slots().add_plugin_dockers) Slots().add_plugin_dockers(*this);
   Step("create", 29);
@@ -349,17 +351,6 @@ void TMainForm::setEditor(std::unique_ptr<IMainFormEditor> editor) {
   _renderSettings = _editor->renderSettings();
 }
 
-void TMainForm::handleCommandLine(const TCommandLine& commandLine) {
-  // The engine was chosen when the editor was made: the switches take effect at the next start.
-  if (commandLine.hasSwitch("opengl")) ProgramSettings.display.openglUse = true;
-  if (commandLine.hasSwitch("software")) ProgramSettings.display.openglUse = false;
-  // Started for automation, the window stays hidden and opens nothing.
-  const bool embedded = commandLine.isEmbedded();
-  if (!embedded) show();
-  if (embedded) return;
-  if (const std::optional<std::string> fileName = commandLine.getFileName()) openFile(*fileName);
-}
-
 void TMainForm::setOnFirstFrame(std::function<void()> onFirstFrame) {
   // The renderer exists once the scene area's surface does; the first frame asked for from then on
   // ends with the renderer's done event, which the editor listens to as well.
@@ -387,7 +378,7 @@ void TMainForm::setOnFirstFrame(std::function<void()> onFirstFrame) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (_editor && !_editor->canClose()) {
+  if (!FormCloseQuery()) {
     event->ignore();
     return;
   }
@@ -398,6 +389,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // Messages
 
 bool TMainForm::event(QEvent* event) {
+  static const auto graphicsProblem = static_cast<QEvent::Type>(ShadowMapFailedMessage());
+  if (event->type() == graphicsProblem) {
+    HandleGraphicsProblem(*this, _shaderLock);
+    return true;
+  }
   switch (event->type()) {
     case QEvent::WindowActivate: {
       const bool handled = TOverlayForm::event(event);
@@ -516,10 +512,6 @@ void TMainForm::currentChanged(INCameras* cameras, INView*) {
   cameras_changed(cameras);
 }
 
-void TMainForm::scrollbox_created(TClearScrollbox*) {
-  // File drops on the scene come with the opening of files.
-}
-
 void TMainForm::scrollbox_destroyed(TClearScrollbox*) {
   _dragDropHandler = nullptr;
 }
@@ -554,6 +546,7 @@ void TMainForm::setCheckedOrientationItem() {
   for (const char* name : {"ViewZoomSelect", "ViewZoomIn", "ViewZoomOut", "ViewZoomPrevious",
                            "ViewZoomToSelection", "ViewZoomToPage", "ViewZoomPopup"})
     enableAction(name, zoomable);
+  _scaleFrame->SetEnabled(zoomable);
 }
 
 void TMainForm::setOrientation(TNViewOrientation orientation) {
@@ -595,7 +588,7 @@ void TMainForm::setFlags(TEditorFlags flags) {
 }
 
 bool TMainForm::canCloseProject() {
-  return !Slots().can_close_project || Slots().can_close_project(*this);
+  return can_close_project();
 }
 
 void TMainForm::setStatusTexts(const std::string& origin, const std::string& extent) {
@@ -611,8 +604,7 @@ void TMainForm::updateCommands(TValidCommands commands) {
 }
 
 void TMainForm::recreateRenderer() {
-  // Switching engines comes with the graphics-problem handling; the editor's own renderer stays.
-  if (_editor) _editor->update(true, true);
+  RecreateRenderer(*this);
 }
 
 TPartsEditor* TMainForm::getEditor() {
@@ -645,7 +637,10 @@ void TMainForm::update_commands(TValidCommands commands) {
     for (QAction* each : _validCommandActions[command])
       each->setEnabled(on && !_pendingActions.contains(each));
   }
+  HelpUpdateUpdate();
+  ElementExplodeUpdate();
   SyncPopupMenu();
+  showViewScale();
   if (!action("ElementDimension")->isEnabled() && _editor && _editor->mode() == emDimension) {
     _editor->setMode(emSelect);
     // A stand-in editor does not call back; the window shows the mode it set.
@@ -925,23 +920,11 @@ void TMainForm::selectMaterial(const std::string& fileName) {
 }
 
 bool TMainForm::openFile(const std::string& fileName) {
-  if (!_editor) return false;
-  try {
-    const bool opened = _editor->openFile(fileName);
-    update_caption();
-    refreshCommands();
-    if (opened) LogMilestone("opened");
-    return opened;
-  } catch (...) {
-    ReportOpenFailure(fileName, std::current_exception());
-    update_caption();
-    return false;
-  }
+  return open_file(fileName);
 }
 
 bool TMainForm::showLibraryDialog(const std::string& fileName, std::int32_t kind, std::int32_t tab) {
-  if (kind < 0 || !Slots().show_library_dialog) return false;
-  return Slots().show_library_dialog(*this, fileName, kind, tab);
+  return show_library_dialog(fileName, kind, tab);
 }
 
 void TMainForm::addToolbar(TToolbarRibbon* toolbar) {

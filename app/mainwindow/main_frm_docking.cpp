@@ -30,11 +30,6 @@ constexpr char LayoutSection[] = "layout";
 constexpr char LayoutKey[] = "state";
 constexpr char DeskSection[] = "default";
 
-TLayoutRecentFiles& RecentFiles() {
-  static TLayoutRecentFiles recentFiles;
-  return recentFiles;
-}
-
 // The toolbar layout's sections are stored as "default." followed by the section, keys unchanged.
 class TDeskSectionMapper final : public Implements<TSafeInterfacedObject, IINIMapper> {
  public:
@@ -86,10 +81,6 @@ IPtr<IINI> OpenSettingsStore(bool useRegistry, bool forWriting) {
   const std::string name = GetIniFileName();
   return CreateFileINI(forWriting ? platform::BesideProgramForWriting(name)
                                   : platform::BesideProgramForReading(name));
-}
-
-void SetLayoutRecentFiles(TLayoutRecentFiles recentFiles) {
-  RecentFiles() = std::move(recentFiles);
 }
 
 void AddDockingSlots(TMainFormSlots& services) {
@@ -256,9 +247,9 @@ void TMainFormDocking::add_plugin_dockers() {
 
 void TMainFormDocking::load_layout() {
   const bool useRegistry = ProgramSettings.features.useRegistry;
-  if (const TLayoutRecentFiles& recent = RecentFiles(); recent.load) {
-    recent.load(OpenSettingsStore(false, false).get());
-    if (useRegistry) recent.load(OpenSettingsStore(true, false).get());
+  if (IMRU* recent = _form.mru()) {
+    recent->load(OpenSettingsStore(false, false).get());
+    if (useRegistry) recent->load(OpenSettingsStore(true, false).get());
   }
   const std::vector<QWidget*> strips = toolbars();
   LoadToolbars(strips, DeskMapping(OpenDeskStore(false, false).get()).get());
@@ -294,9 +285,9 @@ void TMainFormDocking::save_layout() {
   } catch (...) {
     LogException(std::current_exception(), nullptr);
   }
-  if (const TLayoutRecentFiles& recent = RecentFiles(); recent.save) {
+  if (IMRU* recent = _form.mru()) {
     const IPtr<IINI> settings = OpenSettingsStore(useRegistry, true);
-    recent.save(settings.get());
+    recent->save(settings.get());
     settings->updateFile();
   }
 }

@@ -37,13 +37,6 @@ IPtr<IINI> OpenDeskStore(bool useRegistry, bool forWriting);
 // The settings store of the recent files: the application key, else the program's INI file.
 IPtr<IINI> OpenSettingsStore(bool useRegistry, bool forWriting);
 
-// The recent files are stored by their list, which the opening of projects makes.
-struct TLayoutRecentFiles {
-  std::function<void(IINI* store)> load;
-  std::function<void(IINI* store)> save;
-};
-void SetLayoutRecentFiles(TLayoutRecentFiles recentFiles);
-
 // Fills the window's layout and plug-in docker slots with the calls of its docking.
 struct TMainFormSlots;
 void AddDockingSlots(TMainFormSlots& services);

@@ -19,6 +19,7 @@
 #include "core/config/registry.h"
 #include "editor/forms/editor_form_settings.h"
 #include "editor/partsed.h"
+#include "editor/partsed_states.h"
 #include "library/model/libitems.h"
 #include "platform/program_files.h"
 #include "prices/model/price_data.h"
@@ -184,19 +185,19 @@ const TSettingRow kSettings[] = {
     {"edit", "grid.y", kSaved, TBoundByArea{}},
     {"edit", "grid.z", kSaved, TBoundByArea{}},
     {"edit", "HandleSize", kSaved, TBoundByArea{}},
-    {"edit", "snap.x", kSaved, &S.edit.snapX},
-    {"edit", "snap.y", kSaved, &S.edit.snapY},
-    {"edit", "snap.z", kSaved, &S.edit.snapZ},
+    {"edit", "snap.x", kSaved, TBoundByArea{}},
+    {"edit", "snap.y", kSaved, TBoundByArea{}},
+    {"edit", "snap.z", kSaved, TBoundByArea{}},
     {"edit", "noLightWarning", kRead, TBoundByArea{}},
-    {"edit", "3DCursor", kRead, &S.edit.cursor3D},
-    {"edit", "persistentDragDrop", kRead, &S.edit.persistentDragDrop},
+    {"edit", "3DCursor", kRead, TBoundByArea{}},
+    {"edit", "persistentDragDrop", kRead, TBoundByArea{}},
     {"edit", "undo.capacity", kRead, TBoundByArea{}},
     {"edit", "undo.delta", kRead, &S.edit.undoDelta},
     {"edit", "undo.path", kRead, &S.edit.undoPath},
     {"edit", "followFocus.Steps", kRead, TBoundByArea{}},
     {"edit", "SnapToGrid", kSaved, &S.edit.snapToGrid},
     {"edit", "followFocus", kSaved, &S.edit.followFocus},
-    {"edit", "cloneAtPlace", kRead, &S.edit.cloneAtPlace},
+    {"edit", "cloneAtPlace", kRead, TBoundByArea{}},
 
     {"print", "shadowMap.radius", kRead, TBoundByArea{}},
     {"print", "shadowMap.resolution", kRead, TBoundByArea{}},
@@ -286,6 +287,7 @@ class CSavedSettingsFilter final : public Implements<TSafeInterfacedObject, ICon
 void RegisterAreaSettings(IConfiguration* configuration) {
   RegisterContainerSettings(configuration);
   RegisterEditorSettings(configuration);
+  RegisterEditorStateSettings(configuration);
   RegisterFlatShapeSettings(configuration);
   RegisterMaterialSettings(configuration);
   RegisterScanSettings(configuration);

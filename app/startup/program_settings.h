@@ -76,16 +76,10 @@ struct TProgramSettings {
                                           {0, 136, 136, 255}, {136, 136, 0, 255}, {136, 0, 136, 255}};
   } display;
   struct {
-    double snapX = 0.1;
-    double snapY = 0.1;
-    double snapZ = 0.1;
-    bool cursor3D = true;
-    bool persistentDragDrop = true;
     bool undoDelta = true;
     std::string undoPath;  // the clipboard's folder; empty for the user's own
     bool snapToGrid = false;
     bool followFocus = false;
-    bool cloneAtPlace = true;
   } edit;
   struct {
     bool print = true;

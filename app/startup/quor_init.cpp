@@ -22,6 +22,8 @@
 #include "editor/base/editor.h"
 #include "editor/dimensions/new_dimensions_actions.h"
 #include "editor/partsed.h"
+#include "editor/partsed_states.h"
+#include "editor/partsed_transforms.h"
 #include "library/model/libitems.h"
 #include "platform/gl/gl_platform.h"
 #include "platform/program_files.h"
@@ -147,6 +149,8 @@ void RunUnitInitialisations() {
   InstallRenderGeometryAccess();
   RegisterPartPluginLight();
   RegisterDimensionActions();
+  InstallSelectionMoves();
+  InstallEditorStates();
   // The light frames register with the editor's areas.
   // Both cursor sets, so that switching hands takes effect at the next cursor change.
   LoadEditorCursors(7100);

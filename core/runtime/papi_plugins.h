@@ -62,4 +62,70 @@ struct ICreateNewElementPlugin : virtual IPlugin {
   virtual HRESULT createNewElement(IInterface* entity) = 0;
 };
 
+// The main window's hooks. project is the project's automation object, settings the application's
+// settings object; texts and results come back in the automation style.
+
+// Told before a project closes; cannot refuse.
+struct IBeforeCloseHook : virtual IInterface {
+  static constexpr TGUID iid = "{A4B9AE28-58D5-43D9-BEBC-6CE9D26B132F}"_guid;
+  virtual HRESULT beforeClose(IInterface* project) = 0;
+};
+
+struct INProject;
+
+// Asked before a project closes, after the before-close hooks; setting may to false keeps it open.
+struct INHook_before_project_close : virtual IInterface {
+  static constexpr TGUID iid = "{C762AD6A-270B-419A-81B1-BB258D70CE27}"_guid;
+  virtual void execute(INProject* project, bool& may) = 0;
+};
+
+// An entry of the File menu's Import submenu.
+struct IImportPlugin : virtual IInterface {
+  static constexpr TGUID iid = "{73326794-2F24-4E1A-81DA-35F96DA146E5}"_guid;
+  virtual HRESULT getCaption(std::string& caption) = 0;
+  virtual HRESULT execute(IInterface* project) = 0;
+};
+
+// An entry of the File menu's Export submenu.
+struct IExportPlugin : virtual IInterface {
+  static constexpr TGUID iid = "{9CAD3FED-94FE-4AC6-A990-6C60496768FD}"_guid;
+  virtual HRESULT getCaption(std::string& caption) = 0;
+  virtual HRESULT execute(IInterface* project) = 0;
+};
+
+// Takes the page setup over when it answers handled.
+struct IPrintHook : virtual IInterface {
+  static constexpr TGUID iid = "{1018ACE2-48D8-4B10-B2BA-D47FABC9B963}"_guid;
+  virtual HRESULT pageSetup(IInterface* project, bool& handled) = 0;
+};
+
+// The first one replaces the built-in reports window.
+struct IReportsPlugin : virtual IInterface {
+  static constexpr TGUID iid = "{56538688-3C5C-4F4C-958B-38A2EC9C8641}"_guid;
+  virtual HRESULT execute(IInterface* project) = 0;
+  virtual HRESULT reloadPrices() = 0;
+};
+
+// Told after the options dialog applied its values.
+struct ISettingsChangedPlugin : virtual IInterface {
+  static constexpr TGUID iid = "{6F4266E6-3BD5-44C9-8598-E91AAEFFF2E4}"_guid;
+  virtual HRESULT settingsChanged(IInterface* settings) = 0;
+};
+
+// A command of a plug-in that the main window holds an action for.
+struct ICommandHook : virtual IInterface {
+  static constexpr TGUID iid = "{3763C47D-FF8A-493B-83EE-0B0827E29001}"_guid;
+  virtual HRESULT getCaption(std::string& caption) = 0;
+  virtual HRESULT execute() = 0;
+};
+
+struct ICommandHook2 : virtual ICommandHook {
+  static constexpr TGUID iid = "{A376C57A-13BF-4E9D-B4DC-9571475B56F9}"_guid;
+  virtual HRESULT getEnabled(bool& enabled) = 0;
+};
+
+// The built-in plug-ins the main window finds by their own identifiers.
+inline constexpr TGUID UpdateCheckPluginId = "{0B666E53-E08D-4435-B578-82FCC8092818}"_guid;
+inline constexpr TGUID ExplodePluginId = "{233F665B-E8DB-4239-92BC-2BA5A016D41B}"_guid;
+
 }  // namespace quorix

@@ -41,20 +41,9 @@ struct TBenchRoots {
 void BM_LoadLayout(benchmark::State& state) {
   bench::EnsureApplication();
   const TBenchRoots roots;
-  // The recent files: five entries read from the settings store.
-  std::vector<std::string> recent;
-  SetLayoutRecentFiles({[&recent](IINI* store) {
-                          recent.clear();
-                          for (int i = 0; i < 5; ++i)
-                            recent.push_back(
-                                store->readString("MRU.FileOpenMRU", "MRU " + std::to_string(i), ""));
-                        },
-                        [](IINI* store) {
-                          for (int i = 0; i < 5; ++i)
-                            store->writeString("MRU.FileOpenMRU", "MRU " + std::to_string(i),
-                                               "/home/user/project" + std::to_string(i) + ".sto");
-                        }});
   TMainForm form;
+  // The recent files: five entries, saved with the layout and read back by each load.
+  for (int i = 0; i < 5; ++i) form.mru()->add("/home/user/project" + std::to_string(i) + ".sto");
   for (int i = 0; i < 12; ++i)
     new TDockerForm(QString("ToolForm%1").arg(i), QString::fromUtf8("Окно %1").arg(i), true);
   form.docking()->save_layout();
@@ -68,7 +57,6 @@ void BM_LoadLayout(benchmark::State& state) {
     timer.stop(state);
   }
   timer.report(state, "load_layout_ms", "restore_state_ms");
-  SetLayoutRecentFiles({});
 }
 BENCHMARK(BM_LoadLayout)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -9,8 +9,11 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app/mainwindow/main_frm.h"
+#include "app/mainwindow/mru.h"
 #include "app/startup/program_settings.h"
 #include "core/config/config_impl.h"
 #include "platform/program_files.h"
@@ -183,6 +186,8 @@ TEST_F(MainFormDockingTest, SavedLayoutComesBackAtTheNextCreation) {
     prices->set_docker_visible(false);
     first.addToolBar(Qt::BottomToolBarArea, first.toolbar("MoveToolbar"));
     first.toolbar("AlignToolbar")->hide();
+    first.mru()->add("/home/user/kitchen.sto");
+    first.mru()->add("/home/user/hall.sto");
     const TDockState libraryState = StateOf(first, library), structureState = StateOf(first, structure),
                      pricesState = StateOf(first, prices);
     EXPECT_EQ(structureState.area, Qt::LeftDockWidgetArea);
@@ -200,6 +205,9 @@ TEST_F(MainFormDockingTest, SavedLayoutComesBackAtTheNextCreation) {
     EXPECT_EQ(StateOf(second, prices), pricesState);
     EXPECT_EQ(second.toolBarArea(second.toolbar("MoveToolbar")), Qt::BottomToolBarArea);
     EXPECT_TRUE(second.toolbar("AlignToolbar")->isHidden());
+    ASSERT_NE(dynamic_cast<CMRU*>(second.mru()), nullptr);
+    EXPECT_EQ(dynamic_cast<CMRU*>(second.mru())->items(),
+              (std::vector<std::string>{"/home/user/hall.sto", "/home/user/kitchen.sto"}));
     EXPECT_EQ(second.scrollBox()->parentWidget(), second.centralWidget());
     form.reset();
     fs::remove(roots.program("quorix.layout.xml"));

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 
+#include "app/mainwindow/main_form_links.h"
 #include "app/startup/program_settings.h"
 #include "core/base/byte_stream.h"
 #include "core/config/paths.h"
@@ -78,6 +79,7 @@ class TFakeEditor final : public IMainFormEditor {
   INProject* project() override { return nullptr; }
   TStreamable* projectInfo() override { return nullptr; }
   std::string fileName() override { return name; }
+  void setFileName(const std::string& fileName) override { name = fileName; }
   bool modified() override { return isModified; }
   TValidCommands validCommands() override { return valid; }
   TValidCommands projectValidCommands() override { return valid; }
@@ -547,19 +549,18 @@ TEST_F(MainFormTest, LayoutFailuresAreSwallowedAndTheServicesAreAskedWhenFilled)
     ++saved;
     throw EFCreateError("read-only layout");
   };
-  services.can_close_project = [](TMainForm&) { return false; };
-  services.show_library_dialog = [](TMainForm&, const std::string&, std::int32_t, std::int32_t) {
-    return true;
-  };
   SetMainFormSlots(services);
+  TMainFormWindows windows;
+  windows.libraryDialog = [](const std::string&, bool, TLibraryTabKind) { return true; };
+  SetMainFormWindows(windows);
   TMainForm& main = make_form();
-  EXPECT_FALSE(main.canCloseProject());
   EXPECT_TRUE(main.showLibraryDialog("a.meb", 0, -1));
   EXPECT_FALSE(main.showLibraryDialog("a.meb", -1, 0));
   form.reset();
   EXPECT_EQ(saved, 1);
   EXPECT_EQ(GetMainForm(), nullptr);
   SetMainFormSlots({});
+  SetMainFormWindows({});
 }
 
 TEST_F(MainFormTest, APerspectiveViewEndsTheZoomModeAndDisablesTheZoom) {

@@ -10,6 +10,8 @@
 #include "core/runtime/qt/micro_threads_pump.h"
 #include "core/stream/versions.h"
 #include "core/view/view3d.h"
+#include "platform/gl/gl_platform.h"
+#include "platform/gl/pixel_format.h"
 #include "prices/model/price_inf.h"
 #include "prices/model/proj_inf.h"
 #include "render/data/renderer_intf.h"
@@ -35,6 +37,8 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   const quorix::testing::TTestSettingsRoots settings;
+  // The engine switch's tests draw with OpenGL too.
+  quorix::PrepareOpenGL();
   QApplication app(argc, argv);
   quorix::MainFiber();
   const quorix::CMicroThreadsPump pump;
@@ -58,6 +62,7 @@ int main(int argc, char** argv) {
   const int result = RUN_ALL_TESTS();
   renderer_creator()->setFactory(nullptr);
   ReleaseDefaultFormatSettings();
+  quorix::FinalizeOpenGL();
 #if defined(QUORIX_ASAN)
   __lsan_do_leak_check();
 #endif

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QTest>
+#include <fstream>
+
+#include "core/view/view3d.h"
+#include "editor/partsed_states.h"
+#include "editor/partsed_transforms.h"
+#include "held_key.h"
+#include "platform/qt/desktop.h"
+#include "recording_renderer.h"
+#include "scene/parts/room_info_impl.h"
+#include "support/temp_folder.h"
+#include "ui/widgets/papi_drag.h"
+
+namespace quorix::editor_test {
+namespace {
+
+class TDragDropTest : public TRecordedEditorTest {
+ protected:
+  TDragDropTest() {
+    InstallSelectionMoves();
+    TFlatShape* board = addBoard(TBox{0, 0, 0, 5000, 180, 4000}, "element");
+    container()->select(board, false);
+    element = (temp.path() / "board.el").string();
+    editor->exportFile(element);
+    container()->__newFile();
+    working = container()->getWorkingBox();
+    cursor().set_box(working);
+    renderer().pointToScene = [this](const TPoint& p) {
+      return MakeVector(working.xMin + 10000 + p.X * 10, working.yMin, working.zMin + 10000 + p.Y * 10);
+    };
+    renderer().pickFace = [this](const TPoint&) {
+      return TPickResult{surfaceHit, nullptr, std::uint8_t(face)};
+    };
+    // Faces the view sees and one it sees from behind.
+    TViewInfo* view = editor->getViewInfo();
+    view->observer->set_angle_x(30);
+    view->observer->set_angle_y(45);
+    const TFaces seen = view->getFaces();
+    for (int f = 0; f < 6; ++f) {
+      const TFace candidate = TFace(f);
+      const bool visible = seen.contains(TFace((f + 3) % 6));
+      if (visible) visibleFaces.push_back(candidate);
+      if (!visible) hiddenFace = candidate;
+    }
+  }
+  ~TDragDropTest() override {
+    PersistentDragDrop = true;
+    SetSelectionMoves({});
+  }
+
+  bool over(IDragObject* object, std::int32_t x, std::int32_t y, TDragState state = dsDragMove) {
+    return editor->controlDragOver(object, x, y, state);
+  }
+  std::int32_t elements() const { return container()->getChildCount(); }
+
+  testing::TTempFolder temp;
+  std::string element;
+  CModelDragobject model{nullptr, ""};
+  bool surfaceHit = true;
+  TFace face = TFace::Bottom;
+  std::vector<TFace> visibleFaces;
+  TFace hiddenFace = TFace::Bottom;
+};
+
+TEST_F(TDragDropTest, APreviewFollowsOntoAnotherFaceTurnedForItAndALeaveRemovesIt) {
+  ASSERT_GE(visibleFaces.size(), 2u);
+  CModelDragobject object(nullptr, element);
+  face = visibleFaces[0];
+  EXPECT_TRUE(over(&object, 10, 10, dsDragEnter));
+  EXPECT_TRUE(editor->getDragging());
+  EXPECT_EQ(elements(), 1);
+  EXPECT_EQ(renderer().getDragObject(), &object);
+  EXPECT_TRUE(editor->getPreview());
+  face = visibleFaces[1];
+  EXPECT_TRUE(over(&object, 20, 10));
+  EXPECT_EQ(elements(), 1) << "the preview was imported again, not added";
+  EXPECT_EQ(editor->getDragFace(), visibleFaces[1]);
+  EXPECT_EQ(editor->getRotCount(), editor->quarterTurnsForFace(visibleFaces[1]));
+  EXPECT_FALSE(over(&object, 0, 0, dsDragLeave));
+  EXPECT_EQ(elements(), 0);
+  EXPECT_FALSE(editor->getDragging());
+  EXPECT_EQ(renderer().getDragObject(), nullptr);
+}
+
+TEST_F(TDragDropTest, EmptySpaceKeepsThePreviewOnlyWhenPersistent) {
+  CModelDragobject object(nullptr, element);
+  face = visibleFaces[0];
+  over(&object, 10, 10, dsDragEnter);
+  surfaceHit = false;
+  EXPECT_TRUE(over(&object, 30, 10));
+  EXPECT_EQ(elements(), 1);
+  PersistentDragDrop = false;
+  EXPECT_FALSE(over(&object, 40, 10));
+  EXPECT_EQ(elements(), 0);
+  surfaceHit = true;
+  EXPECT_TRUE(over(&object, 50, 10));
+  EXPECT_EQ(elements(), 1) << "back on the next surface";
+}
+
+TEST_F(TDragDropTest, ASurfaceSeenFromBehindStartsNothing) {
+  CModelDragobject object(nullptr, element);
+  face = hiddenFace;
+  EXPECT_FALSE(over(&object, 10, 10, dsDragEnter));
+  EXPECT_EQ(elements(), 0);
+  EXPECT_FALSE(editor->getDragAccept());
+}
+
+TEST_F(TDragDropTest, ADropLeavesOneSelectedElementAsOneStep) {
+  editor->saveUndo();
+  CModelDragobject object(nullptr, element);
+  face = visibleFaces[0];
+  over(&object, 10, 10, dsDragEnter);
+  over(&object, 40, 30);
+  editor->controlDragDrop(&object, 40, 30);
+  ASSERT_EQ(elements(), 1) << "the preview gives way to the stored element";
+  EXPECT_EQ(container()->getSelection()->getCount(), 1);
+  EXPECT_FALSE(editor->getDragging());
+  EXPECT_EQ(renderer().getDragObject(), nullptr);
+  editor->undo();
+  EXPECT_EQ(elements(), 0);
+}
+
+TEST_F(TDragDropTest, SyntheticEventsOfADamagedFileShowNothingAndChangeNothing) {
+  const std::string damaged = (temp.path() / "damaged.el").string();
+  std::ofstream(damaged, std::ios::binary) << "not an element file";
+  QMimeData* data = new TDragMimeData(CreateModelDragObject(nullptr, damaged));
+  face = visibleFaces[0];
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(box->surface(), &enter);
+  EXPECT_EQ(elements(), 0);
+  EXPECT_FALSE(editor->getDragging());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(box->surface(), &drop);
+  EXPECT_EQ(elements(), 0);
+  delete data;
+  // Drags of no object of this program are no concern of the editor.
+  QMimeData foreign;
+  foreign.setText("x");
+  QDragEnterEvent other(QPoint(10, 10), Qt::CopyAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+  other.ignore();
+  QCoreApplication::sendEvent(box->surface(), &other);
+  EXPECT_FALSE(other.isAccepted());
+}
+
+TEST_F(TDragDropTest, AMaterialWithShiftChangesOnlyMatchingSelectedElementsOrAlikeWalls) {
+  TFlatShape* oak1 = addBoard({0, 0, 0, 1000, 100, 1000});
+  TFlatShape* oak2 = addBoard({2000, 0, 0, 3000, 100, 1000});
+  TFlatShape* pine = addBoard({4000, 0, 0, 5000, 100, 1000});
+  TFlatShape* outside = addBoard({6000, 0, 0, 7000, 100, 1000});
+  oak1->setMaterialName("Wood/Oak.jpg");
+  oak2->setMaterialName("wood/OAK.jpg");
+  pine->setMaterialName("Wood/Pine.jpg");
+  outside->setMaterialName("Wood/Oak.jpg");
+  for (TFlatShape* part : {oak1, oak2, pine}) container()->select(part, true);
+  TFlatShape* hit = oak1;
+  renderer().pick = [&](const TPoint&, bool) { return TPickResult{true, hit, 0}; };
+  CMaterialDragobject paint(nullptr, "Wood/Walnut.jpg");
+  const THeldKey shift(box.get(), Qt::Key_Shift, Qt::ShiftModifier, 0xffe1);
+  ASSERT_TRUE(platform::IsKeyDown(platform::VK_SHIFT));
+  EXPECT_TRUE(over(&paint, 5, 5, dsDragEnter));
+  editor->controlDragDrop(&paint, 5, 5);
+  EXPECT_EQ(oak1->getMaterialName(), "Wood/Walnut.jpg");
+  EXPECT_EQ(oak2->getMaterialName(), "Wood/Walnut.jpg") << "names match ignoring case";
+  EXPECT_EQ(pine->getMaterialName(), "Wood/Pine.jpg");
+  EXPECT_EQ(outside->getMaterialName(), "Wood/Oak.jpg") << "only inside the selection";
+
+  auto* room = dynamic_cast<TRoom*>(container()->getRoom());
+  ASSERT_NE(room, nullptr);
+  room->setMaterialName(wallN, "Walls/Brick.jpg");
+  room->setMaterialName(wallE, "Walls/Brick.jpg");
+  room->setMaterialName(wallW, "walls/brick.jpg");
+  hit = nullptr;
+  renderer().pick = [&](const TPoint&, bool) {
+    return TPickResult{true, nullptr, std::uint8_t(TFace::Back)};
+  };
+  CMaterialDragobject plaster(nullptr, "Walls/Plaster.jpg");
+  EXPECT_TRUE(over(&plaster, 5, 5, dsDragEnter));
+  editor->controlDragDrop(&plaster, 5, 5);
+  EXPECT_EQ(room->getMaterialName(wallN), "Walls/Plaster.jpg");
+  EXPECT_EQ(room->getMaterialName(wallE), "Walls/Plaster.jpg");
+  EXPECT_EQ(room->getMaterialName(wallW), "walls/brick.jpg") << "walls compare exactly";
+}
+
+}  // namespace
+}  // namespace quorix::editor_test
