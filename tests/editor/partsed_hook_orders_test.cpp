@@ -15,6 +15,7 @@
 #include "editor/dialogs.h"
 #include "editor/hooks/automation_slot.h"
 #include "editor/partsed.h"
+#include "editor/partsed_states.h"
 #include "scene/dimensions/pimp_structure_dimensions_views.h"
 #include "support/temp_folder.h"
 #include "support/test_plugin_host.h"
@@ -268,6 +269,44 @@ TEST_F(HookOrders, ASizeHookDoublingDxDoublesTheResize) {
   editor->setSelectionData(data);
   const TBox box = board->getBox();
   EXPECT_NEAR(box.xMax - box.xMin, 7000, 1e-6);
+}
+
+class TMoveAnswer final : public Implements<TSafeInterfacedObject, IMoveHook> {
+ public:
+  TMoveAnswer(std::string name, bool answer, TLog& log)
+      : _name(std::move(name)), _answer(answer), _log(log) {}
+  bool move(IInterface*) override {
+    _log.push_back(_name + ".move");
+    return _answer;
+  }
+
+ private:
+  std::string _name;
+  bool _answer;
+  TLog& _log;
+};
+
+TEST_F(HookOrders, TheFirstMoveHookAnsweringTrueHoldsTheMove) {
+  struct Case {
+    bool first, second;
+    TLog asked;
+    bool held;
+  };
+  const Case cases[] = {
+      {true, true, {"first.move"}, true},
+      {false, true, {"first.move", "second.move"}, true},
+      {false, false, {"first.move", "second.move"}, false},
+  };
+  for (const Case& c : cases) {
+    plugins.host->removeAll();
+    plugins.host->add(static_cast<IMoveHook*>(make<TMoveAnswer>("first", c.first, log)));
+    plugins.host->add(static_cast<IMoveHook*>(make<TMoveAnswer>("second", c.second, log)));
+    log.clear();
+    CStateManager::CStateClass next = &MoveState;
+    EXPECT_TRUE(MoveState.canEnter(*editor->getStateManager(), next));
+    EXPECT_EQ(log, c.asked);
+    EXPECT_EQ(next == &SelectState, c.held);
+  }
 }
 
 TEST_F(TEditorTest, WithoutAHostNoHookIsCalledAndNoObjectIsAsked) {

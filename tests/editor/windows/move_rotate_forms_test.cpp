@@ -141,7 +141,7 @@ TEST_F(ToolWindowsTest, EnablingFollowsTheSelection) {
 }
 
 TEST_F(ToolWindowsTest, CloneMoveSelectsAShiftedCopy) {
-  // The interactive moves' area is not linked here: a plain container move stands for it.
+  // A plain container move stands for the interactive moves, so that the test sees the checks asked.
   std::vector<bool> checks;
   SetSelectionMoves(
       {[&checks](TPartsEditor& target, float3& delta, bool collisions, bool room, bool snaps) {
