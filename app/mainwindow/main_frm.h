@@ -389,6 +389,8 @@ class TMainForm : public TOverlayForm,
   void ElementRotateLeftExecute(QAction*);
   void ElementRotateRightExecute(QAction*);
   void ElementMirrorExecute(QAction*);
+  void ElementRotateExecute(QAction*);
+  void ElementMoveExecute(QAction*);
   void ElementPropertiesExecute(QAction*);
   void ElementSelectExpandExecute(QAction* action);
   void ElementSelectInsideExecute(QAction* action);

@@ -562,7 +562,7 @@ void TStructureForm::rebuildTree(QTreeView* tree, TStructureModel* model, TConta
   tree->viewport()->repaint();
 }
 
-TStructureForm* StructureForm() {
+TStructureForm* GetStructureForm() {
   static TStructureForm* form = nullptr;
   return CreateFormOnce(form);
 }

@@ -213,6 +213,6 @@ class TStructureForm final : public TDockerForm {
 };
 
 // The one window, made on first use.
-TStructureForm* StructureForm();
+TStructureForm* GetStructureForm();
 
 }  // namespace quorix

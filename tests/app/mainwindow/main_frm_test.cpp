@@ -344,7 +344,8 @@ TEST_F(MainFormTest, UpdateCommandsEnablesByTheValidCommands) {
   }
   // A command whose window is not there yet stays disabled.
   main.update_commands(TValidCommands{vcCopy});
-  EXPECT_FALSE(main.action("ElementRotate")->isEnabled());
+  EXPECT_FALSE(main.action("EditCopyLibrary")->isEnabled());
+  EXPECT_TRUE(main.action("ElementRotate")->isEnabled());
   EXPECT_TRUE(main.action("ElementRotateLeft")->isEnabled());
 
   // Without a selection the selection's items leave the context menu; separators stay.
