@@ -54,16 +54,6 @@ class TEditorDialogsTest : public TEditorTest {
     container()->getUndoBuffer()->changed(1);
   }
 
-  std::int32_t undoSteps() {
-    IUndoBuffer* buffer = container()->getUndoBuffer();
-    std::int32_t steps = 0;
-    while (buffer->canUndo()) {
-      buffer->undo();
-      ++steps;
-    }
-    return steps;
-  }
-
   static void type(TUnitSpinEdit* spin, const char* text) {
     spin->setFocus();
     spin->selectAll();
