@@ -32,6 +32,7 @@
 #include "core/raster/graphics_dibs.h"
 #include "editor/base/editor.h"
 #include "editor/entity_factory_intf.h"
+#include "editor/forms/room_data.h"
 #include "editor/states/smachine_manager.h"
 #include "prices/model/price_data.h"
 #include "render/data/print_preview_intf.h"
@@ -221,19 +222,6 @@ struct TSelectionMoves {
   std::function<void(TPartsEditor& editor, const float3& delta)> rotate;
 };
 void SetSelectionMoves(TSelectionMoves moves);
-
-// The record of the room properties dialog.
-struct TRoomData {
-  TBox rdSize;
-  std::string rdMaterial;
-  std::int32_t rdRotation = 0;
-  bool rdFlip = false;
-  bool rdTransparent = false;
-  bool rdMirror = false;
-  TBox rdMinSize;
-  bool rdUseFace = false;
-  TFace rdFace = TFace::Left;
-};
 
 enum class TPropertiesPage : std::uint8_t { general, material, size };
 

@@ -362,17 +362,23 @@ void CPropertyMapping::edit() {
   const TEditorDialogs& dialogs = EditorDialogs();
   if (!dialogs.elementProperties) return;
   IUndoBuffer* buffer = _editor->getContainer()->getUndoBuffer();
-  buffer->beginUpdate();
-  const TFinally close([buffer] { buffer->endUpdate(); });
-  TPartData data;
-  getData(data);
-  dialogs.elementProperties(_editor->getContainer(), data, [this](const TPartData& changed) {
-    setData(changed);
-    TPartData shown;
-    getData(shown);
-    _editor->saveUndo(true, true);
-    return shown;
-  });
+  bool applied = false;
+  {
+    buffer->beginUpdate();
+    const TFinally close([buffer] { buffer->endUpdate(); });
+    TPartData data;
+    getData(data);
+    dialogs.elementProperties(_editor->getContainer(), data, [this, &applied](const TPartData& changed) {
+      setData(changed);
+      TPartData shown;
+      getData(shown);
+      _editor->saveUndo(true, true);
+      applied = true;
+      return shown;
+    });
+  }
+  // The step exists only once the bracket is closed: the commands learn of it now.
+  if (applied) _editor->update(false, false);
 }
 
 void CSelectionProperties::getData(TPartData& data) {

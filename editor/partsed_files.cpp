@@ -338,7 +338,8 @@ void TPartsEditor::print(bool preview) {
       renderer_creator()->getFactory()->createPrinterRenderer(_container, view, _settings->getSettings());
   const TWaitConnection connection(page.get(), wait.get());
   std::vector<IPtr<IPrintPageRenderer>> pages{page};
-  if (service.infoPage) pages.push_back(service.infoPage(_container->getProjectInfo()));
+  if (service.infoPage)
+    if (IPtr<IPrintPageRenderer> info = service.infoPage(_container->getProjectInfo())) pages.push_back(info);
   service.run(pages, preview, wait.get());
 }
 

@@ -109,6 +109,7 @@ class TPartsEditorLink final : public IMainFormEditor {
   void setOrigin(bool animate) override { _editor->setOrigin(animate); }
   void projectProperties(bool canApply) override { _editor->projectProperties(canApply); }
   void roomProperties(bool canApply) override { _editor->roomProperties(canApply, false, TFace::Bottom); }
+  void print(bool preview) override { _editor->print(preview); }
   void selectMaterial(const std::string& fileName) override { _editor->selectMaterial(fileName); }
   void validateDimensionLayer() override { _editor->validate_dimension_layer(); }
 

@@ -92,6 +92,8 @@ class IMainFormEditor {
   virtual void setOrigin(bool animate) = 0;
   virtual void projectProperties(bool canApply) = 0;
   virtual void roomProperties(bool canApply) = 0;
+  // Prints the view and the project information page, or shows them in the preview.
+  virtual void print(bool preview) = 0;
   virtual void selectMaterial(const std::string& fileName) = 0;
   virtual void validateDimensionLayer() = 0;
 };

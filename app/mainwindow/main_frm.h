@@ -366,6 +366,8 @@ class TMainForm : public TOverlayForm,
   void HelpTopicsExecute(QAction*);
   void FileInfoExecute(QAction*);
   void FileRoomPropertiesExecute(QAction*);
+  void FilePrintPreviewExecute(QAction*);
+  void FilePrintExecute(QAction*);
   void EditUndoExecute(QAction*);
   void EditRedoExecute(QAction*);
   void EditCutExecute(QAction*);

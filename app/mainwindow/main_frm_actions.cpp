@@ -33,9 +33,9 @@ const TMainActionRow kActions[] = {
     {"FilePageSetup", "File", "&Настройка страницы",
      "Настройка страницы|Изменить настройки страницы перед печатью", "", 0, kPlain, &F::FilePageSetupExecute},
     {"FilePrintPreview", "File", "&Просмотр печати",
-     "Просмотр печати|Предварительный просмотр перед печатью.", "", 0, kPlain, nullptr},
+     "Просмотр печати|Предварительный просмотр перед печатью.", "", 0, kPlain, &F::FilePrintPreviewExecute},
     {"FilePrint", "File", "&Печать...", "Печать...|Вывести текущий проект на устройство печати.", "Ctrl+P", 0,
-     kPlain, nullptr},
+     kPlain, &F::FilePrintExecute},
     {"FileExit", "File", "&Выход", "Выход|Выйти из программы с запросом на сохранение изменений в проекте.",
      "", 0, kPlain, &F::FileExitExecute},
     // Edit

@@ -789,6 +789,14 @@ void TMainForm::FileRoomPropertiesExecute(QAction*) {
   if (_editor) _editor->roomProperties(true);
 }
 
+void TMainForm::FilePrintPreviewExecute(QAction*) {
+  if (_editor) _editor->print(true);
+}
+
+void TMainForm::FilePrintExecute(QAction*) {
+  if (_editor) _editor->print(false);
+}
+
 #define QUORIX_EDITOR_COMMAND(Handler, Command, FocusRule)                 \
   void TMainForm::Handler(QAction*) {                                      \
     if (FocusRule && !FocusIsNotEdit(QApplication::focusWidget())) return; \

@@ -16,11 +16,13 @@
 #include "core/config/paths.h"
 #include "core/runtime/fibers.h"
 #include "core/runtime/qt/micro_threads_pump.h"
+#include "core/runtime/wait_ui_intf.h"
 #include "core/stream/streamfactory.h"
 #include "core/stream/versions.h"
 #include "core/view/view3d.h"
 #include "editor/base/editor.h"
 #include "editor/dimensions/new_dimensions_actions.h"
+#include "editor/editor_dialogs.h"
 #include "editor/partsed.h"
 #include "editor/partsed_states.h"
 #include "editor/partsed_transforms.h"
@@ -131,6 +133,7 @@ void RunUnitInitialisations() {
   IdleEventQueue();
   RegisterObsoletePartClasses();
   InstallToolDockers();
+  RegisterEditorDialogs();
   LoadLogoImage(platform::ProgramFolder() + "LOGO.BMP");
   RegisterProjectInfoClasses();
   RegisterPriceInfoClasses();
@@ -162,6 +165,7 @@ void RunUnitInitialisations() {
 void RunUnitFinalisations() {
   if (!gUnitsInitialised) return;
   gPump.reset();
+  UnregisterEditorDialogs();
   UninstallToolDockers();
   UnloadEditorCursors(8100);
   UnloadEditorCursors(7100);
@@ -231,6 +235,16 @@ void StartupInitialize(const TCommandLine& commandLine) {
   SetTextureSubstituteHandler(query<ITextureSubstitute>(gState.textureSubstitute.get()).get());
   PreviewTitleSource = &GetTitleText;
   SetPrintPreviewService(create_print_preview_service());
+  // The editor prints its view and the project information page through the preview service, on
+  // the program's page setup.
+  SetPrintService({[](TStreamable* info) {
+                     auto* projectInfo = dynamic_cast<TProjectInfoBase*>(info);
+                     return projectInfo ? CreatePrintPageRenderer(projectInfo) : IPtr<IPrintPageRenderer>();
+                   },
+                   [](const std::vector<IPtr<IPrintPageRenderer>>& pages, bool preview, IWaitUI* wait) {
+                     if (IPrintPreview* service = GetPrintPreviewService())
+                       service->print(pages, wait, ProgramSettings.printPageSetup, preview);
+                   }});
   gRecentFilesHooks.read = [](const std::string& path) { return expand_path_variables(path); };
   gRecentFilesHooks.write = [](const std::string& path) { return collapse_path_variables(path); };
   EntityClipboard =
@@ -257,6 +271,7 @@ bool StartupFinalize() {
   gRecentFilesHooks = {};
   EntityClipboard = nullptr;
   SetTextureSubstituteHandler(nullptr);
+  SetPrintService({});
   SetPrintPreviewService(nullptr);
   PreviewTitleSource = nullptr;
   gState.textureSubstitute = nullptr;

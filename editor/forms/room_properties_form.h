@@ -10,6 +10,7 @@
 #include "core/base/update.h"
 #include "core/geometry/dumb3d.h"
 #include "core/geometry/papi_structure.h"
+#include "editor/forms/room_data.h"
 #include "scene/materials/renderer_textures.h"
 #include "ui/forms/vcl_forms_multimonitor.h"
 
@@ -31,18 +32,6 @@ class TUnitSpinEdit;
 inline constexpr const char* kRoomPropertiesCaption = "Свойства помещения";
 inline constexpr const char* kRoomSizePage = "Размеры";
 inline constexpr const char* kRoomMaterialLabel = "Наименование: %s";
-
-struct TRoomData {
-  TBox rdSize;  // the room box, model units
-  std::string rdMaterial;
-  std::int32_t rdRotation = 0;  // quarter turns of the wall texture
-  bool rdFlip = false;
-  bool rdTransparent = false;
-  bool rdMirror = false;
-  TBox rdMinSize;  // the box of the contents the room should enclose
-  bool rdUseFace = false;
-  TFace rdFace = TFace::Left;
-};
 
 enum TFitKind : std::uint8_t { fkMin, fkCenter, fkMax };
 

@@ -67,6 +67,14 @@ class TEditorTest : public ::testing::Test {
 
   TContainer* container() const { return editor->getContainer(); }
 
+  // Undoes every step of the project's buffer and answers how many there were.
+  std::int32_t undoSteps() {
+    IUndoBuffer* buffer = container()->getUndoBuffer();
+    std::int32_t steps = 0;
+    while (buffer->canUndo() && buffer->undo()) ++steps;
+    return steps;
+  }
+
   // A board of the box (model units), added to the project.
   TFlatShape* addBoard(const TBox& box, const std::string& name = "") {
     auto* board = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(0, 0, 0, TFace::Back));

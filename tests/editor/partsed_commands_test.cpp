@@ -48,16 +48,6 @@ class TCommandsTest : public TEditorTest {
     return a->getParent();
   }
 
-  std::int32_t undoSteps() {
-    IUndoBuffer* buffer = container()->getUndoBuffer();
-    std::int32_t steps = 0;
-    while (buffer->canUndo()) {
-      buffer->undo();
-      ++steps;
-    }
-    return steps;
-  }
-
   testing::TTempFolder temp;
 
  private:

@@ -50,13 +50,6 @@ class TFilesTest : public TEditorTest {
     return name;
   }
 
-  std::int32_t undoSteps() {
-    IUndoBuffer* buffer = container()->getUndoBuffer();
-    std::int32_t steps = 0;
-    while (buffer->canUndo() && buffer->undo()) ++steps;
-    return steps;
-  }
-
   testing::TTempFolder temp;
 };
 

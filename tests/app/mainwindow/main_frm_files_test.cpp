@@ -98,6 +98,7 @@ class TFileEditor final : public IMainFormEditor {
   void setOrigin(bool) override {}
   void projectProperties(bool) override {}
   void roomProperties(bool) override {}
+  void print(bool) override {}
   void selectMaterial(const std::string&) override {}
   void validateDimensionLayer() override {}
 

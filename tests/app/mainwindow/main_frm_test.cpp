@@ -126,6 +126,7 @@ class TFakeEditor final : public IMainFormEditor {
   void setOrigin(bool) override { _log.calls.push_back("setOrigin"); }
   void projectProperties(bool) override {}
   void roomProperties(bool) override {}
+  void print(bool preview) override { _log.calls.push_back(preview ? "print preview" : "print"); }
   void selectMaterial(const std::string&) override {}
   void validateDimensionLayer() override {}
 
@@ -311,6 +312,17 @@ TEST_F(MainFormTest, AlignMoveAndDistanceActionsPassTheirAxisAndSide) {
   }
   EXPECT_TRUE(log.calls.empty());
   EXPECT_TRUE(log.commands.empty());
+}
+
+TEST_F(MainFormTest, ThePrintCommandsAreEnabledWhateverTheSelectionAndReachTheEditor) {
+  TMainForm& main = make_form();
+  main.update_commands({});
+  for (const char* name : {"FilePageSetup", "FilePrintPreview", "FilePrint"})
+    EXPECT_TRUE(main.action(name)->isEnabled()) << name;
+  log.calls.clear();
+  main.action("FilePrintPreview")->trigger();
+  main.action("FilePrint")->trigger();
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"print preview", "print"}));
 }
 
 TEST_F(MainFormTest, UpdateCommandsEnablesByTheValidCommands) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPrinter>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -21,14 +24,21 @@
 #include "core/stream/streamfactory_des_a.h"
 #include "core/stream/streamfactory_des_b.h"
 #include "core/stream/streamfactory_presentation.h"
+#include "editor/partsed.h"
 #include "platform/program_files.h"
 #include "platform/registry_folders.h"
+#include "prices/model/proj_inf.h"
 #include "prices/model/tarvello.h"
+#include "prices/print/pdf_tools.h"
+#include "prices/print/prev_frm.h"
+#include "prices/print/print_preview_impl.h"
 #include "render/data/renderer_intf.h"
 #include "render/gl/frame/gl_renderer.h"
 #include "render/software/software_renderers.h"
 #include "scene/container/figures_clipboard.h"
+#include "support/grab_for_review.h"
 #include "support/temp_folder.h"
+#include "ui/forms/clr_sbox.h"
 #include "ui/forms/mbox.h"
 
 namespace quorix {
@@ -117,6 +127,59 @@ TEST_F(StartupTest, BringsTheServicesUpAndTakesThemDownAgain) {
   const std::string written = testing::TTempFolder::read(program("quorix.ini"));
   EXPECT_NE(written.find("[display]"), std::string::npos);
   EXPECT_NE(written.find("blowfish.a="), std::string::npos);
+}
+
+// The preview window of the current print, while it shows.
+TPrintPreviewForm* ShownPreview() {
+  for (QWidget* each : QApplication::topLevelWidgets())
+    if (auto* form = dynamic_cast<TPrintPreviewForm*>(each); form && form->isVisible()) return form;
+  return nullptr;
+}
+
+TEST_F(StartupTest, TheEditorPrintsItsViewAndTheProjectPageThroughThePreviewService) {
+  StartupInitialize(TCommandLine());
+  TClearScrollbox box;
+  TPartsEditor editor(&box);
+  auto* info = dynamic_cast<TProjectInfo*>(editor.getContainer()->getProjectInfo());
+  ASSERT_NE(info, nullptr);
+  info->setID("Z-17");
+  QPrinter& printer = CurrentPrinter();
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const TPdfFileNameSource saved = PdfFileNameSource;
+  std::vector<std::string> files;
+  PdfFileNameSource = [&]() -> std::optional<std::string> {
+    files.push_back(temp.file("printed" + std::to_string(files.size()) + ".pdf"));
+    return files.back();
+  };
+
+  editor.print(false);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(testing::PdfPageCount(files[0]), 1);
+  const std::string text = testing::PdfText(files[0]);
+  EXPECT_NE(text.find("Заказ №: "), std::string::npos) << text;
+  EXPECT_NE(text.find("Z-17"), std::string::npos) << text;
+
+  // The preview shows both layers and prints the same page from its own command. The wait window
+  // lets events through before the preview opens: look for it until it shows.
+  bool shown = false;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    TPrintPreviewForm* form = ShownPreview();
+    if (!form || !form->isEnabled()) return;
+    watch.stop();
+    shown = true;
+    EXPECT_EQ(form->renderers().size(), 2u);
+    testing::GrabForReview(*form, "editor_print_preview");
+    form->action("FilePrint")->trigger();
+    form->action("FileClose")->trigger();
+  });
+  watch.start();
+  editor.print(true);
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_NE(testing::PdfText(files[1]).find("Z-17"), std::string::npos);
+  PdfFileNameSource = saved;
 }
 
 TEST_F(StartupTest, APriceListLineErrorIsToldWithItsLineAndStartUpGoesOn) {
