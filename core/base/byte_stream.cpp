@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
 namespace quorix {
@@ -26,7 +27,7 @@ std::int64_t TStream::remaining() {
   return std::max<std::int64_t>(0, getSize() - getPosition());
 }
 
-void TStream::readBuffer(void* buffer, std::int64_t count) {
+void TStream::readThrough(void* buffer, std::int64_t count) {
   if (count > 0 && read(buffer, count) != count) throw EReadError();
 }
 
@@ -50,25 +51,49 @@ std::int64_t TStream::copyFrom(TStream& source, std::int64_t count) {
   return count;
 }
 
+// The window is pointed by the first call, when the stream's own class is known.
+TMemoryStream::TMemoryStream(std::vector<std::uint8_t> bytes) : _bytes(std::move(bytes)) {}
+
+void TMemoryStream::takeWindow() noexcept {
+  if (_readNext) _position = _readNext - _bytes.data();
+}
+
+void TMemoryStream::pointWindow() noexcept {
+  // A descendant may watch or refuse reads in its own read: it is given no window.
+  if (typeid(*this) != typeid(TMemoryStream)) return;
+  const auto size = static_cast<std::int64_t>(_bytes.size());
+  if (_position < size) {
+    _readNext = _bytes.data() + _position;
+    _readEnd = _bytes.data() + size;
+  } else {
+    _readNext = _readEnd = nullptr;
+  }
+}
+
 std::int64_t TMemoryStream::read(void* buffer, std::int64_t count) {
+  takeWindow();
   const auto size = static_cast<std::int64_t>(_bytes.size());
   if (count <= 0 || _position >= size) return 0;
   const std::int64_t n = std::min(count, size - _position);
   std::memcpy(buffer, _bytes.data() + _position, static_cast<std::size_t>(n));
   _position += n;
+  pointWindow();
   return n;
 }
 
 std::int64_t TMemoryStream::write(const void* buffer, std::int64_t count) {
   if (count <= 0) return 0;
+  takeWindow();
   const std::int64_t end = _position + count;
   if (end > static_cast<std::int64_t>(_bytes.size())) _bytes.resize(static_cast<std::size_t>(end));
   std::memcpy(_bytes.data() + _position, buffer, static_cast<std::size_t>(count));
   _position = end;
+  pointWindow();
   return count;
 }
 
 std::int64_t TMemoryStream::seek(std::int64_t offset, TSeekOrigin origin) {
+  takeWindow();
   switch (origin) {
     case TSeekOrigin::soBeginning:
       _position = offset;
@@ -81,22 +106,27 @@ std::int64_t TMemoryStream::seek(std::int64_t offset, TSeekOrigin origin) {
       break;
   }
   _position = std::max<std::int64_t>(0, _position);
+  pointWindow();
   return _position;
 }
 
 void TMemoryStream::setSize(std::int64_t size) {
+  takeWindow();
   _bytes.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, size)));
   _position = std::min(_position, static_cast<std::int64_t>(_bytes.size()));
+  pointWindow();
 }
 
 std::vector<std::uint8_t> TMemoryStream::takeBytes() noexcept {
   _position = 0;
+  _readNext = _readEnd = nullptr;
   return std::exchange(_bytes, {});
 }
 
 void TMemoryStream::clear() noexcept {
   _bytes.clear();
   _position = 0;
+  _readNext = _readEnd = nullptr;
 }
 
 std::string SystemErrorText(int error) {

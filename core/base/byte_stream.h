@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,19 +78,37 @@ class TStream {
   // counts against it before they allocate. remaining() unless a layer can only bound it.
   virtual std::int64_t available() { return remaining(); }
 
-  // Reads exactly count bytes or raises EReadError.
-  void readBuffer(void* buffer, std::int64_t count);
+  // Reads exactly count bytes or raises EReadError. Inline, so that a small value a stream holds
+  // in memory is copied without a call.
+  [[gnu::always_inline]] void readBuffer(void* buffer, std::int64_t count) {
+    if (count > 0 && count <= _readEnd - _readNext) {
+      std::memcpy(buffer, _readNext, static_cast<std::size_t>(count));
+      _readNext += count;
+      return;
+    }
+    readThrough(buffer, count);
+  }
   // Writes exactly count bytes or raises EWriteError.
   void writeBuffer(const void* buffer, std::int64_t count);
   // Copies count bytes from source (all of it from its start when count is 0); returns the count.
   std::int64_t copyFrom(TStream& source, std::int64_t count);
+
+ protected:
+  // The bytes from the position on that a stream over memory lets readBuffer take straight from
+  // its storage; such a stream counts what was taken into its position before anything else it
+  // does (see TMemoryStream), and points the window anew afterwards. Empty for other streams.
+  const std::uint8_t* _readNext = nullptr;
+  const std::uint8_t* _readEnd = nullptr;
+
+ private:
+  void readThrough(void* buffer, std::int64_t count);
 };
 
 // A stream over bytes in memory, growing as it is written.
 class TMemoryStream : public TStream {
  public:
   TMemoryStream() = default;
-  explicit TMemoryStream(std::vector<std::uint8_t> bytes) : _bytes(std::move(bytes)) {}
+  explicit TMemoryStream(std::vector<std::uint8_t> bytes);
 
   std::int64_t read(void* buffer, std::int64_t count) override;
   std::int64_t write(const void* buffer, std::int64_t count) override;
@@ -104,6 +123,10 @@ class TMemoryStream : public TStream {
   void clear() noexcept;
 
  private:
+  // What readBuffer took from the window, counted into the position; the window anew.
+  void takeWindow() noexcept;
+  void pointWindow() noexcept;
+
   std::vector<std::uint8_t> _bytes;
   std::int64_t _position = 0;
 };

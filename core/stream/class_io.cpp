@@ -157,7 +157,10 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   CClassReader(TStream& stream, const TVersionInfoClass* expected, TSignature signature, IYield* yield)
       : Implements(stream, expected, signature), _yield(yield) {}
 
-  void readBuffer(void* buffer, std::int64_t count) override { take(buffer, count); }
+  void readBuffer(void* buffer, std::int64_t count) override {
+    take(buffer, count);
+    if (_yield) _yield->yield(nullptr);
+  }
 
   IPtr<IInterface> readNewInterface(IInterface* controller) override {
     return readInterfaceRecord(controller, mark(), -1);
@@ -278,15 +281,13 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
     std::int32_t fixables;
   };
 
-  void take(void* buffer, std::int64_t count) {
-    _stream.readBuffer(buffer, count);
-    if (_yield) _yield->yield(nullptr);
-  }
+  // A value: memory streams hand it over inline; the yield comes per record, not per value.
+  void take(void* buffer, std::int64_t count) { _stream.readBuffer(buffer, count); }
 
   template <class T>
-  T takeValue() {
+  [[gnu::always_inline]] T takeValue() {
     T value;
-    take(&value, sizeof value);
+    _stream.readBuffer(&value, sizeof value);
     return value;
   }
 
@@ -308,6 +309,7 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
       const std::int64_t n = std::min(length - done, Step);
       text.resize(static_cast<std::size_t>(done + n));
       take(text.data() + done, n * unit);
+      if (n == Step && _yield) _yield->yield(nullptr);
       done += n;
     }
   }

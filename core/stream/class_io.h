@@ -313,7 +313,8 @@ struct IClassWriter : virtual IClassFiler {
 // ---- Creation and the registries ----------------------------------------------------------------
 
 // A reader over the stream (not owned); nothing is read yet. expected: the oldest version class
-// accepted in the header, or nullptr for any; yield: called after every primitive read, or nullptr.
+// accepted in the header, or nullptr for any; yield: called after every object and interface record,
+// every buffer and every long text read, or nullptr.
 IPtr<IClassReader> CreateClassReader(TStream& stream, const TVersionInfoClass* expected, TSignature signature,
                                      IYield* yield = nullptr);
 // A writer over the stream (not owned); nothing is written yet. Writers never yield.

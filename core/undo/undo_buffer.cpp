@@ -19,31 +19,51 @@ std::int64_t GrownLength(std::int64_t length) {
 }  // namespace
 
 TMemoryUndoStream::TMemoryUndoStream(TMemoryUndoItem& item)
-    : _item(*item.content), _size(static_cast<std::int64_t>(_item.size())) {}
+    : _item(*item.content), _size(static_cast<std::int64_t>(_item.size())) {
+  pointWindow();
+}
 
 TMemoryUndoStream::~TMemoryUndoStream() {
   _item.resize(static_cast<std::size_t>(_size));
 }
 
+void TMemoryUndoStream::takeWindow() noexcept {
+  if (_readNext) _position = _readNext - _item.data();
+}
+
+void TMemoryUndoStream::pointWindow() noexcept {
+  if (_position >= 0 && _position < _size) {
+    _readNext = _item.data() + _position;
+    _readEnd = _item.data() + _size;
+  } else {
+    _readNext = _readEnd = nullptr;
+  }
+}
+
 std::int64_t TMemoryUndoStream::read(void* buffer, std::int64_t count) {
+  takeWindow();
   if (_position < 0 || count <= 0 || _position >= _size) return 0;
   const std::int64_t n = std::min(count, _size - _position);
   std::memcpy(buffer, _item.data() + _position, static_cast<std::size_t>(n));
   _position += n;
+  pointWindow();
   return n;
 }
 
 std::int64_t TMemoryUndoStream::write(const void* buffer, std::int64_t count) {
+  takeWindow();
   if (_position < 0 || count <= 0 || count > std::numeric_limits<std::int64_t>::max() - _position) return 0;
   const std::int64_t end = _position + count;
   if (end > static_cast<std::int64_t>(_item.size())) growTo(end);
   _size = std::max(_size, end);
   std::memcpy(_item.data() + _position, buffer, static_cast<std::size_t>(count));
   _position = end;
+  pointWindow();
   return count;
 }
 
 std::int64_t TMemoryUndoStream::seek(std::int64_t offset, TSeekOrigin origin) {
+  takeWindow();
   switch (origin) {
     case TSeekOrigin::soBeginning:
       _position = offset;
@@ -55,14 +75,17 @@ std::int64_t TMemoryUndoStream::seek(std::int64_t offset, TSeekOrigin origin) {
       _position = _size + offset;
       break;
   }
+  pointWindow();
   return _position;
 }
 
 void TMemoryUndoStream::setSize(std::int64_t size) {
+  takeWindow();
   size = std::max<std::int64_t>(0, size);
   if (size > static_cast<std::int64_t>(_item.size())) growTo(size);
   _size = size;
   _position = std::min(_position, _size);
+  pointWindow();
 }
 
 void TMemoryUndoStream::growTo(std::int64_t length) {
@@ -144,14 +167,22 @@ void CMemoryUndoBuffer::snapshot() {
 bool CMemoryUndoBuffer::step(std::int32_t target) {
   if (_current < 0 || target < 0 || target >= _items->getCount()) return false;
   try {
-    const TMemoryUndoItem shown = _items->getItem(_current);
+    const TMemoryUndoItem current = _items->getItem(_current);
+    // What a failed step gives back. After a failed snapshot no kept state holds what the source
+    // shows, so it is taken now; a source that cannot write it is not asked to read anything.
+    TMemoryUndoItem shown = current;
+    if (!_shown_kept) {
+      shown = TMemoryUndoItem();
+      TMemoryUndoStream stream(shown);
+      _source->saveState(stream);
+    }
     TMemoryUndoItem wanted = _items->getItem(target);
-    TMemoryUndoItem shown_delta;
+    TMemoryUndoItem current_delta;
     if (_delta) {
       wanted.content =
-          std::make_shared<std::vector<std::uint8_t>>(ApplyDelta(*shown.content, *wanted.content));
-      shown_delta.content =
-          std::make_shared<std::vector<std::uint8_t>>(MakeDelta(*wanted.content, *shown.content));
+          std::make_shared<std::vector<std::uint8_t>>(ApplyDelta(*current.content, *wanted.content));
+      current_delta.content =
+          std::make_shared<std::vector<std::uint8_t>>(MakeDelta(*wanted.content, *current.content));
     }
     try {
       load(wanted);
@@ -159,14 +190,14 @@ bool CMemoryUndoBuffer::step(std::int32_t target) {
       // The source may have read part of the state: give it back the state it showed, so that it
       // and the buffer stay in step. Should that fail too, the saved flag is left as it was.
       try {
-        if (_shown_kept) load(shown);
+        restore(shown);
       } catch (...) {
       }
       return false;
     }
     if (_delta) {
       _items->setItem(target, wanted);
-      _items->setItem(_current, shown_delta);
+      _items->setItem(_current, current_delta);
     }
     _current = target;
     _shown_kept = true;
@@ -180,6 +211,12 @@ void CMemoryUndoBuffer::load(const TMemoryUndoItem& item) {
   TMemoryUndoItem copy = item;
   TMemoryUndoStream stream(copy);
   _source->loadState(stream);
+}
+
+void CMemoryUndoBuffer::restore(const TMemoryUndoItem& item) {
+  TMemoryUndoItem copy = item;
+  TMemoryUndoStream stream(copy);
+  _source->restoreState(stream);
 }
 
 IPtr<IUndoBuffer> CreateUndoBuffer(IUndoDataSource* source, std::int32_t capacity, bool delta) {

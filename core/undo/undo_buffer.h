@@ -18,12 +18,14 @@ namespace quorix {
 
 struct IUndoDataSource : virtual IInterface {
   static constexpr TGUID iid = "{BFB1AF59-DE56-4DB6-A5EF-6238412A95D5}"_guid;
-  // Reads the whole state from the stream. A read that fails part-way is given the state shown
-  // before to read when a kept snapshot holds it; after a failed snapshot none does, and a source
-  // that must not lose what it shows then puts itself back before it raises.
+  // Reads the whole state from the stream. A read that fails part-way is then given the state
+  // shown before, through restoreState.
   virtual void loadState(TStream& stream) = 0;
   // Writes the whole state into the stream.
   virtual void saveState(TStream& stream) = 0;
+  // Reads back the state shown before a failed loadState; a source that keeps something beside
+  // its stored state (what the failed read replaced) puts it back here.
+  virtual void restoreState(TStream& stream) { loadState(stream); }
 };
 
 struct IUndoBuffer : virtual IInterface {
@@ -78,6 +80,9 @@ class TMemoryUndoStream final : public TStream {
 
  private:
   void growTo(std::int64_t length);
+  // What readBuffer took from the window, counted into the position; the window anew.
+  void takeWindow() noexcept;
+  void pointWindow() noexcept;
 
   std::vector<std::uint8_t>& _item;
   std::int64_t _size;
@@ -109,6 +114,7 @@ class CMemoryUndoBuffer final : public Implements<TSafeInterfacedObject, IUndoBu
   void snapshot();
   bool step(std::int32_t target);
   void load(const TMemoryUndoItem& item);
+  void restore(const TMemoryUndoItem& item);
 
   IPtr<IList<TMemoryUndoItem>> _items;
   IPtr<IUndoDataSource> _source;
@@ -120,6 +126,7 @@ class CMemoryUndoBuffer final : public Implements<TSafeInterfacedObject, IUndoBu
   bool _is_dirty = false;
   bool _can_save = false;
   // The source shows the current item's state: no snapshot failed since it was read or taken.
+  // When it does not, a step first takes the state shown, to give it back should the step fail.
   bool _shown_kept = true;
 };
 

@@ -190,7 +190,10 @@ TGeometryBuffer* TGeometryBufferList<Intfs...>::add(TvbKind kind, TvbFlags flags
   buffer._wires = make<CIndexBuffer>();
   buffer._flags = flags;
   MakeIdentityFloat4x4(buffer._tex_matrix);
-  return &_buffers.emplace_back(std::move(buffer));
+  TGeometryBuffer* const added = &_buffers.emplace_back(std::move(buffer));
+  _noTexture = _noTexture || flags.contains(vbfNoTexture);
+  _bounds.reset();  // they hold no new buffer
+  return added;
 }
 
 template class TGeometryBufferList<IGeometryBufferList>;
@@ -327,20 +330,16 @@ void CDisplayList::addBuffers(IGeometryBufferList* buffers, const float4x4& matr
   record.dlMaterial.gmTexColor = MakeSingleRGB(1, 1, 1);
   record.dlFlags = flags;
   record.dlObj = entity;
+  record.dlBounds = buffers->getBounds();
   record.dlMirrors.clear();
-  // By index: an enumerator would be an allocation for every entry.
-  for (std::int32_t i = 0, count = buffers->getCount(); i < count; ++i) {
-    if (buffers->getItem(i)->_flags.contains(vbfNoTexture)) {
-      record.dlFlags.include(dlfNoTexture);
-      break;
-    }
-  }
+  if (buffers->getNoTexture()) record.dlFlags.include(dlfNoTexture);
   group.positions.push_back(static_cast<std::int32_t>(_count++));
   _indexed = false;
 }
 
 void CDisplayList::clear() {
   const TCacheBracket bracket;
+  _lastGroup = nullptr;
   _groupOf.clear();
   _groups.clear();
   _index.clear();
@@ -348,7 +347,6 @@ void CDisplayList::clear() {
   for (std::size_t i = 0; i < _count; ++i) {
     _records[i].dlBuffers = nullptr;
     _records[i].dlMaterial.gmTexture = nullptr;
-    _records[i].dlObj = nullptr;
   }
   _count = 0;
   _indexed = true;
@@ -361,8 +359,12 @@ std::size_t CDisplayList::TGroupKeyHash::operator()(const std::pair<ITexture*, b
 CDisplayList::TMaterialGroup& CDisplayList::groupOf(const TGeometryMaterial& material) {
   const bool transparent = material.gmFlags.contains(mfTransparent);
   ITexture* const texture = material.gmTexture.get();
-  if (const auto found = _groupOf.find({texture, transparent}); found != _groupOf.end())
+  if (_lastGroup && _lastGroup->texture == texture && _lastGroup->transparent == transparent)
+    return *_lastGroup;
+  if (const auto found = _groupOf.find({texture, transparent}); found != _groupOf.end()) {
+    _lastGroup = found->second;
     return *found->second;
+  }
 
   auto group = std::make_unique<TMaterialGroup>(
       TMaterialGroup{transparent, texture ? texture->getName() : std::string(), texture, {}});
@@ -376,6 +378,7 @@ CDisplayList::TMaterialGroup& CDisplayList::groupOf(const TGeometryMaterial& mat
   const auto place = std::lower_bound(_groups.begin(), _groups.end(), *group, before);
   TMaterialGroup* const made = _groups.insert(place, std::move(group))->get();
   _groupOf.emplace(std::pair(texture, transparent), made);
+  _lastGroup = made;
   return *made;
 }
 
@@ -486,6 +489,7 @@ constexpr std::array<std::array<std::uint32_t, 2>, 12> BoxWires = {{
 }  // namespace
 
 void add_box_geometry(IGeometryBufferList* buffers, const TBox& box) {
+  const bool alone = buffers->getCount() == 0;
   TGeometryBuffer* buffer = buffers->add(vbQuads, {});
   IVertexBuffer* vertices = buffer->_vertices.get();
   IIndexBuffer* wires = buffer->_wires.get();
@@ -494,6 +498,8 @@ void add_box_geometry(IGeometryBufferList* buffers, const TBox& box) {
   wires->lock(12);
   const TUnlockGuard wireGuard(wires);
   add_box_faces(*buffer, box);
+  // The list's only buffer: the box bounds the list.
+  if (alone) buffers->setBounds(box);
 }
 
 void add_box_faces(TGeometryBuffer& buffer, const TBox& box) {

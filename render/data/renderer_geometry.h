@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -93,6 +94,13 @@ struct IGeometryBufferList : virtual IIterable<TGeometryBuffer*> {
   static constexpr TGUID iid = "{F3A4E12C-DC41-4A2A-8BCB-E34B6CF0925E}"_guid;
   // Appends a buffer with new, empty vertex and index buffers.
   virtual TGeometryBuffer* add(TvbKind kind, TvbFlags flags) = 0;
+  // Whether a buffer of the list is flagged vbfNoTexture: known without reading the buffers,
+  // which a frame would otherwise visit once per entry.
+  virtual bool getNoTexture() = 0;
+  // The box, in the list's own coordinates, that holds every vertex of its buffers, when the one
+  // who filled the list gave it; nothing otherwise, and nothing again once a buffer is added.
+  virtual std::optional<TBox> getBounds() = 0;
+  virtual void setBounds(const TBox& bounds) = 0;
 };
 
 struct ILOD : virtual IGeometryBufferList {
@@ -149,9 +157,14 @@ class TGeometryBufferList : public Implements<TSafeInterfacedObject, Intfs...> {
     return &_buffers.at(static_cast<std::size_t>(index));
   }
   TGeometryBuffer* add(TvbKind kind, TvbFlags flags) override;
+  bool getNoTexture() override { return _noTexture; }
+  std::optional<TBox> getBounds() override { return _bounds; }
+  void setBounds(const TBox& bounds) override { _bounds = bounds; }
 
  private:
   std::deque<TGeometryBuffer> _buffers;  // a deque keeps every record in place as it grows
+  bool _noTexture = false;               // a buffer's flags are set once, when it is added
+  std::optional<TBox> _bounds;
 };
 
 extern template class TGeometryBufferList<IGeometryBufferList>;
@@ -227,13 +240,17 @@ enum TDisplayListRecFlag : std::uint8_t {
 using TDisplayListRecFlags = TEnumSet<TDisplayListRecFlag, std::uint8_t>;
 static_assert(sizeof(TDisplayListRecFlags) == 1 && dlfNoTexture < 8);
 
+// What a pick reads of every entry comes first, on adjacent cache lines.
 struct TDisplayListRec {
   IPtr<IGeometryBufferList> dlBuffers;
-  float4x4 dlMatrix;
-  float4x4 dlTxtMatrix;
-  TGeometryMaterial dlMaterial;  // its gmTexColor is always white
   TDisplayListRecFlags dlFlags;
   TEntity* dlObj = nullptr;  // the part drawn, not owned; nullptr for walls
+  float4x4 dlMatrix;
+  // The buffers' bounds, in their own coordinates, as their list gives them: what picking tests
+  // before it draws the entry.
+  std::optional<TBox> dlBounds;
+  float4x4 dlTxtMatrix;
+  TGeometryMaterial dlMaterial;  // its gmTexColor is always white
   // The buffers, by index, that are mirrors of this entry in the current frame. The mark is kept
   // here and not on the buffers, which identical parts share.
   std::vector<bool> dlMirrors;
@@ -281,6 +298,9 @@ class CDisplayList : public Implements<TSafeInterfacedObject, IDisplayList> {
 
   TMaterialGroup& groupOf(const TGeometryMaterial& material);
   void buildIndex();
+
+  // The group of the entry before: a scan files the parts of one material one after another.
+  TMaterialGroup* _lastGroup = nullptr;
 
   // The lists are refilled every frame: clear keeps the records (a deque keeps them in place), so
   // that a frame reuses the storage of the one before.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "core/base/exceptions.h"
@@ -520,15 +521,15 @@ class TFlatLevelBuilder {
 // that no frame draws it half filled.
 template <class Build>
 IPtr<ILOD> FillLevel(CCachedGeometry& cached, float key, Build&& build) {
-  const TLODResult result = cached.getLOD(key);
-  if (!result.made) return result.lod;
+  TLODResult result = cached.getLOD(key);
+  if (!result.made) return std::move(result.lod);
   try {
     build(*result.lod);
   } catch (...) {
     cached.remove(key);
     throw;
   }
-  return result.lod;
+  return std::move(result.lod);
 }
 
 // The part of the range that lies within count items; (0, -1) when none does, so that the count

@@ -67,7 +67,14 @@ class TContainer::TUndoFace final : public Implements<TSafeInterfacedObject, IUn
 
   void loadState(TStream& stream) override {
     if (!_container) throw EClassIO("The project of this undo step is gone");
+    _shownVersionStr = _container->_versionStr;
     _container->loadUndoState(stream);
+  }
+  // A snapshot does not hold the version the project was read in.
+  void restoreState(TStream& stream) override {
+    if (!_container) throw EClassIO("The project of this undo step is gone");
+    _container->loadUndoState(stream);
+    _container->_versionStr = _shownVersionStr;
   }
   void saveState(TStream& stream) override {
     if (!_container) throw EClassIO("The project of this undo step is gone");
@@ -77,6 +84,7 @@ class TContainer::TUndoFace final : public Implements<TSafeInterfacedObject, IUn
 
  private:
   TContainer* _container;
+  std::string _shownVersionStr;  // before the step being read
 };
 
 // ---- Construction and destruction --------------------------------------------------------------

@@ -365,7 +365,8 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   void loadProject(IBatchProcessor* batch, const std::function<void()>& read);
   void takeSnapshot(TProjectSnapshot& snapshot);
   void restoreSnapshot(TProjectSnapshot& snapshot);
-  // An undo or redo step: reads the snapshot, or raises and leaves the project as it was.
+  // An undo or redo step: reads the snapshot, or logs why it could not and raises (the undo buffer
+  // then has the state shown before read back).
   void loadUndoState(TStream& stream);
   TSelectionState keepSelection() const;
   // Frees the top-level entities added since the state was kept and puts the selection back.

@@ -354,20 +354,13 @@ void TContainer::loadProject(IBatchProcessor* batch, const std::function<void()>
 }
 
 void TContainer::loadUndoState(TStream& stream) {
-  // What the project shows now goes back should the step fail: no kept state need hold it.
-  TMemoryStream shown;
-  saveToStream(shown, &Version615::classInfo, UndoSnapshotFlag);
-  const std::string versionStr = _versionStr;
   try {
     loadFromStream(stream, &Version615::classInfo, UndoSnapshotFlag, nullptr);
   } catch (...) {
-    const std::exception_ptr failure = std::current_exception();
-    // The reason goes to the log; the buffer answers the step with false.
-    HandleApplicationException(failure);
-    shown.seek(0, TSeekOrigin::soBeginning);
-    loadFromStream(shown, &Version615::classInfo, UndoSnapshotFlag, nullptr);
-    _versionStr = versionStr;
-    std::rethrow_exception(failure);
+    // The reason goes to the log; the buffer hands back the state shown before and answers the
+    // step with false.
+    HandleApplicationException(std::current_exception());
+    throw;
   }
 }
 

@@ -88,6 +88,21 @@ void ExtendBoxes(TBox& localBox, TBox& placedBox, const TMatrix_4x4& p, const TV
   placedBox = b;
 }
 
+// The local box of ExtendBoxes alone, min for min, for a measure that places nothing.
+void ExtendLocalBox(TBox& localBox, const TVector4Array& ring) {
+  const double z = ring.front().z;
+  TBox l = localBox;
+  l.zMin = std::min(l.zMin, z);
+  l.zMax = std::max(l.zMax, z);
+  for (const TVector_4& point : ring) {
+    l.xMin = std::min(l.xMin, point.x);
+    l.yMin = std::min(l.yMin, point.y);
+    l.xMax = std::max(l.xMax, point.x);
+    l.yMax = std::max(l.yMax, point.y);
+  }
+  localBox = l;
+}
+
 TBox RingsBox(const TVector4Array& top, const TVector4Array& bottom) {
   const TVector_4& first = top.front();
   TBox box{first.x, first.y, first.z, first.x, first.y, first.z};
@@ -308,6 +323,15 @@ TBox TFlatShape::getTransformedBox(const TMatrix_4x4& matrix) {
   return placed;
 }
 
+void TFlatShape::measureLocally() {
+  thread_local TPartGeometry rings;
+  if (localRings(MaxSubdivisions, rings) == 0) return;
+  TBox local = PointBox(rings.TopVertices.front());
+  ExtendLocalBox(local, rings.TopVertices);
+  ExtendLocalBox(local, rings.BottomVertices);
+  placedCorners(local, Placement(_matrix, 1), true);
+}
+
 TMatrix_4x4 TFlatShape::getLightMtx(double Scale) {
   TMatrix_4x4 r;
   MakeIdentityMatrix(r);
@@ -339,8 +363,9 @@ void TFlatShape::fixShapeAndMatrix() {
     }
   } drop{*this};
 
-  double length = 0, width = 0, depth = 0;
-  getBaseSizes(length, width, depth);
+  // What getBaseSizes gives, without the placed box, which goes stale here at once.
+  if (!_box_valid) measureLocally();
+  double length = _sizes[1], width = _sizes[0], depth = _sizes[2];
   constexpr double MillimetresPerModelUnit = 1e-4 * 1e3;
   length *= MillimetresPerModelUnit;
   width *= MillimetresPerModelUnit;

@@ -100,6 +100,8 @@ class TFlatShape : public Implements<Streamable<TFlatShape, TDiagonalBase, "TFla
   std::int32_t localRings(std::int32_t n, TPartGeometry& g);
   // The corners of the local rings' box placed by p; with Magic the board is measured from them.
   std::array<TVector_4, 8> placedCorners(const TBox& local, const TMatrix_4x4& p, bool Magic);
+  // Measures the board (its sizes and magic box) as taking its box does, placing no ring.
+  void measureLocally();
 
   TVector_4 _magicPos;
   double _thin = 0;

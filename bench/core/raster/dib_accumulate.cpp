@@ -92,7 +92,8 @@ void ResolveByMaxReference(TDIB& dst, const TDIB& acc, const TDIB& src) {
 
 void BM_ResolveAccumulatorByMaxReference(benchmark::State& state) {
   TFrames& f = Frames();
-  TDIBHolder expected{CreateDIB(kWidth, kHeight, 3)};
+  // Both start from the same picture: a saturated word leaves its pixel as it was.
+  TDIBHolder expected{CloneDIB(*f.target)};
   ResolveByMaxReference(*expected, *f.acc, *f.frame);
   ResolveAccumulatorByMax(*f.target, *f.acc, *f.frame);
   if (!std::equal(expected->dibData, expected->dibData + expected->dibSize, f.target->dibData))

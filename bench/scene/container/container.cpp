@@ -1,12 +1,15 @@
-// The project container on a large project (large_project.h): opening it from a project file and
-// from memory, the undo
-// snapshot taken after each command (saveState), and an undo step (a whole re-read of a snapshot).
-// Each is measured against a bare class-stream read of the same bytes in the same run (the bytes
-// read as doubles through the reader, making no objects); the figures are both times and the ratio.
+// The project container on large projects (large_project.h) of 1,000, 10,000 and 50,000 elements:
+// opening one from a project file and from memory, the undo snapshot taken after each command
+// (saveState) and an undo step, after a command that touched one element and after one that
+// touched every element. Each is measured against two references in the same run: a bare
+// class-stream read of the same bytes (the bytes read as doubles through the reader, making no
+// objects) and a memcpy of them; the figures are the times and the ratios.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,18 +30,34 @@ std::vector<std::uint8_t> Stored(TContainer& container, std::uint32_t flags) {
   return stream.getBytes();
 }
 
-template <class Measured>
-void Measure(benchmark::State& state, const std::vector<std::uint8_t>& bytes, Measured&& measured) {
+// The figure, then the bare read, then a memcpy of the bytes, in every iteration; what prepare does
+// first is not timed.
+template <class Measured, class Prepare = void (*)()>
+void Measure(
+    benchmark::State& state, const std::vector<std::uint8_t>& bytes, Measured&& measured,
+    Prepare&& prepare = [] {}) {
   bench::TRatioTimer timer;
+  std::vector<std::uint8_t> copy(bytes.size());
+  double copySeconds = 0;
   for (auto _ : state) {
+    prepare();
     timer.startFigure();
     measured();
     timer.startReference();
     benchmark::DoNotOptimize(bench::ReadBare(bytes));
     timer.stop(state);
+    const auto start = std::chrono::steady_clock::now();
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::ClobberMemory();
+    copySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   timer.report(state, "ms", "bare_ms");
+  const double ms = state.counters["ms"];
+  const double copyMs = copySeconds / static_cast<double>(state.iterations()) * 1000;
+  state.counters["memcpy_ms"] = copyMs;
+  state.counters["memcpy_ratio"] = ms / copyMs;
   state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.counters["us_per_element"] = ms * 1000 / static_cast<double>(state.range(0));
 }
 
 // The classes are registered before the container is made: its first snapshot stores them.
@@ -46,28 +65,40 @@ struct TRegistered {
   TRegistered() { bench::RegisterLargeProjectClasses(); }
 };
 
+// The project, built as one command (its one undo snapshot included); the time that took is a
+// counter of every benchmark.
 struct TLargeProject : TRegistered {
   TStreamablePtr<TContainer> container{make<TContainer>(true)};
-  TLargeProject() { BuildLargeProject(*container); }
+  std::int32_t entities;
+  explicit TLargeProject(benchmark::State& state)
+      : entities(std::int32_t(state.range(0) + 2 * bench::GroupsOf(int(state.range(0))))) {
+    const auto start = std::chrono::steady_clock::now();
+    BuildLargeProject(*container, int(state.range(0)));
+    state.counters["setup_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
 };
 
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 void BM_OpenFromMemory(benchmark::State& state) {
-  TLargeProject project;
+  TLargeProject project(state);
   const std::vector<std::uint8_t> bytes = Stored(*project.container, 0);
   TStreamablePtr<TContainer> opened(make<TContainer>(true));
   Measure(state, bytes, [&] {
     TMemoryStream stream(bytes);
     opened->loadFromStream(stream, &Version100::classInfo, 0, nullptr);
   });
-  if (opened->getEntities()->getCount() != bench::kElements + 2 * bench::kGroups)
-    state.SkipWithError("elements missing");
+  if (opened->getEntities()->getCount() != project.entities) state.SkipWithError("elements missing");
 }
-BENCHMARK(BM_OpenFromMemory)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFromMemory)->Apply(Sizes);
 
-// The project file as saving writes it, through the default stored layer; the reference stays the
-// bare read of the uncompressed bytes.
+// The project file as saving writes it, through the default stored layer; the references stay
+// those of the uncompressed bytes.
 void BM_OpenFromFile(benchmark::State& state) {
-  TLargeProject project;
+  TLargeProject project(state);
   const std::vector<std::uint8_t> bytes = Stored(*project.container, 0);
   const std::string file =
       (std::filesystem::temp_directory_path() / ("quorix-bench-" + std::to_string(getpid()) + ".prj"))
@@ -76,28 +107,44 @@ void BM_OpenFromFile(benchmark::State& state) {
   TStreamablePtr<TContainer> opened(make<TContainer>(true));
   Measure(state, bytes, [&] { opened->loadFromFile(file, nullptr, nullptr); });
   std::filesystem::remove(file);
-  if (opened->getEntities()->getCount() != bench::kElements + 2 * bench::kGroups)
-    state.SkipWithError("elements missing");
+  if (opened->getEntities()->getCount() != project.entities) state.SkipWithError("elements missing");
 }
-BENCHMARK(BM_OpenFromFile)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFromFile)->Apply(Sizes);
 
+// A command that moves one element (the first), or every top-level element.
+void MoveOne(TContainer& container, double dx) {
+  container.getChild(0)->moveBy(dx, 0, 0);
+}
+void MoveAll(TContainer& container, double dx) {
+  for (std::int32_t i = 0; i < container.getChildCount(); ++i) container.getChild(i)->moveBy(dx, 0, 0);
+}
+
+// The snapshot the undo buffer takes once the command is done.
+template <void (*Command)(TContainer&, double)>
 void BM_SaveState(benchmark::State& state) {
-  TLargeProject project;
+  TLargeProject project(state);
   const std::vector<std::uint8_t> bytes = Stored(*project.container, UndoSnapshotFlag);
-  Measure(state, bytes, [&] {
-    TMemoryStream stream;
-    project.container->saveToStream(stream, &Version615::classInfo, UndoSnapshotFlag);
-    benchmark::DoNotOptimize(stream.getSize());
-  });
+  double dx = 10;
+  Measure(
+      state, bytes,
+      [&] {
+        TMemoryStream stream;
+        project.container->saveToStream(stream, &Version615::classInfo, UndoSnapshotFlag);
+        benchmark::DoNotOptimize(stream.getSize());
+      },
+      [&] { Command(*project.container, dx = -dx); });
 }
-BENCHMARK(BM_SaveState)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveState<MoveOne>)->Name("BM_SaveState_OneElement")->Apply(Sizes);
+BENCHMARK(BM_SaveState<MoveAll>)->Name("BM_SaveState_EveryElement")->Apply(Sizes);
 
+// Undo and redo in turn across the command.
+template <void (*Command)(TContainer&, double)>
 void BM_UndoStep(benchmark::State& state) {
-  TLargeProject project;
+  TLargeProject project(state);
   IUndoBuffer* undo = project.container->getUndoBuffer();
   undo->clear();
   undo->changed(1);
-  project.container->getChild(0)->moveBy(10, 0, 0);
+  Command(*project.container, 10);
   undo->changed(1);
   const std::vector<std::uint8_t> bytes = Stored(*project.container, UndoSnapshotFlag);
   bool back = true;
@@ -106,7 +153,8 @@ void BM_UndoStep(benchmark::State& state) {
     back = !back;
   });
 }
-BENCHMARK(BM_UndoStep)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoStep<MoveOne>)->Name("BM_UndoStep_OneElement")->Apply(Sizes);
+BENCHMARK(BM_UndoStep<MoveAll>)->Name("BM_UndoStep_EveryElement")->Apply(Sizes);
 
 }  // namespace
 }  // namespace quorix

@@ -1,7 +1,10 @@
 // A large project for the container's benchmarks: 10,000 top-level elements, 2,000 of them groups
 // of three boards and the rest single boards, every tenth element linked to the one before it, and
-// 50 dimensions on the plan view tied to elements.
+// 50 dimensions on the plan view tied to elements (projects of other sizes keep the proportions).
 #pragma once
+
+#include <cstddef>
+#include <vector>
 
 #include "core/stream/versions.h"
 #include "core/view/view3d.h"
@@ -43,14 +46,22 @@ inline TEntity* NewBoard(TContainer& container, TGroup* parent, double x, double
   return board;
 }
 
-// Fills the (new) container with the large project.
-inline void BuildLargeProject(TContainer& container) {
+// The groups of a project of the given size: one element in five.
+inline constexpr int GroupsOf(int elements) {
+  return elements / 5;
+}
+
+// Fills the (new) container with the large project, or one of the same make with the given number
+// of top-level elements. Building it is one command: the project takes one undo snapshot.
+inline void BuildLargeProject(TContainer& container, int elementCount = kElements) {
+  const int groups = GroupsOf(elementCount);
+  container.beginUpdate();
   std::vector<TEntity*> elements;
-  elements.reserve(kElements);
-  for (int i = 0; i < kElements; ++i) {
+  elements.reserve(std::size_t(elementCount));
+  for (int i = 0; i < elementCount; ++i) {
     const double x = (i % 100) * 1000.0;
     const double z = (i / 100) * 1000.0;
-    if (i < kGroups) {
+    if (i < groups) {
       TGroup* group = make<TGroup>();
       group->setOwner(&container);
       group->setParent(&container);
@@ -59,14 +70,15 @@ inline void BuildLargeProject(TContainer& container) {
     } else {
       elements.push_back(NewBoard(container, &container, x, z));
     }
-    if (i % 10 == 9) elements.back()->getLinks()->setLink("previous", elements[i - 1]);
+    if (i % 10 == 9) elements.back()->getLinks()->setLink("previous", elements[std::size_t(i) - 1]);
   }
   IPtr<INDimensionLine> line = container.getNdimensions()->getView(voPlan)->addLine(true);
   for (int d = 0; d < kDimensions; ++d) {
     IPtr<INDimension> dimension = line->add();
-    dimension->getStart()->do_tie(elements[d * 2]->getNEntity(), dtFirst);
-    dimension->getStop()->do_tie(elements[d * 2 + 1]->getNEntity(), dtLast);
+    dimension->getStart()->do_tie(elements[std::size_t(d) * 2]->getNEntity(), dtFirst);
+    dimension->getStop()->do_tie(elements[std::size_t(d) * 2 + 1]->getNEntity(), dtLast);
   }
+  container.endUpdate();
 }
 
 }  // namespace quorix::bench

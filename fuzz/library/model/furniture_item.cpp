@@ -30,9 +30,25 @@
 
 using namespace quorix;
 
+namespace {
+
+// The element file of one run, removed with the process.
+struct TElementFile {
+  ~TElementFile() {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("quorix-fuzz-" + std::to_string(::getpid()) + ".meb"))
+          .string();
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static std::once_flag registered;
-  static std::string file;
+  static const TElementFile elementFile;
+  const std::string& file = elementFile.path;
   std::call_once(registered, [] {
     RegisterVersionClasses();
     RegisterViewClasses();
@@ -49,8 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RegisterViewFactory();
     RegisterGroupClass();
     renderer_creator()->setFactory(GetSoftwareRendererFactory());
-    file = (std::filesystem::temp_directory_path() / ("quorix-fuzz-" + std::to_string(getpid()) + ".meb"))
-               .string();
   });
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "core/base/exceptions.h"
 #include "core/base/interfaced_objects.h"
@@ -22,10 +23,12 @@ class ETessellationError : public Exception {
   using Exception::Exception;
 };
 
-// A vertex handed to the tessellator and back.
+// A vertex handed to the tessellator and back. The tag is the caller's own: callers that keep their
+// points in double precision put the point's index there and look it up when the vertex comes back.
 struct TTessellatorVertex {
   half3 position;
   half2 texCoord;
+  std::int32_t tag = -1;
 };
 
 // What the tessellator makes of a polygon: independent triangles (begin, the vertices with the edge

@@ -1,6 +1,5 @@
 #include "render/gl/draw/gl_font.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -9,10 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 
 #include "core/base/code_page.h"
 #include "core/base/exception_log.h"
+#include "platform/fonts/font_faces.h"
 
 namespace quorix {
 
@@ -21,25 +21,14 @@ namespace {
 // The side of an atlas page; a glyph larger than that gets a page of its own size.
 constexpr std::int32_t AtlasPageSize = 512;
 
-// The user-interface font of the program, which Wine's font package ships outside the system's
-// font folders.
 constexpr const char* DefaultFace = "Tahoma";
 constexpr std::int32_t DefaultHeight = 8;
-constexpr const char* DefaultFaceFolder = "/usr/share/wine/fonts";
 
 struct TFontLibrary {
   FT_Library library = nullptr;
 
   TFontLibrary() {
     if (FT_Init_FreeType(&library) != 0) library = nullptr;
-    FcInit();
-    std::error_code error;
-    if (std::filesystem::is_directory(DefaultFaceFolder, error))
-      for (const auto& entry : std::filesystem::directory_iterator(DefaultFaceFolder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.starts_with("tahoma"))
-          FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(entry.path().c_str()));
-      }
   }
 };
 
@@ -47,27 +36,6 @@ struct TFontLibrary {
 TFontLibrary& FontLibrary() {
   static TFontLibrary* const library = new TFontLibrary;
   return *library;
-}
-
-// The file and face index fontconfig picks for the family and weight.
-bool MatchFace(const std::string& family, bool bold, std::string& file, int& index) {
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!match) return false;
-  FcChar8* path = nullptr;
-  const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
-  if (found) file = reinterpret_cast<const char*>(path);
-  if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-  FcPatternDestroy(match);
-  return found;
 }
 
 std::int32_t ScreenResolution() {
@@ -206,14 +174,13 @@ bool CGLFont::realize() {
   if (_failed) return false;
   _failed = true;
   TFontLibrary& library = FontLibrary();
-  std::string file;
-  int index = 0;
+  const std::optional<TFontFaceFile> face = MatchFontFace(_face, _bold, false);
   auto font = std::make_unique<TFace>();
   const std::int32_t ppi = _resolution != 0 ? _resolution : ScreenResolution();
   const auto pixels =
       static_cast<FT_UInt>(std::max<long long>(1, std::llround(double(_height) * ppi / 72.0)));
-  if (!library.library || !MatchFace(_face, _bold, file, index) ||
-      FT_New_Face(library.library, file.c_str(), index, &font->face) != 0 ||
+  if (!library.library || !face ||
+      FT_New_Face(library.library, face->file.c_str(), face->index, &font->face) != 0 ||
       FT_Set_Pixel_Sizes(font->face, 0, pixels) != 0) {
     AppendExceptionLog("The font \"" + _face + "\" cannot be loaded; its texts are not drawn.");
     return false;
@@ -404,8 +371,7 @@ IPtr<IGLFont> NewGLFont() {
 }
 
 bool AddFontFile(const std::string& path) {
-  FontLibrary();
-  return FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())) == FcTrue;
+  return AddFontFaceFile(path);
 }
 
 }  // namespace quorix

@@ -2,7 +2,6 @@
 include(QuorixEmbed)
 quorix_embed_pictures(${target} render/gl/draw/gl_resource_images.h ResourceImages resources/images
   SSAONOISE.bmp NOISE.bmp HASH.bmp COMPASS.png)
-# Bitmap glyphs for the GL texts: faces found by fontconfig, rasterised by FreeType.
+# Bitmap glyphs for the GL texts: faces found through platform/fonts, rasterised by FreeType.
 find_package(Freetype REQUIRED)
-find_package(Fontconfig REQUIRED)
-target_link_libraries(${target} PRIVATE Freetype::Freetype Fontconfig::Fontconfig)
+target_link_libraries(${target} PRIVATE Freetype::Freetype)

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <exception>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 
@@ -555,6 +557,7 @@ void CInternalRenderer::prepareFrame(IYield* yield) {
   _lights->clear();
   _showSelection = !_memDC;
   clear_display_lists(_displayLists);
+  _pickReachKept = false;
   _mirrors->clear();
   _pickNames.clear();
   _scanned = false;
@@ -848,6 +851,55 @@ TRenderStatistics CInternalRenderer::getStatistics() {
 
 // ---- Picking -----------------------------------------------------------------------------------------
 
+namespace {
+
+// The entry's reach under the projection (as GL keeps it, by columns). Every point of a box with
+// all corners in front of the eye projects into the range of the corners' projections, being a
+// mean of them weighted by its depth; a box reaching the eye's plane can reach anywhere.
+TPickReach ReachOf(const TDisplayListRec& entry, const std::array<double, 16>& projection) {
+  TPickReach reach;
+  reach.never = !entry.dlFlags.contains(dlfVisible);
+  reach.anywhere = !entry.dlBounds;
+  if (reach.never || reach.anywhere) return reach;
+  // The projection times the entry's matrix, whose rows are the rows GL multiplies by.
+  std::array<std::array<double, 4>, 4> m{};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      for (int k = 0; k < 4; ++k)
+        m[r][c] += projection[static_cast<std::size_t>(k * 4 + r)] * entry.dlMatrix.rows[k][c];
+  const TBox& b = *entry.dlBounds;
+  reach.x0 = reach.y0 = reach.z0 = std::numeric_limits<double>::infinity();
+  reach.x1 = reach.y1 = reach.z1 = -std::numeric_limits<double>::infinity();
+  for (int corner = 0; corner < 8; ++corner) {
+    const double v[3] = {corner & 1 ? b.xMax : b.xMin, corner & 2 ? b.yMax : b.yMin,
+                         corner & 4 ? b.zMax : b.zMin};
+    std::array<double, 4> clip{};
+    for (int r = 0; r < 4; ++r) clip[r] = m[r][0] * v[0] + m[r][1] * v[1] + m[r][2] * v[2] + m[r][3];
+    if (!(clip[3] > 1e-9)) {
+      reach.anywhere = true;
+      return reach;
+    }
+    const double x = clip[0] / clip[3], y = clip[1] / clip[3], z = clip[2] / clip[3];
+    reach.x0 = std::min(reach.x0, x);
+    reach.x1 = std::max(reach.x1, x);
+    reach.y0 = std::min(reach.y0, y);
+    reach.y1 = std::max(reach.y1, y);
+    reach.z0 = std::min(reach.z0, z);
+    reach.z1 = std::max(reach.z1, z);
+  }
+  return reach;
+}
+
+// Whether [a0, a1] meets [b0, b1], the ends moved out by far more than the driver's rounding in
+// single precision (a twenty-thousandth of the view at the least), so that it can never make a
+// hit of an entry left out.
+bool Meets(double a0, double a1, double b0, double b1) {
+  const double slack = 1e-4 * (1 + std::abs(a0) + std::abs(a1));
+  return a0 <= b1 + slack && a1 >= b0 - slack;
+}
+
+}  // namespace
+
 IPtr<IList<THitRec>> CInternalRenderer::pickRect(const TRect& rect) {
   if (!_hitBuffer) _hitBuffer = NewHitBuffer();
   const IPtr<IList<THitRec>> hits = _hitBuffer->getHits();
@@ -869,16 +921,62 @@ IPtr<IList<THitRec>> CInternalRenderer::pickRect(const TRect& rect) {
   glViewport(0, 0, size.X, size.Y);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
+  JitteredProjection(_internalViewInfo.obsViewMtx, size.X, size.Y, _offsetX / _divider, _offsetY / _divider);
+  std::array<double, 16> projection{};
+  glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
+  IDisplayList& boxes = *_displayLists[dlBoundingBoxes];
+  if (!_pickReachKept || projection != _pickReachProjection ||
+      _pickReach.size() != static_cast<std::size_t>(boxes.getCount())) {
+    _pickReach.clear();
+    _pickReach.reserve(static_cast<std::size_t>(boxes.getCount()));
+    // Asking ahead for the part of the record read: the records lie apart, and a frame has
+    // drawn other lists since they were filed.
+    constexpr std::int32_t ahead = 6;
+    constexpr std::size_t read = offsetof(TDisplayListRec, dlTxtMatrix);
+    for (std::int32_t i = 0, count = boxes.getCount(); i < count; ++i) {
+      if (i + ahead < count) {
+        const auto* bytes = reinterpret_cast<const char*>(boxes.getItem(i + ahead));
+        for (std::size_t line = 0; line < read; line += 64) __builtin_prefetch(bytes + line);
+      }
+      _pickReach.push_back(ReachOf(*boxes.getItem(i), projection));
+    }
+    _pickReachProjection = projection;
+    _pickReachKept = true;
+  }
+  glLoadIdentity();
   PickMatrix(rect);
   JitteredProjection(_internalViewInfo.obsViewMtx, size.X, size.Y, _offsetX / _divider, _offsetY / _divider);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   const IPtr<IGeometryRenderer> picking = MakePickingRenderer(_pickNames);
 
-  // Boxes first; then the real geometry of the entities whose boxes were hit.
+  // The pick region in normalised device coordinates, as PickMatrix places it (about a centre
+  // in whole pixels); the whole view for an empty one.
+  double x0 = -1, x1 = 1, y0 = -1, y1 = 1;
+  if (rect.Right > rect.Left && rect.Bottom > rect.Top) {
+    const double x = (rect.Left + rect.Right) / 2;
+    const double y = size.Y - (rect.Top + rect.Bottom) / 2;
+    const double halfWidth = (rect.Right - rect.Left) / 2.0;
+    const double halfHeight = (rect.Bottom - rect.Top) / 2.0;
+    x0 = 2 * (x - halfWidth) / size.X - 1;
+    x1 = 2 * (x + halfWidth) / size.X - 1;
+    y0 = 2 * (y - halfHeight) / size.Y - 1;
+    y1 = 2 * (y + halfHeight) / size.Y - 1;
+  }
+
+  // Boxes first; then the real geometry of the entities whose boxes were hit. Of the boxes, only
+  // those that reach the pick region are drawn: the others would leave no hit.
   _hitBuffer->beginSelect();
   try {
-    DrawDisplayList(_displayLists[dlBoundingBoxes].get(), picking.get(), nullptr, true, drawEverything);
+    picking->beginDraw();
+    TFinally endDraw{[&] { picking->endDraw(); }};
+    for (std::size_t i = 0; i < _pickReach.size(); ++i) {
+      const TPickReach& reach = _pickReach[i];
+      if (reach.never) continue;
+      if (reach.anywhere || (Meets(reach.x0, reach.x1, x0, x1) && Meets(reach.y0, reach.y1, y0, y1) &&
+                             Meets(reach.z0, reach.z1, -1, 1)))
+        DrawDisplayListEntry(*boxes.getItem(static_cast<std::int32_t>(i)), picking.get(), 3);
+    }
   } catch (...) {
     _hitBuffer->endSelect();
     throw;

@@ -2,10 +2,12 @@
 // of lights times antialiasing jitter, summed in the surface's accumulation buffer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/list.h"
 #include "core/base/types.h"
@@ -294,6 +296,13 @@ void FrameProjection(const TViewInfo& view, const float2& jitter, double offsetX
 using TPerPixelLightingMaker = std::function<IPtr<IPerPixelLighting>()>;
 void SetPerPixelLightingMaker(TPerPixelLightingMaker maker);
 
+// Where a display-list entry can reach in normalised device coordinates of a projection.
+struct TPickReach {
+  bool anywhere = false;  // a corner at or behind the eye, or no bounds
+  bool never = false;     // not drawn in the view
+  double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+};
+
 class CInternalRenderer final
     : public Implements<TSafeInterfacedObject, IInternalRenderer, IYieldFrame, IRenderStatistics> {
  public:
@@ -317,6 +326,9 @@ class CInternalRenderer final
   void afterSwitch() override;
 
   TRenderStatistics getStatistics() override;
+
+  // The lists of the last scan, which picks read.
+  const TDisplayLists& displayLists() const { return _displayLists; }
 
  private:
   struct TPassState;
@@ -360,6 +372,10 @@ class CInternalRenderer final
   double _offsetY = 0;
   double _divider = 1;
   TDisplayLists _displayLists;
+  // Where each entry of the box list can reach, made by the first pick after a scan.
+  std::vector<TPickReach> _pickReach;
+  std::array<double, 16> _pickReachProjection{};
+  bool _pickReachKept = false;
   IPtr<IList<TMouseHandleRec>> _handles;
   IPtr<ITextLabels> _textLabels;
   TPolylines _dimLines;

@@ -29,6 +29,79 @@ TEST(ByteStream, MemoryStreamReadsWritesAndSeeks) {
   EXPECT_EQ(s.remaining(), 1);
 }
 
+// A memory stream of a descendant's class, which sees every read: the reference for reads that a
+// plain memory stream hands over straight from its storage.
+class TWatchedStream final : public TMemoryStream {
+ public:
+  std::int64_t read(void* buffer, std::int64_t count) override {
+    ++reads;
+    return TMemoryStream::read(buffer, count);
+  }
+  int reads = 0;
+};
+
+TEST(ByteStream, ReadsStraightFromMemoryKeepInStepWithEveryOtherCall) {
+  std::mt19937 random(17);
+  TMemoryStream plain;
+  TWatchedStream watched;
+  int reads = 0;
+  for (int step = 0; step < 20000; ++step) {
+    const auto n = static_cast<std::int64_t>(random() % 12);
+    const std::int64_t size = watched.getSize();
+    switch (random() % 6) {
+      case 0:
+      case 1: {
+        std::uint8_t a[12] = {}, b[12] = {};
+        bool plainFailed = false, watchedFailed = false;
+        try {
+          plain.readBuffer(a, n);
+        } catch (const EReadError&) {
+          plainFailed = true;
+        }
+        try {
+          watched.readBuffer(b, n);
+        } catch (const EReadError&) {
+          watchedFailed = true;
+        }
+        ASSERT_EQ(plainFailed, watchedFailed) << "step " << step;
+        if (!plainFailed) {
+          ASSERT_TRUE(std::equal(a, a + n, b)) << "step " << step;
+        }
+        if (n > 0) ++reads;
+        break;
+      }
+      case 2: {
+        const std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n), std::uint8_t(step));
+        plain.writeBuffer(bytes.data(), n);
+        watched.writeBuffer(bytes.data(), n);
+        break;
+      }
+      case 3: {
+        const auto to = static_cast<std::int64_t>(random() % std::uint64_t(size + 4));
+        plain.setPosition(to);
+        watched.setPosition(to);
+        break;
+      }
+      case 4:
+        EXPECT_EQ(plain.seek(n - 6, TSeekOrigin::soCurrent), watched.seek(n - 6, TSeekOrigin::soCurrent));
+        break;
+      case 5: {
+        // Mostly growing, now and then cut below the position.
+        const std::int64_t to = random() % 4 == 0 ? size / 2 : size + n;
+        plain.setSize(to);
+        watched.setSize(to);
+        break;
+      }
+    }
+    if (step % 7 == 0) {
+      ASSERT_EQ(plain.getPosition(), watched.getPosition()) << "step " << step;
+    }
+  }
+  EXPECT_EQ(plain.getBytes(), watched.getBytes());
+  EXPECT_EQ(watched.reads, reads);
+  EXPECT_EQ(plain.remaining(), watched.remaining());
+}
+
 TEST(ByteStream, ShortReadRaisesStreamReadError) {
   TMemoryStream s({1, 2, 3});
   std::uint8_t four[4];

@@ -303,6 +303,41 @@ TEST(DIB, ResolveByMaxScalesThroughGamma) {
             (std::vector<std::uint8_t>{7, 174, 181}));  // kept; gamma[127] 223, gamma[150] 231
 }
 
+// Words up to the top of the range, where word * 255 needs more than 16 bits: every pixel is
+// src * gamma[min(255, word * 255 div largest)] div 255, saturated words keep the pixel.
+TEST(DIB, ResolveByMaxHoldsForLargeWords) {
+  SetGammaPercent(100);
+  constexpr std::int32_t width = 256, height = 86;
+  TDIBHolder acc(CreateDIB(width, height, 6)), src = Make(width, height, 3), dst = Make(width, height, 3);
+  std::uint32_t next = 0;
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t i = 0; i < width * 3; ++i) {
+      *Word(*acc, i, y) = static_cast<std::uint16_t>(next % 65536);
+      src->scanLine(y)[i] = static_cast<std::uint8_t>(next * 7 + 3);
+      next += y < height / 2 ? 1 : 1 + 65536 / (width * 3);
+    }
+  FillDIB(*dst, 0x05050505);
+  std::uint32_t largest = 255;
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t i = 0; i < width * 3; ++i)
+      if (*Word(*acc, i, y) != 65535) largest = std::max<std::uint32_t>(largest, *Word(*acc, i, y));
+  ResolveAccumulatorByMax(*dst, *acc, *src);
+  const TGammaTable& gamma = GammaTable();
+  int wrong = 0;
+  for (std::int32_t y = 0; y < height; ++y)
+    for (std::int32_t i = 0; i < width * 3; ++i) {
+      const std::uint32_t word = *Word(*acc, i, y);
+      const std::uint32_t expected =
+          word == 65535
+              ? 5
+              : src->scanLine(y)[i] * gamma[std::min<std::uint32_t>(255, word * 255 / largest)] / 255;
+      if (dst->scanLine(y)[i] != expected && wrong++ < 5)
+        ADD_FAILURE() << "word " << word << " src " << int{src->scanLine(y)[i]} << ": "
+                      << int{dst->scanLine(y)[i]} << " instead of " << expected;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(DIB, SampleAverageColorRepeats) {
   TDIBHolder empty = Make(0, 3, 3);
   EXPECT_EQ(SampleAverageColor(*empty), 0);

@@ -644,7 +644,7 @@ TEST(ClassStream, AnObjectOfAnotherClassIsRejected) {
   EXPECT_EQ(reader->addObject(nullptr), 0);
 }
 
-TEST(ClassStream, ReaderYieldsAfterEveryPrimitiveAndEveryItem) {
+TEST(ClassStream, ReaderYieldsAfterEveryItem) {
   TNode node(1);
   node.add(2);
   const TBytes bytes = Written([&](IClassWriter& writer) { writer.writeVersionInfo(&node); });
@@ -653,15 +653,16 @@ TEST(ClassStream, ReaderYieldsAfterEveryPrimitiveAndEveryItem) {
     TMemoryStream stream(bytes);
     ReaderOver(stream, nullptr, yield.get())->createObject();
   }
-  // Per node: the name's length and letters, the value, the count, and the completed node.
-  EXPECT_EQ(yield->count, 2 * 5);
+  // Once per completed node, not per value read.
+  EXPECT_EQ(yield->count, 2);
 }
 
-// A micro-thread whose budget is 0 switches at every yield; a stop request raises the stop
-// exception at its next yield, which unwinds the read and leaves nothing behind.
+// A micro-thread whose budget is 0 switches at every yield (one per node); a stop request raises
+// the stop exception at its next yield, which unwinds the read and leaves nothing behind.
 TEST(ClassStream, ReadsInAMicroThreadAndStopsCleanly) {
   TNode node(1);
-  node.add(2).add(3);
+  TNode* tip = &node;
+  for (std::int32_t value = 2; value <= 20; ++value) tip = &tip->add(value);
   const TBytes bytes = Written([&](IClassWriter& writer) { writer.writeVersionInfo(&node); });
   const IPtr<IMicroThreadQueue> queue = GetMicroThreadQueue();
   {

@@ -243,15 +243,24 @@ TEST(UndoBuffer, AFailedSnapshotIsReportedAndKeepsTheStates) {
     ASSERT_TRUE(f.buffer->undo());
     EXPECT_EQ(f.m().state, State(2));
 
-    // Once a snapshot failed no kept state holds what the model shows: a failed undo hands it no
-    // other state in its place, leaving the model to put itself back.
+    // Once a snapshot failed no kept state holds what the model shows: a step takes it first and
+    // a failed one gives it back.
     f.m().failNextSave = [] { throw EWriteError(); };
     EXPECT_THROW(f.change(State(6)), EWriteError);
     f.m().failNextLoad = true;
     const int loads = f.m().loads;
     EXPECT_FALSE(f.buffer->undo());
-    EXPECT_EQ(f.m().loads, loads + 1);
+    EXPECT_EQ(f.m().loads, loads + 2);
+    EXPECT_EQ(f.m().state, State(6));
     EXPECT_TRUE(f.buffer->canUndo());
+    // Nor does a source that cannot write what it shows get asked to read anything.
+    f.m().failNextSave = [] { throw EWriteError(); };
+    EXPECT_FALSE(f.buffer->undo());
+    EXPECT_EQ(f.m().loads, loads + 2);
+    EXPECT_EQ(f.m().state, State(6));
+    // Once taken, the step goes through.
+    ASSERT_TRUE(f.buffer->undo());
+    EXPECT_EQ(f.m().state, State(1));
   }
 }
 

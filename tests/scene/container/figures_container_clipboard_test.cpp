@@ -7,12 +7,17 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "platform/program_files.h"
 #include "scene/container/figures_clipboard.h"
 #include "scene/container/figures_container.h"
+#include "scene/parts/room_info_impl.h"
 #include "tests/scene/container/container_test_support.h"
 #include "tests/support/temp_folder.h"
 
@@ -328,6 +333,133 @@ TEST_F(ContainerClipboard, ACloneThatCannotReadItsCopiesBackLeavesTheOriginals) 
   EXPECT_THROW(c->clone(TFace::Front), EReadError);
   ExpectUnchanged(*c, before);
   expectNoCloneFile();
+}
+
+// The links and the selection of the project point at its own entities.
+void ExpectResolved(TContainer& c, const std::string& where) {
+  IEntityList* entities = c.getEntities();
+  std::unordered_set<TEntity*> own;
+  for (std::int32_t i = 0; i < entities->getCount(); ++i) own.insert(entities->getItem(i));
+  for (TEntity* entity : own) {
+    IEntityLinks* links = entity->getLinks();
+    for (std::int32_t k = 0; k < links->getCount(); ++k) {
+      TEntity* target = links->getLink(links->getName(k));
+      ASSERT_TRUE(!target || own.contains(target)) << where;
+    }
+  }
+  ISelectedEntityList* selection = c.getSelection();
+  for (std::int32_t i = 0; i < selection->getCount(); ++i) {
+    TEntity* selected = selection->getItem(i);
+    ASSERT_TRUE(dynamic_cast<TGroup*>(selected) || own.contains(selected)) << where;
+    ASSERT_EQ(selected->getOwner(), &c) << where;
+  }
+}
+
+// A scripted run of 200 mixed commands on a project of 500 elements, each command one undo step;
+// then undo and redo back and forth over the whole history. Every state an undo or redo step
+// returns to saves the bytes that state saved when it was made, its links and selection point at
+// its own entities, and an undo file written there reads back into the same bytes.
+TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
+  // The buffer keeps the whole run.
+  struct TCapacity {
+    std::int32_t saved = std::exchange(UndoCapacity, 201);
+    ~TCapacity() { UndoCapacity = saved; }
+  } capacity;
+  TContainerHolder c;
+  c->beginUpdate();
+  for (int i = 0; i < 500; ++i) {
+    TBlock* block = AddBlock(*c, Box(i % 50 * 20, 0, i / 50 * 20, i % 50 * 20 + 10, 10, i / 50 * 20 + 10));
+    if (i % 10 == 9) block->getLinks()->setLink("previous", c->getChild(i - 1));
+  }
+  c->endUpdate();
+  IUndoBuffer* undo = c->getUndoBuffer();
+  undo->clear();
+  undo->changed(1);
+  std::mt19937 random(2026);
+  const auto pick = [&] { return c->getChild(std::int32_t(random() % std::uint32_t(c->getChildCount()))); };
+  const auto selectSome = [&](int count) {
+    c->clearSelects();
+    for (int k = 0; k < count; ++k) c->selectEntity(pick());
+  };
+  IPtr<INDimensionLine> line;
+  std::vector<TBytes> states{Save(*c, UndoSnapshotFlag)};
+  for (int command = 0; command < 200; ++command) {
+    c->beginUpdate();
+    switch (command % 9) {
+      case 0:
+        pick()->moveBy(double(random() % 100), 0, -double(random() % 50));
+        break;
+      case 1: {
+        TEntity* entity = pick();
+        TBox box = entity->getBox();
+        box.xMax += 5;
+        entity->fitToBox(box);
+        break;
+      }
+      case 2:
+        pick()->setName("Board " + std::to_string(command));
+        break;
+      case 3:
+        selectSome(3);
+        c->group();
+        break;
+      case 4: {
+        TEntity* found = nullptr;
+        for (std::int32_t i = c->getChildCount() - 1; i >= 0 && !found; --i)
+          if (dynamic_cast<TGroup*>(c->getChild(i))) found = c->getChild(i);
+        c->clearSelects();
+        if (found) c->selectEntity(found);
+        c->ungroup();
+        break;
+      }
+      case 5:
+        selectSome(2);
+        c->deleteSelects();
+        break;
+      case 6:
+        selectSome(2);
+        c->copySelects();
+        c->pasteSelects(TVector_4{0, 0, 500, 1});
+        break;
+      case 7: {
+        if (!line) line = c->getNdimensions()->getView(voPlan)->addLine(true);
+        IPtr<INDimension> dimension = line->add();
+        dimension->getStart()->do_tie(pick()->getNEntity(), dtFirst);
+        dimension->getStop()->do_tie(pick()->getNEntity(), dtLast);
+        break;
+      }
+      case 8:
+        dynamic_cast<TRoom*>(c->getRoomInfo())->setRotation(wallFloor, command);
+        break;
+    }
+    c->changed(ufData);
+    c->endUpdate();
+    states.push_back(Save(*c, UndoSnapshotFlag));
+  }
+  // Back to the oldest state the buffer keeps, then back and forth at random.
+  const std::string undoFile = _temp.file("run.undo");
+  std::size_t shown = states.size() - 1;
+  while (undo->canUndo()) {
+    ASSERT_TRUE(undo->undo());
+    --shown;
+    ASSERT_EQ(Save(*c, UndoSnapshotFlag), states[shown]) << "state " << shown;
+  }
+  const std::size_t oldest = shown;
+  ASSERT_EQ(oldest, 0u);
+  for (int step = 0; step < 100; ++step) {
+    const bool back = shown > oldest && (shown + 1 == states.size() || random() % 2 == 0);
+    ASSERT_TRUE(back ? undo->undo() : undo->redo()) << "step " << step;
+    shown = back ? shown - 1 : shown + 1;
+    const std::string where = "state " + std::to_string(shown) + " at step " + std::to_string(step);
+    ASSERT_EQ(Save(*c, UndoSnapshotFlag), states[shown]) << where;
+    ExpectResolved(*c, where);
+    if (step % 25 == 0) {
+      c->saveUndoFile(undoFile);
+      TContainerHolder read;
+      read->loadFromUndo(undoFile, nullptr, nullptr);
+      ASSERT_EQ(Save(*read, UndoSnapshotFlag), states[shown]) << where;
+    }
+  }
 }
 
 }  // namespace

@@ -443,9 +443,11 @@ TEST_F(ContainerFiles, AFailedUndoStepKeepsTheProjectAndSaysWhy) {
   EXPECT_THROW(undo->changed(1), EWriteError);
 
   const TBytes before = Save(*c, UndoSnapshotFlag);
+  const std::string version = c->getVersionStr();
   TFickle::failReads = 1;
   EXPECT_FALSE(undo->undo());
   EXPECT_EQ(Save(*c, UndoSnapshotFlag), before);
+  EXPECT_EQ(c->getVersionStr(), version);
   EXPECT_NE(log.text().find("fickle block unreadable"), std::string::npos) << log.text();
   EXPECT_TRUE(undo->canUndo());
   EXPECT_EQ(c->getRevisionLockCount(), 0);

@@ -143,6 +143,38 @@ TEST_F(Container, ADimensionChangeWithDataIsAStepAndAlwaysGoesOn) {
   DisconnectEvents(c.container, listener.get());
 }
 
+// One command, one undo step: the ends tied inside the command's bracket take one snapshot.
+TEST_F(Container, TyingManyDimensionEndsInOneCommandIsOneUndoStep) {
+  TContainerHolder c;
+  std::vector<TBlock*> blocks;
+  for (int i = 0; i < 100; ++i) {
+    TBlock* block = make<TBlock>(Box(i * 20, 0, 0, i * 20 + 10, 10, 10));
+    block->setOwner(c.container);
+    block->setParent(c.container);
+    blocks.push_back(block);
+  }
+  IUndoBuffer* undo = c->getUndoBuffer();
+  undo->clear();
+  undo->changed(1);
+  const TBytes before = Save(*c, UndoSnapshotFlag);
+  c->beginUpdate();
+  IPtr<INDimensionLine> line = c->getNdimensions()->getView(voPlan)->addLine(true);
+  for (int d = 0; d < 50; ++d) {
+    IPtr<INDimension> dimension = line->add();
+    dimension->getStart()->do_tie(blocks[std::size_t(d) * 2]->getNEntity(), dtFirst);
+    dimension->getStop()->do_tie(blocks[std::size_t(d) * 2 + 1]->getNEntity(), dtLast);
+  }
+  c->endUpdate();
+  const TBytes tied = Save(*c, UndoSnapshotFlag);
+  ASSERT_NE(tied, before);
+  ASSERT_TRUE(undo->undo());
+  EXPECT_EQ(Save(*c, UndoSnapshotFlag), before);
+  EXPECT_FALSE(undo->canUndo());
+  ASSERT_TRUE(undo->redo());
+  EXPECT_EQ(Save(*c, UndoSnapshotFlag), tied);
+  EXPECT_FALSE(undo->canRedo());
+}
+
 TEST_F(Container, CameraReactions) {
   TContainerHolder c;
   IUndoBuffer* undo = c->getUndoBuffer();

@@ -3,6 +3,7 @@
 // (every board's box, then the boards the boxes hit), with the same projection. Run it under a
 // display: xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_frame_picking
 #include <array>
+#include <chrono>
 #include <vector>
 
 #include "bench/render/gl/frame/bench_project.h"
@@ -108,12 +109,35 @@ void BM_PickAt(benchmark::State& state) {
 }
 BENCHMARK(BM_PickAt)->Unit(benchmark::kMillisecond);
 
+// The first pick after a frame, which also finds where every box reaches in the frame's view;
+// only the pick is timed.
+void BM_FirstPickAfterFrame(benchmark::State& state) {
+  bench::TBenchWindow view(kWindow);
+  IControlRenderer* renderer = view.renderer.get();
+  const TPoint point = PickPoint();
+  bool found = false;
+  for (auto _ : state) {
+    renderer->render(true, false, false, false, false);
+    while (renderer->isBusy()) GetMicroThreadQueue()->step();
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    found = renderer->pickAt(point, false, false).entity != nullptr;
+    glFinish();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  bench::ExpectNoGLError("the first pick");
+  state.counters["entity"] = found;
+}
+BENCHMARK(BM_FirstPickAfterFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace quorix
 
 int main(int argc, char** argv) {
   return quorix::bench::RunGLBenchmarks<QApplication>(argc, argv, [](const quorix::bench::TRatioReporter& r) {
-    r.printRatio("pickAt / bare two-stage GL_SELECT (target <= 1.3, and under 15 ms)", "BM_PickAt",
+    r.printRatio("pickAt / bare two-stage GL_SELECT (target under 3 ms, about 0.15)", "BM_PickAt",
                  "BM_BareTwoStageSelect");
+    r.printRatio("first pick after a frame / bare two-stage GL_SELECT (target under 3 ms)",
+                 "BM_FirstPickAfterFrame", "BM_BareTwoStageSelect");
   });
 }

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame_fixture.h"
 #include "frame_recording.h"
+#include "render/gl/draw/gl_draw_geometry.h"
+#include "render/gl/draw/renderer_draw_geometry.h"
+#include "render/gl/platform/gl_hitbuffer.h"
+#include "render/gl/platform/gl_tools.h"
 #include "stopping_yield.h"
 #include "support/golden_image.h"
 
@@ -297,6 +302,85 @@ TEST_F(FrameTest, AChangeOfTheTreeDuringAYieldEndsTheFrameAtThatYield) {
   EXPECT_EQ(r->pickAt({135, 141})->getCount(), 0);
   r->render(view, Record(rqColors, {}), nullptr, 0, 0, 1, 0);
   EXPECT_GT(r->pickAt({135, 141})->getCount(), 0);
+}
+
+// The two selection stages as picks made them before boxes were tested ahead: every visible box
+// drawn, then the geometry of the parts whose boxes were hit; each hit as its entity and depth.
+std::vector<std::pair<TEntity*, std::uint32_t>> DrawnPick(const TDisplayLists& lists, const TViewInfo& view,
+                                                          const TRect& rect) {
+  TPickNames names;
+  const IPtr<IHitBuffer> buffer = NewHitBuffer();
+  const IPtr<IGeometryRenderer> picking = MakePickingRenderer(names);
+  glViewport(0, 0, view.getSize().X, view.getSize().Y);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  PickMatrix(rect);
+  JitteredProjection(view.obsViewMtx, view.getSize().X, view.getSize().Y, 0, 0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  buffer->beginSelect();
+  DrawDisplayList(lists[dlBoundingBoxes].get(), picking.get(), nullptr, true, drawEverything);
+  buffer->endSelect();
+  std::vector<std::uint32_t> candidates;
+  for (const THitRec& hit : *buffer->getHits()) candidates.push_back(hit.hrName);
+  buffer->beginSelect();
+  picking->beginDraw();
+  for (TDisplayListRec* entry : *lists[dlGeometry])
+    if (std::find(candidates.begin(), candidates.end(), names.nameOf(entry->dlObj)) != candidates.end())
+      DrawDisplayListEntry(*entry, picking.get(), 3);
+  picking->endDraw();
+  buffer->endSelect();
+  std::vector<std::pair<TEntity*, std::uint32_t>> hits;
+  if (!candidates.empty())
+    for (const THitRec& hit : *buffer->getHits()) hits.emplace_back(names.entityOf(hit.hrName), hit.hrZ);
+  return hits;
+}
+
+// Picks draw only the boxes that reach the pick region: the same hits in the same order as when
+// every box was drawn, over a grid across the view and the edges of boards that overlap, a
+// hidden part, a mirror wall, a selected part with its handles and a board at the view's edge.
+TEST_F(FrameTest, PicksHitWhatDrawingEveryBoxHits) {
+  mirrorWall();
+  TFlatShape* front = board(MakeBox(5000, 0, 6000, 10000, 8000, 6180));
+  TFlatShape* hidden = board(MakeBox(12000, 0, 7000, 22000, 9000, 7180));
+  hidden->setHidden(true);
+  board(MakeBox(-3000, 0, 5000, 4000, 8000, 5180));
+  project->selectEntity(second);
+  const IPtr<IInternalRenderer> r = renderer(false);
+  r->render(view, Record(rqColors, {}), nullptr, 0, 0, 1, 0);
+  const auto& internal = dynamic_cast<const CInternalRenderer&>(*ImplementingObject(r.get()));
+
+  std::vector<TRect> rects;
+  for (std::int32_t y = 0; y < frame_test::Height; y += 6)
+    for (std::int32_t x = 0; x < frame_test::Width; x += 6) rects.push_back({x - 2, y - 2, x + 2, y + 2});
+  IPtr<IList<TMouseHandleRec>> handles = NewMouseHandleList();
+  BuildBoxHandles(second->getBox(), view, HandleSize, handles.get());
+  for (const TMouseHandleRec& handle : *handles) {
+    const TPoint& p = handle.handle_position;
+    rects.push_back({p.X - 2, p.Y - 2, p.X + 2, p.Y + 2});
+  }
+  // Regions of odd sizes, whose centres PickMatrix rounds to whole pixels, and the whole view.
+  for (std::int32_t x = 100; x < 200; x += 3) rects.push_back({x, 120 + x % 7, x + 5, 141 + x % 5});
+  rects.push_back({0, 0, frame_test::Width, frame_test::Height});
+  rects.push_back({120, 130, 150, 150});
+
+  int hitting = 0;
+  bool frontHit = false;
+  for (const TRect& rect : rects) {
+    std::vector<std::pair<TEntity*, std::uint32_t>> picked;
+    for (const THitRec& hit : *r->pickRect(rect)) picked.emplace_back(r->pickedEntity(hit.hrName), hit.hrZ);
+    surface->getContext()->makeCurrent();
+    const auto drawn = DrawnPick(internal.displayLists(), view, rect);
+    ASSERT_EQ(picked, drawn) << rect.Left << "," << rect.Top << " " << rect.Right << "," << rect.Bottom;
+    hitting += !picked.empty();
+    for (const auto& hit : picked) {
+      EXPECT_NE(hit.first, hidden);
+      frontHit = frontHit || (hit.first == front && picked.size() > 1);
+    }
+  }
+  // The grid reaches the parts, the overlap among them.
+  EXPECT_GT(hitting, 20);
+  EXPECT_TRUE(frontHit);
 }
 
 TEST_F(FrameTest, PicksFindTheNearestPartLastAndHandlesWithinThreePixels) {

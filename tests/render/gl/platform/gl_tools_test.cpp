@@ -70,6 +70,23 @@ TEST_F(FixedFunctionTools, MatricesGoUpWithTheirRowsAsColumns) {
   EXPECT_EQ(Matrix(GL_MODELVIEW_MATRIX)[12], 7);
   stack->pop();
   EXPECT_EQ(Matrix(GL_MODELVIEW_MATRIX)[12], 0);
+  // An identity between them changes nothing, and each pop undoes its own push.
+  GLint depth = 0;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  stack->push(m);
+  stack->push(Identity());
+  EXPECT_EQ(Matrix(GL_MODELVIEW_MATRIX)[12], 7);
+  stack->push(m);
+  EXPECT_EQ(Matrix(GL_MODELVIEW_MATRIX)[12], 14);
+  stack->pop();
+  EXPECT_EQ(Matrix(GL_MODELVIEW_MATRIX)[12], 7);
+  stack->pop();
+  EXPECT_EQ(Matrix(GL_MODELVIEW_MATRIX)[12], 7);
+  stack->pop();
+  EXPECT_EQ(Matrix(GL_MODELVIEW_MATRIX)[12], 0);
+  GLint after = 0;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &after);
+  EXPECT_EQ(after, depth);
   MultProjection(m);
   EXPECT_EQ(Matrix(GL_PROJECTION_MATRIX)[12], 7);
   LoadMatrix(Identity());
