@@ -8,10 +8,10 @@
 #include "core/base/exceptions.h"
 #include "editor/partsed.h"
 #include "scene/container/figures_container.h"
+#include "scene/materials/papi_math_texture_matrix.h"
 #include "scene/meshes/parts_meshed.h"
 #include "scene/parts/parts.h"
 #include "scene/parts/parts_flat.h"
-#include "scene/materials/papi_math_texture_matrix.h"
 #include "scene/shapes/shapes.h"
 
 namespace quorix {
@@ -35,12 +35,18 @@ void SetAnimatedPathClock(TPathClock clock) {
 
 std::int32_t AnimationLength(std::int32_t steps) {
   switch (steps) {
-    case 0: return 50;
-    case 1: return 100;
-    case 2: return 200;
-    case 3: return 300;
-    case 4: return 400;
-    default: return 500;
+    case 0:
+      return 50;
+    case 1:
+      return 100;
+    case 2:
+      return 200;
+    case 3:
+      return 300;
+    case 4:
+      return 400;
+    default:
+      return 500;
   }
 }
 
@@ -93,7 +99,8 @@ bool Before(const TSortKey& a, const TSortKey& b) {
 }
 
 // Quicksort with the middle element as pivot, so that equal keys keep the order it gives them.
-void QuickSort(std::vector<TVector_4>& points, std::vector<TSortKey>& keys, std::int32_t lo, std::int32_t hi) {
+void QuickSort(std::vector<TVector_4>& points, std::vector<TSortKey>& keys, std::int32_t lo,
+               std::int32_t hi) {
   while (lo < hi) {
     std::int32_t i = lo;
     std::int32_t j = hi;
@@ -274,7 +281,8 @@ void makeWorktopFromSelection(TContainer* container, std::uint32_t sides) {
     outlineToShape(points, *shape);
     const TBox own = shape->getBox();
     const double thickness = own.yMax - own.yMin;
-    shape->setBox(TBox{outline.xMin, selection.yMax, outline.zMin, outline.xMax, selection.yMax + thickness, outline.zMax});
+    shape->setBox(TBox{outline.xMin, selection.yMax, outline.zMin, outline.xMax, selection.yMax + thickness,
+                       outline.zMax});
     shape->rotate(c.x, c.y, c.z, 0, angle * std::numbers::pi / 180, 0, true);
     container->add(shape);
   } catch (...) {

@@ -91,7 +91,8 @@ std::string Printf(std::string_view pattern, std::int32_t value) {
   return out;
 }
 
-std::string Printf3(std::string_view pattern, const std::string& a, const std::string& b, const std::string& c) {
+std::string Printf3(std::string_view pattern, const std::string& a, const std::string& b,
+                    const std::string& c) {
   std::string out;
   const std::string* values[] = {&a, &b, &c};
   std::size_t next = 0;
@@ -228,18 +229,15 @@ class TPartsEditor::TRendererFace final : public Implements<TSafeUncountedObject
 
 // ---- control hooks -------------------------------------------------------------------------------
 
-// The control's events the scroll box does not report itself: wheel and resize of the control,
-// mouse and keys of its surface for the state machine, and the application's key messages.
+// The control's events the scroll box does not report itself (wheel and resize of the control and
+// its surface) and the application's key messages.
 class TPartsEditor::TControlHooks final : public QObject {
  public:
   explicit TControlHooks(TPartsEditor& editor) : _editor(editor) {}
 
-  // Follows the current surface.
-  void watchSurface(QWidget* surface) {
-    if (_surface) _surface->removeEventFilter(this);
-    _surface = surface;
-    if (_surface) _surface->installEventFilter(this);
-  }
+  // Follows the current surface. The hooks filter the application's events, so they see every
+  // event of the control and its surface once.
+  void watchSurface(QWidget* surface) { _surface = surface; }
   QWidget* surface() const { return _surface; }
 
  protected:
@@ -283,7 +281,6 @@ TPartsEditor::TPartsEditor(TClearScrollbox* aControl) : Implements(aControl) {
   _settings = new_render_settings();
   setContainer(make<TContainer>(true));
   if (TClearScrollbox* box = control()) {
-    box->installEventFilter(_hooks.get());
     box->onVScroll = [this](TClearScrollbox*, std::int32_t pos, bool) { scrolled(true, pos, true); };
     box->onHScroll = [this](TClearScrollbox*, std::int32_t pos, bool) { scrolled(false, pos, true); };
     box->onPaint = [this](QObject*) {
@@ -298,7 +295,8 @@ TPartsEditor::TPartsEditor(TClearScrollbox* aControl) : Implements(aControl) {
       if (editor->_hooks->surface() == window) editor->showPicture(picture, changed);
     }
   });
-  ConnectEvents(renderer_creator().get(), static_cast<IRendererFactoryEvents*>(this), "rendererCreator -> PartsEditor");
+  ConnectEvents(renderer_creator().get(), static_cast<IRendererFactoryEvents*>(this),
+                "rendererCreator -> PartsEditor");
   AddEventListener(ITextureCacheEvents::iid, static_cast<ITextureCacheEvents*>(this));
   ConnectEvents(InputFormatSettings.get(), static_cast<IFormatSettingsEvents*>(this),
                 "dimensionFormatSettings -> PartsEditor");
@@ -318,7 +316,6 @@ TPartsEditor::~TPartsEditor() {
   RemoveEventListener(ITextureCacheEvents::iid, static_cast<ITextureCacheEvents*>(this));
   DisconnectEvents(renderer_creator().get(), static_cast<IRendererFactoryEvents*>(this));
   if (TClearScrollbox* box = control()) {
-    box->removeEventFilter(_hooks.get());
     box->onVScroll = nullptr;
     box->onHScroll = nullptr;
     box->onPaint = nullptr;
@@ -456,7 +453,8 @@ void TPartsEditor::showPicture(const QImage& picture, const TRect& changed) {
     return;
   }
   _picture = picture;
-  surface->update(QRect(changed.Left, changed.Top, changed.Right - changed.Left, changed.Bottom - changed.Top));
+  surface->update(
+      QRect(changed.Left, changed.Top, changed.Right - changed.Left, changed.Bottom - changed.Top));
 }
 
 void TPartsEditor::rendererDone() {
@@ -477,7 +475,8 @@ INCameras* TPartsEditor::getCameras() const {
 }
 
 void TPartsEditor::setOrientation(TNViewOrientation value) {
-  if (auto* dimensions = dynamic_cast<CDimensions*>(_container->getNdimensions())) dimensions->setOrientation(value);
+  if (auto* dimensions = dynamic_cast<CDimensions*>(_container->getNdimensions()))
+    dimensions->setOrientation(value);
   if (TViewInfo* view = getViewInfo()) view->setOrientation(value);
 }
 
@@ -496,14 +495,22 @@ void TPartsEditor::setMode(TEditorMode value) {
   const TEditorStates& states = EditorStates();
   CStateManager::CStateClass next = nullptr;
   switch (value) {
-    case emSelect: next = states.select; break;
-    case emInsert: next = states.insert; break;
+    case emSelect:
+      next = states.select;
+      break;
+    case emInsert:
+      next = states.insert;
+      break;
     case emDimension:
       validate_dimension_layer();
       next = states.dimensionInsert;
       break;
-    case emPickup: next = states.eyedropper; break;
-    case emZoom: next = states.waitZoom; break;
+    case emPickup:
+      next = states.eyedropper;
+      break;
+    case emZoom:
+      next = states.waitZoom;
+      break;
   }
   if (next) _stateManager->setState(next);
   if (host) host->setMode(value);
@@ -577,12 +584,14 @@ std::int32_t TPartsEditor::quarterTurnsForFace(TFace face) const {
 // ---- refresh -------------------------------------------------------------------------------------
 
 std::string TPartsEditor::formatLength(double x) const {
-  return InputFormatSettings ? InputFormatSettings->formatValue(1, x * ToMetres) : std::to_string(x * ToMetres);
+  return InputFormatSettings ? InputFormatSettings->formatValue(1, x * ToMetres)
+                             : std::to_string(x * ToMetres);
 }
 
 void TPartsEditor::update(bool recalc, bool redraw) {
   if (_clearSnaps) TSnapHook::clear(_container->getNProject());
-  for (const IPtr<IEditorEvents>& target : EventTargets<IEditorEvents>(&_eventSource)) target->beforeRefresh(this);
+  for (const IPtr<IEditorEvents>& target : EventTargets<IEditorEvents>(&_eventSource))
+    target->beforeRefresh(this);
   CallHooks<IBeforeRefreshHook>([](IBeforeRefreshHook* hook) { hook->beforeRefresh(); });
 
   ISelectedEntityList* selection = _container->getSelection();
@@ -591,10 +600,10 @@ void TPartsEditor::update(bool recalc, bool redraw) {
     if (n > 0) {
       const TBox box = _container->getSelectionBox();
       const TBox work = _container->getWorkingBox();
-      host->setStatusTexts(Printf3(SStatusText, formatLength(box.xMin - work.xMin), formatLength(box.yMin - work.yMin),
-                                   formatLength(box.zMin - work.zMin)),
-                           Printf3(SStatusText, formatLength(box.xMax - box.xMin), formatLength(box.yMax - box.yMin),
-                                   formatLength(box.zMax - box.zMin)));
+      host->setStatusTexts(Printf3(SStatusText, formatLength(box.xMin - work.xMin),
+                                   formatLength(box.yMin - work.yMin), formatLength(box.zMin - work.zMin)),
+                           Printf3(SStatusText, formatLength(box.xMax - box.xMin),
+                                   formatLength(box.yMax - box.yMin), formatLength(box.zMax - box.zMin)));
     } else {
       host->clearStatusTexts();
     }
@@ -613,7 +622,8 @@ void TPartsEditor::update(bool recalc, bool redraw) {
   }
   if (_renderer) _renderer->render(recalc, redraw, true, getPreview(), _lazyRefresh);
   _updated = true;
-  for (const IPtr<IEditorEvents>& target : EventTargets<IEditorEvents>(&_eventSource)) target->afterRefresh(this);
+  for (const IPtr<IEditorEvents>& target : EventTargets<IEditorEvents>(&_eventSource))
+    target->afterRefresh(this);
   CallHooks<IAfterRefreshHook>([](IAfterRefreshHook* hook) { hook->afterRefresh(); });
   CallHooks<IViewRefreshedPlugin>([](IViewRefreshedPlugin* hook) { return hook->viewRefreshed(); });
 }
@@ -642,6 +652,10 @@ void TPartsEditor::endLongOperation() {
   --_updateCount;
   if (_updateCount == 0) _hourGlass = nullptr;
   _container->getSelection()->endUpdate(true);
+  if (_updateCount == 0 && !_pendingTextures.empty()) {
+    const std::vector<std::string> names = std::exchange(_pendingTextures, {});
+    Reacted([&] { textureChangedCycle(names); });
+  }
 }
 
 // ---- view ----------------------------------------------------------------------------------------
@@ -686,7 +700,8 @@ void TPartsEditor::ZoomCustom(std::int32_t aDelta) {
       view->translateWorld(aDelta, false);
     } else {
       const std::int32_t e = -aDelta;
-      const double focus = e > 0 ? view->getFocus() * (1 + ZoomStep * e) : view->getFocus() / (1 - ZoomStep * e);
+      const double focus =
+          e > 0 ? view->getFocus() * (1 + ZoomStep * e) : view->getFocus() / (1 - ZoomStep * e);
       if (!std::isfinite(focus)) throw EZeroDivide();
       view->setFocus(focus);
       DisplayFocus = focus;
@@ -828,8 +843,9 @@ void TPartsEditor::dimensionsChanged(INDimensions*, TNUpdateFlags flags) {
 void TPartsEditor::viewChanged(INView*) {
   Reacted([&] {
     updateScrollBars();
-    CallHooks<INHook_after_view_changed>(
-        [this](INHook_after_view_changed* hook) { hook->execute(_container->getNProject()->getCamera().get()); });
+    CallHooks<INHook_after_view_changed>([this](INHook_after_view_changed* hook) {
+      hook->execute(_container->getNProject()->getCamera().get());
+    });
     update(true, true);
   });
 }
@@ -865,15 +881,27 @@ void TPartsEditor::selectionChangedCycle() {
 }
 
 void TPartsEditor::textureChanged(const std::string& name) {
-  Reacted([&] { textureChangedCycle(name); });
+  // A long operation (a project being read) changes many textures: their parts are walked once, when
+  // it ends.
+  if (_updateCount > 0) {
+    if (std::find(_pendingTextures.begin(), _pendingTextures.end(), name) == _pendingTextures.end())
+      _pendingTextures.push_back(name);
+    return;
+  }
+  Reacted([&] { textureChangedCycle({name}); });
 }
 
-void TPartsEditor::textureChangedCycle(const std::string& name) {
+void TPartsEditor::textureChangedCycle(const std::vector<std::string>& names) {
+  auto inFolders = [&names](ITexture* texture) {
+    return texture && std::any_of(names.begin(), names.end(), [texture](const std::string& name) {
+             return TextureIsInFolder(name, texture);
+           });
+  };
   bool matched = false;
   IEntityList* entities = _container->getEntities();
   for (std::int32_t i = 0; i < entities->getCount(); ++i) {
     auto* part = dynamic_cast<TPart*>(entities->getItem(i));
-    if (part && part->getTexture() && TextureIsInFolder(name, part->getTexture())) {
+    if (part && inFolders(part->getTexture())) {
       part->drop_cached_geometry();
       matched = true;
     }
@@ -881,10 +909,8 @@ void TPartsEditor::textureChangedCycle(const std::string& name) {
   if (!matched) {
     // The room's surfaces are drawn from their textures on every frame: a refresh is all they need.
     if (TRoom* room = _container->getRoom()) {
-      for (int wall = 0; wall < WallCount; ++wall) {
-        ITexture* texture = room->getTexture(TNWall(wall));
-        if (texture && TextureIsInFolder(name, texture)) matched = true;
-      }
+      for (int wall = 0; wall < WallCount && !matched; ++wall)
+        matched = inFolders(room->getTexture(TNWall(wall)));
     }
   }
   if (matched) update(true, true);
@@ -918,8 +944,8 @@ class CStateManager::TInput final : public QObject {
       case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint at = mouse->position().toPoint();
-        _manager.mouseUp(watched, ButtonOf(mouse->button()), ShiftStateOf(mouse->modifiers(), mouse->buttons()),
-                         at.x(), at.y());
+        _manager.mouseUp(watched, ButtonOf(mouse->button()),
+                         ShiftStateOf(mouse->modifiers(), mouse->buttons()), at.x(), at.y());
         return true;
       }
       case QEvent::KeyPress:
@@ -942,16 +968,20 @@ class CStateManager::TInput final : public QObject {
  private:
   static TMouseButton ButtonOf(Qt::MouseButton button) {
     switch (button) {
-      case Qt::RightButton: return mbRight;
-      case Qt::MiddleButton: return mbMiddle;
-      default: return mbLeft;
+      case Qt::RightButton:
+        return mbRight;
+      case Qt::MiddleButton:
+        return mbMiddle;
+      default:
+        return mbLeft;
     }
   }
 
   CStateManager& _manager;
 };
 
-CStateManager::CStateManager(TPartsEditor* editor, CStateClass initialState) : _input(std::make_unique<TInput>(*this)) {
+CStateManager::CStateManager(TPartsEditor* editor, CStateClass initialState)
+    : _input(std::make_unique<TInput>(*this)) {
   create(editor, initialState);
 }
 

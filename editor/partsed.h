@@ -207,7 +207,8 @@ const TEditorStates& EditorStates();
 
 // The interactive moves of the selection; empty until their area fills them.
 struct TSelectionMoves {
-  std::function<void(TPartsEditor& editor, float3& delta, bool checkCollisions, bool checkRoom, bool checkSnaps)>
+  std::function<void(TPartsEditor& editor, float3& delta, bool checkCollisions, bool checkRoom,
+                     bool checkSnaps)>
       move;
   std::function<void(TPartsEditor& editor, const float3& delta)> rotate;
 };
@@ -232,7 +233,8 @@ enum class TPropertiesPage : std::uint8_t { general, material, size };
 struct TEditorDialogs {
   // The element properties dialog on the project, filled from data; apply is its OK and Apply,
   // which writes the dialog's data and gets back what the dialog then shows.
-  std::function<void(TContainer* container, TPartData data, const std::function<TPartData(const TPartData&)>& apply)>
+  std::function<void(TContainer* container, TPartData data,
+                     const std::function<TPartData(const TPartData&)>& apply)>
       elementProperties;
   // The page the element properties dialog opens on next.
   std::function<void(TPropertiesPage page)> selectElementPage;
@@ -321,9 +323,9 @@ inline constexpr std::string_view SCannotCreateFile = "Cannot create file \"%s\"
 // Six pictures in TFace order.
 using TCubeImage = std::array<TDIBHolder, 6>;
 
-class TPartsEditor final
-    : public Implements<TEditor, IRendererRequest, ICameraEvents, IDimensionsEvents, IViewChangeEvents,
-                        IFormatSettingsEvents, IRendererFactoryEvents, ISelectionEvents, ITextureCacheEvents> {
+class TPartsEditor final : public Implements<TEditor, IRendererRequest, ICameraEvents, IDimensionsEvents,
+                                             IViewChangeEvents, IFormatSettingsEvents, IRendererFactoryEvents,
+                                             ISelectionEvents, ITextureCacheEvents> {
  public:
   explicit TPartsEditor(TClearScrollbox* aControl);
   ~TPartsEditor() override;
@@ -522,7 +524,7 @@ class TPartsEditor final
   void resizeGroup(TGroup* group, TPartData& data);
   void roomChanged(const TRoomData& data, bool useFace, TFace face);
   void selectionChangedCycle();
-  void textureChangedCycle(const std::string& name);
+  void textureChangedCycle(const std::vector<std::string>& names);
   void afterOpenHooks();
   void resetNewProject();
   void writeDIB(const std::string& fileName, const TDIB& dib, bool asJPEG);
@@ -562,6 +564,10 @@ class TPartsEditor final
   std::unique_ptr<TControlHooks> _hooks;
   std::unique_ptr<TRendererFace> _rendererFace;
   QImage _picture;  // the software engine's last frame
+  // While a selection takes its data the collision flags are renewed once, at the end.
+  bool _collisionsDeferred = false;
+  bool _collisionsPending = false;
+  std::vector<std::string> _pendingTextures;  // changed while a long operation runs
 };
 
 }  // namespace quorix

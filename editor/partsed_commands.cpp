@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/base/exceptions.h"
 #include "editor/animated_path.h"
@@ -276,7 +277,8 @@ void TPartsEditor::selectMaterial(const std::string& aFileName) {
 void TPartsEditor::pasteSelects() {
   const TLongOperation operation(*this);
   setFlags({});
-  CallHooks<IBeforePasteHook>([this](IBeforePasteHook* hook) { hook->beforePaste(LazySelection(this).get()); });
+  CallHooks<IBeforePasteHook>(
+      [this](IBeforePasteHook* hook) { hook->beforePaste(LazySelection(this).get()); });
   const TViewInfo* view = getViewInfo();
   TVector_4 offset = view ? view->getOrigin() : TVector_4{};
   for (int i = 0; i < 3; ++i) offset[i] *= ToModel;
@@ -291,9 +293,11 @@ void TPartsEditor::deleteSelects() {
   CDimensionView* view = _stateManager->cview();
   if (!view || !view->delete_selected()) {
     setFlags({});
-    CallHooks<IBeforeDeleteHook>([this](IBeforeDeleteHook* hook) { hook->beforeDelete(LazySelection(this).get()); });
+    CallHooks<IBeforeDeleteHook>(
+        [this](IBeforeDeleteHook* hook) { hook->beforeDelete(LazySelection(this).get()); });
     _container->deleteSelects();
-    CallHooks<IAfterDeleteHook>([this](IAfterDeleteHook* hook) { hook->afterDelete(LazySelection(this).get()); });
+    CallHooks<IAfterDeleteHook>(
+        [this](IAfterDeleteHook* hook) { hook->afterDelete(LazySelection(this).get()); });
   }
   saveUndo(false, true);
 }
@@ -468,6 +472,14 @@ void TPartsEditor::getSelectionData(TPartData& data) {
 }
 
 void TPartsEditor::setSelectionData(const TPartData& data) {
+  // The collision flags are renewed once for the whole selection, not per part.
+  const bool outer = !_collisionsDeferred;
+  _collisionsDeferred = true;
+  const TFinally renew([this, outer] {
+    if (!outer) return;
+    _collisionsDeferred = false;
+    if (std::exchange(_collisionsPending, false)) _container->updateCollisionFlags();
+  });
   for (TEntity* entity : Selected(_container)) setEntityData(entity, data, false);
 }
 
@@ -507,11 +519,11 @@ void TPartsEditor::setEntityData(TEntity* entity, TPartData data, bool nested) {
   }
   if (delta[0] != 0 || delta[1] != 0 || delta[2] != 0) entity->moveBy(delta[0], delta[1], delta[2]);
 
-  TPartDataFields applied = PartDataField(pdfName) | PartDataField(pdfExtras) | PartDataField(pdfLocked) |
-                            PartDataField(pdfWidthLock) | PartDataField(pdfHeightLock) |
-                            PartDataField(pdfDepthLock) | PartDataField(pdfPriceID) | PartDataField(pdfUseDimension) |
-                            PartDataField(pdfLockPosition) | PartDataField(pdfPartList) | PartDataField(pdfLeft) |
-                            PartDataField(pdfBottom) | PartDataField(pdfBack);
+  TPartDataFields applied =
+      PartDataField(pdfName) | PartDataField(pdfExtras) | PartDataField(pdfLocked) |
+      PartDataField(pdfWidthLock) | PartDataField(pdfHeightLock) | PartDataField(pdfDepthLock) |
+      PartDataField(pdfPriceID) | PartDataField(pdfUseDimension) | PartDataField(pdfLockPosition) |
+      PartDataField(pdfPartList) | PartDataField(pdfLeft) | PartDataField(pdfBottom) | PartDataField(pdfBack);
   ExcludeValidPartDataFields(data, applied);
 
   // The size locks would keep the sizes asked for; they come back however the rest ends.
@@ -541,14 +553,15 @@ void SizeDifferences(const TPartData& data, const TBox& box, double d[3]) {
 }
 
 bool AnySize(const TPartData& data) {
-  return HasPartDataField(data, pdfWidth) || HasPartDataField(data, pdfHeight) || HasPartDataField(data, pdfDepth);
+  return HasPartDataField(data, pdfWidth) || HasPartDataField(data, pdfHeight) ||
+         HasPartDataField(data, pdfDepth);
 }
 
 }  // namespace
 
 void TPartsEditor::callSizeHooks(TEntity* entity, double& dx, double& dy, double& dz) {
-  CallSizeHooks([entity] { return EntityObjectOf(entity); }, [] { return CurrentSelectionObject(); }, dx, dy, dz, 1.0,
-                1.0, 1.0);
+  CallSizeHooks([entity] { return EntityObjectOf(entity); }, [] { return CurrentSelectionObject(); }, dx, dy,
+                dz, 1.0, 1.0, 1.0);
 }
 
 void TPartsEditor::resizeGroup(TGroup* group, TPartData& data) {
@@ -556,9 +569,11 @@ void TPartsEditor::resizeGroup(TGroup* group, TPartData& data) {
     double d[3];
     SizeDifferences(data, group->getBox(), d);
     callSizeHooks(group, d[0], d[1], d[2]);
-    RunSelectionResizeStep(_container->getNProject(), [&] { _container->scaleGroupBy(group, d[0], d[1], d[2]); });
+    RunSelectionResizeStep(_container->getNProject(),
+                           [&] { _container->scaleGroupBy(group, d[0], d[1], d[2]); });
   }
-  ExcludeValidPartDataFields(data, PartDataField(pdfWidth) | PartDataField(pdfHeight) | PartDataField(pdfDepth));
+  ExcludeValidPartDataFields(data,
+                             PartDataField(pdfWidth) | PartDataField(pdfHeight) | PartDataField(pdfDepth));
   for (std::int32_t i = 0; i < group->getChildCount(); ++i) setEntityData(group->getChild(i), data, true);
 }
 
@@ -583,7 +598,11 @@ void TPartsEditor::setPartData(TPart* part, TPartData& data, bool nested) {
     for (int axis = 0; axis < 3; ++axis) target[axis + 3] += d[axis];
     RunSelectionResizeStep(_container->getNProject(), [&] { part->setBox(target); });
   }
-  _container->updateCollisionFlags();
+  if (_collisionsDeferred) {
+    _collisionsPending = true;
+  } else {
+    _container->updateCollisionFlags();
+  }
 }
 
 // ---- room and project ----------------------------------------------------------------------------
@@ -592,12 +611,18 @@ namespace {
 
 TNWall WallOfFace(TFace face) {
   switch (face) {
-    case TFace::Left: return wallW;
-    case TFace::Right: return wallE;
-    case TFace::Back: return wallN;
-    case TFace::Front: return wallS;
-    case TFace::Bottom: return wallFloor;
-    case TFace::Top: return wallCeil;
+    case TFace::Left:
+      return wallW;
+    case TFace::Right:
+      return wallE;
+    case TFace::Back:
+      return wallN;
+    case TFace::Front:
+      return wallS;
+    case TFace::Bottom:
+      return wallFloor;
+    case TFace::Top:
+      return wallCeil;
   }
   return wallN;
 }
@@ -621,8 +646,9 @@ bool TPartsEditor::roomProperties(bool aCanApply, bool useFace, TFace face) {
     data.rdTransparent = room->getTransparent(wall);
     data.rdMirror = room->getMirror(wall);
   }
-  return dialogs.roomProperties(_container, data, aCanApply,
-                                [this, useFace, face](const TRoomData& changed) { roomChanged(changed, useFace, face); });
+  return dialogs.roomProperties(_container, data, aCanApply, [this, useFace, face](const TRoomData& changed) {
+    roomChanged(changed, useFace, face);
+  });
 }
 
 void TPartsEditor::roomChanged(const TRoomData& data, bool useFace, TFace face) {
@@ -648,8 +674,9 @@ void TPartsEditor::projectProperties(bool canApply) {
   // A plug-in edits through the automation objects, which store no step of their own: a change it
   // made (the revision moved) gets one here, so that it can be undone and counts as a modification.
   const TGUID revision = _container->getRevision();
-  if (CallFirstPlugin<IProjectPropertiesPlugin>(
-          [this](IProjectPropertiesPlugin* hook) { return hook->editProject(ProjectObjectOf(this).get()); })) {
+  if (CallFirstPlugin<IProjectPropertiesPlugin>([this](IProjectPropertiesPlugin* hook) {
+        return hook->editProject(ProjectObjectOf(this).get());
+      })) {
     if (_container->getRevision() != revision) saveUndo(true, true);
     return;
   }
@@ -663,10 +690,18 @@ TPriceData TPartsEditor::getEntityPrice(TEntity* entity) {
   InitPriceData(row);
   FillPartPriceData(row, entity->getPriceID());
   switch (row.pdMeasure) {
-    case maCount: row.pdQuantity = 1; break;
-    case maLength: row.pdQuantity = entity->getLength(); break;
-    case maArea: row.pdQuantity = entity->getArea(); break;
-    case maVolume: row.pdQuantity = entity->getVolume(); break;
+    case maCount:
+      row.pdQuantity = 1;
+      break;
+    case maLength:
+      row.pdQuantity = entity->getLength();
+      break;
+    case maArea:
+      row.pdQuantity = entity->getArea();
+      break;
+    case maVolume:
+      row.pdQuantity = entity->getVolume();
+      break;
   }
   if (auto* part = dynamic_cast<TPart*>(entity); part && part->getTexture()) {
     const double quantity = row.pdQuantity;
@@ -677,7 +712,8 @@ TPriceData TPartsEditor::getEntityPrice(TEntity* entity) {
   if (auto* group = dynamic_cast<TGroup*>(entity)) {
     TPriceData subTotal;
     InitPriceData(subTotal);
-    for (std::int32_t i = 0; i < group->getChildCount(); ++i) AddPriceData(subTotal, getEntityPrice(group->getChild(i)));
+    for (std::int32_t i = 0; i < group->getChildCount(); ++i)
+      AddPriceData(subTotal, getEntityPrice(group->getChild(i)));
     AddPriceData(row, subTotal);
   }
   return row;

@@ -228,7 +228,8 @@ void TPartsEditor::newRoom() {
 // ---- saving, importing, exporting ----------------------------------------------------------------
 
 void TPartsEditor::saveFile(const std::string& aFileName) {
-  CallHooks<IBeforeSaveHook>([this](IBeforeSaveHook* hook) { hook->beforeSave(ProjectObjectOf(this).get()); });
+  CallHooks<IBeforeSaveHook>(
+      [this](IBeforeSaveHook* hook) { hook->beforeSave(ProjectObjectOf(this).get()); });
   CallHooks<INHook_before_project_save>(
       [&](INHook_before_project_save* hook) { hook->execute(_container->getNProject(), aFileName); });
   try {
@@ -254,7 +255,8 @@ void TPartsEditor::importFile(const std::string& aFileName, TFace face) {
   importFileAt(aFileName, offset, rotation);
 }
 
-void TPartsEditor::importFileAt(const std::string& aFileName, const TVector_4& offset, std::int32_t initialRotation) {
+void TPartsEditor::importFileAt(const std::string& aFileName, const TVector_4& offset,
+                                std::int32_t initialRotation) {
   const TLongOperation operation(*this);
   _container->loadSelectsFromFile(aFileName, ImportChain(), nullptr);
   _container->moveSelectsTo(offset[0], offset[1], offset[2]);
@@ -312,8 +314,8 @@ void TPartsEditor::writeDIB(const std::string& fileName, const TDIB& dib, bool a
   SaveDIBToFile(fileName, asJPEG ? TDIBFileKind::dfkJPEG : TDIBFileKind::dfkBMP, dib);
 }
 
-void TPartsEditor::exportImage(const std::string& fileName, std::int32_t width, std::int32_t height, bool use_scale,
-                               bool asJPEG) {
+void TPartsEditor::exportImage(const std::string& fileName, std::int32_t width, std::int32_t height,
+                               bool use_scale, bool asJPEG) {
   const TDIBHolder dib = getImage(width, height, use_scale);
   const TLongOperation operation(*this);
   if (dib) writeDIB(fileName, *dib, asJPEG);

@@ -26,33 +26,55 @@ std::map<TCursor, QCursor>& CursorTable() {
 
 Qt::CursorShape StandardShape(TCursor cursor) {
   switch (cursor) {
-    case -1: return Qt::BlankCursor;
-    case -3: return Qt::CrossCursor;
-    case -4: return Qt::IBeamCursor;
-    case -6: return Qt::SizeBDiagCursor;
-    case -7: return Qt::SizeVerCursor;
-    case -8: return Qt::SizeFDiagCursor;
-    case -9: return Qt::SizeHorCursor;
-    case -10: return Qt::UpArrowCursor;
-    case -11: return Qt::WaitCursor;
-    case -12: return Qt::DragCopyCursor;
-    case -13: return Qt::DragMoveCursor;
-    case -14: return Qt::SplitVCursor;
-    case -15: return Qt::SplitHCursor;
-    case -16: return Qt::ForbiddenCursor;
-    case -18: return Qt::ForbiddenCursor;
-    case -19: return Qt::BusyCursor;
-    case -20: return Qt::WhatsThisCursor;
-    case -21: return Qt::PointingHandCursor;
-    case -22: return Qt::SizeAllCursor;
-    default: return Qt::ArrowCursor;
+    case -1:
+      return Qt::BlankCursor;
+    case -3:
+      return Qt::CrossCursor;
+    case -4:
+      return Qt::IBeamCursor;
+    case -6:
+      return Qt::SizeBDiagCursor;
+    case -7:
+      return Qt::SizeVerCursor;
+    case -8:
+      return Qt::SizeFDiagCursor;
+    case -9:
+      return Qt::SizeHorCursor;
+    case -10:
+      return Qt::UpArrowCursor;
+    case -11:
+      return Qt::WaitCursor;
+    case -12:
+      return Qt::DragCopyCursor;
+    case -13:
+      return Qt::DragMoveCursor;
+    case -14:
+      return Qt::SplitVCursor;
+    case -15:
+      return Qt::SplitHCursor;
+    case -16:
+      return Qt::ForbiddenCursor;
+    case -18:
+      return Qt::ForbiddenCursor;
+    case -19:
+      return Qt::BusyCursor;
+    case -20:
+      return Qt::WhatsThisCursor;
+    case -21:
+      return Qt::PointingHandCursor;
+    case -22:
+      return Qt::SizeAllCursor;
+    default:
+      return Qt::ArrowCursor;
   }
 }
 
 // Remembers nothing itself: the override-cursor entry is the holder.
 class CHourGlass final : public TSafeInterfacedObject {
  public:
-  explicit CHourGlass(TCursor cursor) : _cursor(ScreenCursor(cursor)) { QApplication::setOverrideCursor(_cursor); }
+  explicit CHourGlass(TCursor cursor) : _cursor(ScreenCursor(cursor)) {
+    QApplication::setOverrideCursor(_cursor);
+  }
   ~CHourGlass() override { RestoreOne(_cursor); }
 
  private:
@@ -60,8 +82,9 @@ class CHourGlass final : public TSafeInterfacedObject {
   static void RestoreOne(const QCursor& cursor) {
     std::vector<QCursor> above;
     while (QCursor* top = QApplication::overrideCursor()) {
-      const bool mine = top->shape() == cursor.shape() &&
-                        (cursor.shape() != Qt::BitmapCursor || top->pixmap().cacheKey() == cursor.pixmap().cacheKey());
+      const bool mine =
+          top->shape() == cursor.shape() &&
+          (cursor.shape() != Qt::BitmapCursor || top->pixmap().cacheKey() == cursor.pixmap().cacheKey());
       const QCursor kept = *top;
       QApplication::restoreOverrideCursor();
       if (mine) break;
@@ -95,7 +118,8 @@ TCursor CurrentScreenCursor() {
   const QCursor* top = QApplication::overrideCursor();
   if (!top) return crDefault;
   for (const auto& [number, shape] : CursorTable()) {
-    if (top->shape() == Qt::BitmapCursor && top->pixmap().cacheKey() == shape.pixmap().cacheKey()) return number;
+    if (top->shape() == Qt::BitmapCursor && top->pixmap().cacheKey() == shape.pixmap().cacheKey())
+      return number;
   }
   for (TCursor c = -1; c >= -22; --c) {
     if (StandardShape(c) == top->shape() && top->shape() != Qt::ArrowCursor) return c;
@@ -133,7 +157,8 @@ void LoadEditorCursors(std::int32_t base) {
 }
 
 void UnloadEditorCursors(std::int32_t base) {
-  for (std::int32_t offset = 0; offset < CursorCount; ++offset) CursorTable().erase(static_cast<TCursor>(base + offset));
+  for (std::int32_t offset = 0; offset < CursorCount; ++offset)
+    CursorTable().erase(static_cast<TCursor>(base + offset));
 }
 
 }  // namespace quorix

@@ -13,7 +13,8 @@ QCursor EditorCursorPicture(std::int32_t offset, bool leftHand) {
   std::snprintf(name, sizeof name, "cursor_%s_%02d", leftHand ? "left" : "right", static_cast<int>(offset));
   const std::span<const std::uint8_t> bytes = FindPicture(EditorCursorPictures(), name);
   QImage image;
-  if (bytes.empty() || !image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "PNG")) return QCursor();
+  if (bytes.empty() || !image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "PNG"))
+    return QCursor();
   // The picture carries its hot spot as the text "x y".
   const QStringList spot = image.text("hotspot").split(' ');
   const int x = spot.size() == 2 ? spot[0].toInt() : 0;

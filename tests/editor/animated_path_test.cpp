@@ -47,8 +47,8 @@ TEST(WorktopOutline, AnEmptyListRaises) {
 TEST(WorktopOutline, ConcaveCornersGo) {
   auto* shape = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(0, 0, 0, TFace::Bottom));
   // A square with one point inside it.
-  outlineToShape({MakeVector(0, 0, 0), MakeVector(2000, 0, 0), MakeVector(2000, 0, 2000), MakeVector(0, 0, 2000),
-                  MakeVector(1000, 0, 900)},
+  outlineToShape({MakeVector(0, 0, 0), MakeVector(2000, 0, 0), MakeVector(2000, 0, 2000),
+                  MakeVector(0, 0, 2000), MakeVector(1000, 0, 900)},
                  *shape);
   const IPtr<IShapeData> data = query<IShapeData>(shape->getShape());
   ASSERT_TRUE(data);

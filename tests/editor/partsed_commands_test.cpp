@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "core/base/exceptions.h"
-#include "editor/partsed.h"
 #include "core/geometry/papi_hooks.h"
+#include "editor/partsed.h"
 #include "platform/system_clipboard.h"
+#include "prices/model/price_data.h"
+#include "prices/model/prices.h"
 #include "scene/container/figures_clipboard.h"
+#include "scene/dimensions/pimp_structure_dimensions_views.h"
 #include "scene/entities/pimp_structure_entity.h"
 #include "scene/entities/property_list.h"
 #include "support/temp_folder.h"
@@ -120,8 +123,8 @@ TEST_F(TCommandsTest, MaterialsSkipFixedPartsAndNestedIgnoringOnes) {
   data.pdUsedFields = PartDataField(pdfMaterial);
   editor->setEntityData(group, data, false);
   editor->setEntityData(fixed, data, false);
-  EXPECT_EQ(a->getMaterialName(), "old_a");      // nested and tagged
-  EXPECT_EQ(b->getMaterialName(), "new");        // nested
+  EXPECT_EQ(a->getMaterialName(), "old_a");  // nested and tagged
+  EXPECT_EQ(b->getMaterialName(), "new");    // nested
   EXPECT_EQ(fixed->getMaterialName(), "old_fixed");
   // Not nested, the tag does not hold the part back.
   editor->setEntityData(a, data, false);
@@ -147,7 +150,8 @@ TEST_F(TCommandsTest, AppliesInOneDialogMakeOneUndoStep) {
   container()->getUndoBuffer()->changed(1);
   TEditorDialogs dialogs;
   std::int32_t shown = 0;
-  dialogs.elementProperties = [&](TContainer*, TPartData data, const std::function<TPartData(const TPartData&)>& apply) {
+  dialogs.elementProperties = [&](TContainer*, TPartData data,
+                                  const std::function<TPartData(const TPartData&)>& apply) {
     for (const char* name : {"first", "second", "third"}) {
       data.pdName = name;
       data.pdUsedFields = PartDataField(pdfName);
@@ -228,6 +232,74 @@ TEST_F(TCommandsTest, SelectionHidingAndShowing) {
   EXPECT_TRUE(b->getHidden());
   editor->unhide_all();
   EXPECT_FALSE(b->getHidden());
+}
+
+}  // namespace
+}  // namespace quorix::editor_test
+
+namespace quorix::editor_test {
+namespace {
+
+class TPricesTest : public TEditorTest {
+ protected:
+  ~TPricesTest() override {
+    GetPartCategories().clear();
+    GetMaterialCategories().clear();
+  }
+  TPartCategory* category(float price) {
+    auto* part = static_cast<TPartCategory*>(GetPartCategories().add(GetPartCategories().getCount()));
+    part->setPrice(price);
+    return part;
+  }
+};
+
+TEST_F(TPricesTest, PartsCountOnceAndGroupsAddTheirMembers) {
+  TFlatShape* board = addBoard(TBox{0, 0, 0, 20000, 180, 5000});
+  board->setPriceID(category(100)->getID());
+  const TPriceData row = editor->getEntityPrice(board);
+  EXPECT_EQ(row.pdQuantity, 1);
+  EXPECT_NEAR(row.pdBrutto, 100, 0.005);
+
+  TFlatShape* other = addBoard(TBox{0, 500, 0, 1000, 680, 1000});
+  board->setPriceID(category(40)->getID());
+  other->setPriceID(category(2)->getID());
+  container()->select(board, false);
+  container()->addToSelection(other);
+  container()->group();
+  TGroup* group = board->getParent();
+  group->setPriceID(category(1000)->getID());
+  EXPECT_NEAR(editor->getEntityPrice(group).pdBrutto, 1042, 0.005);
+  container()->select(group, false);
+  container()->addToSelection(addBoard(TBox{0, 0, 0, 1000, 1000, 1000}));
+  EXPECT_NEAR(editor->getSelectsPrice().pdBrutto, 1042, 0.005);
+}
+
+}  // namespace
+}  // namespace quorix::editor_test
+
+namespace quorix::editor_test {
+namespace {
+
+TEST_F(TEditorTest, DeletingWithASelectedDimensionDeletesOnlyItAndStoresAStep) {
+  TFlatShape* board = addBoard(TBox{0, 0, 0, 5000, 180, 4000});
+  container()->select(board, false);
+  editor->setOrientation(voPlan);
+  CDimensionView* view = editor->getStateManager()->cview();
+  ASSERT_NE(view, nullptr);
+  view->add(float2{0.1, 0.1}, nullptr, nullptr, dtFirst, true);
+  ASSERT_EQ(view->getCount(), 1);
+  IUndoBuffer* buffer = container()->getUndoBuffer();
+  buffer->clear();
+  buffer->changed(1);
+  editor->deleteSelects();
+  EXPECT_EQ(view->getCount(), 0);
+  EXPECT_EQ(container()->getChildCount(), 1);
+  EXPECT_TRUE(buffer->canUndo());
+  // Without a selected dimension the selection goes.
+  ClearDimensionSelection();
+  container()->select(container()->getChild(0), false);
+  editor->deleteSelects();
+  EXPECT_EQ(container()->getChildCount(), 0);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // the control's size and the engine.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QSet>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "editor/partsed.h"
 #include "platform/gl/gl_platform.h"
@@ -59,7 +61,8 @@ class TControlTest : public ::testing::Test {
 
   // The picture on the surface once the renderer has finished a frame.
   QImage frame() {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->getRenderer() && !editor->getRenderer()->isBusy(); }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return editor->getRenderer() && !editor->getRenderer()->isBusy(); }, 10000));
     QTest::qWait(50);
     if (auto* gl = qobject_cast<QOpenGLWidget*>(box->surface())) return gl->grabFramebuffer();
     return box->surface()->grab().toImage();
@@ -94,6 +97,19 @@ TEST_F(TControlTest, TheEngineChangeSwapsTheSurfaceAndTheRenderer) {
   EXPECT_TRUE(HasSeveralColours(frame()));
 }
 
+TEST_F(TControlTest, AWheelNotchOnTheSurfaceZoomsOnce) {
+  renderer_creator()->setFactory(GetSoftwareRendererFactory());
+  showEditor();
+  TViewInfo* view = editor->getViewInfo();
+  view->setOrientation(voPlan);
+  view->setZoomScale(1.0);
+  const QPointF at(20, 20);
+  QWheelEvent wheel(at, box->surface()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(box->surface(), &wheel);
+  EXPECT_NEAR(view->getZoomScale(), 1.0 / 1.04, 1e-12);
+}
+
 // An OpenGL engine that cannot draw here.
 class TBrokenGLFactory final : public CRendererFactory {
  public:
@@ -107,7 +123,8 @@ TEST_F(TControlTest, AnOpenGLEngineThatFailsGivesWayToTheSoftwareOne) {
   InstallOpenGLSurfaceFactory(&broken);
   renderer_creator()->setFactory(&broken);
   showEditor();
-  ASSERT_TRUE(QTest::qWaitFor([] { return renderer_creator()->getFactory() == GetSoftwareRendererFactory(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([] { return renderer_creator()->getFactory() == GetSoftwareRendererFactory(); },
+                              10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor->getRenderer() != nullptr; }, 10000));
   EXPECT_EQ(qobject_cast<QOpenGLWidget*>(box->surface()), nullptr);
   EXPECT_TRUE(HasSeveralColours(frame()));

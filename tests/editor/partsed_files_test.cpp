@@ -192,8 +192,8 @@ class TRecordingImages final : public Implements<TSafeInterfacedObject, IImageRe
   std::int32_t multiplier = 1;
   std::int32_t getMultiplier() override { return multiplier; }
   void setMultiplier(std::int32_t value) override { multiplier = value; }
-  TDIBHolder render(TContainer*, TViewInfo* view, const TRenderSettingsRec&, std::int32_t width, std::int32_t height,
-                    bool, std::int32_t, IYield*) override {
+  TDIBHolder render(TContainer*, TViewInfo* view, const TRenderSettingsRec&, std::int32_t width,
+                    std::int32_t height, bool, std::int32_t, IYield*) override {
     angles.emplace_back(view->observer->get_angle_x(), view->observer->get_angle_y());
     TDIBHolder dib = CreateDIB(width, height, 3);
     std::fill(dib->dibData, dib->dibData + dib->dibSize, std::uint8_t(0x80));
@@ -212,7 +212,8 @@ class TMarkerPage final : public Implements<TSafeInterfacedObject, IPrintPageRen
 class TRecordingFactory final : public CRendererFactory {
  public:
   IPtr<IImageRenderer> createExportRenderer() const override { return images; }
-  IPtr<IPrintPageRenderer> createPrinterRenderer(TContainer*, TViewInfo*, const TRenderSettingsRec&) const override {
+  IPtr<IPrintPageRenderer> createPrinterRenderer(TContainer*, TViewInfo*,
+                                                 const TRenderSettingsRec&) const override {
     return IPtr<IPrintPageRenderer>(make<TMarkerPage>("view"));
   }
   IPtr<TRecordingImages> images = make<TRecordingImages>();
@@ -230,7 +231,8 @@ TEST_F(TPicturesTest, ACubeWritesSixFilesWithTheTableAngles) {
   for (const char* face : {"left", "bottom", "back", "right", "top", "front"}) {
     EXPECT_TRUE(fs::exists(file(std::string("room.") + face + ".jpg"))) << face;
   }
-  const std::vector<std::pair<double, double>> expected = {{0, 270}, {90, 0}, {0, 0}, {0, 90}, {-90, 0}, {0, 180}};
+  const std::vector<std::pair<double, double>> expected = {{0, 270}, {90, 0},  {0, 0},
+                                                           {0, 90},  {-90, 0}, {0, 180}};
   ASSERT_EQ(factory.images->angles.size(), 6u);
   for (int i = 0; i < 6; ++i) {
     EXPECT_NEAR(factory.images->angles[i].first, expected[i].first, 1e-9) << i;
@@ -245,7 +247,8 @@ TEST_F(TPicturesTest, PrintingPassesTheViewThenTheInformationPage) {
   TPrintService service;
   service.infoPage = [](TStreamable*) { return IPtr<IPrintPageRenderer>(make<TMarkerPage>("info")); };
   service.run = [&](const std::vector<IPtr<IPrintPageRenderer>>& given, bool preview, IWaitUI*) {
-    for (const IPtr<IPrintPageRenderer>& page : given) pages.push_back(static_cast<TMarkerPage*>(page.get())->name);
+    for (const IPtr<IPrintPageRenderer>& page : given)
+      pages.push_back(static_cast<TMarkerPage*>(page.get())->name);
     previewed = preview;
   };
   SetPrintService(service);

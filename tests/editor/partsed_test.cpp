@@ -1,8 +1,7 @@
 #include "editor/partsed.h"
 
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
@@ -39,7 +38,8 @@ class THeldShift {
     _key = keycode(_display, 0xffe1);  // Shift_L
     _fake(_display, _key, 1, 0);
     _sync(_display, 0);
-    _held = QTest::qWaitFor([] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); });
+    _held =
+        QTest::qWaitFor([] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); });
   }
   ~THeldShift() {
     if (_display) {
@@ -108,8 +108,11 @@ TEST_F(TEditorTest, DimensionsAreOfferedOnlyInParallelViewsThatShowThem) {
     bool shown;
     bool offered;
   };
-  const TCase cases[] = {{voPlan, true, true},       {voN, true, true},   {voCustom, true, false},
-                         {voAxonometry, true, false}, {voPlan, false, false}};
+  const TCase cases[] = {{voPlan, true, true},
+                         {voN, true, true},
+                         {voCustom, true, false},
+                         {voAxonometry, true, false},
+                         {voPlan, false, false}};
   for (const TCase& c : cases) {
     View(*editor).setOrientation(c.orientation);
     editor->getRenderSettings()->setDimensions(c.shown);
