@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/raster/blend_colors.h"
+#include "editor/lights/qt_colors.h"
 
 namespace quorix {
 
@@ -15,11 +16,6 @@ namespace {
 
 float Clamped(float value) {
   return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
-}
-
-QColor ToQColor(TColor color) {
-  const TColor rgb = ColorToRGB(color);
-  return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
 
 QRect Track(const TDrawSliderRec& rec) {
