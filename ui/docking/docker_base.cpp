@@ -54,12 +54,13 @@ TDockerForm::TDockerForm(const QString& name, const QString& caption, bool docka
   IDockingHost* host = GetDockingHost();
   if (!dockable || !host) return;
   setWindowFlags(Qt::Widget);
-  _control = host->createDockingControl();
-  if (!_control) return;
-  _control->hide();
+  QDockWidget* dock = host->createDockingControl();
+  _control = dock;
+  if (!dock) return;
+  dock->hide();
   updateDockingControl();
   try {
-    _control->setWidget(this);
+    dock->setWidget(this);
     show();
   } catch (...) {
     // A form that cannot be parented into its dock stays without a parent.
@@ -69,7 +70,7 @@ TDockerForm::TDockerForm(const QString& name, const QString& caption, bool docka
 
 TDockerForm::~TDockerForm() {
   set_menu_action(nullptr);
-  if (IDockingHost* host = GetDockingHost(); host && _control) host->releaseDockingControl(_control);
+  if (IDockingHost* host = GetDockingHost(); host && control()) host->releaseDockingControl(control());
 }
 
 void TDockerForm::setCaption(const QString& value) {
@@ -95,20 +96,23 @@ void TDockerForm::set_menu_action(QAction* action) {
 }
 
 bool TDockerForm::docker_visible() const {
-  return _control && !_control->isHidden();
+  const QDockWidget* dock = control();
+  return dock && !dock->isHidden();
 }
 
 void TDockerForm::set_docker_visible(bool value) {
-  if (!_control) return;
-  _control->setVisible(value);
-  if (value) _control->raise();
+  QDockWidget* dock = control();
+  if (!dock) return;
+  dock->setVisible(value);
+  if (value) dock->raise();
 }
 
 void TDockerForm::updateDockingControl() {
-  if (!_control) return;
-  _control->setWindowTitle(caption());
-  _control->setObjectName(makeDockingKey());
-  _control->setWindowIcon(_menu_action ? _menu_action->icon() : QIcon());
+  QDockWidget* dock = control();
+  if (!dock) return;
+  dock->setWindowTitle(caption());
+  dock->setObjectName(makeDockingKey());
+  dock->setWindowIcon(_menu_action ? _menu_action->icon() : QIcon());
 }
 
 QString TDockerForm::makeDockingKey() const {
@@ -117,8 +121,9 @@ QString TDockerForm::makeDockingKey() const {
   QString key = QString::fromStdString(GUIDToString(MakeDockingKey(name, text)));
   if (!name.empty() || !text.empty()) {
     // The dock keeps the key it has; a key another dock holds would make the layout find the other.
-    if (_control && _control->objectName() == key) return key;
-    if (IsDockingKeyTaken(_control, key)) key = QString::fromStdString(GUIDToString(CreateGUID()));
+    const QDockWidget* dock = control();
+    if (dock && dock->objectName() == key) return key;
+    if (IsDockingKeyTaken(dock, key)) key = QString::fromStdString(GUIDToString(CreateGUID()));
   }
   return key;
 }

@@ -39,7 +39,8 @@ class TDockerForm : public QWidget {
 
   QAction* menu_action() const { return _menu_action; }
   void set_menu_action(QAction* action);
-  QDockWidget* control() const { return _control; }
+  // None once the dock is going: a dock that deletes its form is no dock by then.
+  QDockWidget* control() const { return qobject_cast<QDockWidget*>(_control.data()); }
   QString caption() const { return windowTitle(); }
   void setCaption(const QString& value);
   bool docker_visible() const;
@@ -54,7 +55,7 @@ class TDockerForm : public QWidget {
  private:
   QPointer<QAction> _menu_action;
   QMetaObject::Connection _executeConnection;
-  QPointer<QDockWidget> _control;
+  QPointer<QWidget> _control;
 };
 
 }  // namespace quorix
