@@ -201,6 +201,11 @@ TLightListFrame::TLightListFrame(QWidget* owner)
   _focusedSelectionBorder = BlendColors(tree, clHighlight, 1, 2);
   _unfocusedSelection = BlendColors(frame, clBtnShadow, 4, 1);
   _unfocusedSelectionBorder = BlendColors(frame, clBtnShadow, 1, 2);
+  // The row colours carry the selection; the view's own highlight (its branch area) follows them.
+  QPalette treePalette = _lightTree->palette();
+  treePalette.setColor(QPalette::Active, QPalette::Highlight, ToQColor(_focusedSelection));
+  treePalette.setColor(QPalette::Inactive, QPalette::Highlight, ToQColor(_unfocusedSelection));
+  _lightTree->setPalette(treePalette);
 
   _slider = CreateSliderDrawer();
 

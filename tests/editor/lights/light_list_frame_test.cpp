@@ -168,6 +168,19 @@ TEST_F(LightListTest, OneOpenPanelAtATimeAndTheFlagsSurviveARebuild) {
   EXPECT_TRUE(list->lightTree()->isExpanded(index(find("lights"))));
 }
 
+TEST_F(LightListTest, ThePanelFlagSurvivesUndoAndRedo) {
+  list->expand_frames(find("sun"), true);
+  editor->saveUndo();
+  lampA->setBox(TBox{5000, 0, 0, 6000, 1000, 180});
+  editor->saveUndo();
+  editor->undo();
+  ASSERT_NE(find("sun"), nullptr);
+  EXPECT_NE(find("sun")->panel, nullptr);
+  editor->redo();
+  EXPECT_NE(find("sun")->panel, nullptr);
+  EXPECT_TRUE(list->lightTree()->isExpanded(index(find("sun"))));
+}
+
 TEST_F(LightListTest, TheSelectedLightPartFocusesItsSpotAndFocusingASpotSelectsItsPartAlone) {
   container()->clearSelects();
   container()->selectEntity(lampB);
