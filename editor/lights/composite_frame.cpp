@@ -1,5 +1,7 @@
 #include "editor/lights/composite_frame.h"
 
+#include <QPainter>
+
 #include "core/base/events.h"
 
 namespace quorix {
@@ -13,9 +15,6 @@ IInterface* FrameSource(QWidget* frame) {
 }  // namespace
 
 TCompositeFrame::TCompositeFrame(QWidget* owner) : QWidget(owner) {
-  // The panel paints its own background, so the row colour the light list gives it shows, and
-  // its palette reaches every control inside.
-  setAutoFillBackground(true);
   setFocusPolicy(Qt::NoFocus);
   setFixedHeight(0);
 }
@@ -51,6 +50,13 @@ void TCompositeFrame::saveTo(IInterface* light) {
   for (QWidget* frame : _frames) {
     if (auto* lightFrame = dynamic_cast<ILightFrame*>(frame)) lightFrame->saveTo(light);
   }
+}
+
+// The panel paints its own background, also where an item view hosts it, so the row colour the
+// light list gives it shows; its palette reaches every control inside.
+void TCompositeFrame::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().window());
 }
 
 void TCompositeFrame::resizeEvent(QResizeEvent* event) {

@@ -27,6 +27,7 @@ class TCompositeFrame final : public QWidget,
   void saveTo(IInterface* light) override;
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

@@ -148,18 +148,39 @@ void TLightItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   if (!item) return;
   if (item->isPanelRow) {
     painter->fillRect(option.rect, ToQColor(_frame.rowColor(item->parent, true)));
+    // The open panel's frame: in the selection's border colour while its row is selected.
+    const bool selected =
+        _frame.lightTree()->selectionModel()->isSelected(_frame.model()->indexOf(item->parent));
+    painter->setPen(ToQColor(selected ? _frame.selectionBorderColor() : clBtnFace));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
     return;
   }
   painter->fillRect(option.rect, ToQColor(_frame.rowColor(item, false)));
   if (index.column() == 1) {
     if (AsLight(item)) _frame.drawSlider(painter, item, option.rect);
-    return;
+  } else {
+    // The row colour carries the selection; the style's highlight would hide it.
+    QStyleOptionViewItem cell = option;
+    cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    cell.rect.setHeight(TLightListFrame::DefaultNodeHeight);
+    QStyledItemDelegate::paint(painter, cell, index);
   }
-  // The row colour carries the selection; the style's highlight would hide it.
-  QStyleOptionViewItem cell = option;
-  cell.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-  cell.rect.setHeight(TLightListFrame::DefaultNodeHeight);
-  QStyledItemDelegate::paint(painter, cell, index);
+  if (option.state & QStyle::State_Selected) {
+    // A one-pixel frame round the selected row, drawn cell by cell.
+    const QRect row = option.rect.adjusted(0, 0, -1, -1);
+    painter->setPen(ToQColor(_frame.selectionBorderColor()));
+    painter->drawLine(row.topLeft(), row.topRight());
+    painter->drawLine(row.bottomLeft(), row.bottomRight());
+    painter->drawLine(index.column() == 0 ? row.topLeft() : row.topRight(),
+                      index.column() == 0 ? row.bottomLeft() : row.bottomRight());
+  }
+}
+
+// A panel fills its row inside the frame drawn round it, below the level of its light's row.
+void TLightItemDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                              const QModelIndex&) const {
+  editor->setGeometry(option.rect.adjusted(1, 1, -1, -1));
 }
 
 QSize TLightItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -688,6 +709,10 @@ TColor TLightListFrame::rowColor(const TLightNode* node, bool forPanel) const {
   if (forPanel)
     return node == _lastFocused ? BlendColors(tree, selection, 1, 2) : BlendColors(colour, selection, 3, 1);
   return node == _lastFocused ? selection : BlendColors(colour, selection, 2, 1);
+}
+
+TColor TLightListFrame::selectionBorderColor() const {
+  return treeFocused() ? _focusedSelectionBorder : _unfocusedSelectionBorder;
 }
 
 TDrawSliderRec TLightListFrame::sliderRec(const TLightNode* node, const QRect& cell) const {

@@ -78,6 +78,8 @@ class TLightItemDelegate final : public QStyledItemDelegate {
   explicit TLightItemDelegate(TLightListFrame& frame) : _frame(frame) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const override;
 
  private:
   TLightListFrame& _frame;
@@ -122,6 +124,7 @@ class TLightListFrame final
   std::uint8_t rowAlpha(const TLightNode* node) const;
   TColor rowColor(const TLightNode* node, bool forPanel) const;
   TColor textColor(const TLightNode* node) const;
+  TColor selectionBorderColor() const;
   TDrawSliderRec sliderRec(const TLightNode* node, const QRect& cell) const;
   QRect sliderRect(const QModelIndex& index) const;
   void drawSlider(QPainter* painter, const TLightNode* node, const QRect& cell) const;

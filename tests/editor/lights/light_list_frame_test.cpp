@@ -8,6 +8,7 @@
 
 #include "core/base/events.h"
 #include "editor/editor_fixture.h"
+#include "editor/lights/qt_colors.h"
 #include "support/grab_for_review.h"
 #include "support/light_frame_doubles.h"
 
@@ -104,6 +105,12 @@ TEST_F(LightListTest, ShowsTheProjectsLightsWithCoronasOnlyBesideLightParts) {
   EXPECT_FALSE(list->model()->data(index(find("sun")), Qt::FontRole).value<QFont>().bold());
   list->expand_frames(find("sun"), true);
   focus(find("sun"));
+  // The panel shows its row's colour.
+  const TLightNode* sun = find("sun");
+  const QImage shot = list->grab().toImage();
+  const QRect panel =
+      sun->panel->geometry().translated(list->lightTree()->viewport()->mapTo(list.get(), QPoint()));
+  EXPECT_EQ(QColor(shot.pixel(panel.right() - 4, panel.center().y())), ToQColor(list->rowColor(sun, true)));
   std::cout << testing::GrabForReview(*list, "light_list_frame") << "\n";
 
   container()->clearSelects();
