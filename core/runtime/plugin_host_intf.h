@@ -9,8 +9,6 @@
 
 namespace quorix {
 
-struct IApplication;
-
 // The tabs of the library window, which plug-ins see; the settings keep them as one-byte ordinals.
 enum class TLibraryTabKind : std::uint8_t {
   ltFurniture,
@@ -31,20 +29,6 @@ struct IPluginHost : virtual IInterface {
   virtual void removeAll() = 0;
   // A new iterator over the registered plug-ins in order of registration.
   virtual IPtr<IIterator<IInterface>> getPlugins() = 0;
-};
-
-// The newer plug-in protocol: answering INPlugin makes an object a plug-in; the two partners are
-// called with the host's application object after adding and before removing it.
-struct INPlugin : virtual IInterface {
-  static constexpr TGUID iid = "{E03BA4FB-5D1D-4894-A30C-91FFECF74F2F}"_guid;
-};
-struct INPlugin_initialize : virtual IInterface {
-  static constexpr TGUID iid = "{372AF292-2F5B-4243-BBD0-1BCF4D048003}"_guid;
-  virtual HRESULT initialize(IApplication* application) = 0;
-};
-struct INPlugin_finalize : virtual IInterface {
-  static constexpr TGUID iid = "{71259F7B-755A-47A0-8555-D5D4EEF666C9}"_guid;
-  virtual HRESULT finalize(IApplication* application) = 0;
 };
 
 namespace detail {

@@ -11,15 +11,13 @@ HRESULT CPlugin::getDocker(IPtr<IDocker>& docker) {
   return S_OK;
 }
 
-HRESULT CPlugin::finalize(IApplication*) {
+void CPlugin::finalize(IApplication*) {
   delete _form;
   _form = nullptr;
-  return S_OK;
 }
 
-HRESULT CPlugin::initialize(IApplication* application) {
+void CPlugin::initialize(IApplication* application) {
   _form = new TLightsForm(application);
-  return S_OK;
 }
 
 IPtr<IInterface> create_lights_plugin() {

@@ -7,7 +7,7 @@
 
 #include "core/base/interfaced_objects.h"
 #include "core/runtime/papi_docker.h"
-#include "core/runtime/plugin_host_intf.h"
+#include "core/runtime/papi_host.h"
 #include "editor/lights/lights_form.h"
 
 namespace quorix {
@@ -23,8 +23,8 @@ class CPlugin final : public Implements<TSafeInterfacedObject, ILightsDockerHook
 
   // The window's docker; the window must be alive.
   HRESULT getDocker(IPtr<IDocker>& docker) override;
-  HRESULT finalize(IApplication* application) override;
-  HRESULT initialize(IApplication* application) override;
+  void finalize(IApplication* application) override;
+  void initialize(IApplication* application) override;
 
   TLightsForm* form() const { return _form; }
 

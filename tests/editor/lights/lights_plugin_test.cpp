@@ -81,7 +81,7 @@ TEST(LightsPlugin, AnswersItsProtocolAndFinalisingFirstDoesNothing) {
     EXPECT_TRUE(Supports(plugin.get(), iid));
   }
   const IPtr<TTestApplication> application = make<TTestApplication>();
-  EXPECT_EQ(query<INPlugin_finalize>(plugin.get())->finalize(application.get()), S_OK);
+  EXPECT_NO_THROW(query<INPlugin_finalize>(plugin.get())->finalize(application.get()));
 }
 
 using LightsPluginWindow = editor_test::TEditorTest;
@@ -89,7 +89,7 @@ using LightsPluginWindow = editor_test::TEditorTest;
 TEST_F(LightsPluginWindow, OpensTheWindowInItsDockerOverTheEditorAndFreesItWhenFinalised) {
   const IPtr<IInterface> plugin = create_lights_plugin();
   const IPtr<TTestApplication> application = make<TTestApplication>();
-  ASSERT_EQ(query<INPlugin_initialize>(plugin.get())->initialize(application.get()), S_OK);
+  query<INPlugin_initialize>(plugin.get())->initialize(application.get());
   ASSERT_NE(application->last, nullptr);
   TToolDocker& docker = application->last->form;
   IPtr<IDocker> given;
@@ -108,7 +108,7 @@ TEST_F(LightsPluginWindow, OpensTheWindowInItsDockerOverTheEditorAndFreesItWhenF
   EXPECT_EQ(form->LightListFrame->model()->rowCount(), 2) << "effects and lights";
   std::cout << testing::GrabForReview(docker, "lights_form") << "\n";
 
-  EXPECT_EQ(query<INPlugin_finalize>(plugin.get())->finalize(application.get()), S_OK);
+  EXPECT_NO_THROW(query<INPlugin_finalize>(plugin.get())->finalize(application.get()));
   EXPECT_EQ(docker.panel()->client(), nullptr);
 }
 
