@@ -142,6 +142,8 @@ QVariant TLightTreeModel::headerData(int section, Qt::Orientation orientation, i
 
 // ---- Delegate -----------------------------------------------------------------------------------
 
+TLightItemDelegate::TLightItemDelegate(TLightListFrame& frame) : QStyledItemDelegate(&frame), _frame(frame) {}
+
 void TLightItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
   const TLightNode* item = TLightTreeModel::node(index);

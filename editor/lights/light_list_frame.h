@@ -75,7 +75,7 @@ class TLightTreeModel final : public QAbstractItemModel {
 // Draws the sliders of column 1 and measures the rows (a panel row is as high as its panel).
 class TLightItemDelegate final : public QStyledItemDelegate {
  public:
-  explicit TLightItemDelegate(TLightListFrame& frame) : _frame(frame) {}
+  explicit TLightItemDelegate(TLightListFrame& frame);
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
