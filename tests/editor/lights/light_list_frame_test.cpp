@@ -263,6 +263,26 @@ TEST_F(LightListTest, ARightButtonStrokeSetsEverySiblingItCrosses) {
   }
 }
 
+TEST_F(LightListTest, ADoubleClickOutsideTheSliderTogglesTheRowButNotOnItsCheckBox) {
+  QWidget* viewport = list->lightTree()->viewport();
+  const QRect caption = list->lightTree()->visualRect(index(find("sun")));
+  const QPoint onText(caption.right() - 10, caption.top() + TLightListFrame::DefaultNodeHeight / 2);
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, onText);
+  EXPECT_NE(find("sun")->panel, nullptr);
+  EXPECT_EQ(find("sun")->light->getFlags() & LightFlagOpen, LightFlagOpen);
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, onText);
+  EXPECT_EQ(find("sun")->light->getFlags() & LightFlagOpen, 0u);
+
+  EXPECT_FALSE(modified()) << "opening and closing are no edits";
+
+  // A click there switches the light off, so the point is on its check box.
+  const QPoint onCheck(caption.left() + 8, caption.top() + TLightListFrame::DefaultNodeHeight / 2);
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, onCheck);
+  ASSERT_FALSE(query<ILight>(find("sun")->light.get())->getUse());
+  QTest::mouseDClick(viewport, Qt::LeftButton, {}, onCheck);
+  EXPECT_EQ(find("sun")->light->getFlags() & LightFlagOpen, 0u);
+}
+
 TEST_F(LightListTest, TabOpensThePanelAndPutsTheFocusIntoIt) {
   list->activateWindow();
   focus(find("sun"));
