@@ -1,0 +1,3 @@
+# The lights panel is Qt Widgets.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+target_link_libraries(${target} PUBLIC Qt6::Widgets)

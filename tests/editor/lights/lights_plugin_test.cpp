@@ -1,0 +1,116 @@
+#include "editor/lights/lights_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <iostream>
+
+#include "editor/editor_fixture.h"
+#include "support/grab_for_review.h"
+#include "ui/docking/tool_dockers.h"
+#include "ui/docking/window_handles.h"
+
+namespace quorix {
+namespace {
+
+// The docker list and docker a plug-in window sees, over a real tool docker.
+class TTestDocker final : public Implements<TSafeInterfacedObject, IDocker> {
+ public:
+  TToolDocker form;
+  HRESULT getCaption(std::u16string& caption) override {
+    caption = form.caption().toStdU16String();
+    return S_OK;
+  }
+  HRESULT getVisible(std::int16_t& visible) override {
+    visible = form.docker_visible() ? -1 : 0;
+    return S_OK;
+  }
+  HRESULT getClientHandle(TWindowHandle& window) override {
+    window = form.client_handle();
+    return S_OK;
+  }
+  HRESULT getSiteHandle(TWindowHandle& window) override {
+    window = form.site_handle();
+    return S_OK;
+  }
+  HRESULT setCaption(const std::u16string& caption) override {
+    form.setCaption(QString::fromStdU16String(caption));
+    return S_OK;
+  }
+  HRESULT setVisible(std::int16_t visible) override {
+    form.set_docker_visible(visible != 0);
+    return S_OK;
+  }
+  HRESULT setClientHandle(TWindowHandle window) override {
+    form.set_client_handle(window);
+    return S_OK;
+  }
+};
+
+class TTestApplication final
+    : public Implements<TSafeInterfacedObject, IApplication, IUserInterface, IDockerList> {
+ public:
+  IPtr<TTestDocker> last;
+  HRESULT getProject(IPtr<IInterface>& project) override {
+    project = nullptr;
+    return S_OK;
+  }
+  HRESULT getUserInterface(IPtr<IUserInterface>& ui) override {
+    ui = this;
+    return S_OK;
+  }
+  HRESULT getDockers(IPtr<IDockerList>& dockers) override {
+    dockers = this;
+    return S_OK;
+  }
+  HRESULT add(IPtr<IDocker>& docker) override {
+    last = make<TTestDocker>();
+    docker = last;
+    return S_OK;
+  }
+  HRESULT find(const std::u16string&, IPtr<IDocker>& docker) override {
+    docker = nullptr;
+    return S_OK;
+  }
+};
+
+TEST(LightsPlugin, AnswersItsProtocolAndFinalisingFirstDoesNothing) {
+  const IPtr<IInterface> plugin = create_lights_plugin();
+  for (const TGUID& iid : {ILightsDockerHook::iid, IDockerHook::iid, INPlugin_finalize::iid,
+                           INPlugin_initialize::iid, INPlugin::iid}) {
+    EXPECT_TRUE(Supports(plugin.get(), iid));
+  }
+  const IPtr<TTestApplication> application = make<TTestApplication>();
+  EXPECT_NO_THROW(query<INPlugin_finalize>(plugin.get())->finalize(application.get()));
+}
+
+using LightsPluginWindow = editor_test::TEditorTest;
+
+TEST_F(LightsPluginWindow, OpensTheWindowInItsDockerOverTheEditorAndFreesItWhenFinalised) {
+  const IPtr<IInterface> plugin = create_lights_plugin();
+  const IPtr<TTestApplication> application = make<TTestApplication>();
+  query<INPlugin_initialize>(plugin.get())->initialize(application.get());
+  ASSERT_NE(application->last, nullptr);
+  TToolDocker& docker = application->last->form;
+  IPtr<IDocker> given;
+  ASSERT_EQ(query<IDockerHook>(plugin.get())->getDocker(given), S_OK);
+  EXPECT_EQ(given.get(), static_cast<IDocker*>(application->last.get()));
+  EXPECT_EQ(docker.caption(), QString::fromUtf8(TLightsForm::Caption));
+  auto* form = dynamic_cast<TLightsForm*>(docker.panel()->client());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->LightListFrame->parentWidget(), form);
+  EXPECT_EQ(form->LightListFrame->editor(), editor.get()) << "taken from the main window";
+
+  docker.resize(360, 480);
+  docker.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&docker));
+  editor->update(true, true);
+  EXPECT_EQ(form->LightListFrame->model()->rowCount(), 2) << "effects and lights";
+  std::cout << testing::GrabForReview(docker, "lights_form") << "\n";
+
+  EXPECT_NO_THROW(query<INPlugin_finalize>(plugin.get())->finalize(application.get()));
+  EXPECT_EQ(docker.panel()->client(), nullptr);
+}
+
+}  // namespace
+}  // namespace quorix
