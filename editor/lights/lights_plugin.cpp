@@ -1,5 +1,7 @@
 #include "editor/lights/lights_plugin.h"
 
+#include "plugins/host/plugin_host.h"
+
 namespace quorix {
 
 CPlugin::~CPlugin() {
@@ -22,6 +24,10 @@ void CPlugin::initialize(IApplication* application) {
 
 IPtr<IInterface> create_lights_plugin() {
   return IPtr<IInterface>(static_cast<INPlugin*>(make<CPlugin>()));
+}
+
+void RegisterLightsPlugin() {
+  BuiltinPluginFactory(TBuiltinPlugin::lights) = create_lights_plugin;
 }
 
 }  // namespace quorix

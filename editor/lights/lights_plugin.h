@@ -34,5 +34,7 @@ class CPlugin final : public Implements<TSafeInterfacedObject, ILightsDockerHook
 };
 
 IPtr<IInterface> create_lights_plugin();
+// Fills the lights plug-in's slot of the built-in plug-ins.
+void RegisterLightsPlugin();
 
 }  // namespace quorix

@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   const quorix::testing::TTestSettingsRoots settings;
+  // Focus tests need a display of their own: other test processes share the virtual one.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // The real control's tests draw with OpenGL too.
   quorix::PrepareOpenGL();
   QApplication app(argc, argv);
