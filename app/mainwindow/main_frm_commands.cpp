@@ -21,6 +21,7 @@
 #include "core/base/exception_log.h"
 #include "core/config/format_settings.h"
 #include "core/config/paths.h"
+#include "library/window/thread_form.h"
 #include "scene/parts/parts_flat.h"
 #include "scene/shapes/shape_io.h"
 #include "scene/shapes/shapes.h"
@@ -253,6 +254,7 @@ void TMainForm::FormCreate() {
   Step("create", 19);
   Step("create", 20);
   // The library, structure and price windows come with the docked windows.
+  GetThreadForm()->set_menu_action(action("ToolsLibrary"));
   Step("create", 21);
   Step("create", 22);
   ConnectEvents(_scrollBox->eventSource(), static_cast<IWindowHandleEvents*>(this), kScrollBoxLink);
