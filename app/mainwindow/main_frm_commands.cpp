@@ -254,7 +254,10 @@ void TMainForm::FormCreate() {
   Step("create", 19);
   Step("create", 20);
   // The library, structure and price windows come with the docked windows.
-  GetThreadForm()->set_menu_action(action("ToolsLibrary"));
+  // The library stands open in the designed layout; a stored layout may hide it again.
+  TThreadForm* library = GetThreadForm();
+  library->set_menu_action(action("ToolsLibrary"));
+  library->set_docker_visible(true);
   Step("create", 21);
   Step("create", 22);
   ConnectEvents(_scrollBox->eventSource(), static_cast<IWindowHandleEvents*>(this), kScrollBoxLink);
