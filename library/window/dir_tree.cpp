@@ -177,6 +177,9 @@ void TDirectoryTreeView::nodeExpanding(QTreeWidgetItem* node) {
 void TDirectoryTreeView::selectPath(const std::string& directory) {
   QTreeWidgetItem* node = topLevelItem(0);
   if (!node) return;
+  // The root is on every way: its folders always show.
+  node->setExpanded(true);
+  nodeExpanding(node);
   std::size_t start = 0;
   while (start < directory.size()) {
     std::size_t end = directory.find_first_of("/\\", start);

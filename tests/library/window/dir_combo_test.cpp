@@ -66,16 +66,17 @@ TEST_F(DirComboTest, ListingWithAndWithoutQuickLoad) {
   // Byte order: upper case before lower case.
   EXPECT_EQ(root->child(0)->text(0).toStdString(), "A");
   EXPECT_EQ(root->child(1)->text(0).toStdString(), "b");
+  // The root shows open, and without quick load its children's sub-folders are listed with it.
   QTreeWidgetItem* a = root->child(0);
-  EXPECT_EQ(a->childCount(), 0);
-  root->setExpanded(true);
-  // Opening the root lists its children's sub-folders as well.
-  EXPECT_EQ(a->childCount(), 2);
-  EXPECT_EQ(a->child(1)->childCount(), 0);
+  ASSERT_EQ(a->childCount(), 2);
+  QTreeWidgetItem* y = a->child(1);
+  EXPECT_EQ(y->childCount(), 0);
+  // Opening a folder lists its grand-children, so that their expand buttons are right.
+  a->setExpanded(true);
+  EXPECT_EQ(y->childCount(), 1);
 
   TDirectoryTreeView quick;
   quick.setRoot(one);
-  quick.topLevelItem(0)->setExpanded(true);
   EXPECT_EQ(quick.topLevelItem(0)->child(0)->childCount(), 0);
   EXPECT_EQ(quick.topLevelItem(0)->child(0)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
 }
