@@ -344,6 +344,38 @@ TEST_F(ThreadFormTest, PluginsAreConsultedFirst) {
   installed.host->removeAll();
 }
 
+TEST_F(ThreadFormTest, ThePopupOffersWhatFitsTheSelection) {
+  waitListed();
+  TPopupMenu* popup = form->ListViewPopup();
+  popup->OnPopup();
+  TLibraryListFrame* list = form->listFrame();
+  const QList<QAction*> sorts = form->ViewSortItem()->actions();
+  ASSERT_EQ(sorts.size(), list->getColumnCount());
+  for (int column = 0; column < sorts.size(); ++column) {
+    EXPECT_EQ(sorts[column]->isChecked(), column == list->getSortColumn()) << column;
+  }
+  EXPECT_TRUE(form->action("ViewSortItem")->isVisible());
+  EXPECT_FALSE(form->action("PropertiesItem")->isVisible());
+  for (const char* hidden : {"NewFolderItem", "DeleteItem", "RenameItem", "UpdateItem", "CloneItem"}) {
+    EXPECT_FALSE(form->action(hidden)->isVisible()) << hidden;
+  }
+  ASSERT_TRUE(select("Стулья"));
+  popup->OnPopup();
+  EXPECT_FALSE(form->action("ViewSortItem")->isVisible());
+  EXPECT_FALSE(form->action("RefreshItem")->isVisible());
+  form->setDirTab(K::ltMaterials);
+  popup->OnPopup();
+  EXPECT_TRUE(form->action("PropertiesItem")->isVisible());
+  // The view kind follows its radio group; icon sizes only for icons and tiles.
+  form->action("ViewKindDetails")->trigger();
+  EXPECT_EQ(form->getViewKind(), TLibraryViewKind::vkReport);
+  EXPECT_FALSE(form->action("IconSize48")->isVisible());
+  form->action("ViewKindTiles")->trigger();
+  EXPECT_TRUE(form->action("IconSize48")->isVisible());
+  form->action("IconSize80")->trigger();
+  EXPECT_EQ(form->getIconSize(), TLibraryIconSize::is_80);
+}
+
 class ThreadFormFilesTest : public ThreadFormTest {
  protected:
   void SetUp() override {
