@@ -23,6 +23,7 @@
 #include "core/base/exception_log.h"
 #include "core/config/format_settings.h"
 #include "core/config/paths.h"
+#include "library/window/thread_form.h"
 #include "scene/parts/parts_flat.h"
 #include "scene/shapes/shape_io.h"
 #include "scene/shapes/shapes.h"
@@ -256,6 +257,10 @@ void TMainForm::FormCreate() {
   Step("create", 19);
   Step("create", 20);
   // The library, structure and price windows come with the docked windows.
+  // The library stands open in the designed layout; a stored layout may hide it again.
+  TThreadForm* library = GetThreadForm();
+  library->set_menu_action(action("ToolsLibrary"));
+  library->set_docker_visible(true);
   Step("create", 21);
   Step("create", 22);
   ConnectEvents(_scrollBox->eventSource(), static_cast<IWindowHandleEvents*>(this), kScrollBoxLink);

@@ -21,6 +21,7 @@
 #include "editor/partsed.h"
 #include "editor/partsed_states.h"
 #include "library/model/libitems.h"
+#include "library/window/thread_form.h"
 #include "platform/program_files.h"
 #include "prices/model/price_data.h"
 #include "prices/model/prices.h"
@@ -109,14 +110,14 @@ const TSettingRow kSettings[] = {
     {"general", "library.defaultexporttab", kRead, &S.general.libraryDefaultExportTab},
     {"general", "developersmode", kRead, TBoundByArea{}},
     {"general", "splashscreen", kRead, &S.general.splashScreen},
-    {"general", "library.iconsize", kSaved, &S.general.libraryIconSize},
-    {"general", "library.viewstyle", kSaved, &S.general.libraryViewStyle},
-    {"general", "library.browser", kSaved, &S.general.libraryBrowser},
-    {"general", "library.quickload", kRead, &S.general.libraryQuickLoad},
-    {"general", "library.browser.enabled", kRead, &S.general.libraryBrowserEnabled},
-    {"general", "library.browser.height", kRead, &S.general.libraryBrowserHeight},
+    {"general", "library.iconsize", kSaved, &LibraryIconSize},
+    {"general", "library.viewstyle", kSaved, &LibraryViewStyle},
+    {"general", "library.browser", kSaved, &LibraryBrowser},
+    {"general", "library.quickload", kRead, &LibraryQuickLoad},
+    {"general", "library.browser.enabled", kRead, &LibraryBrowserEnabled},
+    {"general", "library.browser.height", kRead, &LibraryBrowserHeight},
     {"general", "library.showroot", kRead, &S.general.libraryShowRoot},
-    {"general", "library.autorefresh", kRead, &S.general.libraryAutoRefresh},
+    {"general", "library.autorefresh", kRead, &LibraryAutoRefresh},
     {"general", "library.selectionborder", kRead, &S.general.librarySelectionBorder},
     {"general", "lastpricelist", kSaved, &S.general.lastPriceList},
     {"general", "startup", kSaved, &S.general.startup},
@@ -373,8 +374,8 @@ void BindPageSetupSettings(TPageSetupRec& record, const std::string& section, IC
 void BindLibraryTabSettings(IConfiguration* configuration) {
   for (int n = 0; n < LibraryTabCount; ++n) {
     const std::string prefix = "library.tab [" + std::to_string(n) + "]";
-    Bind(configuration, S.general.libraryTabOrder[n], "general", prefix + ".order");
-    Bind(configuration, S.general.libraryTabNames[n], "general", prefix + ".name");
+    Bind(configuration, LibraryTabOrder[n], "general", prefix + ".order");
+    Bind(configuration, LibraryTabNames[n], "general", prefix + ".name");
   }
 }
 

@@ -28,14 +28,7 @@ struct TProgramSettings {
     std::int32_t libraryMode = 3;
     TLibraryTabKind libraryDefaultExportTab = TLibraryTabKind::ltVaria;
     bool splashScreen = true;
-    std::int32_t libraryIconSize = 48;
-    std::int32_t libraryViewStyle = 0;
-    bool libraryBrowser = true;
-    bool libraryQuickLoad = true;
-    bool libraryBrowserEnabled = true;
-    std::int32_t libraryBrowserHeight = 30;
     bool libraryShowRoot = false;
-    bool libraryAutoRefresh = true;
     bool librarySelectionBorder = true;
     std::string lastPriceList;
     // 0 the welcome window, 1 a new project, 2 a new project from a template, 3 the open dialog,
@@ -44,11 +37,6 @@ struct TProgramSettings {
     std::string lastProject;
     bool useShapeTemplates = true;
     std::string helpCommandLine;
-    // Position -> tab kind, and the tab captions by kind (empty: the built-in caption).
-    std::array<TLibraryTabKind, LibraryTabCount> libraryTabOrder = {
-        TLibraryTabKind::ltFurniture, TLibraryTabKind::ltElements,  TLibraryTabKind::ltMaterials,
-        TLibraryTabKind::ltVaria,     TLibraryTabKind::ltTemplates, TLibraryTabKind::ltProjects};
-    std::array<std::string, LibraryTabCount> libraryTabNames;
   } general;
   struct {
     std::int32_t dimensionArrowKind = 0;

@@ -10,6 +10,8 @@
 #include "core/base/exceptions.h"
 #include "core/base/interfaces.h"
 
+class QWidget;
+
 namespace quorix {
 
 // A failure status answered by a plug-in.
@@ -130,6 +132,34 @@ struct ICommandHook : virtual IInterface {
 struct ICommandHook2 : virtual ICommandHook {
   static constexpr TGUID iid = "{A376C57A-13BF-4E9D-B4DC-9571475B56F9}"_guid;
   virtual HRESULT getEnabled(bool& enabled) = 0;
+};
+
+// A plug-in of the library window. item is the library item's automation object (nil for none),
+// folder the shown folder's; both live only for the call.
+struct ILibraryPlugin : virtual IPlugin {
+  static constexpr TGUID iid = "{72BDE8FC-8773-4FEA-8ED2-1CE3B137891D}"_guid;
+  // True while an entry with the index exists; caption "-" is a separator.
+  virtual bool getMenuItem(IInterface* item, IInterface* folder, std::int32_t index, std::string& caption,
+                           bool& checked) = 0;
+  virtual void executeMenuItem(IInterface* item, IInterface* folder, std::int32_t index) = 0;
+  // True: the plug-in opened the item itself.
+  virtual bool activateItem(IInterface* item, IInterface* folder) = 0;
+  // True: the plug-in handles the drag; the library starts none of its own.
+  virtual bool beginDrag(IInterface* item, IInterface* folder) = 0;
+  virtual void selectItem(IInterface* item, IInterface* folder) = 0;
+};
+
+// Supplies the drag object of a drag out of the library's list control; leaving it nil keeps the
+// library's own. A supplied object is a drag object made with new, which the library then owns.
+struct IDragDropHook : virtual IInterface {
+  static constexpr TGUID iid = "{C300914B-DF22-4817-8FED-B9CF3A9F2D62}"_guid;
+  virtual void dragDrop(IInterface* item, IInterface* folder, QWidget* control, IInterface*& dragObject) = 0;
+};
+
+// Decides whether the library lists an item and under which caption.
+struct ILibraryFilterHook : virtual IInterface {
+  static constexpr TGUID iid = "{223C648F-5B56-4E77-85D2-4343335E69BF}"_guid;
+  virtual void filter(IInterface* item, IInterface* folder, std::string& caption, bool& show) = 0;
 };
 
 // The built-in plug-ins the main window finds by their own identifiers.
