@@ -23,7 +23,9 @@
 #include "core/base/exception_log.h"
 #include "core/config/format_settings.h"
 #include "core/config/paths.h"
+#include "editor/windows/structure_form.h"
 #include "library/window/thread_form.h"
+#include "prices/windows/prices_frm.h"
 #include "scene/parts/parts_flat.h"
 #include "scene/shapes/shape_io.h"
 #include "scene/shapes/shapes.h"
@@ -261,6 +263,8 @@ void TMainForm::FormCreate() {
   TThreadForm* library = GetThreadForm();
   library->set_menu_action(action("ToolsLibrary"));
   library->set_docker_visible(true);
+  GetStructureForm()->set_menu_action(action("ToolsStructure"));
+  GetPricesForm()->set_menu_action(action("ToolsPrices"));
   Step("create", 21);
   Step("create", 22);
   ConnectEvents(_scrollBox->eventSource(), static_cast<IWindowHandleEvents*>(this), kScrollBoxLink);
@@ -343,6 +347,7 @@ void TMainForm::setEditor(std::unique_ptr<IMainFormEditor> editor) {
     DisconnectEvents(_editor->projectEvents(), static_cast<IViewChangeEvents*>(this));
     DisconnectEvents(_editor->cameras(), static_cast<ICameraEvents*>(this));
     _docking->viewsFrame()->set_cameras(nullptr);
+    GetStructureForm()->setEditor(nullptr);
     DisconnectEvents(_editor->editorEvents(), static_cast<IFileNameEvents*>(this));
     _renderSettings = nullptr;
     _editor.reset();
@@ -352,6 +357,7 @@ void TMainForm::setEditor(std::unique_ptr<IMainFormEditor> editor) {
   ConnectEvents(_editor->editorEvents(), static_cast<IFileNameEvents*>(this), "Editor -> MainForm");
   ConnectEvents(_editor->cameras(), static_cast<ICameraEvents*>(this), "Cameras -> MainForm");
   _docking->viewsFrame()->set_cameras(_editor->cameras());
+  GetStructureForm()->setEditor(_editor->partsEditor());
   ConnectEvents(_editor->projectEvents(), static_cast<IViewChangeEvents*>(this), "Container -> MainForm");
   _renderSettings = _editor->renderSettings();
 }

@@ -16,8 +16,10 @@
 #include "app/mainwindow/mru.h"
 #include "app/startup/program_settings.h"
 #include "core/config/config_impl.h"
+#include "editor/windows/structure_form.h"
 #include "platform/program_files.h"
 #include "platform/registry_folders.h"
+#include "prices/windows/prices_frm.h"
 #include "support/grab_for_review.h"
 #include "support/temp_folder.h"
 #include "support/test_plugin_host.h"
@@ -120,8 +122,8 @@ class MainFormDockingTest : public ::testing::Test {
     SetMainFormStepProbe([this](const char* phase, int step) {
       if (std::string_view(phase) != "create" || step != 21) return;
       library = new TDockerForm("LibraryForm", "Библиотека", true);
-      structure = new TDockerForm("StructureForm", "Структура проекта", true);
-      prices = new TDockerForm("PricesForm", "Прайс-лист", true);
+      structure = GetStructureForm();
+      prices = GetPricesForm();
       if (withRibbon) {
         ribbon = new TToolbarRibbon;
         ribbon->setObjectName("PluginStrip");
