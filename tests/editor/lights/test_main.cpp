@@ -1,72 +1,10 @@
-// The lights panel's tests run in a widget application (the Fusion style, so pixels are known) with
-// the micro-thread pump, the software engine and the classes of project files registered.
-#include <gtest/gtest.h>
+// The lights panel's tests, in the Fusion style so that pixels are known.
+#include <QtGlobal>
 
-#include <QApplication>
-
-#include "core/config/format_settings.h"
-#include "core/runtime/fibers.h"
-#include "core/runtime/qt/micro_threads_pump.h"
-#include "core/stream/versions.h"
-#include "core/view/view3d.h"
-#include "platform/gl/gl_platform.h"
-#include "platform/gl/pixel_format.h"
-#include "prices/model/price_inf.h"
-#include "prices/model/proj_inf.h"
-#include "render/data/renderer_intf.h"
-#include "render/software/software_renderers.h"
-#include "scene/cameras/figures_views.h"
-#include "scene/dimensions/pimp_structure_dimensions.h"
-#include "scene/entities/figures.h"
-#include "scene/entities/property_list.h"
-#include "scene/meshes/parts_meshed.h"
-#include "scene/meshes/pimp_structure_mesh.h"
-#include "scene/meshes/pimp_structure_mesh_borg.h"
-#include "scene/parts/parts_flat.h"
-#include "scene/parts/room_info_impl.h"
-#include "scene/shapes/shapes.h"
-#include "support/lsan_suppressions.h"
-#include "support/settings_roots.h"
-
-#if defined(QUORIX_ASAN)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "support/editor_test_main.h"
 
 int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  const quorix::testing::TTestSettingsRoots settings;
   // Focus tests need a display of their own: other test processes share the virtual one.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The real control's tests draw with OpenGL too.
-  quorix::PrepareOpenGL();
-  QApplication app(argc, argv);
-  QApplication::setStyle("Fusion");
-  quorix::MainFiber();
-  const quorix::CMicroThreadsPump pump;
-  using namespace quorix;
-  CreateDefaultFormatSettings();
-  RegisterVersionClasses();
-  RegisterViewClasses();
-  RegisterPropertySetFactory();
-  RegisterDimensionFactories();
-  RegisterShapeClasses();
-  RegisterFlatShapeClass();
-  RegisterMeshDataFactory();
-  RegisterMeshFactories();
-  RegisterMeshedShapeClass();
-  RegisterRoomClass();
-  RegisterProjectInfoClasses();
-  RegisterPriceInfoClasses();
-  RegisterViewFactory();
-  RegisterGroupClass();
-  renderer_creator()->setFactory(GetSoftwareRendererFactory());
-  const int result = RUN_ALL_TESTS();
-  renderer_creator()->setFactory(nullptr);
-  ReleaseDefaultFormatSettings();
-  quorix::FinalizeOpenGL();
-#if defined(QUORIX_ASAN)
-  __lsan_do_leak_check();
-#endif
-  return result;
+  return quorix::testing::RunEditorTests(argc, argv, "Fusion");
 }
