@@ -32,10 +32,15 @@ struct INProgressiveMeshList : virtual IIterable<IProgressiveMesh> {
 // handle only, before that nothing (the list keeps its default handle).
 class CProgressiveMeshList
     : public Implements<CInterfaceList<IProgressiveMesh>, IStreamable, INProgressiveMeshList> {
+  using Base = CInterfaceList<IProgressiveMesh>;
+
  public:
   // With one handle on the default mesh.
   CProgressiveMeshList();
 
+  // The list's own add and insert of a given handle stay callable beside the plug-ins' ones.
+  using Base::add;
+  using Base::insert;
   std::int32_t add(IPtr<IProgressiveMesh>& mesh) override;
   std::int32_t insert(std::int32_t index, IPtr<IProgressiveMesh>& mesh) override;
   void deleteAt(std::int32_t index) override;
@@ -50,8 +55,6 @@ class CProgressiveMeshList
   void write(IClassWriter& writer) override;
 
  private:
-  using Base = CInterfaceList<IProgressiveMesh>;
-
   void keepOne();
 };
 
