@@ -144,7 +144,6 @@ double THemisphereFrame::radius() const {
 void THemisphereFrame::set_data(TPoint value) {
   TBinaryLock::TGuard guard(_lock);
   if (!guard) return;
-  _data = value;
   spin_azimuth->setValue(value.X);
   trackbar_azimuth->setValue(value.X);
   spin_elevation->setValue(value.Y);

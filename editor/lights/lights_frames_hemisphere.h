@@ -73,7 +73,6 @@ class THemisphereFrame final : public QWidget {
   double radius() const;
 
   float2 _mouse;
-  TPoint _data;
   TBinaryLock _lock;
   QObject* _changee = nullptr;
   TNotifyEvent _on_change;

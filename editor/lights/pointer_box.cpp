@@ -13,19 +13,24 @@ TPointerScrollbox::TPointerScrollbox(QWidget* parent, int width, int height) : T
   setPicture({std::move(image), TGraphicKind::gkBitmap});
 }
 
+// The box takes the pointer events it hands on, so that a press makes it the drag's grabber and
+// nothing reaches the window below (the light list's rows).
 void TPointerScrollbox::mousePressEvent(QMouseEvent* event) {
-  TPersistantScrollbox::mousePressEvent(event);
-  if (onMouseDown) RunGuarded([&] { onMouseDown(event); });
+  if (!onMouseDown) return TPersistantScrollbox::mousePressEvent(event);
+  event->accept();
+  RunGuarded([&] { onMouseDown(event); });
 }
 
 void TPointerScrollbox::mouseMoveEvent(QMouseEvent* event) {
-  TPersistantScrollbox::mouseMoveEvent(event);
-  if (onMouseMove) RunGuarded([&] { onMouseMove(event); });
+  if (!onMouseMove) return TPersistantScrollbox::mouseMoveEvent(event);
+  event->accept();
+  RunGuarded([&] { onMouseMove(event); });
 }
 
 void TPointerScrollbox::mouseReleaseEvent(QMouseEvent* event) {
-  TPersistantScrollbox::mouseReleaseEvent(event);
-  if (onMouseUp) RunGuarded([&] { onMouseUp(event); });
+  if (!onMouseUp) return TPersistantScrollbox::mouseReleaseEvent(event);
+  event->accept();
+  RunGuarded([&] { onMouseUp(event); });
 }
 
 void TPointerScrollbox::keyPressEvent(QKeyEvent* event) {

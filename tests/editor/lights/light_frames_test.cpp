@@ -113,6 +113,16 @@ TEST_F(LightFramesInTheListTest, TheSunsPanelHoldsTheSunFrameOverTheColourFrame)
   EXPECT_EQ(sun->getAzimuth(), 250);
   EXPECT_TRUE(container()->getUndoBuffer()->getModified());
   std::cout << testing::GrabForReview(*list, "light_frames_sun") << "\n";
+
+  // A drag on the disc, as the window system delivers it: the disc keeps the pointer to the end.
+  QWidget* disc = sunFrame->frame_hemisphere->scrollbox_hemisphere->viewport();
+  QTest::mousePress(disc, Qt::LeftButton, Qt::NoModifier, QPoint(50, 30));
+  EXPECT_EQ(sun->getAzimuth(), 0);
+  QTest::mouseMove(disc, QPoint(90, 50));
+  QTest::mouseRelease(disc, Qt::LeftButton, Qt::NoModifier, QPoint(90, 50));
+  EXPECT_EQ(sun->getAzimuth(), 90);
+  EXPECT_EQ(sun->getElevation(), 13);
+  EXPECT_EQ(find(*list, SunLightName)->panel, node->panel);
 }
 
 TEST_F(LightFramesInTheListTest, ASpotsColourChangeReTintsItsPreviewAtOnce) {
