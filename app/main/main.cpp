@@ -23,6 +23,7 @@
 #include "core/config/paths.h"
 #include "editor/forms/editor_form_settings.h"
 #include "editor/forms/texture_substitute_impl.h"
+#include "editor/lights/lights_interfaces.h"
 #include "editor/lights/lights_plugin.h"
 #include "platform/gl/pixel_format.h"
 #include "platform/qt/window_messages.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
                         .get());
     };
     StartupSlots().releasePluginHost = [] { SetPluginHost(nullptr); };
+    RegisterLightFrames();
     RegisterLightsPlugin();
     SetBuiltinPluginsSlot([](IPluginHost* host) {
       if (const IPtr<IQuor_PluginHost> quorHost = query<IQuor_PluginHost>(host)) quorHost->registerBuiltins();
