@@ -156,7 +156,6 @@ void RunUnitInitialisations() {
   RegisterDimensionActions();
   InstallSelectionMoves();
   InstallEditorStates();
-  // The light frames register with the editor's areas.
   // Both cursor sets, so that switching hands takes effect at the next cursor change.
   LoadEditorCursors(7100);
   LoadEditorCursors(8100);
