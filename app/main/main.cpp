@@ -24,6 +24,7 @@
 #include "editor/forms/editor_form_settings.h"
 #include "editor/forms/texture_substitute_impl.h"
 #include "editor/lights/lights_plugin.h"
+#include "library/dialogs/lib_open_form.h"
 #include "platform/gl/pixel_format.h"
 #include "platform/qt/window_messages.h"
 #include "plugins/host/plugin_host.h"
@@ -85,6 +86,8 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
     if (editor) GetReportForm()->fillWithEditor(editor);
   };
   windows.showReports = [] { GetReportForm()->exec(); };
+  windows.libraryDialog = ShowLibraryDialog;
+  windows.materialDialog = ShowMaterialDialog;
   SetMainFormWindows(std::move(windows));
   CreateMainForm(gMainForm);
   platform::SetMainFormPoster(
@@ -148,6 +151,7 @@ int main(int argc, char** argv) {
     };
     StartupSlots().releasePluginHost = [] { SetPluginHost(nullptr); };
     RegisterLightsPlugin();
+    RegisterLibraryDialogs();
     SetBuiltinPluginsSlot([](IPluginHost* host) {
       if (const IPtr<IQuor_PluginHost> quorHost = query<IQuor_PluginHost>(host)) quorHost->registerBuiltins();
     });
