@@ -25,6 +25,7 @@
 #include "editor/forms/texture_substitute_impl.h"
 #include "editor/lights/lights_plugin.h"
 #include "library/dialogs/lib_open_form.h"
+#include "library/finder/finder_plugin.h"
 #include "platform/gl/pixel_format.h"
 #include "platform/qt/window_messages.h"
 #include "plugins/host/plugin_host.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
                         .get());
     };
     StartupSlots().releasePluginHost = [] { SetPluginHost(nullptr); };
+    RegisterFinderPlugin();
     RegisterLightsPlugin();
     RegisterLibraryDialogs();
     SetBuiltinPluginsSlot([](IPluginHost* host) {
