@@ -64,15 +64,42 @@ TFileInfo SplitFileInfo(const std::string& relativeName) {
   return info;
 }
 
-bool FinderMatches(const std::string& name, const std::string& foldedPattern) {
-  return AnsiFoldCase(name).starts_with(foldedPattern);
+bool FinderMatches(std::string_view name, const std::string& foldedPattern) {
+  // Simple case folding maps code point to code point: the name's first as many code points as
+  // the pattern has are all that need folding.
+  std::size_t points = 0;
+  for (const char byte : foldedPattern) points += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  std::size_t end = 0;
+  while (end < name.size() && points > 0) {
+    ++end;
+    while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) ++end;
+    --points;
+  }
+  if (points > 0) return false;
+  return AnsiFoldCase(name.substr(0, end)) == foldedPattern;
 }
 
-bool FinderTabAccepts(TLibraryTabKind kind, const std::string& fileName) {
-  if (kind == K::ltMaterials) return HasObjectTypeExtension(TObjectType::otMaterial, fileName);
-  const std::string_view extension = IsElementKind(kind) ? ".meb" : ".sto";
-  if (fileName.size() <= extension.size()) return false;
-  return AnsiFoldCase(std::string_view(fileName).substr(fileName.size() - extension.size())) == extension;
+bool FinderTabAccepts(TLibraryTabKind kind, std::string_view fileName) {
+  // The extensions are ASCII: comparing them needs no folding of the name.
+  const auto endsWith = [fileName](std::string_view extension) {
+    if (fileName.size() <= extension.size()) return false;
+    const std::string_view tail = fileName.substr(fileName.size() - extension.size());
+    for (std::size_t n = 0; n < tail.size(); ++n) {
+      const char letter = tail[n] >= 'a' && tail[n] <= 'z' ? static_cast<char>(tail[n] - 'a' + 'A') : tail[n];
+      if (letter != extension[n]) return false;
+    }
+    return true;
+  };
+  if (IsElementKind(kind)) return endsWith(".MEB");
+  if (kind != K::ltMaterials) return endsWith(".STO");
+  std::string_view extensions = ObjectTypeExtensions(TObjectType::otMaterial);
+  while (!extensions.empty()) {
+    const std::size_t end = extensions.find(';');
+    if (endsWith(extensions.substr(0, end))) return true;
+    if (end == std::string_view::npos) break;
+    extensions.remove_prefix(end + 1);
+  }
+  return false;
 }
 
 std::string FinderGroupHeader(TLibraryTabKind kind, std::int32_t hits) {
@@ -253,13 +280,18 @@ void TFinderForm::searchTab(TLibraryTabKind kind, QTreeWidgetItem* group, const 
   for (fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error),
        end;
        !error && entry != end; entry.increment(error)) {
-    std::error_code statusError;
-    if (!fs::is_regular_file(entry->symlink_status(statusError)) || statusError) continue;
-    const std::string path = entry->path().string();
+    // The types come with the listing: no file is looked at on its own.
+    std::error_code typeError;
+    if (entry->is_symlink(typeError) || !entry->is_regular_file(typeError) || typeError) continue;
+    const std::string& path = entry->path().native();
     if (!FinderTabAccepts(kind, path)) continue;
     const bool switched = yield->yield(nullptr);
-    const TFileInfo info = SplitFileInfo(path.substr(folder.size()));
-    if (!FinderMatches(info.fiName, foldedPattern)) continue;
+    const std::string_view relative = std::string_view(path).substr(folder.size());
+    std::string_view name = relative.substr(relative.find_last_of('/') + 1);
+    if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0)
+      name = name.substr(0, dot);
+    if (!FinderMatches(name, foldedPattern)) continue;
+    const TFileInfo info = SplitFileInfo(std::string(relative));
     addEntry(group, info);
     ++hits;
     if (switched || hits == 1 || hits % kHeaderEveryHits == 0)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/base/interfaced_objects.h"
 #include "core/runtime/micro_threads.h"
@@ -34,9 +35,9 @@ struct TFileInfo {
 TFileInfo SplitFileInfo(const std::string& relativeName);
 
 // Whether the name (without folder and extension) begins with the pattern, in any letter case.
-bool FinderMatches(const std::string& name, const std::string& foldedPattern);
+bool FinderMatches(std::string_view name, const std::string& foldedPattern);
 // Whether the file name has an extension the tab lists.
-bool FinderTabAccepts(TLibraryTabKind kind, const std::string& fileName);
+bool FinderTabAccepts(TLibraryTabKind kind, std::string_view fileName);
 
 // The header of a group: the tab's caption, with the hits once there are any.
 std::string FinderGroupHeader(TLibraryTabKind kind, std::int32_t hits);
