@@ -25,6 +25,7 @@
 #include "editor/forms/texture_substitute_impl.h"
 #include "editor/lights/lights_plugin.h"
 #include "library/dialogs/lib_open_form.h"
+#include "library/dialogs/library_window_commands.h"
 #include "library/finder/finder_plugin.h"
 #include "platform/gl/pixel_format.h"
 #include "platform/qt/window_messages.h"
@@ -91,6 +92,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   windows.materialDialog = ShowMaterialDialog;
   SetMainFormWindows(std::move(windows));
   CreateMainForm(gMainForm);
+  ConnectLibraryWindowCommands(*GetThreadForm());
   platform::SetMainFormPoster(
       [](platform::TWindowMessage message, std::intptr_t wParam, std::intptr_t lParam) {
         QCoreApplication::postEvent(gMainForm, new platform::TWindowMessageEvent(message, wParam, lParam));
