@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
                         .get());
     };
     StartupSlots().releasePluginHost = [] { SetPluginHost(nullptr); };
-    RegisterFinderPlugin();
     RegisterLightsPlugin();
+    RegisterFinderPlugin();
     RegisterLibraryDialogs();
     SetBuiltinPluginsSlot([](IPluginHost* host) {
       if (const IPtr<IQuor_PluginHost> quorHost = query<IQuor_PluginHost>(host)) quorHost->registerBuiltins();
