@@ -25,6 +25,9 @@
 #include "editor/forms/texture_substitute_impl.h"
 #include "editor/lights/lights_interfaces.h"
 #include "editor/lights/lights_plugin.h"
+#include "library/dialogs/lib_open_form.h"
+#include "library/dialogs/library_window_commands.h"
+#include "library/finder/finder_plugin.h"
 #include "platform/gl/pixel_format.h"
 #include "platform/qt/window_messages.h"
 #include "plugins/host/plugin_host.h"
@@ -86,8 +89,11 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
     if (editor) GetReportForm()->fillWithEditor(editor);
   };
   windows.showReports = [] { GetReportForm()->exec(); };
+  windows.libraryDialog = ShowLibraryDialog;
+  windows.materialDialog = ShowMaterialDialog;
   SetMainFormWindows(std::move(windows));
   CreateMainForm(gMainForm);
+  ConnectLibraryWindowCommands(*GetThreadForm());
   platform::SetMainFormPoster(
       [](platform::TWindowMessage message, std::intptr_t wParam, std::intptr_t lParam) {
         QCoreApplication::postEvent(gMainForm, new platform::TWindowMessageEvent(message, wParam, lParam));
@@ -150,6 +156,8 @@ int main(int argc, char** argv) {
     StartupSlots().releasePluginHost = [] { SetPluginHost(nullptr); };
     RegisterLightFrames();
     RegisterLightsPlugin();
+    RegisterFinderPlugin();
+    RegisterLibraryDialogs();
     SetBuiltinPluginsSlot([](IPluginHost* host) {
       if (const IPtr<IQuor_PluginHost> quorHost = query<IQuor_PluginHost>(host)) quorHost->registerBuiltins();
     });
