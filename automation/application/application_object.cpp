@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <cstdio>
 #include <exception>
 
 #include "app/host/main_form_intf.h"
@@ -42,7 +43,10 @@ HRESULT StatusOf(F&& work) {
 }
 
 void Check(HRESULT status) {
-  if (status < 0) throw EAutomationError(status, "");
+  if (status >= 0) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "Операция не выполнена, код %08X", static_cast<std::uint32_t>(status));
+  throw EAutomationError(status, text);
 }
 
 IMainForm& MainForm() {
@@ -421,10 +425,8 @@ bool CPluginList::getInterface(const TGUID& iid, void** obj) {
 }
 
 const TDispatchTable& CPluginList::dispatchTable() const {
-  static const TDispatchTable table = TDispatchTable()
-                                          .property("Count", &CPluginList::getCount)
-                                          .method("item", &CPluginList::infoAt)
-                                          .method("getItem", &CPluginList::getItem);
+  static const TDispatchTable table =
+      TDispatchTable().property("Count", &CPluginList::getCount).method("item", &CPluginList::infoAt);
   return table;
 }
 

@@ -14,6 +14,7 @@
 #include "core/config/format_settings.h"
 #include "core/runtime/papi_host.h"
 #include "editor/partsed.h"
+#include "support/log_capture.h"
 #include "support/test_plugin_host.h"
 #include "ui/forms/clr_sbox.h"
 
@@ -25,6 +26,7 @@ class TRecordingMainForm final : public Implements<TSafeUncountedObject, IMainFo
  public:
   std::vector<std::string> log;
   bool failCommands = false;
+  bool failEnabling = false;
   TPartsEditor* editor = nullptr;
 
   void note(const std::string& what) {
@@ -65,6 +67,7 @@ class TRecordingMainForm final : public Implements<TSafeUncountedObject, IMainFo
   bool getEnabled() override { return enabled; }
   void setEnabled(bool value) override {
     note(value ? "enable" : "disable");
+    if (value && failEnabling) throw Exception("the window stays disabled");
     enabled = value;
   }
   QWidget* getHandle() override { return nullptr; }
@@ -154,6 +157,20 @@ TEST_F(ApplicationObjectTest, AClientLiftsItsModeAroundEveryCommandAFailingOneTo
   EXPECT_EQ(CQuor_Application::ClientCount(), 0);
   EXPECT_TRUE(form.enabled);
   EXPECT_EQ(editor->getRenderSettings()->getQuality(), rqTextures);
+}
+
+TEST_F(ApplicationObjectTest, AClientThatCannotRestoreTheWindowLogsItAndStillLeaves) {
+  const testing::TLogCapture log;
+  // One never initialised has nothing to leave.
+  IPtr<CQuor_Application>(make<CQuor_Application>(false)) = nullptr;
+  EXPECT_TRUE(form.log.empty());
+  form.failEnabling = true;
+  {
+    const IPtr<CQuor_Application> client = make<CQuor_Application>(false);
+    client->Initialize();
+  }
+  EXPECT_EQ(CQuor_Application::ClientCount(), 0);
+  EXPECT_NE(log.text().find("the window stays disabled"), std::string::npos);
 }
 
 TEST_F(ApplicationObjectTest, ASecondClientWaitsForTheFirstToGo) {
