@@ -102,7 +102,7 @@ class CGenerator : public Implements<CGenerator<void>, IIterator<T>> {
 template <Interface T>
 class CPlugins : public Implements<TSafeInterfacedObject, IIterator<T>> {
  public:
-  CPlugins(IPtr<IPluginSequence> sequence, const TGUID& iid) : _sequence(std::move(sequence)), _guid(iid) {}
+  CPlugins(IPluginSequence* sequence, const TGUID& iid) : _sequence(sequence), _guid(iid) {}
   CPlugins(IPtr<IIterator<IInterface>> plugins, const TGUID& iid)
       : _plugins(std::move(plugins)), _guid(iid) {}
 
@@ -115,7 +115,8 @@ class CPlugins : public Implements<TSafeInterfacedObject, IIterator<T>> {
 
   // The first registered plug-in that answers iid, or nullptr.
   static IPtr<T> getPlugin(const TGUID& iid = T::iid) {
-    if (const IPtr<IPluginSequence> sequence = detail::pluginSequence) {
+    // No plug-in code but QueryInterface runs meanwhile, so the host's list stays as it is.
+    if (IPluginSequence* sequence = detail::pluginSequence.get()) {
       std::int32_t count = 0;
       const IPtr<IInterface>* items = sequence->peekPlugins(count);
       for (std::int32_t index = 0; index < count; ++index) {
@@ -138,7 +139,9 @@ class CPlugins : public Implements<TSafeInterfacedObject, IIterator<T>> {
   bool moveNext() override {
     _current = nullptr;
     if (_sequence) {
-      // The list is asked once per step: between steps the caller runs plug-in code.
+      // The list is asked once per step: between steps the caller runs plug-in code. The host is
+      // alive while it is the installed one; a walk over a host that was replaced ends.
+      if (_sequence != detail::pluginSequence.get()) return false;
       std::int32_t count = 0;
       const IPtr<IInterface>* items = _sequence->peekPlugins(count);
       while (++_index < count) {
@@ -161,8 +164,9 @@ class CPlugins : public Implements<TSafeInterfacedObject, IIterator<T>> {
     return face;
   }
 
-  // One of the two: the host's sequence read in place, or its iterator.
-  IPtr<IPluginSequence> _sequence;
+  // One of the two: the installed host's sequence read in place (not counted, so that a walk
+  // left standing keeps no host alive), or a host's iterator.
+  IPluginSequence* _sequence = nullptr;
   std::int32_t _index = -1;
   IPtr<IIterator<IInterface>> _plugins;
   TGUID _guid;

@@ -272,6 +272,11 @@ TEST_F(PluginHostTest, LookupsWalkTheLiveList) {
   EXPECT_FALSE(walk->moveNext());
   EXPECT_FALSE(walk->moveNext());
   EXPECT_EQ(CPlugins<IPlugin>::getPlugin().get(), static_cast<IPlugin*>(first.get()));
+  // A walk whose host is no longer installed ends.
+  const IPtr<IIterator<IPlugin>> orphan = CPlugins<IPlugin>::plugins();
+  SetPluginHost(nullptr);
+  EXPECT_FALSE(orphan->moveNext());
+  SetPluginHost(host.get());
   host->shutdown();
   EXPECT_FALSE(CPlugins<IPlugin>::getPlugin());
 }
