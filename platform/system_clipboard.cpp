@@ -4,6 +4,15 @@
 
 namespace quorix::platform {
 
+namespace {
+
+std::shared_ptr<ISystemClipboard>& ProcessClipboard() {
+  static std::shared_ptr<ISystemClipboard> clipboard;
+  return clipboard;
+}
+
+}  // namespace
+
 bool ISystemClipboard::hasFormat(std::string_view format) {
   const std::vector<std::string> held = formats();
   return std::find(held.begin(), held.end(), format) != held.end();
@@ -29,6 +38,14 @@ void TMemoryClipboard::setBytes(std::string_view format, std::vector<std::uint8_
 
 void TMemoryClipboard::addBytes(std::string_view format, std::vector<std::uint8_t> bytes) {
   _formats.insert_or_assign(std::string(format), std::move(bytes));
+}
+
+void SetSystemClipboard(std::shared_ptr<ISystemClipboard> clipboard) {
+  ProcessClipboard() = std::move(clipboard);
+}
+
+std::shared_ptr<ISystemClipboard> GetSystemClipboard() {
+  return ProcessClipboard();
 }
 
 }  // namespace quorix::platform

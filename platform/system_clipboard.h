@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,5 +41,10 @@ class TMemoryClipboard final : public ISystemClipboard {
  private:
   std::map<std::string, std::vector<std::uint8_t>, std::less<>> _formats;
 };
+
+// The clipboard of the process for the windows that reach it directly: start-up gives the window
+// system's, tests one in memory. None until one is given.
+void SetSystemClipboard(std::shared_ptr<ISystemClipboard> clipboard);
+std::shared_ptr<ISystemClipboard> GetSystemClipboard();
 
 }  // namespace quorix::platform

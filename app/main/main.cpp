@@ -25,6 +25,7 @@
 #include "core/config/paths.h"
 #include "editor/forms/editor_form_settings.h"
 #include "editor/forms/texture_substitute_impl.h"
+#include "editor/lights/lights_interfaces.h"
 #include "editor/lights/lights_plugin.h"
 #include "library/window/thread_form.h"
 #include "platform/gl/pixel_format.h"
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
       SetApplication(nullptr);
     };
     BindApplicationObject();
+    RegisterLightFrames();
     RegisterLightsPlugin();
     SetBuiltinPluginsSlot([](IPluginHost* host) {
       if (const IPtr<IQuor_PluginHost> quorHost = query<IQuor_PluginHost>(host)) quorHost->registerBuiltins();

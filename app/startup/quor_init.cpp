@@ -247,8 +247,9 @@ void StartupInitialize(const TCommandLine& commandLine) {
                    }});
   gRecentFilesHooks.read = [](const std::string& path) { return expand_path_variables(path); };
   gRecentFilesHooks.write = [](const std::string& path) { return collapse_path_variables(path); };
-  EntityClipboard =
-      CreateClipboard(ProgramSettings.edit.undoPath, std::make_shared<platform::TQtClipboard>());
+  const auto systemClipboard = std::make_shared<platform::TQtClipboard>();
+  platform::SetSystemClipboard(systemClipboard);
+  EntityClipboard = CreateClipboard(ProgramSettings.edit.undoPath, systemClipboard);
   RegisterStreamFactories();
   LoadPriceCategories(GetPartCategories(), ".ESE");
   LoadPriceCategories(GetMaterialCategories(), ".MSE");
@@ -270,6 +271,7 @@ bool StartupFinalize() {
   UnregisterStreamFactories();
   gRecentFilesHooks = {};
   EntityClipboard = nullptr;
+  platform::SetSystemClipboard(nullptr);
   SetTextureSubstituteHandler(nullptr);
   SetPrintService({});
   SetPrintPreviewService(nullptr);

@@ -5,7 +5,11 @@
 #include "core/base/events.h"
 #include "core/base/exceptions.h"
 #include "core/base/guid.h"
+#include "editor/lights/colored_light_frame.h"
 #include "editor/lights/composite_frame.h"
+#include "editor/lights/reflection_effect_frame.h"
+#include "editor/lights/spotlight_frame.h"
+#include "editor/lights/sunlight_frame.h"
 
 namespace quorix {
 
@@ -17,6 +21,13 @@ void TLightFrameRegistry::register_factory(TLightFrameFactoryClass factory) {
 std::vector<TLightFrameFactoryClass>& TLightFrameRegistry::get_factories() {
   static std::vector<TLightFrameFactoryClass> factories;
   return factories;
+}
+
+void RegisterLightFrames() {
+  TSunlightFrameFactory::register_class();
+  TSpotLightFrameFactory::register_class();
+  TColoredLightFrameFactory::register_class();
+  TReflectionEffectFrameFactory::register_class();
 }
 
 TCompositeFrame* create_light_frames(ILightProxy* light) {

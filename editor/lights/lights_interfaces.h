@@ -53,6 +53,10 @@ class TLightFrameRegistry {
   static std::vector<TLightFrameFactoryClass>& get_factories();
 };
 
+// Registers the system's factories in their order: the sun, the spot, the colour and the
+// reflections frame. Start-up calls it once, before the main window exists.
+void RegisterLightFrames();
+
 // The panel of one frame per factory that handles the light, owned by the caller; none when no
 // factory handles it. The caller loads it.
 TCompositeFrame* create_light_frames(ILightProxy* light);
