@@ -19,6 +19,8 @@
 #include "app/startup/quor_init.h"
 #include "app/startup/quor_tools.h"
 #include "app/startup/unattended.h"
+#include "automation/application/application_object.h"
+#include "automation/application/quor_settings.h"
 #include "core/base/exception_log.h"
 #include "core/config/paths.h"
 #include "editor/forms/editor_form_settings.h"
@@ -28,6 +30,7 @@
 #include "library/dialogs/lib_open_form.h"
 #include "library/dialogs/library_window_commands.h"
 #include "library/finder/finder_plugin.h"
+#include "library/window/thread_form.h"
 #include "platform/gl/pixel_format.h"
 #include "platform/qt/window_messages.h"
 #include "plugins/host/plugin_host.h"
@@ -125,6 +128,27 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   return result;
 }
 
+// What the main window and the library window reach of the application object.
+void BindApplicationObject() {
+  TMainFormAutomation automation;
+  automation.projectWrapperOf = [](TPartsEditor* editor) {
+    const auto& maker = ApplicationMakers().project;
+    return maker ? maker(editor) : nullptr;
+  };
+  automation.applicationProject = [] {
+    IPtr<IInterface> project;
+    if (IApplication* application = GetApplication()) application->getProject(project);
+    return project;
+  };
+  automation.applicationSettings = [] {
+    IPtr<ISettings> settings;
+    if (IApplication* application = GetApplication()) application->getSettings(settings);
+    return IPtr<IInterface>(settings);
+  };
+  SetMainFormAutomation(std::move(automation));
+  SetLibrarySubPathSlot([](int index) { return &LibraryPathOverrides.at(static_cast<std::size_t>(index)); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,13 +171,18 @@ int main(int argc, char** argv) {
     RunUnitInitialisations();
     StartupSlots().createTextureSubstitute = [] { return IPtr<IInterface>(MakeTextureSubstitute(true)); };
     StartupSlots().createPluginHost = [] {
+      SetApplication(create_application_object().get());
       // Modules load from the program's own plug-ins folder only: the folder setting may point anywhere.
       SetPluginHost(create_plugin_host([] { return EditorFormSettings.developersMode; },
                                        program_folder() + "plugins/",
                                        [](const std::string& text) { ShowMessageBox(text, MB_ICONWARNING); })
                         .get());
     };
-    StartupSlots().releasePluginHost = [] { SetPluginHost(nullptr); };
+    StartupSlots().releasePluginHost = [] {
+      SetPluginHost(nullptr);
+      SetApplication(nullptr);
+    };
+    BindApplicationObject();
     RegisterLightFrames();
     RegisterLightsPlugin();
     RegisterFinderPlugin();

@@ -102,17 +102,28 @@ class CGenerator : public Implements<CGenerator<void>, IIterator<T>> {
 template <Interface T>
 class CPlugins : public Implements<TSafeInterfacedObject, IIterator<T>> {
  public:
+  CPlugins(IPluginSequence* sequence, const TGUID& iid) : _sequence(sequence), _guid(iid) {}
   CPlugins(IPtr<IIterator<IInterface>> plugins, const TGUID& iid)
       : _plugins(std::move(plugins)), _guid(iid) {}
 
   // Walks the host's list as the caller advances; nothing while there is no host.
   static IPtr<IIterator<T>> plugins(const TGUID& iid = T::iid) {
+    if (IPluginSequence* sequence = detail::pluginSequence.get()) return make<CPlugins>(sequence, iid);
     if (const IPtr<IPluginHost> host = GetPluginHost()) return make<CPlugins>(host->getPlugins(), iid);
     return make<CArrayIterator<T>>(nullptr);
   }
 
   // The first registered plug-in that answers iid, or nullptr.
   static IPtr<T> getPlugin(const TGUID& iid = T::iid) {
+    // No plug-in code but QueryInterface runs meanwhile, so the host's list stays as it is.
+    if (IPluginSequence* sequence = detail::pluginSequence.get()) {
+      std::int32_t count = 0;
+      const IPtr<IInterface>* items = sequence->peekPlugins(count);
+      for (std::int32_t index = 0; index < count; ++index) {
+        if (IPtr<T> face = answer(items[index].get(), iid)) return face;
+      }
+      return nullptr;
+    }
     const IPtr<IPluginHost> host = GetPluginHost();
     if (!host) return nullptr;
     for (const IPtr<IInterface>& plugin : host->getPlugins()) {
@@ -127,6 +138,18 @@ class CPlugins : public Implements<TSafeInterfacedObject, IIterator<T>> {
   // fiber per walk would cost more than the walk.
   bool moveNext() override {
     _current = nullptr;
+    if (_sequence) {
+      // The list is asked once per step: between steps the caller runs plug-in code. The host is
+      // alive while it is the installed one; a walk over a host that was replaced ends.
+      if (_sequence != detail::pluginSequence.get()) return false;
+      std::int32_t count = 0;
+      const IPtr<IInterface>* items = _sequence->peekPlugins(count);
+      while (++_index < count) {
+        if ((_current = answer(items[_index].get(), _guid))) return true;
+      }
+      _index = count;
+      return false;
+    }
     while (_plugins->moveNext()) {
       if ((_current = answer(_plugins->getCurrent().get(), _guid))) return true;
     }
@@ -141,6 +164,10 @@ class CPlugins : public Implements<TSafeInterfacedObject, IIterator<T>> {
     return face;
   }
 
+  // One of the two: the installed host's sequence read in place (not counted, so that a walk
+  // left standing keeps no host alive), or a host's iterator.
+  IPluginSequence* _sequence = nullptr;
+  std::int32_t _index = -1;
   IPtr<IIterator<IInterface>> _plugins;
   TGUID _guid;
   IPtr<T> _current;

@@ -38,14 +38,6 @@ struct IUserInterface : virtual IInterface {
   virtual HRESULT getDockers(IPtr<IDockerList>& dockers) = 0;
 };
 
-// What the docked windows need of the application object every plug-in receives.
-struct IApplication : virtual IInterface {
-  static constexpr TGUID iid = "{CB4AF0E4-71A9-47D4-8277-3FF69114C57F}"_guid;
-  // The current project's automation object; none without a project.
-  virtual HRESULT getProject(IPtr<IInterface>& project) = 0;
-  virtual HRESULT getUserInterface(IPtr<IUserInterface>& ui) = 0;
-};
-
 // A plug-in with a tool window: the main window finds the window's docker through it.
 struct IDockerHook : virtual IInterface {
   static constexpr TGUID iid = "{40F7E156-F3BD-450B-B6A5-CB16FC734AD9}"_guid;
@@ -56,6 +48,8 @@ struct IDockerHook : virtual IInterface {
 inline constexpr TGUID DimensionLayersPluginId = "{BA36D1FA-2DB4-4C7A-B6AC-43A375C6B607}"_guid;
 inline constexpr TGUID FinderPluginId = "{AF6FEAF1-59B6-40CA-96EE-36AC0F0654DD}"_guid;
 inline constexpr TGUID LightsPluginId = "{1E82F8B3-0607-4B05-9E9C-98048E8E4824}"_guid;
+
+struct IApplication;
 
 // Attaches a plug-in module to the host's application. Inside the program the module is the host,
 // so both do nothing; they are the one place a module of its own would take the host's services.

@@ -5,7 +5,7 @@
 
 #include "core/base/interfaces.h"
 #include "core/base/list.h"
-#include "core/runtime/papi_docker.h"
+#include "core/runtime/papi_application.h"
 #include "core/runtime/papi_plugins.h"
 #include "core/runtime/plugin_host_intf.h"
 
@@ -80,7 +80,7 @@ inline void SetApplication(IApplication* application) {
 // The module links its own copies of what it uses and reaches the program only through the
 // interfaces it is given; it exports its entry alone (a version script), so that closing it unloads
 // it. Bump the first factor with any change of the plug-in interfaces.
-#define QUORIX_PLUGIN_ABI (1 * 100000 + __GXX_ABI_VERSION)
+#define QUORIX_PLUGIN_ABI (2 * 100000 + __GXX_ABI_VERSION)
 
 namespace quorix {
 

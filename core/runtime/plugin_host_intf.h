@@ -31,15 +31,27 @@ struct IPluginHost : virtual IInterface {
   virtual IPtr<IIterator<IInterface>> getPlugins() = 0;
 };
 
+// The registered plug-ins read in place, for the lookups that walk them on every hook call: no
+// iterator and no counted reference per item.
+struct IPluginSequence : virtual IInterface {
+  static constexpr TGUID iid = "{AEDBF0FD-E8E3-460D-B659-CBBD11F00EF1}"_guid;
+  // The plug-ins in order of registration, count of them, in place: valid until the host's list
+  // next changes, so a walk asks again after running any plug-in code.
+  virtual const IPtr<IInterface>* peekPlugins(std::int32_t& count) = 0;
+};
+
 namespace detail {
 inline IPtr<IPluginHost> pluginHost;
-}
+// The host's sequence when it offers one.
+inline IPtr<IPluginSequence> pluginSequence;
+}  // namespace detail
 
 // The host, or nullptr before start-up has made it and after shutdown has released it.
 inline IPtr<IPluginHost> GetPluginHost() {
   return detail::pluginHost;
 }
 inline void SetPluginHost(IPluginHost* host) {
+  detail::pluginSequence = query<IPluginSequence>(host);
   detail::pluginHost = host;
 }
 

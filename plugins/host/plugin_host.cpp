@@ -79,8 +79,14 @@ IPtr<IIterator<IInterface>> CPluginHost::getPlugins() {
   return _plugins->getEnumerator();
 }
 
+const IPtr<IInterface>* CPluginHost::peekPlugins(std::int32_t& count) {
+  count = _plugins->CList::getCount();
+  return _plugins->data();
+}
+
 bool CPluginHost::getInterface(const TGUID& iid, void** obj) {
-  return AnswerFace<IPluginHost>(this, iid, obj) || TSafeInterfacedObject::getInterface(iid, obj);
+  return AnswerFace<IPluginHost>(this, iid, obj) || AnswerFace<IPluginSequence>(this, iid, obj) ||
+         TSafeInterfacedObject::getInterface(iid, obj);
 }
 
 bool CPluginHost::accept(IInterface*) {

@@ -14,7 +14,7 @@
 
 namespace quorix {
 
-class CPluginHost : public TSafeInterfacedObject, public virtual IPluginHost {
+class CPluginHost : public TSafeInterfacedObject, public virtual IPluginHost, public virtual IPluginSequence {
  public:
   CPluginHost();
   ~CPluginHost() override;
@@ -23,6 +23,8 @@ class CPluginHost : public TSafeInterfacedObject, public virtual IPluginHost {
   void addAll(IIterable<IInterface>* plugins) override;
   void removeAll() override;
   IPtr<IIterator<IInterface>> getPlugins() override;
+
+  const IPtr<IInterface>* peekPlugins(std::int32_t& count) override;
 
  protected:
   bool getInterface(const TGUID& iid, void** obj) override;

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "core/geometry/papi_structure.h"
-#include "core/runtime/papi_docker.h"
+#include "core/runtime/papi_application.h"
 
 namespace quorix {
 

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "editor/editor_fixture.h"
+#include "support/fake_application.h"
 #include "support/grab_for_review.h"
 #include "ui/docking/tool_dockers.h"
 #include "ui/docking/window_handles.h"
@@ -47,8 +48,7 @@ class TTestDocker final : public Implements<TSafeInterfacedObject, IDocker> {
   }
 };
 
-class TTestApplication final
-    : public Implements<TSafeInterfacedObject, IApplication, IUserInterface, IDockerList> {
+class TTestApplication final : public Implements<test::TFakeApplication, IUserInterface, IDockerList> {
  public:
   IPtr<TTestDocker> last;
   HRESULT getProject(IPtr<IInterface>& project) override {

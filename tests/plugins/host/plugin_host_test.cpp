@@ -259,8 +259,24 @@ TEST_F(PluginHostTest, LookupsWalkTheLiveList) {
   host->add(static_cast<IPlugin*>(first.get()));
   ASSERT_TRUE(walk->moveNext());
   EXPECT_EQ(walk->getCurrent().get(), static_cast<IPlugin*>(first.get()));
+  // Plug-ins added while the walk stands on one (the list's storage moving meanwhile) come next.
+  std::vector<IPtr<TFakePlugin>> later;
+  for (int i = 0; i < 40; ++i) {
+    later.push_back(Fake("c" + std::to_string(i), i % 2 ? fNPlugin : fPlugin));
+    host->add(static_cast<IPlugin*>(later.back().get()));
+  }
+  for (int i = 0; i < 40; i += 2) {
+    ASSERT_TRUE(walk->moveNext());
+    EXPECT_EQ(walk->getCurrent().get(), static_cast<IPlugin*>(later[static_cast<std::size_t>(i)].get()));
+  }
+  EXPECT_FALSE(walk->moveNext());
   EXPECT_FALSE(walk->moveNext());
   EXPECT_EQ(CPlugins<IPlugin>::getPlugin().get(), static_cast<IPlugin*>(first.get()));
+  // A walk whose host is no longer installed ends.
+  const IPtr<IIterator<IPlugin>> orphan = CPlugins<IPlugin>::plugins();
+  SetPluginHost(nullptr);
+  EXPECT_FALSE(orphan->moveNext());
+  SetPluginHost(host.get());
   host->shutdown();
   EXPECT_FALSE(CPlugins<IPlugin>::getPlugin());
 }

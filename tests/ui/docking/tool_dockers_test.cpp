@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "docking_fixture.h"
+#include "support/fake_application.h"
 #include "ui/docking/papi_forms_docker.h"
 #include "ui/docking/window_handles.h"
 
@@ -116,8 +117,7 @@ class TTestDocker final : public Implements<TSafeInterfacedObject, IDocker> {
   }
 };
 
-class TTestApplication final
-    : public Implements<TSafeInterfacedObject, IApplication, IUserInterface, IDockerList> {
+class TTestApplication final : public Implements<test::TFakeApplication, IUserInterface, IDockerList> {
  public:
   IPtr<TTestDocker> last;
   HRESULT getProject(IPtr<IInterface>& project) override {
