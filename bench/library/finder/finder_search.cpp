@@ -20,6 +20,7 @@
 #include "core/runtime/qt/micro_threads_pump.h"
 #include "library/finder/finder_form.h"
 #include "library/window/thread_form.h"
+#include "tests/support/fake_dockers.h"
 #include "ui/docking/tool_dockers.h"
 
 namespace quorix {
@@ -31,65 +32,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFolders = 200;
 constexpr int kFilesPerFolder = 100;
 
-class TBenchDocker final : public Implements<TSafeInterfacedObject, IDocker> {
- public:
-  TToolDocker form;
-  HRESULT getCaption(std::u16string& caption) override {
-    caption = form.caption().toStdU16String();
-    return S_OK;
-  }
-  HRESULT getVisible(std::int16_t& visible) override {
-    visible = form.docker_visible() ? -1 : 0;
-    return S_OK;
-  }
-  HRESULT getClientHandle(TWindowHandle& window) override {
-    window = form.client_handle();
-    return S_OK;
-  }
-  HRESULT getSiteHandle(TWindowHandle& window) override {
-    window = form.site_handle();
-    return S_OK;
-  }
-  HRESULT setCaption(const std::u16string& caption) override {
-    form.setCaption(QString::fromStdU16String(caption));
-    return S_OK;
-  }
-  HRESULT setVisible(std::int16_t visible) override {
-    form.set_docker_visible(visible != 0);
-    return S_OK;
-  }
-  HRESULT setClientHandle(TWindowHandle window) override {
-    form.set_client_handle(window);
-    return S_OK;
-  }
-};
-
-class TBenchApplication final
-    : public Implements<TSafeInterfacedObject, IApplication, IUserInterface, IDockerList> {
- public:
-  IPtr<TBenchDocker> last;
-  HRESULT getProject(IPtr<IInterface>& project) override {
-    project = nullptr;
-    return S_OK;
-  }
-  HRESULT getUserInterface(IPtr<IUserInterface>& ui) override {
-    ui = this;
-    return S_OK;
-  }
-  HRESULT getDockers(IPtr<IDockerList>& dockers) override {
-    dockers = this;
-    return S_OK;
-  }
-  HRESULT add(IPtr<IDocker>& docker) override {
-    last = make<TBenchDocker>();
-    docker = last;
-    return S_OK;
-  }
-  HRESULT find(const std::u16string&, IPtr<IDocker>& docker) override {
-    docker = nullptr;
-    return S_OK;
-  }
-};
+using TBenchApplication = test::TFakeDockingApplication;
 
 // A yield that never switches and notes when the first entry appeared.
 class TTimingYield final : public Implements<TSafeInterfacedObject, IYield> {

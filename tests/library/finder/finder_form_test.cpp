@@ -14,6 +14,7 @@
 #include "library/finder/finder_plugin.h"
 #include "library/window/thread_form.h"
 #include "plugins/host/plugin_host.h"
+#include "support/fake_dockers.h"
 #include "support/grab_for_review.h"
 #include "support/temp_folder.h"
 #include "ui/docking/tool_dockers.h"
@@ -56,66 +57,7 @@ TEST(FinderRules, SplitsMatchesAndAcceptsNames) {
   EXPECT_EQ(FinderGroupHeader(K::ltMaterials, 0), "Материалы");
 }
 
-// The docker list and docker the finder's window sees, over a real tool docker.
-class TTestDocker final : public Implements<TSafeInterfacedObject, IDocker> {
- public:
-  TToolDocker form;
-  HRESULT getCaption(std::u16string& caption) override {
-    caption = form.caption().toStdU16String();
-    return S_OK;
-  }
-  HRESULT getVisible(std::int16_t& visible) override {
-    visible = form.docker_visible() ? -1 : 0;
-    return S_OK;
-  }
-  HRESULT getClientHandle(TWindowHandle& window) override {
-    window = form.client_handle();
-    return S_OK;
-  }
-  HRESULT getSiteHandle(TWindowHandle& window) override {
-    window = form.site_handle();
-    return S_OK;
-  }
-  HRESULT setCaption(const std::u16string& caption) override {
-    form.setCaption(QString::fromStdU16String(caption));
-    return S_OK;
-  }
-  HRESULT setVisible(std::int16_t visible) override {
-    form.set_docker_visible(visible != 0);
-    return S_OK;
-  }
-  HRESULT setClientHandle(TWindowHandle window) override {
-    form.set_client_handle(window);
-    return S_OK;
-  }
-};
-
-class TTestApplication final
-    : public Implements<TSafeInterfacedObject, IApplication, IUserInterface, IDockerList> {
- public:
-  IPtr<TTestDocker> last;
-  HRESULT getProject(IPtr<IInterface>& project) override {
-    project = nullptr;
-    return S_OK;
-  }
-  HRESULT getUserInterface(IPtr<IUserInterface>& ui) override {
-    ui = this;
-    return S_OK;
-  }
-  HRESULT getDockers(IPtr<IDockerList>& dockers) override {
-    dockers = this;
-    return S_OK;
-  }
-  HRESULT add(IPtr<IDocker>& docker) override {
-    last = make<TTestDocker>();
-    docker = last;
-    return S_OK;
-  }
-  HRESULT find(const std::u16string&, IPtr<IDocker>& docker) override {
-    docker = nullptr;
-    return S_OK;
-  }
-};
+using TTestApplication = test::TFakeDockingApplication;
 
 // A copy of the sample library with a few more files, the base folders pointing into it.
 class FinderTest : public editor_test::TEditorTest {

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "docking_fixture.h"
-#include "support/fake_application.h"
+#include "support/fake_dockers.h"
 #include "ui/docking/papi_forms_docker.h"
 #include "ui/docking/window_handles.h"
 
@@ -83,65 +83,7 @@ TEST_F(ToolDockerTest, FindToolDockerWalksUpFromTheHostedWindow) {
   EXPECT_EQ(FindToolDocker(&alone), nullptr);
 }
 
-// The docker list and docker a plug-in form sees, over real tool dockers.
-class TTestDocker final : public Implements<TSafeInterfacedObject, IDocker> {
- public:
-  TToolDocker form;
-  HRESULT getCaption(std::u16string& caption) override {
-    caption = form.caption().toStdU16String();
-    return S_OK;
-  }
-  HRESULT getVisible(std::int16_t& visible) override {
-    visible = form.docker_visible() ? -1 : 0;
-    return S_OK;
-  }
-  HRESULT getClientHandle(TWindowHandle& window) override {
-    window = form.client_handle();
-    return S_OK;
-  }
-  HRESULT getSiteHandle(TWindowHandle& window) override {
-    window = form.site_handle();
-    return S_OK;
-  }
-  HRESULT setCaption(const std::u16string& caption) override {
-    form.setCaption(QString::fromStdU16String(caption));
-    return S_OK;
-  }
-  HRESULT setVisible(std::int16_t visible) override {
-    form.set_docker_visible(visible != 0);
-    return S_OK;
-  }
-  HRESULT setClientHandle(TWindowHandle window) override {
-    form.set_client_handle(window);
-    return S_OK;
-  }
-};
-
-class TTestApplication final : public Implements<test::TFakeApplication, IUserInterface, IDockerList> {
- public:
-  IPtr<TTestDocker> last;
-  HRESULT getProject(IPtr<IInterface>& project) override {
-    project = nullptr;
-    return S_OK;
-  }
-  HRESULT getUserInterface(IPtr<IUserInterface>& ui) override {
-    ui = this;
-    return S_OK;
-  }
-  HRESULT getDockers(IPtr<IDockerList>& dockers) override {
-    dockers = this;
-    return S_OK;
-  }
-  HRESULT add(IPtr<IDocker>& docker) override {
-    last = make<TTestDocker>();
-    docker = last;
-    return S_OK;
-  }
-  HRESULT find(const std::u16string&, IPtr<IDocker>& docker) override {
-    docker = nullptr;
-    return S_OK;
-  }
-};
+using TTestApplication = test::TFakeDockingApplication;
 
 TEST_F(ToolDockerTest, APluginFormLivesInItsDockerAndSyncsItsCaption) {
   IPtr<TTestApplication> application = make<TTestApplication>();
