@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
+#include "core/config/format_settings.h"
 #include "core/geometry/papi_hooks.h"
 #include "core/undo/undo_buffer.h"
 #include "core/view/cur3d.h"
+#include "core/view/view3d.h"
 #include "editor/partsed_transforms.h"
 #include "held_key.h"
 #include "platform/system_clipboard.h"
@@ -289,6 +292,153 @@ TEST_F(TStatesTest, EachClickOfTheDimensionToolAddsOneOnTheLineAndARightClickEnd
   CDimensionView* after = manager->cview();
   EXPECT_TRUE(after->getCount() == 0 || after->getLine(0)->getCount() == 0) << "the gesture was one step";
 }
+
+}  // namespace
+}  // namespace quorix::editor_test
+
+namespace quorix::editor_test {
+namespace {
+
+// One drag of the selection toward a blocker, along x: the keys held while it runs, the pointer's
+// steps (pixels from the press) and where the selection's minimum x ends.
+struct TDragStepCase {
+  const char* name;
+  Qt::Key key;  // Qt::Key_unknown: none
+  std::vector<std::int32_t> steps;
+  double expected;      // model units from the working box's minimum
+  bool planes = false;  // snap planes are left to draw (the blocker's z faces are the board's)
+};
+
+class TDragStepTest : public TStatesTest, public ::testing::WithParamInterface<TDragStepCase> {
+ protected:
+  TDragStepTest() {
+    editor->setOrientation(voPlan);
+    // A snap radius of two centimetres.
+    editor->getViewInfo()->setZoomScale(0.002);
+    // On the board's way, 2 m past its maximum face.
+    blocker = addBoard({working.xMin + 14000, working.yMin, working.zMin + 10000, working.xMin + 15000,
+                        working.yMin + 200, working.zMin + 11000});
+    // Drawn in the last frame: a snap target.
+    blocker->flags.include(entityVisible);
+    container()->select(board, false);
+    editor->saveUndo();
+  }
+  TFlatShape* blocker = nullptr;
+};
+
+TEST_P(TDragStepTest, KeysChooseSnapsCollisionsAndTheRoomLimit) {
+  const TDragStepCase& c = GetParam();
+  press(100, 100);
+  moveTo(106, 100);
+  ASSERT_EQ(manager->state(), &MoveState);
+  std::optional<THeldKey> held;
+  if (c.key == Qt::Key_Alt) held.emplace(box.get(), Qt::Key_Alt, Qt::AltModifier, 0xffe9);
+  if (c.key == Qt::Key_Shift) held.emplace(box.get(), Qt::Key_Shift, Qt::ShiftModifier, 0xffe1);
+  for (std::int32_t step : c.steps) moveTo(100 + step, 100);
+  EXPECT_DOUBLE_EQ(boardX(), c.expected);
+  const IPtr<IIterator<TSnapPlaneView>> planes = GetSnapPlanes();
+  EXPECT_EQ(planes->moveNext(), c.planes);
+  EXPECT_EQ(editor->getClearSnaps(), c.key != Qt::Key_Alt) << "snaps are shown only while Alt holds them";
+  release(100 + c.steps.back(), 100);
+  held.reset();
+  EXPECT_EQ(manager->state(), &SelectState);
+  editor->undo();
+  afterUndo();
+  EXPECT_DOUBLE_EQ(boardX(), 10000) << "the drag is one undo step";
+  EXPECT_EQ(boards(), 2);
+}
+
+// The board spans x 10000..12000, the blocker 14000..15000; a pixel is 10 units, the radius 200.
+INSTANTIATE_TEST_SUITE_P(, TDragStepTest,
+                         ::testing::Values(
+                             // Two steps end 100 short of the blocker, the second starting 150 from it.
+                             TDragStepCase{"NoKeyNoSnap", Qt::Key_unknown, {185, 190}, 11900},
+                             TDragStepCase{"AltSnaps", Qt::Key_Alt, {185, 190}, 12000, true},
+                             TDragStepCase{"ShiftNoSnap", Qt::Key_Shift, {185, 190}, 11900},
+                             // One step that would overlap the blocker by 500.
+                             TDragStepCase{"NoKeyCollides", Qt::Key_unknown, {250}, 12000},
+                             TDragStepCase{"AltPassesThrough", Qt::Key_Alt, {250}, 12500, true},
+                             TDragStepCase{"ShiftPassesThrough", Qt::Key_Shift, {250}, 12500},
+                             // A step that would leave the room by 1000 on its minimum side, the pointer on
+                             // the room's minimum x.
+                             TDragStepCase{"NoKeyKeepsInTheRoom", Qt::Key_unknown, {-1100}, 0},
+                             TDragStepCase{"AltKeepsInTheRoom", Qt::Key_Alt, {-1100}, 0, true},
+                             TDragStepCase{"ShiftLeavesTheRoom", Qt::Key_Shift, {-1100}, -1000}),
+                         [](const ::testing::TestParamInfo<TDragStepCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// An arrow's nudge and turn in a view facing one way: the observer's angles, the movement of
+// Right and of Up (in input steps), the turn of Right (in degrees).
+struct TFaceCase {
+  const char* name;
+  double angleX, angleY;
+  TFace face;
+  float3 right, up, turn;
+};
+
+class TArrowFaceTest : public TStatesTest, public ::testing::WithParamInterface<TFaceCase> {
+ protected:
+  TArrowFaceTest() {
+    // Off the floor, so that every arrow may move it.
+    board->setBox({working.xMin + 10000, working.yMin + 10000, working.zMin + 10000, working.xMin + 12000,
+                   working.yMin + 10200, working.zMin + 11000});
+  }
+  void tap(std::int32_t key) {
+    std::int32_t down = key;
+    manager->keyDown(nullptr, down, {});
+    EXPECT_EQ(down, 0);
+    std::int32_t up = key;
+    manager->keyUp(nullptr, up, {});
+  }
+  float3 corner() const {
+    const TBox b = board->getBox();
+    return {b.xMin, b.yMin, b.zMin};
+  }
+};
+
+TEST_P(TArrowFaceTest, ArrowsMoveAndTurnInThePlaneTheViewFaces) {
+  const TFaceCase& c = GetParam();
+  TViewInfo* view = editor->getViewInfo();
+  view->observer->set_angle_x(c.angleX);
+  view->observer->set_angle_y(c.angleY);
+  ASSERT_EQ(view->getFace(), c.face);
+  const double unit = double(InputFormatSettings->roundValue(false)) * 10000;
+  constexpr std::int32_t VK_DOWN = 40;
+  const struct {
+    std::int32_t key;
+    float3 direction;
+    double sign;
+  } moves[] = {{VK_RIGHT, c.right, 1}, {VK_LEFT, c.right, -1}, {VK_UP, c.up, 1}, {VK_DOWN, c.up, -1}};
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.key);
+    const float3 before = corner();
+    tap(move.key);
+    const float3 after = corner();
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_DOUBLE_EQ(after[axis] - before[axis], move.sign * move.direction[axis] * unit)
+          << "axis " << axis;
+    }
+  }
+  cursor().set_rotate(true);
+  const TVector_4 before = board->getRotation();
+  tap(VK_RIGHT);
+  const TVector_4 after = board->getRotation();
+  const double degree = std::numbers::pi / 180;
+  EXPECT_NEAR(after.x - before.x, c.turn.x * degree, 1e-9);
+  EXPECT_NEAR(after.y - before.y, c.turn.y * degree, 1e-9);
+  EXPECT_NEAR(after.z - before.z, c.turn.z * degree, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , TArrowFaceTest,
+    ::testing::Values(TFaceCase{"Left", 0, 90, TFace::Left, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
+                      TFaceCase{"Back", 0, 180, TFace::Back, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                      TFaceCase{"Right", 0, 270, TFace::Right, {0, 0, -1}, {0, 1, 0}, {-1, 0, 0}},
+                      TFaceCase{"Front", 0, 0, TFace::Front, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+                      TFaceCase{"Top", 45, 0, TFace::Top, {1, 0, 0}, {0, 0, -1}, {0, -1, 0}},
+                      TFaceCase{"Bottom", -45, 0, TFace::Bottom, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}}),
+    [](const ::testing::TestParamInfo<TFaceCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorix::editor_test
