@@ -175,6 +175,29 @@ TEST_F(TSnapsTest, DimensionEndsPreferTheSelectionThenTheProject) {
                                       view, {1, 0, 0}, Radius, found));
 }
 
+TEST_F(TSnapsTest, WithAltADimensionEndConsidersEveryElementBesideTheSelection) {
+  const IPtr<CDimensionSnaps> ends = make<CDimensionSnaps>();
+  // The cursor lies over both boards: 0.015 inside the selected one's maximum face and 0.01 past
+  // the other one's minimum face.
+  TFlatShape* selected = board(0, 0, 0, 1.055, 0.5, 0.5);
+  TFlatShape* other = board(1.03, 0, 0, 2, 0.5, 0.5);
+  container()->select(selected, false);
+  const float3 cursor{1.04, 0.25, 0.25};
+  const float3 view{1, 0, 1};
+  TSnapDimensionRec found;
+  ASSERT_TRUE(
+      ends->findDimensionEnd(project(), nullptr, nullptr, nullptr, cursor, view, AllAxes, Radius, found));
+  EXPECT_EQ(EntityOf(found.sdEntity.get()), selected);
+  const THeldKey alt(box.get(), Qt::Key_Alt, Qt::AltModifier, 0xffe9);
+  ASSERT_TRUE(platform::IsKeyDown(platform::VK_MENU));
+  ASSERT_TRUE(
+      ends->findDimensionEnd(project(), nullptr, nullptr, nullptr, cursor, view, AllAxes, Radius, found));
+  EXPECT_EQ(EntityOf(found.sdEntity.get()), other) << "the nearer face of an element not selected";
+  EXPECT_EQ(found.sdPlane, (float4{1, 0, 0, 1.03}));
+  EXPECT_EQ(found.sdKind, skMin);
+  EXPECT_FALSE(selected->flags.contains(entitySnap));
+}
+
 TEST_F(TSnapsTest, ATiedPlaneIsShownOverTheProject) {
   TFlatShape* tied = board(1, 0, 0, 2, 0.5, 0.5);
   const IPtr<CFakeDimensionSnaps> show = make<CFakeDimensionSnaps>();

@@ -442,3 +442,99 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace quorix::editor_test
+
+namespace quorix::editor_test {
+namespace {
+
+// A dimension on the plan view from the board's minimum face to a free point, with the places
+// of its line and ends on the screen as the last drawing left them.
+class TDimensionEditTest : public TStatesTest {
+ protected:
+  TDimensionEditTest() {
+    editor->setOrientation(voPlan);
+    // A snap radius of a centimetre.
+    editor->getViewInfo()->setZoomScale(0.001);
+    container()->select(nullptr, false);
+    // Drawn in the last frame: a snap target.
+    board->flags.include(entityVisible);
+    view = manager->cview();
+    line = view->add(true, metres(working.zMin + 5000));
+    dimension = line->addDimension();
+    dimension->start()->do_tie(board->getNEntity(), dtFirst);
+    dimension->stop()->do_tie(metres(working.xMin + 15000));
+    line->_rect_full = {0, 0, 100, 20};
+    line->_int_level = 10;
+    dimension->_rect_start = {0, 0, 10, 20};
+    dimension->_rect_stop = {50, 0, 60, 20};
+    editor->saveUndo();
+  }
+  static double metres(double units) { return units * 0.0001; }
+  // The view and its dimension anew after an undo.
+  void afterUndo() {
+    view = manager->cview();
+    line = view->getLine(0);
+    dimension = line->object(0);
+  }
+
+  CDimensionView* view = nullptr;
+  CDimensionLine* line = nullptr;
+  CDimension* dimension = nullptr;
+};
+
+TEST_F(TDimensionEditTest, DraggingALineMovesItsLevelAsOneStep) {
+  moveTo(80, 10, {});
+  EXPECT_EQ(StateVariables(*manager).hoverCorrelation, correlationLine);
+  press(80, 10);
+  EXPECT_EQ(manager->nextState, &DimensionMoveState);
+  moveTo(80, 60);
+  ASSERT_EQ(manager->state(), &DimensionMoveState);
+  moveTo(80, 61);
+  // The pointer's z: 10000 and ten units a pixel past the working box's minimum.
+  EXPECT_NEAR(line->getLevel(), metres(working.zMin + 10610), 1e-9);
+  release(80, 70);
+  EXPECT_EQ(manager->state(), &SelectState);
+  EXPECT_NEAR(line->getLevel(), metres(working.zMin + 10700), 1e-9) << "the release tracks once more";
+  editor->undo();
+  afterUndo();
+  EXPECT_NEAR(line->getLevel(), metres(working.zMin + 5000), 1e-9) << "the drag was one step";
+}
+
+TEST_F(TDimensionEditTest, DraggingAnEndTiesItToAFaceInReachOrLeavesItFree) {
+  moveTo(55, 10, {});
+  EXPECT_EQ(StateVariables(*manager).hoverCorrelation, correlationStop);
+  press(55, 10);
+  EXPECT_EQ(manager->nextState, &DimensionResizeState);
+  moveTo(195, 10);
+  ASSERT_EQ(manager->state(), &DimensionResizeState);
+  // 50 units inside the board's maximum face: the end ties to that face.
+  moveTo(195, 11);
+  EXPECT_EQ(dimension->stop()->getEntity().get(), board->getNEntity());
+  EXPECT_NEAR(dimension->stop()->getValue(), metres(working.xMin + 12000), 1e-9);
+  // Nothing within the radius: the end stays where the pointer is.
+  moveTo(400, 11);
+  EXPECT_EQ(dimension->stop()->getEntity(), nullptr);
+  release(400, 11);
+  EXPECT_EQ(manager->state(), &SelectState);
+  EXPECT_NEAR(dimension->stop()->getValue(), metres(working.xMin + 14000), 1e-9);
+  EXPECT_FALSE(GetSnapPlanes()->moveNext()) << "the snap display goes with the tool";
+  editor->undo();
+  afterUndo();
+  EXPECT_NEAR(dimension->stop()->getValue(), metres(working.xMin + 15000), 1e-9) << "the drag was one step";
+}
+
+TEST_F(TDimensionEditTest, APressOnATiedEndShowsThePlaneItIsTiedTo) {
+  moveTo(5, 10, {});
+  EXPECT_EQ(StateVariables(*manager).hoverCorrelation, correlationStart);
+  press(5, 10);
+  ASSERT_EQ(manager->state(), &WaitState);
+  const IPtr<IIterator<TSnapPlaneView>> planes = GetSnapPlanes();
+  ASSERT_TRUE(planes->moveNext());
+  EXPECT_EQ(planes->getCurrent().plane, (float4{1, 0, 0, metres(working.xMin + 10000)}));
+  EXPECT_TRUE(board->flags.contains(entitySnap));
+  release(5, 10);
+  EXPECT_EQ(manager->state(), &SelectState);
+  EXPECT_FALSE(board->flags.contains(entitySnap)) << "the plane goes with the wait";
+}
+
+}  // namespace
+}  // namespace quorix::editor_test
