@@ -71,6 +71,34 @@ TEST_F(TSnapsTest, AFaceWithinTheRadiusSnapsExactlyOnItsAxisOnly) {
   EXPECT_FALSE(near->flags.contains(entitySnap)) << "each query clears the old snap flags";
 }
 
+TEST_F(TSnapsTest, DroppingTheSnapDisplayClearsTheFlagsOfEveryQuerySinceTheLast) {
+  TFlatShape* moving = selection();
+  TFlatShape* first = target(1.05, 2);
+  EXPECT_NEAR(snapped(*move, {0.02, 0, 0}).x, 0.05, 1e-12);
+  TSnapHook::assign_hook(project(), move.get());
+  TSnapHook::clear(project());
+  EXPECT_FALSE(first->flags.contains(entitySnap));
+  EXPECT_TRUE(planes(*move).empty());
+  // Flags on members of a group, which a query without Ctrl does not walk.
+  TFlatShape* member = target(-0.5, -0.04);
+  TFlatShape* other = target(-2, -1.5);
+  container()->select(member, false);
+  container()->select(other, true);
+  container()->group();
+  container()->getSelection()->getItem(0)->flags.include(entityVisible);
+  container()->select(moving, false);
+  {
+    const THeldKey ctrl(box.get(), Qt::Key_Control, Qt::ControlModifier, 0xffe3);
+    EXPECT_NEAR(snapped(*move, {-0.02, 0, 0}).x, -0.04, 1e-12);
+  }
+  EXPECT_TRUE(member->flags.contains(entitySnap));
+  snapped(*move, {0.5, 0, 0});
+  TSnapHook::clear(project());
+  EXPECT_FALSE(member->flags.contains(entitySnap));
+  EXPECT_FALSE(moving->flags.contains(entitySnap));
+  TSnapHook::assign_hook(project(), nullptr);
+}
+
 TEST_F(TSnapsTest, TheNearerOfTwoParallelsWinsWhileBothAreWithinReach) {
   selection();
   target(1.09, 2);
