@@ -188,6 +188,8 @@ void MoveStep(benchmark::State& state) {
     if (manager.state() != &MoveState || container.getSelection()->getCount() != kSelected) {
       state.SkipWithError("the press did not start a move of the selection");
     }
+    // The move that started the drag only changed the state: the selection catches up first.
+    manager.mouseMove(nullptr, {ssLeft}, 106, 100);
 
     std::vector<double> steps, bares;
     std::int64_t full = 0;
