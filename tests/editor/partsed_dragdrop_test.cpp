@@ -189,6 +189,52 @@ TEST_F(TDragDropTest, AMaterialWithShiftChangesOnlyMatchingSelectedElementsOrAli
   EXPECT_EQ(room->getMaterialName(wallW), "walls/brick.jpg") << "walls compare exactly";
 }
 
+// With all alike, whether a board is of the hit board's material: their names, and, where the
+// hit one has none, their default materials (".material.default" and its ".id"; "-" stores none).
+struct TAlikeCase {
+  const char* hitName;
+  const char* hitDefault;
+  const char* name;
+  const char* defaultMaterial;
+  bool changes;
+};
+
+TEST_F(TDragDropTest, AllAlikeMatchesNamesIgnoringCaseOrElseTheDefaultMaterial) {
+  const TAlikeCase cases[] = {
+      {"Дерево/Дуб.jpg", "-", "дерево/ДУБ.jpg", "-", true},  // case folds beyond ASCII
+      {"Wood/Oak.jpg", "-", "Wood/Pine.jpg", "-", false},
+      {"Wood/Oak.jpg", "-", "", "-", false},
+      {"", "Birch", "", "Birch", true},
+      {"", "Birch", "", "Beech", false},
+      {"", "Birch", "", "-", true},  // read as having the hit board's
+      {"", "Birch", "Wood/Oak.jpg", "Birch", false},
+  };
+  const THeldKey shift(box.get(), Qt::Key_Shift, Qt::ShiftModifier, 0xffe1);
+  ASSERT_TRUE(platform::IsKeyDown(platform::VK_SHIFT));
+  const auto give = [](TFlatShape* board, const char* name, const char* defaultMaterial) {
+    board->setMaterialName(name);
+    if (std::string(defaultMaterial) == "-") return;
+    board->getProperties()->setValue(".material.default", defaultMaterial);
+    board->getProperties()->setValue(".material.default.id", std::string(defaultMaterial) + ".id");
+  };
+  for (const TAlikeCase& c : cases) {
+    SCOPED_TRACE(std::string(c.hitName) + "/" + c.hitDefault + " against " + c.name + "/" +
+                 c.defaultMaterial);
+    container()->__newFile();
+    TFlatShape* hit = addBoard({0, 0, 0, 1000, 100, 1000});
+    TFlatShape* other = addBoard({2000, 0, 0, 3000, 100, 1000});
+    give(hit, c.hitName, c.hitDefault);
+    give(other, c.name, c.defaultMaterial);
+    const std::string before = other->getMaterialName();
+    renderer().pick = [hit](const TPoint&, bool) { return TPickResult{true, hit, 0}; };
+    CMaterialDragobject paint(nullptr, "Wood/Walnut.jpg");
+    ASSERT_TRUE(over(&paint, 5, 5, dsDragEnter));
+    editor->controlDragDrop(&paint, 5, 5);
+    EXPECT_EQ(hit->getMaterialName(), "Wood/Walnut.jpg");
+    EXPECT_EQ(other->getMaterialName(), c.changes ? std::string("Wood/Walnut.jpg") : before);
+  }
+}
+
 // The surface's own drag events, as the window system sends them.
 class TDragEventsTest : public TDragDropTest {
  protected:
