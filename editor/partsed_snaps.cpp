@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/qt/desktop.h"
 #include "scene/entities/figures.h"
@@ -114,7 +115,12 @@ IPtr<IIterator<TSnapPlaneView>> CSnaps::getSnapPlanes() {
 
 void CSnaps::collectSnaps(INProject* project) {
   _snaps = std::make_shared<TSnapRecs>();
-  if (project) ClearSnapFlags(project);
+  if (project && std::exchange(_flagged, false)) ClearSnapFlags(project);
+}
+
+void CSnaps::flag(INEntity* entity) {
+  entity->setSnapFlag(true);
+  _flagged = true;
 }
 
 void CSnaps::reset(const float3& modifiers, double radius) {
@@ -227,7 +233,7 @@ float3 CElementSnaps::snapDelta(INProject* project, const float3& vector, const 
     for (int axis = 0; axis < 3; ++axis) result[axis] = snap._delta[axis] + result[axis] - along * n[axis];
     for (const TSnapRec& other : snaps) {
       if (!SamePlane(other._plane, snap._plane)) continue;
-      other._entity->setSnapFlag(true);
+      flag(other._entity.get());
       snap._box = UnionAABB(snap._box, ToAABB(other._entity->getDimensionBox()));
     }
   }
@@ -413,7 +419,7 @@ bool CDimensionSnaps::findDimensionEnd(INProject* project, IInterface* /*ignored
   if (!winner) return false;
   winner->_valid = true;
   winner->_box = UnionAABB(ToAABB(winner->_entity->getDimensionBox()), ToAABB(projectBox));
-  winner->_entity->setSnapFlag(true);
+  flag(winner->_entity.get());
   found.sdEntity = winner->_entity;
   found.sdPlane = winner->_plane;
   found.sdKind = winner->_kind;
@@ -430,7 +436,7 @@ void CFakeDimensionSnaps::visualizePlane(INProject* project, INEntity* entity, c
   TSnapRec& snap = _snaps->front();
   snap._valid = true;
   snap._box = project ? ToAABB(project->getDimensionBox()) : TAABB{};
-  entity->setSnapFlag(true);
+  flag(entity);
 }
 
 // ---- CSnapPlaneIterator --------------------------------------------------------------------------

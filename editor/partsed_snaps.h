@@ -46,6 +46,8 @@ class CSnaps : public TSafeInterfacedObject, public virtual ISnapHook {
   void addEntityFaces(INEntity* entity, const float4& movingPlane);
   // The same with the box already taken.
   void addBoxFaces(INEntity* entity, const TBox& box, const float4& movingPlane);
+  // Sets the entity's snap flag, which the next collectSnaps clears.
+  void flag(INEntity* entity);
   // Walks the targets below the entity: the entity itself, or with Ctrl the members of an
   // unlocked group in its place.
   template <class Visit>
@@ -61,6 +63,11 @@ class CSnaps : public TSafeInterfacedObject, public virtual ISnapHook {
 
  private:
   void insert(TSnapRec snap);
+
+  // Some entity's snap flag was set since the last collectSnaps. Only the finders set snap flags,
+  // so without one the project's walk to clear them is skipped: the editor clears the snaps on
+  // every refresh of a drag without snapping.
+  bool _flagged = false;
 };
 
 // Snaps moves and resizes of the selection.

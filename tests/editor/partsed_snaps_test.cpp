@@ -71,6 +71,34 @@ TEST_F(TSnapsTest, AFaceWithinTheRadiusSnapsExactlyOnItsAxisOnly) {
   EXPECT_FALSE(near->flags.contains(entitySnap)) << "each query clears the old snap flags";
 }
 
+TEST_F(TSnapsTest, DroppingTheSnapDisplayClearsTheFlagsOfEveryQuerySinceTheLast) {
+  TFlatShape* moving = selection();
+  TFlatShape* first = target(1.05, 2);
+  EXPECT_NEAR(snapped(*move, {0.02, 0, 0}).x, 0.05, 1e-12);
+  TSnapHook::assign_hook(project(), move.get());
+  TSnapHook::clear(project());
+  EXPECT_FALSE(first->flags.contains(entitySnap));
+  EXPECT_TRUE(planes(*move).empty());
+  // Flags on members of a group, which a query without Ctrl does not walk.
+  TFlatShape* member = target(-0.5, -0.04);
+  TFlatShape* other = target(-2, -1.5);
+  container()->select(member, false);
+  container()->select(other, true);
+  container()->group();
+  container()->getSelection()->getItem(0)->flags.include(entityVisible);
+  container()->select(moving, false);
+  {
+    const THeldKey ctrl(box.get(), Qt::Key_Control, Qt::ControlModifier, 0xffe3);
+    EXPECT_NEAR(snapped(*move, {-0.02, 0, 0}).x, -0.04, 1e-12);
+  }
+  EXPECT_TRUE(member->flags.contains(entitySnap));
+  snapped(*move, {0.5, 0, 0});
+  TSnapHook::clear(project());
+  EXPECT_FALSE(member->flags.contains(entitySnap));
+  EXPECT_FALSE(moving->flags.contains(entitySnap));
+  TSnapHook::assign_hook(project(), nullptr);
+}
+
 TEST_F(TSnapsTest, TheNearerOfTwoParallelsWinsWhileBothAreWithinReach) {
   selection();
   target(1.09, 2);
@@ -173,6 +201,29 @@ TEST_F(TSnapsTest, DimensionEndsPreferTheSelectionThenTheProject) {
   // Nothing within the radius: nothing found.
   EXPECT_FALSE(ends->findDimensionEnd(project(), nullptr, nullptr, nullptr, {room.xMax - 0.5, 0.25, 0.25},
                                       view, {1, 0, 0}, Radius, found));
+}
+
+TEST_F(TSnapsTest, WithAltADimensionEndConsidersEveryElementBesideTheSelection) {
+  const IPtr<CDimensionSnaps> ends = make<CDimensionSnaps>();
+  // The cursor lies over both boards: 0.015 inside the selected one's maximum face and 0.01 past
+  // the other one's minimum face.
+  TFlatShape* selected = board(0, 0, 0, 1.055, 0.5, 0.5);
+  TFlatShape* other = board(1.03, 0, 0, 2, 0.5, 0.5);
+  container()->select(selected, false);
+  const float3 cursor{1.04, 0.25, 0.25};
+  const float3 view{1, 0, 1};
+  TSnapDimensionRec found;
+  ASSERT_TRUE(
+      ends->findDimensionEnd(project(), nullptr, nullptr, nullptr, cursor, view, AllAxes, Radius, found));
+  EXPECT_EQ(EntityOf(found.sdEntity.get()), selected);
+  const THeldKey alt(box.get(), Qt::Key_Alt, Qt::AltModifier, 0xffe9);
+  ASSERT_TRUE(platform::IsKeyDown(platform::VK_MENU));
+  ASSERT_TRUE(
+      ends->findDimensionEnd(project(), nullptr, nullptr, nullptr, cursor, view, AllAxes, Radius, found));
+  EXPECT_EQ(EntityOf(found.sdEntity.get()), other) << "the nearer face of an element not selected";
+  EXPECT_EQ(found.sdPlane, (float4{1, 0, 0, 1.03}));
+  EXPECT_EQ(found.sdKind, skMin);
+  EXPECT_FALSE(selected->flags.contains(entitySnap));
 }
 
 TEST_F(TSnapsTest, ATiedPlaneIsShownOverTheProject) {

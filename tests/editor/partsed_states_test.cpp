@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
+#include "core/config/format_settings.h"
 #include "core/geometry/papi_hooks.h"
 #include "core/undo/undo_buffer.h"
 #include "core/view/cur3d.h"
+#include "core/view/view3d.h"
 #include "editor/partsed_transforms.h"
 #include "held_key.h"
 #include "platform/system_clipboard.h"
@@ -288,6 +291,249 @@ TEST_F(TStatesTest, EachClickOfTheDimensionToolAddsOneOnTheLineAndARightClickEnd
   editor->undo();
   CDimensionView* after = manager->cview();
   EXPECT_TRUE(after->getCount() == 0 || after->getLine(0)->getCount() == 0) << "the gesture was one step";
+}
+
+}  // namespace
+}  // namespace quorix::editor_test
+
+namespace quorix::editor_test {
+namespace {
+
+// One drag of the selection toward a blocker, along x: the keys held while it runs, the pointer's
+// steps (pixels from the press) and where the selection's minimum x ends.
+struct TDragStepCase {
+  const char* name;
+  Qt::Key key;  // Qt::Key_unknown: none
+  std::vector<std::int32_t> steps;
+  double expected;      // model units from the working box's minimum
+  bool planes = false;  // snap planes are left to draw (the blocker's z faces are the board's)
+};
+
+class TDragStepTest : public TStatesTest, public ::testing::WithParamInterface<TDragStepCase> {
+ protected:
+  TDragStepTest() {
+    editor->setOrientation(voPlan);
+    // A snap radius of two centimetres.
+    editor->getViewInfo()->setZoomScale(0.002);
+    // On the board's way, 2 m past its maximum face.
+    blocker = addBoard({working.xMin + 14000, working.yMin, working.zMin + 10000, working.xMin + 15000,
+                        working.yMin + 200, working.zMin + 11000});
+    // Drawn in the last frame: a snap target.
+    blocker->flags.include(entityVisible);
+    container()->select(board, false);
+    editor->saveUndo();
+  }
+  TFlatShape* blocker = nullptr;
+};
+
+TEST_P(TDragStepTest, KeysChooseSnapsCollisionsAndTheRoomLimit) {
+  const TDragStepCase& c = GetParam();
+  press(100, 100);
+  moveTo(106, 100);
+  ASSERT_EQ(manager->state(), &MoveState);
+  std::optional<THeldKey> held;
+  if (c.key == Qt::Key_Alt) held.emplace(box.get(), Qt::Key_Alt, Qt::AltModifier, 0xffe9);
+  if (c.key == Qt::Key_Shift) held.emplace(box.get(), Qt::Key_Shift, Qt::ShiftModifier, 0xffe1);
+  for (std::int32_t step : c.steps) moveTo(100 + step, 100);
+  EXPECT_DOUBLE_EQ(boardX(), c.expected);
+  const IPtr<IIterator<TSnapPlaneView>> planes = GetSnapPlanes();
+  EXPECT_EQ(planes->moveNext(), c.planes);
+  EXPECT_EQ(editor->getClearSnaps(), c.key != Qt::Key_Alt) << "snaps are shown only while Alt holds them";
+  release(100 + c.steps.back(), 100);
+  held.reset();
+  EXPECT_EQ(manager->state(), &SelectState);
+  editor->undo();
+  afterUndo();
+  EXPECT_DOUBLE_EQ(boardX(), 10000) << "the drag is one undo step";
+  EXPECT_EQ(boards(), 2);
+}
+
+// The board spans x 10000..12000, the blocker 14000..15000; a pixel is 10 units, the radius 200.
+INSTANTIATE_TEST_SUITE_P(, TDragStepTest,
+                         ::testing::Values(
+                             // Two steps end 100 short of the blocker, the second starting 150 from it.
+                             TDragStepCase{"NoKeyNoSnap", Qt::Key_unknown, {185, 190}, 11900},
+                             TDragStepCase{"AltSnaps", Qt::Key_Alt, {185, 190}, 12000, true},
+                             TDragStepCase{"ShiftNoSnap", Qt::Key_Shift, {185, 190}, 11900},
+                             // One step that would overlap the blocker by 500.
+                             TDragStepCase{"NoKeyCollides", Qt::Key_unknown, {250}, 12000},
+                             TDragStepCase{"AltPassesThrough", Qt::Key_Alt, {250}, 12500, true},
+                             TDragStepCase{"ShiftPassesThrough", Qt::Key_Shift, {250}, 12500},
+                             // A step that would leave the room by 1000 on its minimum side, the pointer on
+                             // the room's minimum x.
+                             TDragStepCase{"NoKeyKeepsInTheRoom", Qt::Key_unknown, {-1100}, 0},
+                             TDragStepCase{"AltKeepsInTheRoom", Qt::Key_Alt, {-1100}, 0, true},
+                             TDragStepCase{"ShiftLeavesTheRoom", Qt::Key_Shift, {-1100}, -1000}),
+                         [](const ::testing::TestParamInfo<TDragStepCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// An arrow's nudge and turn in a view facing one way: the observer's angles, the movement of
+// Right and of Up (in input steps), the turn of Right (in degrees).
+struct TFaceCase {
+  const char* name;
+  double angleX, angleY;
+  TFace face;
+  float3 right, up, turn;
+};
+
+class TArrowFaceTest : public TStatesTest, public ::testing::WithParamInterface<TFaceCase> {
+ protected:
+  TArrowFaceTest() {
+    // Off the floor, so that every arrow may move it.
+    board->setBox({working.xMin + 10000, working.yMin + 10000, working.zMin + 10000, working.xMin + 12000,
+                   working.yMin + 10200, working.zMin + 11000});
+  }
+  void tap(std::int32_t key) {
+    std::int32_t down = key;
+    manager->keyDown(nullptr, down, {});
+    EXPECT_EQ(down, 0);
+    std::int32_t up = key;
+    manager->keyUp(nullptr, up, {});
+  }
+  float3 corner() const {
+    const TBox b = board->getBox();
+    return {b.xMin, b.yMin, b.zMin};
+  }
+};
+
+TEST_P(TArrowFaceTest, ArrowsMoveAndTurnInThePlaneTheViewFaces) {
+  const TFaceCase& c = GetParam();
+  TViewInfo* view = editor->getViewInfo();
+  view->observer->set_angle_x(c.angleX);
+  view->observer->set_angle_y(c.angleY);
+  ASSERT_EQ(view->getFace(), c.face);
+  const double unit = double(InputFormatSettings->roundValue(false)) * 10000;
+  constexpr std::int32_t VK_DOWN = 40;
+  const struct {
+    std::int32_t key;
+    float3 direction;
+    double sign;
+  } moves[] = {{VK_RIGHT, c.right, 1}, {VK_LEFT, c.right, -1}, {VK_UP, c.up, 1}, {VK_DOWN, c.up, -1}};
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.key);
+    const float3 before = corner();
+    tap(move.key);
+    const float3 after = corner();
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_DOUBLE_EQ(after[axis] - before[axis], move.sign * move.direction[axis] * unit)
+          << "axis " << axis;
+    }
+  }
+  cursor().set_rotate(true);
+  const TVector_4 before = board->getRotation();
+  tap(VK_RIGHT);
+  const TVector_4 after = board->getRotation();
+  const double degree = std::numbers::pi / 180;
+  EXPECT_NEAR(after.x - before.x, c.turn.x * degree, 1e-9);
+  EXPECT_NEAR(after.y - before.y, c.turn.y * degree, 1e-9);
+  EXPECT_NEAR(after.z - before.z, c.turn.z * degree, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , TArrowFaceTest,
+    ::testing::Values(TFaceCase{"Left", 0, 90, TFace::Left, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
+                      TFaceCase{"Back", 0, 180, TFace::Back, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                      TFaceCase{"Right", 0, 270, TFace::Right, {0, 0, -1}, {0, 1, 0}, {-1, 0, 0}},
+                      TFaceCase{"Front", 0, 0, TFace::Front, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+                      TFaceCase{"Top", 45, 0, TFace::Top, {1, 0, 0}, {0, 0, -1}, {0, -1, 0}},
+                      TFaceCase{"Bottom", -45, 0, TFace::Bottom, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}}),
+    [](const ::testing::TestParamInfo<TFaceCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quorix::editor_test
+
+namespace quorix::editor_test {
+namespace {
+
+// A dimension on the plan view from the board's minimum face to a free point, with the places
+// of its line and ends on the screen as the last drawing left them.
+class TDimensionEditTest : public TStatesTest {
+ protected:
+  TDimensionEditTest() {
+    editor->setOrientation(voPlan);
+    // A snap radius of a centimetre.
+    editor->getViewInfo()->setZoomScale(0.001);
+    container()->select(nullptr, false);
+    // Drawn in the last frame: a snap target.
+    board->flags.include(entityVisible);
+    view = manager->cview();
+    line = view->add(true, metres(working.zMin + 5000));
+    dimension = line->addDimension();
+    dimension->start()->do_tie(board->getNEntity(), dtFirst);
+    dimension->stop()->do_tie(metres(working.xMin + 15000));
+    line->_rect_full = {0, 0, 100, 20};
+    line->_int_level = 10;
+    dimension->_rect_start = {0, 0, 10, 20};
+    dimension->_rect_stop = {50, 0, 60, 20};
+    editor->saveUndo();
+  }
+  static double metres(double units) { return units * 0.0001; }
+  // The view and its dimension anew after an undo.
+  void afterUndo() {
+    view = manager->cview();
+    line = view->getLine(0);
+    dimension = line->object(0);
+  }
+
+  CDimensionView* view = nullptr;
+  CDimensionLine* line = nullptr;
+  CDimension* dimension = nullptr;
+};
+
+TEST_F(TDimensionEditTest, DraggingALineMovesItsLevelAsOneStep) {
+  moveTo(80, 10, {});
+  EXPECT_EQ(StateVariables(*manager).hoverCorrelation, correlationLine);
+  press(80, 10);
+  EXPECT_EQ(manager->nextState, &DimensionMoveState);
+  moveTo(80, 60);
+  ASSERT_EQ(manager->state(), &DimensionMoveState);
+  moveTo(80, 61);
+  // The pointer's z: 10000 and ten units a pixel past the working box's minimum.
+  EXPECT_NEAR(line->getLevel(), metres(working.zMin + 10610), 1e-9);
+  release(80, 70);
+  EXPECT_EQ(manager->state(), &SelectState);
+  EXPECT_NEAR(line->getLevel(), metres(working.zMin + 10700), 1e-9) << "the release tracks once more";
+  editor->undo();
+  afterUndo();
+  EXPECT_NEAR(line->getLevel(), metres(working.zMin + 5000), 1e-9) << "the drag was one step";
+}
+
+TEST_F(TDimensionEditTest, DraggingAnEndTiesItToAFaceInReachOrLeavesItFree) {
+  moveTo(55, 10, {});
+  EXPECT_EQ(StateVariables(*manager).hoverCorrelation, correlationStop);
+  press(55, 10);
+  EXPECT_EQ(manager->nextState, &DimensionResizeState);
+  moveTo(195, 10);
+  ASSERT_EQ(manager->state(), &DimensionResizeState);
+  // 50 units inside the board's maximum face: the end ties to that face.
+  moveTo(195, 11);
+  EXPECT_EQ(dimension->stop()->getEntity().get(), board->getNEntity());
+  EXPECT_NEAR(dimension->stop()->getValue(), metres(working.xMin + 12000), 1e-9);
+  // Nothing within the radius: the end stays where the pointer is.
+  moveTo(400, 11);
+  EXPECT_EQ(dimension->stop()->getEntity(), nullptr);
+  release(400, 11);
+  EXPECT_EQ(manager->state(), &SelectState);
+  EXPECT_NEAR(dimension->stop()->getValue(), metres(working.xMin + 14000), 1e-9);
+  EXPECT_FALSE(GetSnapPlanes()->moveNext()) << "the snap display goes with the tool";
+  editor->undo();
+  afterUndo();
+  EXPECT_NEAR(dimension->stop()->getValue(), metres(working.xMin + 15000), 1e-9) << "the drag was one step";
+}
+
+TEST_F(TDimensionEditTest, APressOnATiedEndShowsThePlaneItIsTiedTo) {
+  moveTo(5, 10, {});
+  EXPECT_EQ(StateVariables(*manager).hoverCorrelation, correlationStart);
+  press(5, 10);
+  ASSERT_EQ(manager->state(), &WaitState);
+  const IPtr<IIterator<TSnapPlaneView>> planes = GetSnapPlanes();
+  ASSERT_TRUE(planes->moveNext());
+  EXPECT_EQ(planes->getCurrent().plane, (float4{1, 0, 0, metres(working.xMin + 10000)}));
+  EXPECT_TRUE(board->flags.contains(entitySnap));
+  release(5, 10);
+  EXPECT_EQ(manager->state(), &SelectState);
+  EXPECT_FALSE(board->flags.contains(entitySnap)) << "the plane goes with the wait";
 }
 
 }  // namespace
