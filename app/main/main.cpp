@@ -26,6 +26,7 @@
 #include "editor/lights/lights_plugin.h"
 #include "platform/gl/pixel_format.h"
 #include "platform/qt/window_messages.h"
+#include "plugins/builtin/shape_dxf/export_shape_dxf_plugin.h"
 #include "plugins/host/plugin_host.h"
 #include "prices/windows/report_frm.h"
 #include "render/gl/shading/gl_cg_shaders.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     };
     StartupSlots().releasePluginHost = [] { SetPluginHost(nullptr); };
     RegisterLightsPlugin();
+    RegisterShapeDxfExportPlugin();
     SetBuiltinPluginsSlot([](IPluginHost* host) {
       if (const IPtr<IQuor_PluginHost> quorHost = query<IQuor_PluginHost>(host)) quorHost->registerBuiltins();
     });
