@@ -75,7 +75,6 @@ void AppendGeneral(std::string& out, double value) {
   const char* e = text + 18;
   int exponent = 0;
   std::from_chars(e[1] == '+' ? e + 2 : e + 1, written.ptr, exponent);
-  if (e[1] == '-') exponent = -exponent;
   if ((digits[15] == '4' && digits[16] == '9') || (digits[15] == '5' && digits[16] == '0')) {
     out += FloatToStr(value, '.');
     return;
