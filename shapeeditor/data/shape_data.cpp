@@ -100,13 +100,14 @@ void ApplyToNode(IShapeSE& editor, IShapeInfo& info, const TShapeDataRec& rec, s
   const IPtr<IShapePointEditor> e = editor.getPointEditor(i);
   const IPtr<IShapePointEditor> ep = editor.getPointEditor(i - 1);
   const IPtr<IShapePointEditor> en = editor.getPointEditor(i + 1);
+  // A typed value beyond the doubles once converted fails the node.
   const auto typed = [](double value) {
     if (!std::isfinite(value)) throw EInvalidOp();
     return value;
   };
 
   if (HasShapeDataFlag(rec.sdFlags, sdfAngle)) {
-    const double a = DegreesToRadians(typed(rec.sdAngle));
+    const double a = typed(DegreesToRadians(rec.sdAngle));
     switch (rec.sdAngleDir) {
       case cdPrev:
         setTurn(*en, *e, *ep, -a);
@@ -124,7 +125,7 @@ void ApplyToNode(IShapeSE& editor, IShapeInfo& info, const TShapeDataRec& rec, s
   }
 
   if (HasShapeDataFlag(rec.sdFlags, sdfLength)) {
-    const double length = LengthToShape(typed(rec.sdLength));
+    const double length = typed(LengthToShape(rec.sdLength));
     switch (rec.sdLengthDir) {
       case cdPrev:
         setDistance(*en, *e, length);
@@ -145,12 +146,12 @@ void ApplyToNode(IShapeSE& editor, IShapeInfo& info, const TShapeDataRec& rec, s
     const bool angle = HasShapeDataFlag(rec.sdFlags, sdfArcAngle);
     const bool radius = HasShapeDataFlag(rec.sdFlags, sdfArcRadius);
     if (angle) {
-      const double theta = DegreesToRadians(typed(rec.sdArcAngle));
+      const double theta = typed(DegreesToRadians(rec.sdArcAngle));
       e->setArcAngle(theta);
       // Both typed: the arc keeps the typed angle and the chord makes the typed radius.
-      if (radius) setDistance(*e, *en, 2 * LengthToShape(typed(rec.sdArcRadius)) * std::sin(theta / 2));
+      if (radius) setDistance(*e, *en, 2 * typed(LengthToShape(rec.sdArcRadius)) * std::sin(theta / 2));
     } else if (radius) {
-      const double r = LengthToShape(typed(rec.sdArcRadius));
+      const double r = typed(LengthToShape(rec.sdArcRadius));
       const double chord = info.getChordLength(i);
       const double q = std::clamp(r == 0 ? chord / 2 : chord / (2 * r), -1.0, 1.0);
       const double s = std::asin(q);

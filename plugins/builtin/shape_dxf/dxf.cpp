@@ -41,10 +41,9 @@ constexpr std::int32_t CurveSteps = 64;
 constexpr std::size_t BlockSize = 64 * 1024;
 
 bool IsAscii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
+  unsigned char bits = 0;
+  for (const char c : text) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
 }
 
 void AppendAnsi(std::string& out, std::string_view text) {
@@ -55,8 +54,24 @@ void AppendAnsi(std::string& out, std::string_view text) {
   }
 }
 
-// The text of FloatToStr(value, '.'), without its exact decimal expansion for the values whose 15th
-// digit is clear from 17 correctly rounded ones: every value but those within a hair of a half.
+// The first count significant digits of |value|, correctly rounded, and its decimal exponent.
+int ScientificDigits(double value, int count, char* digits) {
+  char text[48];
+  const auto written =
+      std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, count - 1);
+  // d.ddd...e[+-]x...
+  digits[0] = text[0];
+  std::memcpy(digits + 1, text + 2, static_cast<std::size_t>(count - 1));
+  const char* e = text + count + 1;
+  int exponent = 0;
+  std::from_chars(e[1] == '+' ? e + 2 : e + 1, written.ptr, exponent);
+  return exponent;
+}
+
+// The text of FloatToStr(value, '.'), which rounds the value's exact decimal expansion to 15
+// digits with halves away from zero, but without working out that expansion: 17 correctly rounded
+// digits decide the 15th for nearly every value, 25 for those close to a half, and the run time
+// itself decides the few that even these leave open.
 void AppendGeneral(std::string& out, double value) {
   if (value == 0) {
     out += '0';  // a negative zero too
@@ -66,18 +81,16 @@ void AppendGeneral(std::string& out, double value) {
     out += FloatToStr(value, '.');
     return;
   }
-  char text[32];
-  const auto written = std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific, 16);
-  // d.dddddddddddddddde[+-]x...
-  char digits[17];
-  digits[0] = text[0];
-  std::memcpy(digits + 1, text + 2, 16);
-  const char* e = text + 18;
-  int exponent = 0;
-  std::from_chars(e[1] == '+' ? e + 2 : e + 1, written.ptr, exponent);
-  if ((digits[15] == '4' && digits[16] == '9') || (digits[15] == '5' && digits[16] == '0')) {
-    out += FloatToStr(value, '.');
-    return;
+  char digits[25];
+  int exponent = ScientificDigits(value, 17, digits);
+  const std::string_view tail(digits + 15, 2);
+  if (tail == "49" || tail == "50") {
+    exponent = ScientificDigits(value, 25, digits);
+    const std::string_view longTail(digits + 15, 10);
+    if (longTail == "4999999999" || longTail == "5000000000") {
+      out += FloatToStr(value, '.');
+      return;
+    }
   }
   // value = 0.d1d2... * 10^point
   int point = exponent + 1;
@@ -148,6 +161,7 @@ float2 Scaled(const float2& p) {
 }  // namespace
 
 CDXF::CDXF(TStream& text) : _text(text) {
+  _buffer.reserve(BlockSize + 1024);
   writeText(Head1);
   writeText(Head2);
 }
@@ -175,6 +189,15 @@ void CDXF::writeText(std::string_view text) {
 }
 
 void CDXF::writeFormatted(std::string_view format, std::initializer_list<TDXFArgument> arguments) {
+  // The formats are nearly always ASCII: then the literal runs go out as they are.
+  const bool ascii = IsAscii(format);
+  const auto literal = [&](std::string_view run) {
+    if (ascii) {
+      _buffer.append(run);
+    } else {
+      AppendAnsi(_buffer, run);
+    }
+  };
   const TDXFArgument* argument = arguments.begin();
   const auto next = [&]() -> const TDXFArgument& {
     if (argument == arguments.end()) BadFormat(format);
@@ -185,42 +208,41 @@ void CDXF::writeFormatted(std::string_view format, std::initializer_list<TDXFArg
     if (const auto* i = std::get_if<std::int32_t>(&value)) return *i;
     BadFormat(format);
   };
-  std::size_t literal = 0;
-  std::size_t i = 0;
-  while (i < format.size()) {
-    if (format[i] != '%') {
-      ++i;
-      continue;
+  std::string_view rest = format;
+  while (!rest.empty()) {
+    const void* found = std::memchr(rest.data(), '%', rest.size());
+    if (!found) {
+      literal(rest);
+      break;
     }
-    AppendAnsi(_buffer, format.substr(literal, i - literal));
-    const std::string_view rest = format.substr(i + 1);
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - rest.data());
+    literal(rest.substr(0, at));
+    rest.remove_prefix(at + 1);
     if (rest.starts_with('g')) {
       const TDXFArgument& value = next();
       const auto* d = std::get_if<double>(&value);
       if (!d) BadFormat(format);
       AppendGeneral(_buffer, *d);
-      i += 2;
+      rest.remove_prefix(1);
     } else if (rest.starts_with('d')) {
       AppendInteger(_buffer, integer(), 10, 1);
-      i += 2;
+      rest.remove_prefix(1);
     } else if (rest.starts_with(".2x") || rest.starts_with(".2X")) {
       AppendInteger(_buffer, integer(), 16, 2);
-      i += 4;
+      rest.remove_prefix(3);
     } else if (rest.starts_with('s')) {
       const TDXFArgument& value = next();
       const auto* s = std::get_if<std::string_view>(&value);
       if (!s) BadFormat(format);
       AppendAnsi(_buffer, *s);
-      i += 2;
+      rest.remove_prefix(1);
     } else if (rest.starts_with('%')) {
       _buffer += '%';
-      i += 2;
+      rest.remove_prefix(1);
     } else {
       BadFormat(format);
     }
-    literal = i;
   }
-  AppendAnsi(_buffer, format.substr(literal));
   if (argument != arguments.end()) BadFormat(format);
   if (_buffer.size() >= BlockSize) flush();
 }

@@ -200,6 +200,11 @@ TEST(ShapeDataWrite, ArcRadiusAndAngle) {
   Write(shape.get(), rec);
   EXPECT_DOUBLE_EQ(Node(shape.get(), 0).spArcAngle(), Pi / 4);
   EXPECT_EQ(Node(shape.get(), 1).X, 1000);
+
+  // An angle that leaves the doubles once converted to radians changes nothing.
+  rec.sdArcAngle = -1.4e308;
+  Write(shape.get(), rec);
+  EXPECT_DOUBLE_EQ(Node(shape.get(), 0).spArcAngle(), Pi / 4);
 }
 
 TEST(ShapeDataWrite, AFailingNodeCommitsNothingAndTheNextIsProcessed) {
