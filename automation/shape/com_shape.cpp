@@ -24,8 +24,8 @@ double Coordinate(double metres) {
 }
 
 void CheckFinite(const TShapePoint& point) {
-  for (const double value : {point.X, point.Y, point.spHandles[0].x, point.spHandles[0].y, point.spHandles[1].x,
-                             point.spHandles[1].y}) {
+  for (const double value : {point.X, point.Y, point.spHandles[0].x, point.spHandles[0].y,
+                             point.spHandles[1].x, point.spHandles[1].y}) {
     Finite(value);
   }
 }
@@ -92,8 +92,10 @@ const TDispatchTable& CVector2DBouncer::dispatchTable() const {
 
 // ---- CWrapper ------------------------------------------------------------------------------------
 
-CWrapper::CWrapper(IInterface* controller, IClosedShape* shape, const TGUID& dispatchInterface)
-    : TControlledAutomatedObject(controller, dispatchInterface), _shape(shape), _data(query<IShapeData>(shape)) {
+CWrapper::CWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data,
+                   const TGUID& dispatchInterface)
+    : TControlledAutomatedObject(controller, dispatchInterface), _shape(shape), _data(data) {
+  if (!_data) _data = query<IShapeData>(shape).get();
   if (!_data) throw EAutomationError(E_INVALIDARG, "Контур не отвечает на запрос узлов");
 }
 
@@ -115,8 +117,9 @@ void CWrapper::signal() {
 
 // ---- CVertexWrapper ------------------------------------------------------------------------------
 
-CVertexWrapper::CVertexWrapper(IInterface* controller, IClosedShape* shape, std::int32_t index)
-    : Implements(controller, shape, index, IVertex::iid) {}
+CVertexWrapper::CVertexWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data,
+                               std::int32_t index)
+    : Implements(controller, shape, data, index, IVertex::iid) {}
 
 double CVertexWrapper::getX(std::int32_t) {
   return node(_index).X;
@@ -156,7 +159,8 @@ void CVertexWrapper::moveNode(int axis, double value) {
 
 HRESULT CVertexWrapper::getPosition(IPtr<IVector2D>& position) {
   position = nullptr;
-  return AutomationStatus([&] { position = make<CVector2DBouncer>(static_cast<IBouncedVector2D*>(this), 0); });
+  return AutomationStatus(
+      [&] { position = make<CVector2DBouncer>(static_cast<IBouncedVector2D*>(this), 0); });
 }
 
 HRESULT CVertexWrapper::getConformity(std::int32_t& conformity) {
@@ -198,12 +202,13 @@ HRESULT CSegmentWrapper::getName(std::string& name) {
 
 HRESULT CSegmentWrapper::getStart(IPtr<IVertex>& vertex) {
   vertex = nullptr;
-  return AutomationStatus([&] { vertex = make<CVertexWrapper>(shapeObject(), shape(), _index); });
+  return AutomationStatus([&] { vertex = make<CVertexWrapper>(shapeObject(), shape(), nodes(), _index); });
 }
 
 HRESULT CSegmentWrapper::getEnd(IPtr<IVertex>& vertex) {
   vertex = nullptr;
-  return AutomationStatus([&] { vertex = make<CVertexWrapper>(shapeObject(), shape(), _index + 1); });
+  return AutomationStatus(
+      [&] { vertex = make<CVertexWrapper>(shapeObject(), shape(), nodes(), _index + 1); });
 }
 
 template <class C>
@@ -213,8 +218,9 @@ TDispatchTable& CSegmentWrapper::AddSegmentMembers(TDispatchTable& table) {
       .method("getEnd", &C::template statusResult<&C::getEnd, IPtr<IVertex>>);
 }
 
-CLineSegmentWrapper::CLineSegmentWrapper(IInterface* controller, IClosedShape* shape, std::int32_t index)
-    : Implements(controller, shape, index, ILineSegment::iid) {}
+CLineSegmentWrapper::CLineSegmentWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data,
+                                         std::int32_t index)
+    : Implements(controller, shape, data, index, ILineSegment::iid) {}
 
 const TDispatchTable& CLineSegmentWrapper::dispatchTable() const {
   static const TDispatchTable table = [] {
@@ -225,8 +231,9 @@ const TDispatchTable& CLineSegmentWrapper::dispatchTable() const {
   return table;
 }
 
-CBezierSegmentWrapper::CBezierSegmentWrapper(IInterface* controller, IClosedShape* shape, std::int32_t index)
-    : Implements(controller, shape, index, IBezierSegment::iid) {}
+CBezierSegmentWrapper::CBezierSegmentWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data,
+                                             std::int32_t index)
+    : Implements(controller, shape, data, index, IBezierSegment::iid) {}
 
 double CBezierSegmentWrapper::handle(std::int32_t tag, int axis) {
   CheckedTag(tag);
@@ -281,8 +288,9 @@ const TDispatchTable& CBezierSegmentWrapper::dispatchTable() const {
   return table;
 }
 
-CArcSegmentWrapper::CArcSegmentWrapper(IInterface* controller, IClosedShape* shape, std::int32_t index)
-    : Implements(controller, shape, index, IArcSegment::iid) {}
+CArcSegmentWrapper::CArcSegmentWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data,
+                                       std::int32_t index)
+    : Implements(controller, shape, data, index, IArcSegment::iid) {}
 
 float2 CArcSegmentWrapper::centre() {
   return InfoOf(shape())->getArcCentre(wrap(_index));
@@ -349,8 +357,8 @@ std::int32_t CListWrapper::getCount() {
   return data().getCount();
 }
 
-CVertexListWrapper::CVertexListWrapper(IInterface* controller, IClosedShape* shape)
-    : Implements(controller, shape, IVertexList::iid) {}
+CVertexListWrapper::CVertexListWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data)
+    : Implements(controller, shape, data, IVertexList::iid) {}
 
 HRESULT CVertexListWrapper::_NewEnum(IPtr<IInterface>& enumerator) {
   enumerator = nullptr;
@@ -359,7 +367,7 @@ HRESULT CVertexListWrapper::_NewEnum(IPtr<IInterface>& enumerator) {
 
 HRESULT CVertexListWrapper::getItem(std::int32_t index, IPtr<IVertex>& vertex) {
   vertex = nullptr;
-  return AutomationStatus([&] { vertex = make<CVertexWrapper>(shapeObject(), shape(), index); });
+  return AutomationStatus([&] { vertex = make<CVertexWrapper>(shapeObject(), shape(), nodes(), index); });
 }
 
 HRESULT CVertexListWrapper::getCount(std::int32_t& count) {
@@ -368,7 +376,7 @@ HRESULT CVertexListWrapper::getCount(std::int32_t& count) {
 }
 
 TVariant CVertexListWrapper::item(std::int32_t index) {
-  return IPtr<IVertex>(make<CVertexWrapper>(shapeObject(), shape(), index));
+  return IPtr<IVertex>(make<CVertexWrapper>(shapeObject(), shape(), nodes(), index));
 }
 
 const TDispatchTable& CVertexListWrapper::dispatchTable() const {
@@ -379,22 +387,22 @@ const TDispatchTable& CVertexListWrapper::dispatchTable() const {
           .method("getItem",
                   &C::statusResult<static_cast<HRESULT (C::*)(std::int32_t, IPtr<IVertex>&)>(&C::getItem),
                                    IPtr<IVertex>, std::int32_t>)
-          .method("getCount", &C::statusResult<static_cast<HRESULT (C::*)(std::int32_t&)>(&C::getCount),
-                                               std::int32_t>);
+          .method("getCount",
+                  &C::statusResult<static_cast<HRESULT (C::*)(std::int32_t&)>(&C::getCount), std::int32_t>);
   return table;
 }
 
-CSegmentListWrapper::CSegmentListWrapper(IInterface* controller, IClosedShape* shape)
-    : Implements(controller, shape, ISegmentList::iid) {}
+CSegmentListWrapper::CSegmentListWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data)
+    : Implements(controller, shape, data, ISegmentList::iid) {}
 
 IPtr<ISegment> CSegmentListWrapper::segment(std::int32_t index) {
   switch (node(index).spType) {
     case ptLine:
-      return make<CLineSegmentWrapper>(shapeObject(), shape(), index);
+      return make<CLineSegmentWrapper>(shapeObject(), shape(), nodes(), index);
     case ptCurve:
-      return make<CBezierSegmentWrapper>(shapeObject(), shape(), index);
+      return make<CBezierSegmentWrapper>(shapeObject(), shape(), nodes(), index);
     case ptArc:
-      return make<CArcSegmentWrapper>(shapeObject(), shape(), index);
+      return make<CArcSegmentWrapper>(shapeObject(), shape(), nodes(), index);
   }
   return nullptr;
 }
@@ -426,15 +434,16 @@ const TDispatchTable& CSegmentListWrapper::dispatchTable() const {
           .method("getItem",
                   &C::statusResult<static_cast<HRESULT (C::*)(std::int32_t, IPtr<ISegment>&)>(&C::getItem),
                                    IPtr<ISegment>, std::int32_t>)
-          .method("getCount", &C::statusResult<static_cast<HRESULT (C::*)(std::int32_t&)>(&C::getCount),
-                                               std::int32_t>);
+          .method("getCount",
+                  &C::statusResult<static_cast<HRESULT (C::*)(std::int32_t&)>(&C::getCount), std::int32_t>);
   return table;
 }
 
 // ---- CShapeWrapper -------------------------------------------------------------------------------
 
 CShapeWrapper::CShapeWrapper(IClosedShape* shape)
-    : Implements(nullptr, shape, IShape::iid), _updateLock(CreateUpdateLock(static_cast<IShape*>(this))) {}
+    : Implements(nullptr, shape, nullptr, IShape::iid),
+      _updateLock(CreateUpdateLock(static_cast<IShape*>(this))) {}
 
 CShapeWrapper::~CShapeWrapper() {
   _updateLock = nullptr;
@@ -461,7 +470,7 @@ std::int32_t CShapeWrapper::append(TPointType type, double x, double y) {
   point.spType = type;
   const std::int32_t index = data().add(point);
   // Placed as IVector2D places a node, so the handles attached to it move with it.
-  const IPtr<CVertexWrapper> start = make<CVertexWrapper>(shapeObject(), shape(), index);
+  const IPtr<CVertexWrapper> start = make<CVertexWrapper>(shapeObject(), shape(), nodes(), index);
   start->setX(0, x * Scale);
   start->setY(0, y * Scale);
   return index;
@@ -472,7 +481,7 @@ HRESULT CShapeWrapper::addLine(double x, double y, IPtr<ILineSegment>& segment) 
   return AutomationStatus([&] {
     Coordinate(x);
     Coordinate(y);
-    segment = make<CLineSegmentWrapper>(shapeObject(), shape(), append(ptLine, x, y));
+    segment = make<CLineSegmentWrapper>(shapeObject(), shape(), nodes(), append(ptLine, x, y));
   });
 }
 
@@ -481,7 +490,7 @@ HRESULT CShapeWrapper::addBezier(double x, double y, IPtr<IBezierSegment>& segme
   return AutomationStatus([&] {
     Coordinate(x);
     Coordinate(y);
-    segment = make<CBezierSegmentWrapper>(shapeObject(), shape(), append(ptCurve, x, y));
+    segment = make<CBezierSegmentWrapper>(shapeObject(), shape(), nodes(), append(ptCurve, x, y));
   });
 }
 
@@ -491,7 +500,8 @@ HRESULT CShapeWrapper::addArc(double x, double y, double angle, IPtr<IArcSegment
     Coordinate(x);
     Coordinate(y);
     Finite(angle);
-    const IPtr<IArcSegment> arc = make<CArcSegmentWrapper>(shapeObject(), shape(), append(ptArc, x, y));
+    const IPtr<IArcSegment> arc =
+        make<CArcSegmentWrapper>(shapeObject(), shape(), nodes(), append(ptArc, x, y));
     CheckAutomationStatus(arc->setAngle(angle));
     segment = arc;
   });
@@ -510,12 +520,12 @@ HRESULT CShapeWrapper::save(const std::string& fileName) {
 
 HRESULT CShapeWrapper::getVertices(IPtr<IVertexList>& vertices) {
   vertices = nullptr;
-  return AutomationStatus([&] { vertices = make<CVertexListWrapper>(shapeObject(), shape()); });
+  return AutomationStatus([&] { vertices = make<CVertexListWrapper>(shapeObject(), shape(), nodes()); });
 }
 
 HRESULT CShapeWrapper::getSegments(IPtr<ISegmentList>& segments) {
   segments = nullptr;
-  return AutomationStatus([&] { segments = make<CSegmentListWrapper>(shapeObject(), shape()); });
+  return AutomationStatus([&] { segments = make<CSegmentListWrapper>(shapeObject(), shape(), nodes()); });
 }
 
 const TDispatchTable& CShapeWrapper::dispatchTable() const {

@@ -149,11 +149,13 @@ class CVector2DBouncer final : public Implements<TAutomatedObject, IVector2D>,
 // object itself has none of.
 class CWrapper : public TControlledAutomatedObject {
  public:
-  CWrapper(IInterface* controller, IClosedShape* shape, const TGUID& dispatchInterface);
+  // data is the shape's node list when the maker already has it.
+  CWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data, const TGUID& dispatchInterface);
 
  protected:
   IClosedShape* shape() const noexcept { return _shape.get(); }
   IShapeData& data() const noexcept { return *_data; }
+  IShapeData* nodes() const noexcept { return _data; }
   // The shape object: the controller of every object made from this one.
   IInterface* shapeObject();
   // Node i modulo the count; E_UNEXPECTED on an empty contour.
@@ -165,13 +167,14 @@ class CWrapper : public TControlledAutomatedObject {
 
  private:
   IPtr<IClosedShape> _shape;
-  IPtr<IShapeData> _data;
+  IShapeData* _data;  // a face of the shape, which _shape keeps
 };
 
 class CIndexedWrapper : public CWrapper {
  public:
-  CIndexedWrapper(IInterface* controller, IClosedShape* shape, std::int32_t index, const TGUID& dispatchInterface)
-      : CWrapper(controller, shape, dispatchInterface), _index(index) {}
+  CIndexedWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data, std::int32_t index,
+                  const TGUID& dispatchInterface)
+      : CWrapper(controller, shape, data, dispatchInterface), _index(index) {}
 
  protected:
   std::int32_t _index;
@@ -180,7 +183,7 @@ class CIndexedWrapper : public CWrapper {
 class CVertexWrapper final : public Implements<CIndexedWrapper, IBouncedVector2D, IVertex>,
                              public TStatusDispatch<CVertexWrapper> {
  public:
-  CVertexWrapper(IInterface* controller, IClosedShape* shape, std::int32_t index);
+  CVertexWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data, std::int32_t index);
 
   // The node's position; writing moves the node with the curve handles attached to it.
   double getX(std::int32_t tag) override;
@@ -202,8 +205,9 @@ class CVertexWrapper final : public Implements<CIndexedWrapper, IBouncedVector2D
 // ISegment is the base of the kinds' interfaces, so it is a virtual base here and answered by hand.
 class CSegmentWrapper : public CIndexedWrapper, public virtual ISegment {
  public:
-  CSegmentWrapper(IInterface* controller, IClosedShape* shape, std::int32_t index, const TGUID& dispatchInterface)
-      : CIndexedWrapper(controller, shape, index, dispatchInterface) {}
+  CSegmentWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data, std::int32_t index,
+                  const TGUID& dispatchInterface)
+      : CIndexedWrapper(controller, shape, data, index, dispatchInterface) {}
 
   HRESULT getName(std::string& name) override;
   HRESULT getStart(IPtr<IVertex>& vertex) override;
@@ -219,7 +223,7 @@ class CSegmentWrapper : public CIndexedWrapper, public virtual ISegment {
 class CLineSegmentWrapper final : public Implements<CSegmentWrapper, ILineSegment>,
                                   public TStatusDispatch<CLineSegmentWrapper> {
  public:
-  CLineSegmentWrapper(IInterface* controller, IClosedShape* shape, std::int32_t index);
+  CLineSegmentWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data, std::int32_t index);
 
  protected:
   const TDispatchTable& dispatchTable() const override;
@@ -228,7 +232,7 @@ class CLineSegmentWrapper final : public Implements<CSegmentWrapper, ILineSegmen
 class CBezierSegmentWrapper final : public Implements<CSegmentWrapper, IBouncedVector2D, IBezierSegment>,
                                     public TStatusDispatch<CBezierSegmentWrapper> {
  public:
-  CBezierSegmentWrapper(IInterface* controller, IClosedShape* shape, std::int32_t index);
+  CBezierSegmentWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data, std::int32_t index);
 
   // Tag 0: handle 1 relative to the start node; tag 1: handle 2 relative to the end node.
   double getX(std::int32_t tag) override;
@@ -250,7 +254,7 @@ class CBezierSegmentWrapper final : public Implements<CSegmentWrapper, IBouncedV
 class CArcSegmentWrapper final : public Implements<CSegmentWrapper, IBouncedVector2D, IArcSegment>,
                                  public TStatusDispatch<CArcSegmentWrapper> {
  public:
-  CArcSegmentWrapper(IInterface* controller, IClosedShape* shape, std::int32_t index);
+  CArcSegmentWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data, std::int32_t index);
 
   // The centre as the contour computes it; writing does nothing.
   double getX(std::int32_t tag) override;
@@ -284,7 +288,7 @@ class CListWrapper : public Implements<CWrapper, IVariantList> {
 class CVertexListWrapper final : public Implements<CListWrapper, IVertexList>,
                                  public TStatusDispatch<CVertexListWrapper> {
  public:
-  CVertexListWrapper(IInterface* controller, IClosedShape* shape);
+  CVertexListWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data);
 
   using CListWrapper::getCount;
   using CListWrapper::getItem;
@@ -300,7 +304,7 @@ class CVertexListWrapper final : public Implements<CListWrapper, IVertexList>,
 class CSegmentListWrapper final : public Implements<CListWrapper, ISegmentList>,
                                   public TStatusDispatch<CSegmentListWrapper> {
  public:
-  CSegmentListWrapper(IInterface* controller, IClosedShape* shape);
+  CSegmentListWrapper(IInterface* controller, IClosedShape* shape, IShapeData* data);
 
   using CListWrapper::getCount;
   using CListWrapper::getItem;

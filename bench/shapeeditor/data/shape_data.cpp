@@ -2,6 +2,8 @@
 // every refresh, so per mouse move; to meet: 2 ms), against a loop that reads each node's chord
 // and angle through IShapeInfo (to meet: at most 3 times as long). Run: nice -n 10
 // bench_shapeeditor_data_shape_data
+#include "shapeeditor/data/shape_data.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 
 #include "bench/support/ratio_timer.h"
 #include "scene/shapes/shape_info.h"
-#include "shapeeditor/data/shape_data.h"
 
 namespace quorix::bench {
 namespace {

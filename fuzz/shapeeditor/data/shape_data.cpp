@@ -1,13 +1,13 @@
 // A contour and a typed record from arbitrary bytes, read from and written back to the selected
 // nodes: whatever the record holds (values beyond the doubles, not a number, directions of every
 // kind) and however the nodes lie (on top of each other, arcs of no angle), every node stays finite.
+#include "shapeeditor/data/shape_data.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-#include "shapeeditor/data/shape_data.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ class TBytes {
 
 bool Finite(const TShapePoint& p) {
   return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.spHandles[0].x) &&
-         std::isfinite(p.spHandles[0].y) && std::isfinite(p.spHandles[1].x) && std::isfinite(p.spHandles[1].y);
+         std::isfinite(p.spHandles[0].y) && std::isfinite(p.spHandles[1].x) &&
+         std::isfinite(p.spHandles[1].y);
 }
 
 }  // namespace

@@ -64,13 +64,15 @@ class CDXF final : public Implements<TSafeInterfacedObject, IDXF> {
   void writeText(std::string_view text);
   // Formats with "%g" (the general form: at most 15 significant digits, "." as the separator, a
   // negative zero as "0"), "%d", "%.2x" (upper-case hexadecimal, at least two digits) and "%s".
-  // EConvertError for a format that does not fit its arguments.
+  // EConvertError for a format that does not fit its arguments or has more than 16 directives.
   void writeFormatted(std::string_view format, std::initializer_list<TDXFArgument> arguments);
   // Hands the buffered text to the stream.
   void flush();
 
  private:
   std::int32_t nextHandle() { return _id++; }
+  // Hands a full block of the buffered text to the stream.
+  void blockWritten();
 
   TStream& _text;
   std::string _buffer;

@@ -33,12 +33,14 @@ float2 Sum(const float2& a, const float2& b) {
 }
 
 void WriteSegment(IDXF& writer, ISegment* segment) {
-  const float2 start = VertexPosition(Out<IPtr<IVertex>>([&](IPtr<IVertex>& v) { return segment->getStart(v); }));
+  const float2 start =
+      VertexPosition(Out<IPtr<IVertex>>([&](IPtr<IVertex>& v) { return segment->getStart(v); }));
   const float2 end = VertexPosition(Out<IPtr<IVertex>>([&](IPtr<IVertex>& v) { return segment->getEnd(v); }));
-  if (query<ILineSegment>(segment)) {
+  if (segment->QueryInterface(ILineSegment::iid, nullptr) == S_OK) {
     writer.addLine(start, end);
   } else if (const IPtr<IArcSegment> arc = query<IArcSegment>(segment)) {
-    const IPtr<IVector2D> centre = Out<IPtr<IVector2D>>([&](IPtr<IVector2D>& c) { return arc->getCentre(c); });
+    const IPtr<IVector2D> centre =
+        Out<IPtr<IVector2D>>([&](IPtr<IVector2D>& c) { return arc->getCentre(c); });
     const double angle = Out<double>([&](double& a) { return arc->getAngle(a); });
     writer.addArc(start, end, PositionOf(centre.get()), angle);
   } else if (const IPtr<IBezierSegment> curve = query<IBezierSegment>(segment)) {
@@ -59,7 +61,8 @@ void WriteShapeDxf(IInterface* shape, TStream& stream) {
   const std::int32_t count = Out<std::int32_t>([&](std::int32_t& n) { return segments->getCount(n); });
   const IPtr<IDXF> writer = create_dxf_writer(stream);
   for (std::int32_t i = 0; i < count; ++i) {
-    const IPtr<ISegment> segment = Out<IPtr<ISegment>>([&](IPtr<ISegment>& item) { return segments->getItem(i, item); });
+    const IPtr<ISegment> segment =
+        Out<IPtr<ISegment>>([&](IPtr<ISegment>& item) { return segments->getItem(i, item); });
     if (segment) WriteSegment(*writer, segment.get());
   }
 }

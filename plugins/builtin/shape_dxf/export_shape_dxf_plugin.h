@@ -13,7 +13,8 @@ namespace quorix {
 
 namespace export_shape_dxf {
 
-class CPlugin final : public Implements<TSafeInterfacedObject, IExportShapePlugin, IFilterPlugin, IPlugin, INPlugin> {
+class CPlugin final
+    : public Implements<TSafeInterfacedObject, IExportShapePlugin, IFilterPlugin, IPlugin, INPlugin> {
  public:
   HRESULT getName(std::string& name) override;
   HRESULT getFilterName(std::string& caption) override;

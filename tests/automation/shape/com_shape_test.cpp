@@ -48,18 +48,21 @@ class ShapeAutomation : public ::testing::Test {
   ~ShapeAutomation() override { DisconnectEventSource(shape.get()); }
 
   IPtr<IVertex> vertex(std::int32_t i) {
-    const IPtr<IVertexList> list = Out<IPtr<IVertexList>>([&](auto& l) { return automation->getVertices(l); });
+    const IPtr<IVertexList> list =
+        Out<IPtr<IVertexList>>([&](auto& l) { return automation->getVertices(l); });
     return Out<IPtr<IVertex>>([&](auto& v) { return list->getItem(i, v); });
   }
   IPtr<ISegment> segment(std::int32_t i) {
-    const IPtr<ISegmentList> list = Out<IPtr<ISegmentList>>([&](auto& l) { return automation->getSegments(l); });
+    const IPtr<ISegmentList> list =
+        Out<IPtr<ISegmentList>>([&](auto& l) { return automation->getSegments(l); });
     return Out<IPtr<ISegment>>([&](auto& s) { return list->getItem(i, s); });
   }
   static IPtr<IVector2D> position(const IPtr<IVertex>& v) {
     return Out<IPtr<IVector2D>>([&](auto& p) { return v->getPosition(p); });
   }
   static float2 read(const IPtr<IVector2D>& v) {
-    return {Out<double>([&](double& x) { return v->getX(x); }), Out<double>([&](double& y) { return v->getY(y); })};
+    return {Out<double>([&](double& x) { return v->getX(x); }),
+            Out<double>([&](double& y) { return v->getY(y); })};
   }
   std::vector<TShapePoint> nodes() {
     std::vector<TShapePoint> points;
@@ -99,10 +102,11 @@ TEST_F(ShapeAutomation, PositionsCrossInMetresAndIndexesWrapAround) {
   EXPECT_EQ(position(end)->setY(-0.25), S_OK);
   EXPECT_EQ(data->getPoint(0).Y, -250);  // segment 3 ends at node 0
   EXPECT_EQ(Out<std::string>([&](std::string& n) { return segment(0)->getName(n); }), "");
-  EXPECT_EQ(Out<std::int32_t>([&](std::int32_t& n) {
-              return Out<IPtr<ISegmentList>>([&](auto& l) { return automation->getSegments(l); })->getCount(n);
-            }),
-            4);
+  EXPECT_EQ(
+      Out<std::int32_t>([&](std::int32_t& n) {
+        return Out<IPtr<ISegmentList>>([&](auto& l) { return automation->getSegments(l); })->getCount(n);
+      }),
+      4);
 }
 
 TEST_F(ShapeAutomation, MovingANodeCarriesTheHandlesAttachedToIt) {
@@ -136,7 +140,8 @@ TEST_F(ShapeAutomation, AppendedSegmentsPlaceTheirNodeAsAMove) {
   EXPECT_EQ(read(Out<IPtr<IVector2D>>([&](auto& h) { return curve->getHandle1(h); })), (float2{0, 0}));
   EXPECT_EQ(data->getPoint(0).spHandles[0], (float2{1000, 2000}));
 
-  const IPtr<IArcSegment> arc = Out<IPtr<IArcSegment>>([&](auto& s) { return automation->addArc(3, 0, -1.5, s); });
+  const IPtr<IArcSegment> arc =
+      Out<IPtr<IArcSegment>>([&](auto& s) { return automation->addArc(3, 0, -1.5, s); });
   const TShapePoint node = data->getPoint(1);
   EXPECT_EQ(node.spType, ptArc);
   EXPECT_FALSE(node.spArcConvex);
@@ -151,7 +156,8 @@ TEST_F(ShapeAutomation, AppendedSegmentsPlaceTheirNodeAsAMove) {
 }
 
 TEST_F(ShapeAutomation, EditsSignalTheShapeOncePerOutermostBracket) {
-  const IPtr<ILineSegment> line = Out<IPtr<ILineSegment>>([&](auto& s) { return automation->addLine(1, 1, s); });
+  const IPtr<ILineSegment> line =
+      Out<IPtr<ILineSegment>>([&](auto& s) { return automation->addLine(1, 1, s); });
   EXPECT_EQ(listener->notices, 2);  // X, then Y
 
   const IPtr<IUpdateLock> lock = automation.query<IUpdateLock>();
@@ -216,8 +222,10 @@ TEST_F(ShapeAutomation, AnyNodeAccessOnAnEmptyContourFails) {
   double x = 1;
   std::int32_t c = 1;
   IPtr<ISegment> s;
-  const IPtr<ISegmentList> list = Out<IPtr<ISegmentList>>([&](auto& l) { return automation->getSegments(l); });
-  for (const HRESULT status : {p->getX(x), p->setY(1), v->getConformity(c), v->setConformity(1), list->getItem(0, s)}) {
+  const IPtr<ISegmentList> list =
+      Out<IPtr<ISegmentList>>([&](auto& l) { return automation->getSegments(l); });
+  for (const HRESULT status :
+       {p->getX(x), p->setY(1), v->getConformity(c), v->setConformity(1), list->getItem(0, s)}) {
     EXPECT_EQ(status, E_UNEXPECTED);
   }
   EXPECT_EQ(x, 0);  // out parameters are cleared

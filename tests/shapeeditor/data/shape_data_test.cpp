@@ -124,8 +124,9 @@ struct TLengthCase {
 };
 
 TEST(ShapeDataWrite, TypedLengthsMoveTheEndsTheDirectionSays) {
-  for (const TLengthCase& c : {TLengthCase{cdNext, {0, 0}, {1500, 0}}, TLengthCase{cdBoth, {-250, 0}, {1250, 0}},
-                               TLengthCase{cdPrev, {-500, 0}, {1000, 0}}}) {
+  for (const TLengthCase& c :
+       {TLengthCase{cdNext, {0, 0}, {1500, 0}}, TLengthCase{cdBoth, {-250, 0}, {1250, 0}},
+        TLengthCase{cdPrev, {-500, 0}, {1000, 0}}}) {
     const IPtr<IShapeFS> shape = MakeShape({{0, 0, true}, {1000, 0}, {1000, 1000}, {0, 1000}});
     TShapeDataRec rec;
     rec.sdFlags = LengthOnly;
@@ -147,7 +148,8 @@ struct TAngleCase {
 
 TEST(ShapeDataWrite, TypedAnglesTurnTheNeighboursTheDirectionSays) {
   const double c120 = std::cos(2 * Pi / 3) * 1000, s120 = std::sin(2 * Pi / 3) * 1000;
-  for (const TAngleCase& c : {TAngleCase{cdBoth, 15, 105}, TAngleCase{cdPrev, 30, 120}, TAngleCase{cdNext, 0, 90}}) {
+  for (const TAngleCase& c :
+       {TAngleCase{cdBoth, 15, 105}, TAngleCase{cdPrev, 30, 120}, TAngleCase{cdNext, 0, 90}}) {
     // The angle at node 1, from node 0 to node 2, is 120 degrees.
     const IPtr<IShapeFS> shape = MakeShape({{1000, 0}, {0, 0, true}, {c120, s120}, {500, 2000}});
     ASSERT_EQ(Read(shape.get()).sdAngle, 120);
@@ -166,7 +168,9 @@ TEST(ShapeDataWrite, TypedAnglesTurnTheNeighboursTheDirectionSays) {
 }
 
 TEST(ShapeDataWrite, ArcRadiusAndAngle) {
-  const auto arcShape = [] { return MakeShape({{0, 0, true, ptArc, 1.0}, {1000, 0}, {1000, 1000}, {0, 1000}}); };
+  const auto arcShape = [] {
+    return MakeShape({{0, 0, true, ptArc, 1.0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+  };
 
   // A radius below half the chord gives a half circle.
   IPtr<IShapeFS> shape = arcShape();

@@ -54,12 +54,14 @@ TEST_F(DxfWriter, ArcsRunCounterClockwiseFromTheirStartAngle) {
     writer.addArc({1, 0}, {0, 1}, {0, 0}, std::numbers::pi / 2);
     writer.addArc({1, 0}, {0, 1}, {0, 0}, -std::numbers::pi / 2);
   });
-  EXPECT_EQ(text, std::string(Head) +
-                      "0\r\nARC\r\n5\r\n00\r\n100\r\nAcDbEntity\r\n8\r\n0\r\n100\r\nAcDbCircle\r\n10\r\n0\r\n20\r\n0\r\n"
-                      "40\r\n1000\r\n100\r\nAcDbArc\r\n50\r\n360\r\n51\r\n450\r\n"
-                      "0\r\nARC\r\n5\r\n01\r\n100\r\nAcDbEntity\r\n8\r\n0\r\n100\r\nAcDbCircle\r\n10\r\n0\r\n20\r\n0\r\n"
-                      "40\r\n1000\r\n100\r\nAcDbArc\r\n50\r\n270\r\n51\r\n360\r\n" +
-                      std::string(Tail));
+  EXPECT_EQ(
+      text,
+      std::string(Head) +
+          "0\r\nARC\r\n5\r\n00\r\n100\r\nAcDbEntity\r\n8\r\n0\r\n100\r\nAcDbCircle\r\n10\r\n0\r\n20\r\n0\r\n"
+          "40\r\n1000\r\n100\r\nAcDbArc\r\n50\r\n360\r\n51\r\n450\r\n"
+          "0\r\nARC\r\n5\r\n01\r\n100\r\nAcDbEntity\r\n8\r\n0\r\n100\r\nAcDbCircle\r\n10\r\n0\r\n20\r\n0\r\n"
+          "40\r\n1000\r\n100\r\nAcDbArc\r\n50\r\n270\r\n51\r\n360\r\n" +
+          std::string(Tail));
 }
 
 TEST_F(DxfWriter, AMeshIsAPolyfaceWithReversedOneBasedIndexes) {
@@ -73,20 +75,24 @@ TEST_F(DxfWriter, AMeshIsAPolyfaceWithReversedOneBasedIndexes) {
   const std::string layer = "\xD1\xEB\xEE\xE9";  // in the ANSI code page
   const auto vertex = [&](const char* x, const char* y, const char* z, const char* flags, const char* i1,
                           const char* i2, const char* i3) {
-    return "0\r\nVERTEX\r\n8\r\n" + layer + "\r\n10\r\n" + x + "\r\n20\r\n" + y + "\r\n30\r\n" + z + "\r\n70\r\n" +
-           flags + "\r\n71\r\n" + i1 + "\r\n72\r\n" + i2 + "\r\n73\r\n" + i3 + "\r\n";
+    return "0\r\nVERTEX\r\n8\r\n" + layer + "\r\n10\r\n" + x + "\r\n20\r\n" + y + "\r\n30\r\n" + z +
+           "\r\n70\r\n" + flags + "\r\n71\r\n" + i1 + "\r\n72\r\n" + i2 + "\r\n73\r\n" + i3 + "\r\n";
   };
   EXPECT_EQ(text, std::string(Head) + "0\r\nPOLYLINE\r\n8\r\n" + layer +
-                      "\r\n66\r\n1\r\n70\r\n64\r\n71\r\n3\r\n72\r\n1\r\n" + vertex("0", "0", "0", "192", "0", "0", "0") +
-                      vertex("1.5", "0", "0", "192", "0", "0", "0") + vertex("0", "-2", "0.25", "192", "0", "0", "0") +
+                      "\r\n66\r\n1\r\n70\r\n64\r\n71\r\n3\r\n72\r\n1\r\n" +
+                      vertex("0", "0", "0", "192", "0", "0", "0") +
+                      vertex("1.5", "0", "0", "192", "0", "0", "0") +
+                      vertex("0", "-2", "0.25", "192", "0", "0", "0") +
                       vertex("0", "0", "0", "128", "3", "2", "1") + "0\r\nSEQEND\r\n8\r\n" + layer + "\r\n" +
                       std::string(Tail));
 }
 
 TEST_F(DxfWriter, FormatsWriteTheGeneralFormHandlesAndTexts) {
-  EXPECT_EQ(Formatted("%.2x|%.2x|%.2X|%d|%s|%%", {0, 255, 4096, -12, std::string_view("Ж")}), "00|FF|1000|-12|\xC6|%");
+  EXPECT_EQ(Formatted("%.2x|%.2x|%.2X|%d|%s|%%", {0, 255, 4096, -12, std::string_view("Ж")}),
+            "00|FF|1000|-12|\xC6|%");
   EXPECT_EQ(Formatted("%g %g %g %g %g", {-0.0, 0.1, 1e-6, 0.00001, 1.5e20}), "0 0.1 1E-6 0.00001 1.5E20");
-  EXPECT_EQ(Formatted("%g %g", {123456789012345.0, 1234567890123456.0}), "123456789012345 1.23456789012346E15");
+  EXPECT_EQ(Formatted("%g %g", {123456789012345.0, 1234567890123456.0}),
+            "123456789012345 1.23456789012346E15");
   EXPECT_THROW(Formatted("%g", {1}), EConvertError);
   EXPECT_THROW(Formatted("%g %g", {1.0}), EConvertError);
   EXPECT_THROW(Formatted("%d", {1, 2}), EConvertError);
@@ -96,17 +102,37 @@ TEST_F(DxfWriter, FormatsWriteTheGeneralFormHandlesAndTexts) {
 // The writer's own general form must be the run time's, digit for digit, also next to the halves
 // where the 15th digit rounds.
 TEST_F(DxfWriter, TheGeneralFormIsFloatToStrDigitForDigit) {
-  std::vector<double> values = {0.30000000000000004, 1000000000000005.0, 1000000000000015.0, 999999999999999.5,
-                                0.99999999999999995, 2.5,  -1234.5678, 1e15, 1e16, 9.999999999999999e14,
-                                5e-324, DBL_MAX, -DBL_MIN, 0.0001, 0.000099999999999999991, 123.456e-10};
+  std::vector<double> values = {0.30000000000000004,
+                                1000000000000005.0,
+                                1000000000000015.0,
+                                999999999999999.5,
+                                0.99999999999999995,
+                                2.5,
+                                -1234.5678,
+                                1e15,
+                                1e16,
+                                9.999999999999999e14,
+                                5e-324,
+                                1.5e-320,
+                                2.2250738585072009e-308,
+                                DBL_MAX,
+                                -DBL_MIN,
+                                0.0001,
+                                0.000099999999999999991,
+                                123.456e-10};
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> mantissa(1, 10);
   std::uniform_int_distribution<int> exponent(-12, 20);
   std::uniform_int_distribution<std::int64_t> tie(100000000000000, 899999999999999);
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 5000; ++i) {
     values.push_back(mantissa(random) * std::pow(10.0, exponent(random)) * (i % 2 ? -1 : 1));
     values.push_back(static_cast<double>(tie(random) * 10 + 5));  // 16 digits ending in a half
     values.push_back(std::round(mantissa(random) * 1e6) / 1e3);
+    values.push_back(mantissa(random) * std::pow(10.0, exponent(random) - 315));  // subnormal
+    // The doubles around a half of the 15th digit, where shortest digits cannot tell the side.
+    double half = (static_cast<double>(tie(random)) + 0.5) * std::pow(10.0, exponent(random) - 14);
+    for (int step = 0; step < 12; ++step) half = std::nextafter(half, 0.0);
+    for (int step = 0; step < 24; ++step) values.push_back(half = std::nextafter(half, DBL_MAX));
   }
   for (const double value : values) {
     ASSERT_EQ(Formatted("%g", {value}), FloatToStr(value, '.')) << std::hexfloat << value;

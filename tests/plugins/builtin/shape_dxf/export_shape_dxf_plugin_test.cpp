@@ -101,8 +101,8 @@ TEST_F(ShapeDxfExport, ACurveIsAPolylineOf65VerticesEachWithItsOwnHandle) {
   const std::string text = Exported(shape.get());
   const auto vertex = [](const char* handle, const char* x, const char* y) -> std::string {
     return std::string("0\r\nVERTEX\r\n5\r\n") + handle +
-           "\r\n100\r\nAcDbEntity\r\n8\r\n0\r\n100\r\nAcDbVertex\r\n100\r\nAcDb2dVertex\r\n10\r\n" + x + "\r\n20\r\n" +
-           y + "\r\n30\r\n0.0\r\n";
+           "\r\n100\r\nAcDbEntity\r\n8\r\n0\r\n100\r\nAcDbVertex\r\n100\r\nAcDb2dVertex\r\n10\r\n" + x +
+           "\r\n20\r\n" + y + "\r\n30\r\n0.0\r\n";
   };
   const std::string polyline =
       "0\r\nPOLYLINE\r\n5\r\n00\r\n100\r\nAcDbEntity\r\n8\r\n0\r\n100\r\nAcDb2dPolyline\r\n66\r\n1\r\n"
@@ -113,7 +113,8 @@ TEST_F(ShapeDxfExport, ACurveIsAPolylineOf65VerticesEachWithItsOwnHandle) {
   const std::string last = vertex("41", "1000", "0") + "0\r\nSEQEND\r\n";
   EXPECT_NE(text.find(last), std::string::npos);
   std::size_t vertices = 0;
-  for (std::size_t at = text.find("VERTEX"); at != std::string::npos; at = text.find("VERTEX", at + 1)) ++vertices;
+  for (std::size_t at = text.find("VERTEX"); at != std::string::npos; at = text.find("VERTEX", at + 1))
+    ++vertices;
   EXPECT_EQ(vertices, 65u);
   EXPECT_NE(text.find("\r\n5\r\n0F\r\n"), std::string::npos);
   // The line after the curve takes the next handle.
@@ -218,7 +219,8 @@ TEST_F(ShapeDxfExport, CadReadersFindTheSegmentsAtTheShapesPositions) {
                                            "print(' '.join(kinds))\n"
                                            "sys.exit(1 if auditor.has_errors else 0)\n");
     const std::string report = folder.file("audit.txt");
-    EXPECT_EQ(std::system(("/usr/bin/python3 " + audit + " " + name + " > " + report + " 2>&1").c_str()), 0) << ReadFile(report);
+    EXPECT_EQ(std::system(("/usr/bin/python3 " + audit + " " + name + " > " + report + " 2>&1").c_str()), 0)
+        << ReadFile(report);
     EXPECT_EQ(ReadFile(report), "LINE ARC POLYLINE LINE\n");
   } else {
     std::cout << "python3-ezdxf is not installed: the structural parse of the group-code pairs stands in\n";
