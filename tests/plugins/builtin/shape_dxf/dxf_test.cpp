@@ -97,6 +97,8 @@ TEST_F(DxfWriter, FormatsWriteTheGeneralFormHandlesAndTexts) {
   EXPECT_THROW(Formatted("%g %g", {1.0}), EConvertError);
   EXPECT_THROW(Formatted("%d", {1, 2}), EConvertError);
   EXPECT_THROW(Formatted("%q", {}), EConvertError);
+  EXPECT_EQ(Formatted(std::string(32, '%'), {}), std::string(16, '%'));
+  EXPECT_THROW(Formatted(std::string(34, '%'), {}), EConvertError);  // more than 16 directives
 }
 
 // The writer's own general form must be the run time's, digit for digit, also next to the halves

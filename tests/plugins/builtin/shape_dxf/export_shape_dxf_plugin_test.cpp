@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "core/runtime/error_info.h"
 #include "plugins/host/plugin_host.h"
 #include "scene/shapes/shape_info.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 #ifdef QUORIX_HAVE_DXFLIB
@@ -237,6 +239,15 @@ TEST_F(ShapeDxfExport, AnUnwritableTargetFailsAndLeavesTheOlderFile) {
   const std::string why = TakeErrorInfo();
   EXPECT_EQ(why.rfind("Cannot create file \"" + name + "\". ", 0), 0u) << why;
   EXPECT_EQ(ReadFile(name), "older drawing");
+  // A disk that fills up half-way leaves no cut drawing and the older file as it was.
+  const std::string full = folder.write("full.dxf", "older drawing");
+  {
+    const testing::TFileSizeLimit limit(4096);
+    EXPECT_LT(plugin->exportShape(ShapeWrapperOf(MixedShape().get()).get(), full), 0);
+  }
+  EXPECT_FALSE(TakeErrorInfo().empty());
+  EXPECT_EQ(ReadFile(full), "older drawing");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
   // Something that is no shape fails too.
   const std::string fresh = folder.file("fresh.dxf");
   EXPECT_EQ(plugin->exportShape(plugin.get(), fresh), E_INVALIDARG);
