@@ -154,8 +154,9 @@ std::optional<int> Digits15(double value, char* digits) {
   const auto written =
       std::to_chars(text, text + sizeof text, std::fabs(value), std::chars_format::scientific);
   // d[.ddd]e[+-]x...
-  const char* e =
-      static_cast<const char*>(std::memchr(text, 'e', static_cast<std::size_t>(written.ptr - text)));
+  const char* e = written.ptr;
+  while (*--e != 'e') {
+  }
   int count = 1;
   digits[0] = text[0];
   for (const char* c = text + 2; c < e; ++c) digits[count++] = *c;
