@@ -33,6 +33,7 @@
 #include "library/window/thread_form.h"
 #include "platform/gl/pixel_format.h"
 #include "platform/qt/window_messages.h"
+#include "plugins/builtin/shape_dxf/export_shape_dxf_plugin.h"
 #include "plugins/host/plugin_host.h"
 #include "prices/windows/report_frm.h"
 #include "render/gl/shading/gl_cg_shaders.h"
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
     RegisterLightsPlugin();
     RegisterFinderPlugin();
     RegisterLibraryDialogs();
+    RegisterShapeDxfExportPlugin();
     SetBuiltinPluginsSlot([](IPluginHost* host) {
       if (const IPtr<IQuor_PluginHost> quorHost = query<IQuor_PluginHost>(host)) quorHost->registerBuiltins();
     });
