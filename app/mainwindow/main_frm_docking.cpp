@@ -242,6 +242,8 @@ void TMainFormDocking::add_plugin_dockers() {
         bound = true;
       }
     });
+    // Without its plug-in's window the entry would have neither caption nor effect.
+    if (!bound) _form.action(actionName)->setVisible(false);
   }
 }
 

@@ -331,6 +331,16 @@ TEST_F(MainFormDockingTest, PluginDockersBindTheToolsActions) {
   UninstallToolDockers();
 }
 
+TEST_F(MainFormDockingTest, ToolsEntriesOfMissingPluginWindowsAreHidden) {
+  const test::THostInstalled installed;
+  TMainForm& window = make_form();
+  for (const char* name : {"ToolsDimensions", "ToolsFinder", "ToolsIllumination"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(window.action(name)->isVisible());
+  }
+  EXPECT_TRUE(window.action("ToolsStructure")->isVisible());
+}
+
 TEST_F(MainFormDockingTest, PluginStripsAndDockersJoinTheMenus) {
   withRibbon = true;
   TMainForm& window = make_form();
