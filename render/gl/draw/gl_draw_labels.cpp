@@ -45,10 +45,6 @@ void Prepare(IPtr<IGLFont>& font, const std::string& name, std::int32_t size, st
 
 }  // namespace
 
-void FillPixelRect(const TRect& rect) {
-  glRecti(rect.Left, rect.Top, rect.Right, rect.Bottom);
-}
-
 TTextLabelLayout LayoutTextLabel(IGLFont& first, IGLFont& second, const TTextLabelRec& label) {
   TTextLabelLayout layout;
   const std::string text = UniformLineBreaks(label.labelText);

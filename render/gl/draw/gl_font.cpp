@@ -17,7 +17,6 @@
 #include "core/base/exception_log.h"
 #include "platform/fonts/font_faces.h"
 #include "render/gl/platform/gl_scopes.h"
-#include "render/gl/platform/opengl_extensions.h"
 
 namespace quorix {
 
@@ -139,6 +138,9 @@ CGLFont::~CGLFont() {
 }
 
 void CGLFont::releaseAtlas() {
+  // A run may hold quads of these pages, or draw its next fills from one of them.
+  if (!_atlas.empty())
+    if (TGLTextRun* run = TGLTextRun::current()) run->detach();
   for (const TAtlasPage& page : _atlas) glDeleteTextures(1, &page.texture);
   _atlas.clear();
   _lines.clear();
@@ -431,7 +433,7 @@ TGLTextRun::~TGLTextRun() {
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, _envMode);
   glAlphaFunc(static_cast<GLenum>(_alphaFunc), _alphaRef);
   glTexCoord4fv(_texCoord);
-  // A colour array leaves the current colour undefined.
+  // The quads' colours became the current one.
   glColor4fv(_savedColor.data());
 }
 
@@ -456,22 +458,20 @@ void TGLTextRun::addSolid(GLuint texture, const TRect& rect) {
 void TGLTextRun::flush() {
   if (_vertices.empty()) return;
   glBindTexture(GL_TEXTURE_2D, _batchTexture);
-  const TGLClientAttribScope arrays(GL_CLIENT_VERTEX_ARRAY_BIT);
-  GLint buffer = 0;
-  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
-  if (buffer != 0 && glBindBufferARB) glBindBufferARB(GL_ARRAY_BUFFER, 0);
-  for (GLenum array :
-       {GL_NORMAL_ARRAY, GL_SECONDARY_COLOR_ARRAY, GL_FOG_COORD_ARRAY, GL_INDEX_ARRAY, GL_EDGE_FLAG_ARRAY})
-    glDisableClientState(array);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  const TVertex& first = _vertices.front();
-  glTexCoordPointer(2, GL_FLOAT, sizeof(TVertex), &first.s);
-  glColorPointer(4, GL_FLOAT, sizeof(TVertex), first.color.data());
-  glVertexPointer(2, GL_FLOAT, sizeof(TVertex), &first.x);
-  glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(_vertices.size()));
+  // One glBegin for the lot: no client array state to save, bind and put back.
+  glBegin(GL_QUADS);
+  for (const TVertex& v : _vertices) {
+    glColor4fv(v.color.data());
+    glTexCoord2f(v.s, v.t);
+    glVertex2f(v.x, v.y);
+  }
+  glEnd();
   _vertices.clear();
+}
+
+void TGLTextRun::detach() {
+  flush();
+  _batchTexture = 0;
 }
 
 TGLTextRun* TGLTextRun::current() {

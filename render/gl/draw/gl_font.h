@@ -67,8 +67,8 @@ struct IGLFont : virtual IInterface {
 };
 
 // A run of texts and fills drawn in one setting of the text state (texturing from a font's atlas,
-// alpha test) and gathered into one vertex array a texture, drawn when the run ends or its texture
-// changes; the state is put back when the run ends. Every change of that state made the driver
+// alpha test) and gathered into one draw a texture, made when the run ends or its texture changes;
+// the state is put back when the run ends. Every change of that state made the driver
 // rebuild its programs, and every quad drawn on its own a flush, each costing more than the text.
 // Texts outside a run open one of their own.
 class TGLTextRun {
@@ -87,6 +87,8 @@ class TGLTextRun {
   void addSolid(GLuint texture, const TRect& rect);
   // Draws what was added.
   void flush();
+  // Draws what was added and forgets its texture: an atlas is about to delete its pages.
+  void detach();
 
   // The innermost open run of this thread, if any.
   static TGLTextRun* current();

@@ -194,6 +194,15 @@ TEST_F(GLTexts, ALineDrawsTheSameAfterTheAtlasStartedAgain) {
   glClear(GL_COLOR_BUFFER_BIT);
   font->textOut(-20, -40, "Щит номер 1");
   EXPECT_EQ(Pixels(*picture()), Pixels(*first));
+
+  // Within one run the atlas starts again after the first line's quad was gathered, not drawn.
+  glClear(GL_COLOR_BUFFER_BIT);
+  {
+    TGLTextRun run;
+    font->textOut(-20, -40, "Щит номер 1");
+    for (int i = 60; i < 120; ++i) font->textOut(1000, 1000, "Щит номер " + std::to_string(i));
+  }
+  EXPECT_EQ(Pixels(*picture()), Pixels(*first));
 }
 
 TEST_F(GLTexts, ATextRunPutsItsStateAndColourBack) {
