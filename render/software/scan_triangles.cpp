@@ -1,7 +1,6 @@
 #include "render/software/scan_triangles.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -627,14 +626,37 @@ void TScanProcess::Scan(TTriangleList* triangles, const std::vector<float3>* poi
   setTask([this] { setupTask(); });
 }
 
+namespace {
+
+// Triangles set up between two looks at the clock.
+constexpr std::int32_t TrianglesPerClockCheck = 64;
+
+}  // namespace
+
+void TScanProcess::beginSlice() {
+  _sliceEnd = std::chrono::steady_clock::now() + _sliceBudget;
+}
+
+bool TScanProcess::sliceOver() const {
+  return getIdle() && std::chrono::steady_clock::now() >= _sliceEnd;
+}
+
+void TScanProcess::finishTask() {
+  if (getIdle())
+    setTask([this] { finish(); });
+  else
+    finish();
+}
+
 bool TScanProcess::rowsRemain() const {
   return _nextTEntry < static_cast<std::int32_t>(_triangleEntries.size()) || !_ATT.empty();
 }
 
 void TScanProcess::setupTask() {
   const std::int32_t count = _triangles ? _triangles->getCount() : 0;
-  const std::int32_t limit = getIdle() ? 30 : INT_MAX;
-  for (std::int32_t n = 0; n < limit && _nextTIndex < count; ++n, ++_nextTIndex) {
+  beginSlice();
+  for (std::int32_t n = 1; _nextTIndex < count; ++n, ++_nextTIndex) {
+    if (n % TrianglesPerClockCheck == 0 && sliceOver()) break;
     TTriangleInfo info;
     if (SetupTriangle((*_triangles)[_nextTIndex], _oversample, info)) _triangleInfos.push_back(info);
   }
@@ -645,9 +667,10 @@ void TScanProcess::setupTask() {
 
 void TScanProcess::bucketTask() {
   const auto count = static_cast<std::int32_t>(_triangleInfos.size());
-  const std::int32_t limit = getIdle() ? 30 : INT_MAX;
   const std::int64_t rows = std::int64_t{_DIB->dibHeight} * _oversample;
-  for (std::int32_t n = 0; n < limit && _nextTIndex < count; ++n, ++_nextTIndex) {
+  beginSlice();
+  for (std::int32_t n = 1; _nextTIndex < count; ++n, ++_nextTIndex) {
+    if (n % TrianglesPerClockCheck == 0 && sliceOver()) break;
     TTriangleInfo& info = _triangleInfos[static_cast<std::size_t>(_nextTIndex)];
     if (!SetupEdges(info)) continue;
     std::int64_t first = info.edges[0].YCurrent;
@@ -725,14 +748,13 @@ void TScanProcess::stepTriangles() {
 // ---- colour rows -------------------------------------------------------------------------------
 
 void TScanProcess::colorTask() {
-  const std::int32_t os = _oversample;
-  const std::int32_t rows = getIdle() ? ((os + 10) / os) * os : INT_MAX;
-  for (std::int32_t n = 0; n < rows; ++n) {
+  beginSlice();
+  do {
     if (colorRow()) {
-      finish();
+      finishTask();
       return;
     }
-  }
+  } while (!sliceOver());
 }
 
 TBGRA TScanProcess::fetchTexel(const TTriangle& t, const TDIB& image, std::int64_t u, std::int64_t v) {
@@ -1097,8 +1119,8 @@ bool TScanProcess::colorRow() {
 // ---- identifier maps and shadows ---------------------------------------------------------------
 
 void TScanProcess::shadowMapTask() {
-  const std::int32_t rows = getIdle() ? 10 : INT_MAX;
-  for (std::int32_t n = 0; n < rows; ++n) {
+  beginSlice();
+  do {
     const std::int32_t y = Iterator;
     beginRow();
     auto* pixels = reinterpret_cast<std::uint32_t*>(_DIB->scanLine(y));
@@ -1117,10 +1139,10 @@ void TScanProcess::shadowMapTask() {
     ++Iterator;
     doUpdate();
     if (!rowsRemain() || Iterator >= _DIB->dibHeight) {
-      finish();
+      finishTask();
       return;
     }
-  }
+  } while (!sliceOver());
 }
 
 // The shadow of this light at a pixel in three channels, 0 lit to 256 dark, coloured by the light's
@@ -1207,10 +1229,10 @@ void TScanProcess::shadowBlock(std::int32_t y) {
 
 void TScanProcess::shadowTask() {
   const std::int32_t os = _oversample;
-  const std::int32_t rows = getIdle() ? os * ((os + 10) / os) : INT_MAX;
   auto* line = reinterpret_cast<std::uint16_t*>(_lineBuffer.data());
   const std::size_t stride = static_cast<std::size_t>(_lineWidth) * 3;
-  for (std::int32_t n = 0; n < rows; ++n) {
+  beginSlice();
+  do {
     const std::int32_t y = Iterator;
     const std::int32_t s = y % os;
     if (s == 0) {
@@ -1254,10 +1276,10 @@ void TScanProcess::shadowTask() {
     ++Iterator;
     doUpdate();
     if (done) {
-      finish();
+      finishTask();
       return;
     }
-  }
+  } while (!sliceOver());
 }
 
 }  // namespace quorix

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -200,6 +201,10 @@ class TScanProcess : public TIdleProcess {
   double getLineFilterExp() const { return _lineFilterExp; }
   void setLineFilterExp(double exp) { _lineFilterExp = exp; }
 
+  // The time an idle task works before it yields; 0 yields after every row.
+  static constexpr std::chrono::milliseconds DefaultSliceBudget{2};
+  void setSliceBudget(std::chrono::microseconds budget) { _sliceBudget = budget; }
+
   // Test access to the scan state.
   std::int32_t getOversample() const { return _oversample; }
   std::int32_t getSubSample() const { return _subSample; }
@@ -219,6 +224,12 @@ class TScanProcess : public TIdleProcess {
     std::int32_t mmMin, mmMax;
   };
 
+  // An idle task works until its slice's time is up, so that the program stays responsive and
+  // no task pays the queue's round trip for a handful of rows.
+  void beginSlice();
+  bool sliceOver() const;
+  // Ends the scan in a slice of its own: what follows it (presenting, the next scan) is work enough.
+  void finishTask();
   void setupTask();
   void bucketTask();
   void startTask();
@@ -283,6 +294,8 @@ class TScanProcess : public TIdleProcess {
   TBGRA _lineColor;
 
   bool _running = false;
+  std::chrono::microseconds _sliceBudget = DefaultSliceBudget;
+  std::chrono::steady_clock::time_point _sliceEnd{};
   std::minstd_rand _random;
 };
 

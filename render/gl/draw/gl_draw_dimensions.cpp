@@ -84,21 +84,25 @@ void CDimensionRenderer::draw(ITextLabels* labels, const TPolylines& lines, cons
       label.labelRect = LayoutDimensionLabel(*_fonts[label.labelOrientation], label);
       labels->setItem(i, label);
     }
+    // Plates and texts each in one text run: a run's setup costs more than a text.
     if (DimensionsAlphaBackground != 0) {
-      glColor4f(1, 1, 1, static_cast<float>(DimensionsAlphaBackground));
+      TGLTextRun run;
+      run.setColor(MakeSingleRGBA(1, 1, 1, static_cast<float>(DimensionsAlphaBackground)));
       for (const TTextLabelRec& label : *labels) {
         const TRect& r = label.labelRect;
         const TPoint grow = label.labelOrientation == tloVertical ? TPoint{-2, 2} : TPoint{2, -2};
-        FillPixelRect({r.Left - grow.X, r.Top - grow.Y, r.Right + grow.X, r.Bottom + grow.Y});
+        _fonts[tloHorizontal]->fillRect(
+            {r.Left - grow.X, r.Top - grow.Y, r.Right + grow.X, r.Bottom + grow.Y});
       }
     }
     const auto drawTexts = [&](const TSingleRGBA* shadow) {
+      TGLTextRun run;
       for (const TTextLabelRec& label : *labels) {
         if (shadow) {
-          glColor4f(shadow->r, shadow->g, shadow->b, shadow->a);
+          run.setColor(*shadow);
         } else {
           const TSingleRGB c = ColorToSingleRGB(ColorToRGB(label.labelColor));
-          glColor4f(c.r, c.g, c.b, 1);
+          run.setColor(MakeSingleRGBA(c.r, c.g, c.b, 1));
         }
         const TRect rect =
             shadow ? Offset(label.labelRect, ShadowOffset(label.labelOrientation)) : label.labelRect;

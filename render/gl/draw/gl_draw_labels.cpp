@@ -34,10 +34,6 @@ TRect Offset(const TRect& r, std::int32_t dx, std::int32_t dy) {
   return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
 }
 
-void SetColor(const TSingleRGBA& c) {
-  glColor4f(c.r, c.g, c.b, c.a);
-}
-
 void Prepare(IPtr<IGLFont>& font, const std::string& name, std::int32_t size, std::int32_t resolution,
              bool bold) {
   if (!font) font = NewGLFont();
@@ -48,10 +44,6 @@ void Prepare(IPtr<IGLFont>& font, const std::string& name, std::int32_t size, st
 }
 
 }  // namespace
-
-void FillPixelRect(const TRect& rect) {
-  glRecti(rect.Left, rect.Top, rect.Right, rect.Bottom);
-}
 
 TTextLabelLayout LayoutTextLabel(IGLFont& first, IGLFont& second, const TTextLabelRec& label) {
   TTextLabelLayout layout;
@@ -85,17 +77,20 @@ void CTextLabelRenderer::draw(ITextLabels* labels, const std::string& fontName, 
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glDepthMask(GL_FALSE);
   try {
+    // Plates and texts in one setting of the text state: the plates are filled as texts are drawn.
+    TGLTextRun run;
+    IGLFont& plates = *_font[0];
     for (const TTextLabelRec& label : *labels) {
       const TTextLabelLayout layout = LayoutTextLabel(*_font[0], *_font[1], label);
       const TSingleRGBA c = label.labelSelected ? selectedColor : color;
       const TRect& u = layout.plate;
-      SetColor(MakeSingleRGBA(1, 1, 1, c.a));
-      FillPixelRect({u.Left - 1, u.Top - 1, u.Right + 1, u.Bottom + 1});
-      SetColor(MakeSingleRGBA(c.r, c.g, c.b, 1));
-      FillPixelRect({u.Left - 2, u.Top - 2, u.Right + 2, u.Top - 1});
-      FillPixelRect({u.Left - 2, u.Bottom + 2, u.Right + 2, u.Bottom + 1});
-      FillPixelRect({u.Left - 2, u.Top - 1, u.Left - 1, u.Bottom + 1});
-      FillPixelRect({u.Right + 2, u.Top - 1, u.Right + 1, u.Bottom + 1});
+      run.setColor(MakeSingleRGBA(1, 1, 1, c.a));
+      plates.fillRect({u.Left - 1, u.Top - 1, u.Right + 1, u.Bottom + 1});
+      run.setColor(MakeSingleRGBA(c.r, c.g, c.b, 1));
+      plates.fillRect({u.Left - 2, u.Top - 2, u.Right + 2, u.Top - 1});
+      plates.fillRect({u.Left - 2, u.Bottom + 2, u.Right + 2, u.Bottom + 1});
+      plates.fillRect({u.Left - 2, u.Top - 1, u.Left - 1, u.Bottom + 1});
+      plates.fillRect({u.Right + 2, u.Top - 1, u.Right + 1, u.Bottom + 1});
       _font[0]->drawText(layout.r1, layout.line1);
       _font[1]->drawText(layout.r2, layout.line2);
     }

@@ -38,7 +38,4 @@ class CTextLabelRenderer : public Implements<TSafeInterfacedObject, ITextLabelRe
 
 IPtr<ITextLabelRenderer> NewTextLabelRenderer();
 
-// Fills a rectangle of the 2-D projection.
-void FillPixelRect(const TRect& rect);
-
 }  // namespace quorix

@@ -6,20 +6,27 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
+#include <limits>
 #include <optional>
 
 #include "core/base/code_page.h"
 #include "core/base/exception_log.h"
 #include "platform/fonts/font_faces.h"
+#include "render/gl/platform/gl_scopes.h"
 
 namespace quorix {
 
 namespace {
 
-// The side of an atlas page; a glyph larger than that gets a page of its own size.
+// The side of an atlas page; a line larger than that gets a page of its own size.
 constexpr std::int32_t AtlasPageSize = 512;
+// Once the pages would hold more texels than this, the atlas starts again empty: texts that change
+// all the time (a dimension during a drag) must not make it grow without bound.
+constexpr std::int64_t AtlasTexels = std::int64_t(16) * AtlasPageSize * AtlasPageSize;
 
 constexpr const char* DefaultFace = "Tahoma";
 constexpr std::int32_t DefaultHeight = 8;
@@ -63,6 +70,12 @@ FT_Matrix OrientationMatrix(TGLFontOrientation orientation) {
   return {one, 0, 0, one};
 }
 
+// The innermost text run of this thread; its context stays current while the run lasts.
+thread_local TGLTextRun* gTextRun = nullptr;
+
+constexpr std::array<GLenum, 5> TextRunCapabilities = {GL_LIGHTING, GL_CULL_FACE, GL_TEXTURE_1D,
+                                                       GL_TEXTURE_2D, GL_ALPHA_TEST};
+
 // Control characters take no room and draw nothing.
 bool IsControl(char32_t code) {
   return code < 32 || code == 127;
@@ -70,7 +83,7 @@ bool IsControl(char32_t code) {
 
 }  // namespace
 
-// A character's metrics and, until it is in the atlas, its pixels (0 or 255, top row first).
+// A character's metrics and its pixels (0 or 255, top row first), which the lines are made of.
 class CGLFont::CGlyph : public Implements<TSafeInterfacedObject, IGLFontGlyph> {
  public:
   CGlyph(const TGlyphMetrics& glyphMetrics, std::vector<GLubyte> pixels)
@@ -80,8 +93,6 @@ class CGLFont::CGlyph : public Implements<TSafeInterfacedObject, IGLFontGlyph> {
 
   TGlyphMetrics metrics;
   std::vector<GLubyte> alpha;
-  std::int32_t page = -1;  // in the atlas when not negative
-  std::int32_t x = 0, y = 0;
 };
 
 namespace {
@@ -127,8 +138,12 @@ CGLFont::~CGLFont() {
 }
 
 void CGLFont::releaseAtlas() {
+  // A run may hold quads of these pages, or draw its next fills from one of them.
+  if (!_atlas.empty())
+    if (TGLTextRun* run = TGLTextRun::current()) run->detach();
   for (const TAtlasPage& page : _atlas) glDeleteTextures(1, &page.texture);
   _atlas.clear();
+  _lines.clear();
 }
 
 void CGLFont::setFace(const std::string& face) {
@@ -207,39 +222,96 @@ CGLFont::CGlyph* CGLFont::glyph(char32_t code) {
   return it->second.get();
 }
 
-void CGLFont::place(CGlyph& glyph) {
-  if (glyph.page >= 0 || glyph.alpha.empty()) return;
-  const std::int32_t w = glyph.metrics.gmBlackBoxX, h = glyph.metrics.gmBlackBoxY;
+CGLFont::TAtlasPage& CGLFont::allocate(std::int32_t w, std::int32_t h) {
   TAtlasPage* page = _atlas.empty() ? nullptr : &_atlas.back();
   if (page && page->x + w > page->size) {
     page->x = 0;
     page->y += page->rowHeight;
     page->rowHeight = 0;
   }
-  if (!page || page->y + h > page->size) {
-    TAtlasPage fresh;
-    fresh.size = AtlasPageSize;
-    while (fresh.size < std::max(w, h)) fresh.size *= 2;
-    glGenTextures(1, &fresh.texture);
-    glBindTexture(GL_TEXTURE_2D, fresh.texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    const std::vector<GLubyte> clear(std::size_t(fresh.size) * std::size_t(fresh.size), 0);
+  if (page && w <= page->size && page->y + h <= page->size) return *page;
+  TAtlasPage fresh;
+  fresh.size = AtlasPageSize;
+  while (fresh.size < std::max(w, h) + 1) fresh.size *= 2;
+  std::int64_t texels = std::int64_t(fresh.size) * fresh.size;
+  for (const TAtlasPage& kept : _atlas) texels += std::int64_t(kept.size) * kept.size;
+  if (texels > AtlasTexels) releaseAtlas();
+  glGenTextures(1, &fresh.texture);
+  glBindTexture(GL_TEXTURE_2D, fresh.texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  // The first texel is solid: fills sample it. Lines start on the row below it.
+  std::vector<GLubyte> clear(std::size_t(fresh.size) * std::size_t(fresh.size), 0);
+  clear[0] = 255;
+  {
+    const TGLClientAttribScope store(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, fresh.size, fresh.size, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
                  clear.data());
-    _atlas.push_back(fresh);
-    page = &_atlas.back();
   }
-  glBindTexture(GL_TEXTURE_2D, page->texture);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, page->x, page->y, w, h, GL_ALPHA, GL_UNSIGNED_BYTE, glyph.alpha.data());
-  glyph.page = static_cast<std::int32_t>(_atlas.size()) - 1;
-  glyph.x = page->x;
-  glyph.y = page->y;
-  glyph.alpha = {};
-  page->x += w;
-  page->rowHeight = std::max(page->rowHeight, h);
+  fresh.y = 1;
+  _atlas.push_back(fresh);
+  return _atlas.back();
+}
+
+const CGLFont::TAtlasLine& CGLFont::line(std::string_view text) {
+  if (const auto found = _lines.find(text); found != _lines.end()) return found->second;
+  // Where each glyph with ink lies when the glyphs are drawn one after the other from the pen.
+  struct TPlacedGlyph {
+    const CGlyph* glyph;
+    std::int32_t left, top;
+  };
+  std::vector<TPlacedGlyph> placed;
+  TRect box{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
+            std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
+  TPoint pen{0, 0};
+  for (std::size_t pos = 0; pos < text.size();) {
+    const char32_t code = NextUtf8(text, pos);
+    if (IsControl(code)) continue;
+    const CGlyph& g = *glyph(code);
+    const TGlyphMetrics& m = g.metrics;
+    if (!g.alpha.empty()) {
+      const std::int32_t left = pen.X + m.gmptGlyphOrigin.X, top = pen.Y - m.gmptGlyphOrigin.Y;
+      placed.push_back({&g, left, top});
+      box = {std::min(box.Left, left), std::min(box.Top, top), std::max(box.Right, left + m.gmBlackBoxX),
+             std::max(box.Bottom, top + m.gmBlackBoxY)};
+    }
+    // The moves are in y-up window pixels, the projection's y runs down.
+    pen.X += m.gmCellIncX;
+    pen.Y -= m.gmCellIncY;
+  }
+  TAtlasLine entry;
+  if (placed.empty()) return _lines.emplace(std::string(text), entry).first->second;
+  entry.box = box;
+  const std::int32_t w = box.Right - box.Left, h = box.Bottom - box.Top;
+  // Glyphs that overlap ink a pixel where either has ink, as when they are drawn one by one.
+  std::vector<GLubyte> pixels(std::size_t(w) * std::size_t(h), 0);
+  for (const TPlacedGlyph& p : placed) {
+    const std::int32_t gw = p.glyph->metrics.gmBlackBoxX, gh = p.glyph->metrics.gmBlackBoxY;
+    for (std::int32_t row = 0; row < gh; ++row) {
+      const GLubyte* source = p.glyph->alpha.data() + std::ptrdiff_t(row) * gw;
+      GLubyte* target = pixels.data() + std::ptrdiff_t(p.top - box.Top + row) * w + (p.left - box.Left);
+      for (std::int32_t column = 0; column < gw; ++column) target[column] |= source[column];
+    }
+  }
+
+  TAtlasPage& page = allocate(w, h);
+  glBindTexture(GL_TEXTURE_2D, page.texture);
+  {
+    const TGLClientAttribScope store(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, page.x, page.y, w, h, GL_ALPHA, GL_UNSIGNED_BYTE, pixels.data());
+  }
+  entry.page = static_cast<std::int32_t>(_atlas.size()) - 1;
+  entry.x = page.x;
+  entry.y = page.y;
+  page.x += w;
+  page.rowHeight = std::max(page.rowHeight, h);
+  return _lines.emplace(std::string(text), entry).first->second;
 }
 
 void CGLFont::textOut(std::int32_t x, std::int32_t y, std::string_view text) {
@@ -267,22 +339,16 @@ void CGLFont::drawText(const TRect& rect, std::string_view text) {
     case fo0:
       break;
   }
-  glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  // Glyph pixels come out as bitmaps would: in the current colour, where the glyph has ink.
-  glDisable(GL_LIGHTING);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_TEXTURE_1D);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_ALPHA_TEST);
-  glAlphaFunc(GL_GREATER, 0);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  std::vector<std::pair<std::string_view, TPoint>> lines;
+  std::optional<TGLTextRun> own;
+  TGLTextRun& run = TGLTextRun::current() ? *TGLTextRun::current() : own.emplace();
   for (std::size_t start = 0;;) {
     const std::size_t end = std::min(text.find("\r\n", start), text.size());
-    lines.emplace_back(text.substr(start, end - start), TPoint{x, y});
+    const TAtlasLine& placed = line(text.substr(start, end - start));
+    if (placed.page >= 0) {
+      const TRect& box = placed.box;
+      addQuad(run, placed.page, {x + box.Left, y + box.Top, x + box.Right, y + box.Bottom}, placed.x,
+              placed.y);
+    }
     switch (_orientation) {
       case fo0:
         y += step;
@@ -300,50 +366,21 @@ void CGLFont::drawText(const TRect& rect, std::string_view text) {
     if (end == text.size()) break;
     start = end + 2;
   }
-  // Every glyph goes into the atlas before the quads start.
-  for (const auto& [line, pen] : lines)
-    for (std::size_t pos = 0; pos < line.size();) {
-      const char32_t code = NextUtf8(line, pos);
-      if (!IsControl(code)) place(*glyph(code));
-    }
-  std::int32_t bound = -1;
-  bool drawing = false;
-  for (const auto& [line, start] : lines) {
-    TPoint pen = start;
-    for (std::size_t pos = 0; pos < line.size();) {
-      const char32_t code = NextUtf8(line, pos);
-      if (IsControl(code)) continue;
-      const CGlyph& g = *glyph(code);
-      const TGlyphMetrics& m = g.metrics;
-      if (g.page >= 0) {
-        if (g.page != bound) {
-          if (drawing) glEnd();
-          bound = g.page;
-          glBindTexture(GL_TEXTURE_2D, _atlas[static_cast<std::size_t>(bound)].texture);
-          glBegin(GL_QUADS);
-          drawing = true;
-        }
-        const float k = 1.0f / static_cast<float>(_atlas[static_cast<std::size_t>(bound)].size);
-        const float s0 = float(g.x) * k, t0 = float(g.y) * k;
-        const float s1 = float(g.x + m.gmBlackBoxX) * k, t1 = float(g.y + m.gmBlackBoxY) * k;
-        const std::int32_t left = pen.X + m.gmptGlyphOrigin.X, top = pen.Y - m.gmptGlyphOrigin.Y;
-        glTexCoord2f(s0, t0);
-        glVertex2i(left, top);
-        glTexCoord2f(s1, t0);
-        glVertex2i(left + m.gmBlackBoxX, top);
-        glTexCoord2f(s1, t1);
-        glVertex2i(left + m.gmBlackBoxX, top + m.gmBlackBoxY);
-        glTexCoord2f(s0, t1);
-        glVertex2i(left, top + m.gmBlackBoxY);
-      }
-      // The moves are in y-up window pixels, the projection's y runs down.
-      pen.X += m.gmCellIncX;
-      pen.Y -= m.gmCellIncY;
-    }
-  }
-  if (drawing) glEnd();
-  glPopClientAttrib();
-  glPopAttrib();
+}
+
+void CGLFont::fillRect(const TRect& rect) {
+  std::optional<TGLTextRun> own;
+  TGLTextRun& run = TGLTextRun::current() ? *TGLTextRun::current() : own.emplace();
+  realize();
+  if (_atlas.empty()) allocate(0, 0);
+  run.addSolid(_atlas.back().texture, rect);
+}
+
+void CGLFont::addQuad(TGLTextRun& run, std::int32_t page, const TRect& rect, std::int32_t s, std::int32_t t) {
+  const TAtlasPage& p = _atlas[static_cast<std::size_t>(page)];
+  const float k = 1.0f / static_cast<float>(p.size);
+  run.add(p.texture, rect, float(s) * k, float(t) * k, float(s + rect.Right - rect.Left) * k,
+          float(t + rect.Bottom - rect.Top) * k);
 }
 
 TPoint CGLFont::textExtent(std::string_view text) {
@@ -364,6 +401,81 @@ TPoint CGLFont::textExtent(std::string_view text) {
     longest = std::max(longest, std::abs(running));
   }
   return across ? TPoint{longest, lines} : TPoint{lines, longest};
+}
+
+TGLTextRun::TGLTextRun() : _outer(gTextRun), _exceptions(std::uncaught_exceptions()) {
+  for (std::size_t i = 0; i < SavedCapabilities; ++i) _enabled[i] = glIsEnabled(TextRunCapabilities[i]);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &_texture);
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &_envMode);
+  glGetIntegerv(GL_ALPHA_TEST_FUNC, &_alphaFunc);
+  glGetFloatv(GL_ALPHA_TEST_REF, &_alphaRef);
+  glGetFloatv(GL_CURRENT_TEXTURE_COORDS, _texCoord);
+  glGetFloatv(GL_CURRENT_COLOR, _savedColor.data());
+  _color = _savedColor;
+  // Glyph pixels come out as bitmaps would: in the run's colour, where the glyph has ink.
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_TEXTURE_1D);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  gTextRun = this;
+}
+
+TGLTextRun::~TGLTextRun() {
+  gTextRun = _outer;
+  // A run left by an exception puts the state back without drawing what it gathered.
+  if (std::uncaught_exceptions() <= _exceptions) flush();
+  for (std::size_t i = 0; i < SavedCapabilities; ++i)
+    (_enabled[i] ? glEnable : glDisable)(TextRunCapabilities[i]);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_texture));
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, _envMode);
+  glAlphaFunc(static_cast<GLenum>(_alphaFunc), _alphaRef);
+  glTexCoord4fv(_texCoord);
+  // The quads' colours became the current one.
+  glColor4fv(_savedColor.data());
+}
+
+void TGLTextRun::add(GLuint texture, const TRect& rect, GLfloat s0, GLfloat t0, GLfloat s1, GLfloat t1) {
+  if (texture != _batchTexture) {
+    flush();
+    _batchTexture = texture;
+  }
+  const auto left = static_cast<GLfloat>(rect.Left), top = static_cast<GLfloat>(rect.Top);
+  const auto right = static_cast<GLfloat>(rect.Right), bottom = static_cast<GLfloat>(rect.Bottom);
+  _vertices.push_back({s0, t0, _color, left, top});
+  _vertices.push_back({s1, t0, _color, right, top});
+  _vertices.push_back({s1, t1, _color, right, bottom});
+  _vertices.push_back({s0, t1, _color, left, bottom});
+}
+
+void TGLTextRun::addSolid(GLuint texture, const TRect& rect) {
+  // Every pixel centre samples at (0, 0), in the first texel whatever the page's size.
+  add(_batchTexture != 0 ? _batchTexture : texture, rect, 0, 0, 0, 0);
+}
+
+void TGLTextRun::flush() {
+  if (_vertices.empty()) return;
+  glBindTexture(GL_TEXTURE_2D, _batchTexture);
+  // One glBegin for the lot: no client array state to save, bind and put back.
+  glBegin(GL_QUADS);
+  for (const TVertex& v : _vertices) {
+    glColor4fv(v.color.data());
+    glTexCoord2f(v.s, v.t);
+    glVertex2f(v.x, v.y);
+  }
+  glEnd();
+  _vertices.clear();
+}
+
+void TGLTextRun::detach() {
+  flush();
+  _batchTexture = 0;
+}
+
+TGLTextRun* TGLTextRun::current() {
+  return gTextRun;
 }
 
 IPtr<IGLFont> NewGLFont() {

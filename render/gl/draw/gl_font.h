@@ -1,22 +1,27 @@
 // Bitmap texts in GL frames: each character of a font is rasterised once, in one of four
-// orientations, into the font's glyph atlas (alpha textures filled as characters are first drawn),
-// and strings are drawn as one textured quad a character, each pixel of a glyph in the current
-// colour. Faces are found by family name and weight through fontconfig and rasterised by FreeType.
+// orientations, and each line of text is put together from those bitmaps once into the font's text
+// atlas (alpha textures filled as lines are first drawn), so that a line is drawn as one textured
+// quad, each pixel where one of its glyphs has ink in the current colour. Labels repeat the same
+// lines frame after frame; a quad a character made the driver bin twenty times the primitives.
+// Faces are found by family name and weight through fontconfig and rasterised by FreeType.
 // Drawing happens in the frame's pixel-exact 2-D projection (origin top left, y down).
 #pragma once
 
 #include <QtGui/qopengl.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/interfaced_objects.h"
 #include "core/base/interfaces.h"
 #include "core/base/types.h"
+#include "core/raster/graphics_colors.h"
 
 namespace quorix {
 
@@ -56,6 +61,56 @@ struct IGLFont : virtual IInterface {
   virtual void drawText(const TRect& rect, std::string_view text) = 0;
   // Width and height in pixels; "\n" starts a new line.
   virtual TPoint textExtent(std::string_view text) = 0;
+  // Fills the rectangle of the 2-D projection in the current colour (in a run: the run's), drawn as
+  // texts are, so that plates between texts need no change of state inside a TGLTextRun.
+  virtual void fillRect(const TRect& rect) = 0;
+};
+
+// A run of texts and fills drawn in one setting of the text state (texturing from a font's atlas,
+// alpha test) and gathered into one draw a texture, made when the run ends or its texture changes;
+// the state is put back when the run ends. Every change of that state made the driver
+// rebuild its programs, and every quad drawn on its own a flush, each costing more than the text.
+// Texts outside a run open one of their own.
+class TGLTextRun {
+ public:
+  TGLTextRun();
+  ~TGLTextRun();
+  TGLTextRun(const TGLTextRun&) = delete;
+  TGLTextRun& operator=(const TGLTextRun&) = delete;
+
+  // The colour of what follows; at first the current colour.
+  void setColor(const TSingleRGBA& color) { _color = {color.r, color.g, color.b, color.a}; }
+  // Adds the rectangle of the 2-D projection textured from (s0, t0) to (s1, t1).
+  void add(GLuint texture, const TRect& rect, GLfloat s0, GLfloat t0, GLfloat s1, GLfloat t1);
+  // Adds the rectangle filled from the first texel of an atlas page, which every page has solid:
+  // the texture of the run so far, or else the one given.
+  void addSolid(GLuint texture, const TRect& rect);
+  // Draws what was added.
+  void flush();
+  // Draws what was added and forgets its texture: an atlas is about to delete its pages.
+  void detach();
+
+  // The innermost open run of this thread, if any.
+  static TGLTextRun* current();
+
+ private:
+  struct TVertex {
+    GLfloat s, t;
+    std::array<GLfloat, 4> color;
+    GLfloat x, y;
+  };
+
+  static constexpr std::size_t SavedCapabilities = 5;
+  TGLTextRun* _outer;
+  int _exceptions;  // in flight when the run began
+  std::vector<TVertex> _vertices;
+  GLuint _batchTexture = 0;
+  std::array<GLfloat, 4> _color{};
+  GLboolean _enabled[SavedCapabilities]{};
+  GLint _texture = 0, _envMode = 0, _alphaFunc = 0;
+  GLfloat _alphaRef = 0;
+  GLfloat _texCoord[4]{};
+  std::array<GLfloat, 4> _savedColor{};
 };
 
 // The font's size metrics in pixels.
@@ -83,6 +138,7 @@ class CGLFont : public Implements<TSafeInterfacedObject, IGLFont> {
   void textOut(std::int32_t x, std::int32_t y, std::string_view text) override;
   void drawText(const TRect& rect, std::string_view text) override;
   TPoint textExtent(std::string_view text) override;
+  void fillRect(const TRect& rect) override;
 
   // Realises the font; zeros when its face cannot be loaded.
   TGLFontMetrics getTextMetrics();
@@ -97,12 +153,30 @@ class CGLFont : public Implements<TSafeInterfacedObject, IGLFont> {
     std::int32_t size = 0;
     std::int32_t x = 0, y = 0, rowHeight = 0;
   };
+  // A line of text in the atlas: its box (of all its glyphs' bitmaps) relative to the pen at the
+  // line's start, in the projection's pixels (y down). No page when no glyph of it has ink.
+  struct TAtlasLine {
+    std::int32_t page = -1;
+    std::int32_t x = 0, y = 0;  // in the page
+    TRect box{};
+  };
+  struct TTextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+      return std::hash<std::string_view>()(text);
+    }
+  };
 
   // Drops the face, glyphs and atlas after a change and loads the face when there is none.
   bool realize();
   CGlyph* glyph(char32_t code);
-  // Puts the glyph's pixels into the atlas unless they are there.
-  void place(CGlyph& glyph);
+  // The line's place in the atlas, put there from its glyphs' bitmaps on its first use.
+  const TAtlasLine& line(std::string_view text);
+  // A free place of w x h texels in the atlas; a new page when the last is full.
+  TAtlasPage& allocate(std::int32_t w, std::int32_t h);
+  // Adds the rectangle of the projection to the run with the page's texels from (s, t) on, as many
+  // as it has pixels.
+  void addQuad(TGLTextRun& run, std::int32_t page, const TRect& rect, std::int32_t s, std::int32_t t);
   void releaseAtlas();
 
   std::string _face;
@@ -114,6 +188,7 @@ class CGLFont : public Implements<TSafeInterfacedObject, IGLFont> {
   bool _failed = false;  // the face could not be loaded: tried again only after a change
   TGLFontMetrics _textMetrics;
   std::map<char32_t, IPtr<CGlyph>> _glyphs;
+  std::unordered_map<std::string, TAtlasLine, TTextHash, std::equal_to<>> _lines;
   std::vector<TAtlasPage> _atlas;
   bool _changed = false;
 };

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "core/geometry/dumb3d.h"
 #include "core/raster/graphics_colors.h"
@@ -110,6 +111,37 @@ inline bool operator==(const TCgParameter& a, const TCgParameter& b) {
       return a.paramMatrixf == b.paramMatrixf;
     case TCgParameter::spMatrixd:
       return a.paramMatrixd == b.paramMatrixd;
+  }
+  return false;
+}
+
+// Whether b holds the same bits as a: what a shader checks before it sends a value again. Stricter
+// than == only for 0 against -0 (sent again) and looser for NaNs of the same bits (not sent again).
+inline bool SameBits(const TCgParameter& a, const TCgParameter& b) {
+  if (a.paramKind != b.paramKind) return false;
+  switch (a.paramKind) {
+    case TCgParameter::spUnassigned:
+      return true;
+    case TCgParameter::sp1f:
+      return std::memcmp(&a.param1f, &b.param1f, sizeof(float)) == 0;
+    case TCgParameter::sp2f:
+      return std::memcmp(&a.param2f, &b.param2f, sizeof(TCgVector2f)) == 0;
+    case TCgParameter::sp3f:
+      return std::memcmp(&a.param3f, &b.param3f, sizeof(TCgVector3f)) == 0;
+    case TCgParameter::sp4f:
+      return std::memcmp(&a.param4f, &b.param4f, sizeof(TCgVector4f)) == 0;
+    case TCgParameter::sp1d:
+      return std::memcmp(&a.param1d, &b.param1d, sizeof(double)) == 0;
+    case TCgParameter::sp2d:
+      return std::memcmp(&a.param2d, &b.param2d, sizeof(TCgVector2d)) == 0;
+    case TCgParameter::sp3d:
+      return std::memcmp(&a.param3d, &b.param3d, sizeof(TCgVector3d)) == 0;
+    case TCgParameter::sp4d:
+      return std::memcmp(&a.param4d, &b.param4d, sizeof(TCgVector4d)) == 0;
+    case TCgParameter::spMatrixf:
+      return std::memcmp(&a.paramMatrixf, &b.paramMatrixf, sizeof(TCgMatrixf)) == 0;
+    case TCgParameter::spMatrixd:
+      return std::memcmp(&a.paramMatrixd, &b.paramMatrixd, sizeof(TCgMatrixd)) == 0;
   }
   return false;
 }

@@ -139,7 +139,7 @@ void CShader::setSampler(std::string_view name, GLuint texture) {
 
 void CShader::setParameter(std::string_view name, const TCgParameter& value) {
   TParameterEntry& entry = _parameters.get(name, [&] { return TParameterEntry{getParameter(name), {}}; });
-  if (entry.value == value) return;
+  if (SameBits(entry.value, value)) return;
   entry.value = value;
   UploadCgParameter(value, entry.handle);
   _changed = true;

@@ -235,6 +235,7 @@ TEST_F(ScanTest, IdleScanMatchesTheScanRunAtOnce) {
   scan(list, *once, smColors, true, true);
   int updates = 0;
   process.setOnUpdate([&](TIdleProcess&) { ++updates; });
+  process.setSliceBudget({});  // a row a slice: the slices' seams fall everywhere
   process.Scan(&list, nullptr, idle.get(), nullptr, nullptr, true, smColors, false, true, false, false, true);
   int turns = 0;
   while (process.Working() && turns < 10000) {

@@ -1,7 +1,8 @@
 // Drawing costs of a frame, each beside its bare OpenGL reference in the same run: the display-list
 // loop with the solid renderer over 10,000 entries of 100 triangles against a bare vertex-array
-// loop over the same buffers and matrices, and 1,000 labels of 20 characters from the glyph atlas
-// against the same number of bitmaps of that size drawn directly. Run it under a display:
+// loop over the same buffers and matrices, and 1,000 labels of 20 characters (each on its plate,
+// through the label renderer, and as bare texts of a font) against the same number of glyph-sized
+// bitmaps drawn directly. Run it under a display:
 // xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_draw_draw
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "bench/support/gl_bench_main.h"
 #include "platform/gl/gl_platform.h"
 #include "render/gl/draw/gl_draw_geometry.h"
+#include "render/gl/draw/gl_draw_labels.h"
 #include "render/gl/draw/gl_font.h"
 #include "render/gl/platform/gl_surface.h"
 
@@ -21,12 +23,19 @@ namespace {
 constexpr int kSize = 512;
 constexpr int kEntries = 10000;
 constexpr int kTriangles = 100;
+// The texts' frame: the editor's, where 1,000 labels lie on 8 columns and 125 rows.
+constexpr int kTextWidth = 1280, kTextHeight = 1024;
+constexpr int kLabels = 1000;
 
-IPtr<IGLSurface> Frame() {
-  IPtr<IGLSurface> surface = bench::CurrentBenchSurface(kSize, kSize);
-  glViewport(0, 0, kSize, kSize);
+IPtr<IGLSurface> Frame(int width = kSize, int height = kSize) {
+  IPtr<IGLSurface> surface = bench::CurrentBenchSurface(kTextWidth, kTextHeight);
+  glViewport(0, 0, width, height);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   return surface;
+}
+
+TPoint LabelPosition(int label) {
+  return {80 + (label % 8) * 160, 12 + (label / 8) * 8};
 }
 
 // kEntries small fans of triangles spread over the view, each with a matrix of its own.
@@ -107,20 +116,21 @@ BENCHMARK(BM_DrawDisplayListSolid)->Unit(benchmark::kMillisecond);
 void Ortho2D() {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  glOrtho(0, kSize, kSize, 0, -1, 1);
+  glOrtho(0, kTextWidth, kTextHeight, 0, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 }
 
 void BM_BareBitmaps(benchmark::State& state) {
-  Frame();
+  Frame(kTextWidth, kTextHeight);
   Ortho2D();
   // The bitmaps of a 10-point font's glyphs: about 8 x 10 pixels.
   const std::vector<GLubyte> bits(4 * 10, 0x5A);
   for (auto _ : state) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    for (int label = 0; label < 1000; ++label) {
-      glRasterPos2i(label % 400, 20 + label / 4);
+    for (int label = 0; label < kLabels; ++label) {
+      // Where the label's text starts: 20 glyphs of 8 pixels centred on its position.
+      glRasterPos2i(LabelPosition(label).X - 80, LabelPosition(label).Y + 5);
       for (int c = 0; c < 20; ++c) glBitmap(8, 10, 0, 0, 8, 0, bits.data());
     }
     glFinish();
@@ -128,26 +138,56 @@ void BM_BareBitmaps(benchmark::State& state) {
 }
 BENCHMARK(BM_BareBitmaps)->Unit(benchmark::kMillisecond);
 
-void BM_GlyphAtlasLabels(benchmark::State& state) {
-  Frame();
+// Each label its own text of 20 characters, as the parts of a project have.
+std::string LabelText(int label) {
+  const std::string number = std::to_string(label);
+  return "Шкаф навесной " + std::string(3 - number.size(), '0') + number + " мм";
+}
+
+void BM_TextLabels(benchmark::State& state) {
+  Frame(kTextWidth, kTextHeight);
+  Ortho2D();
+  const IPtr<ITextLabels> labels = make<CList<TTextLabelRec>>();
+  for (int label = 0; label < kLabels; ++label) {
+    TTextLabelRec rec;
+    rec.labelPosition = LabelPosition(label);
+    rec.labelText = LabelText(label);
+    rec.labelSelected = label % 10 == 0;
+    labels->add(rec);
+  }
+  const IPtr<ITextLabelRenderer> renderer = NewTextLabelRenderer();
+  for (auto _ : state) {
+    renderer->draw(labels.get(), "DejaVu Sans", 10, 96, MakeSingleRGBA(0, 0, 0, 0.8f),
+                   MakeSingleRGBA(1, 0, 0, 0.8f));
+    glFinish();
+  }
+}
+BENCHMARK(BM_TextLabels)->Unit(benchmark::kMillisecond);
+
+void BM_FontTexts(benchmark::State& state) {
+  Frame(kTextWidth, kTextHeight);
   Ortho2D();
   const IPtr<IGLFont> font = NewGLFont();
   font->setFace("DejaVu Sans");
   font->setHeight(10);
   font->setResolution(96);
-  const std::string text = "Шкаф навесной 600 мм";
+  std::vector<std::string> texts;
+  for (int label = 0; label < kLabels; ++label) texts.push_back(LabelText(label));
   for (auto _ : state) {
-    for (int label = 0; label < 1000; ++label) font->textOut(label % 400, 20 + label / 4, text);
+    for (int label = 0; label < kLabels; ++label)
+      font->textOut(LabelPosition(label).X - 80, LabelPosition(label).Y - 6, texts[label]);
     glFinish();
   }
 }
-BENCHMARK(BM_GlyphAtlasLabels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FontTexts)->Unit(benchmark::kMillisecond);
 
 void PrintFigures(const bench::TRatioReporter& report) {
   report.printRatio("DrawDisplayList / bare arrays (target <= 1.15)", "BM_DrawDisplayListSolid",
                     "BM_BareVertexArrays");
-  report.printRatio("1,000 labels of 20 characters / bare bitmaps (target: labels < 5 ms)",
-                    "BM_GlyphAtlasLabels", "BM_BareBitmaps");
+  report.printRatio("1,000 labels of 20 characters / bare bitmaps (target: labels < 5 ms)", "BM_TextLabels",
+                    "BM_BareBitmaps");
+  report.printRatio("1,000 texts of 20 characters, each on its own / bare bitmaps", "BM_FontTexts",
+                    "BM_BareBitmaps");
 }
 
 }  // namespace

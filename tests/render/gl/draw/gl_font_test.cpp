@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/code_page.h"
 #include "core/config/config_configuration_impl.h"
 #include "gl_draw_test_support.h"
 #include "render/gl/draw/gl_draw_dimensions.h"
@@ -143,6 +144,91 @@ TEST_F(GLTexts, ACyrillicLabelDrawsInsideItsFrame) {
   EXPECT_GT(red, 20);  // the first line's glyphs in the label's colour on the white plate
   EXPECT_EQ(PixelAt(*image, u.Left, u.Top), (std::array<int, 3>{255, 255, 255}));
   EXPECT_EQ(PixelAt(*image, u.Left - 2, u.Top - 2), (std::array<int, 3>{0, 0, 255}));
+}
+
+// Every pixel of two pictures, top row first.
+std::vector<std::array<int, 3>> Pixels(const TDIB& image) {
+  std::vector<std::array<int, 3>> pixels;
+  for (std::int32_t y = 0; y < image.dibHeight; ++y)
+    for (std::int32_t x = 0; x < image.dibWidth; ++x) pixels.push_back(PixelAt(image, x, y));
+  return pixels;
+}
+
+TEST_F(GLTexts, ALineDrawsAsItsCharactersDrawnOneByOne) {
+  // Overlapping glyphs (the j under the W, the accent over the A) and both directions of reading.
+  const std::string text = "Wj_ÄyШ1";
+  for (const TGLFontOrientation orientation : {fo0, fo90}) {
+    SCOPED_TRACE(orientation);
+    const IPtr<IGLFont> font = TestFont(orientation, 14);
+    const TPoint step =
+        orientation == fo0 ? TPoint{font->textExtent("a").X, 0} : TPoint{0, font->textExtent("a").Y};
+    glColor3f(1, 1, 0);
+    font->textOut(60, 4, text);
+    const TDIBHolder whole = picture();
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::int32_t i = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++i) {
+      const std::size_t start = pos;
+      NextUtf8(text, pos);
+      font->textOut(60 + i * step.X, 4 + i * step.Y, std::string_view(text).substr(start, pos - start));
+    }
+    const TDIBHolder oneByOne = picture();
+    EXPECT_EQ(Pixels(*whole), Pixels(*oneByOne));
+    glClear(GL_COLOR_BUFFER_BIT);
+    font->textOut(60, 4, text);  // now from the atlas
+    EXPECT_EQ(Pixels(*picture()), Pixels(*whole));
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::int32_t lit = 0;
+    for (const auto& p : Pixels(*whole)) lit += p == std::array<int, 3>{0, 255, 255} ? 1 : 0;
+    EXPECT_GT(lit, 40);
+  }
+}
+
+TEST_F(GLTexts, ALineDrawsTheSameAfterTheAtlasStartedAgain) {
+  // Lines of this size need larger pages: a few dozen of them fill the atlas.
+  const IPtr<IGLFont> font = TestFont(fo0, 90);
+  glColor3f(1, 1, 1);
+  font->textOut(-20, -40, "Щит номер 1");
+  const TDIBHolder first = picture();
+  for (int i = 2; i < 60; ++i) font->textOut(-20, -40, "Щит номер " + std::to_string(i));
+  glClear(GL_COLOR_BUFFER_BIT);
+  font->textOut(-20, -40, "Щит номер 1");
+  EXPECT_EQ(Pixels(*picture()), Pixels(*first));
+
+  // Within one run the atlas starts again after the first line's quad was gathered, not drawn.
+  glClear(GL_COLOR_BUFFER_BIT);
+  {
+    TGLTextRun run;
+    font->textOut(-20, -40, "Щит номер 1");
+    for (int i = 60; i < 120; ++i) font->textOut(1000, 1000, "Щит номер " + std::to_string(i));
+  }
+  EXPECT_EQ(Pixels(*picture()), Pixels(*first));
+}
+
+TEST_F(GLTexts, ATextRunPutsItsStateAndColourBack) {
+  const IPtr<IGLFont> font = TestFont();
+  glColor4f(0.25f, 0.5f, 0.75f, 1);
+  glTexCoord2f(0.125f, 0.375f);
+  glEnable(GL_LIGHTING);
+  {
+    TGLTextRun run;
+    run.setColor(MakeSingleRGBA(0, 1, 0, 1));
+    font->fillRect({10, 10, 20, 20});
+    font->textOut(30, 10, "abc");
+  }
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+  GLfloat color[4], coords[4];
+  glGetFloatv(GL_CURRENT_COLOR, color);
+  glGetFloatv(GL_CURRENT_TEXTURE_COORDS, coords);
+  EXPECT_EQ(color[2], 0.75f);
+  EXPECT_EQ(coords[1], 0.375f);
+  glDisable(GL_LIGHTING);
+  const TDIBHolder image = picture();
+  EXPECT_EQ(PixelAt(*image, 10, 10), (std::array<int, 3>{0, 255, 0}));
+  EXPECT_EQ(PixelAt(*image, 19, 19), (std::array<int, 3>{0, 255, 0}));
+  EXPECT_EQ(PixelAt(*image, 20, 20), (std::array<int, 3>{0, 0, 0}));
 }
 
 TEST_F(GLTexts, DimensionAlphasOfZeroDrawNoPlatesOrShadows) {
