@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/about_form.h"
+#include "app/dialogs/gpu_form.h"
+#include "app/dialogs/options_form.h"
+#include "app/dialogs/select_prices_form.h"
+#include "app/dialogs/welcome_form.h"
 #include "app/main/termination_signals.h"
 #include "app/mainwindow/entity_factories.h"
 #include "app/mainwindow/main_form_links.h"
@@ -85,6 +90,14 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
     if (editor) GetReportForm()->fillWithEditor(editor);
   };
   windows.showReports = [] { GetReportForm()->exec(); };
+  windows.welcome = [] { return GetWelcomeForm()->exec(); };
+  windows.options = [](bool showGrid, std::function<void(bool)> apply) {
+    TOptionsForm* form = GetOptionsForm();
+    form->setData({showGrid});
+    form->setOnChange([form, apply](QObject*) { apply(form->getData().odShowGrid); });
+    form->exec();
+  };
+  windows.about = [] { GetAboutForm(true)->show(false); };
   SetMainFormWindows(std::move(windows));
   CreateMainForm(gMainForm);
   platform::SetMainFormPoster(
@@ -92,6 +105,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
         QCoreApplication::postEvent(gMainForm, new platform::TWindowMessageEvent(message, wParam, lParam));
       });
   SetRendererWarningSlot([](const std::string& text) { ShowMessageBox(text, MB_ICONWARNING); });
+  SetShaderProblemPage(&TGPUForm::showShaderProblem);
   SetShaderHourGlass([](bool busy) {
     if (busy) {
       QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -107,6 +121,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   gMainForm->setOnFirstFrame([] { LogMilestone("frame"); });
   const int result = application.exec();
   SetShaderHourGlass(nullptr);
+  SetShaderProblemPage(nullptr);
   SetRendererWarningSlot(nullptr);
   platform::SetMainFormPoster(nullptr);
   FreeOnDemandForms();
@@ -147,6 +162,8 @@ int main(int argc, char** argv) {
                         .get());
     };
     StartupSlots().releasePluginHost = [] { SetPluginHost(nullptr); };
+    StartupSlots().showSplash = [] { GetAboutForm(true)->show(true); };
+    StartupSlots().selectPriceListFolder = &SelectPriceListFolder;
     RegisterLightsPlugin();
     SetBuiltinPluginsSlot([](IPluginHost* host) {
       if (const IPtr<IQuor_PluginHost> quorHost = query<IQuor_PluginHost>(host)) quorHost->registerBuiltins();

@@ -38,6 +38,10 @@ struct TMainFormWindows {
   // then shown modally.
   std::function<void(TPartsEditor* editor)> fillReports;
   std::function<void()> showReports;
+  // The options dialog on the editor's grid flag: OK and Apply call apply with the flag chosen.
+  std::function<void(bool showGrid, std::function<void(bool showGrid)> apply)> options;
+  // The about window.
+  std::function<void()> about;
 };
 void SetMainFormWindows(TMainFormWindows windows);
 const TMainFormWindows& MainFormWindows();

@@ -288,6 +288,10 @@ class TMainForm : public TOverlayForm,
   void FileExportExecute();
   void FilePageSetupExecute(QAction*);
   void ToolsRaportsExecute(QAction*);
+  void ToolsOptionsExecute(QAction*);
+  // The options as the dialog left them: the grid flag, snapping, autosave, the plug-ins told, the
+  // view drawn again.
+  void apply_options(bool showGrid);
   void ToolsReloadPricesExecute(QAction*);
   void HelpUpdateUpdate();
   void HelpUpdateExecute(QAction*);

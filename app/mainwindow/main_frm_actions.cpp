@@ -330,7 +330,7 @@ const TMainActionRow kActions[] = {
      "Отчёты и расчёт стоимости, смета|Отобразить отчёты и расчёт стоимости проекта, смету.", "", 0, kPlain,
      &F::ToolsRaportsExecute},
     {"ToolsOptions", "Tools", "Параметры работы Quorix", "Параметры|Настроить параметры работы Quorix.", "",
-     0, kPlain, nullptr},
+     0, kPlain, &F::ToolsOptionsExecute},
     {"ToolsReloadPrices", "Tools", "", "", "Shift+Ctrl+Alt+F12", 0, kPlain, &F::ToolsReloadPricesExecute},
     {"HelpUpdate", "Help", "", "", "", 0, kPlain, &F::HelpUpdateExecute},
 };
