@@ -29,6 +29,9 @@
 #include "editor/forms/editor_form_settings.h"
 #include "editor/forms/texture_substitute_impl.h"
 #include "editor/lights/lights_plugin.h"
+#include "library/dialogs/lib_open_form.h"
+#include "library/dialogs/library_window_commands.h"
+#include "library/finder/finder_plugin.h"
 #include "platform/gl/pixel_format.h"
 #include "platform/qt/window_messages.h"
 #include "plugins/host/plugin_host.h"
@@ -98,8 +101,11 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
     form->exec();
   };
   windows.about = [] { GetAboutForm(true)->show(false); };
+  windows.libraryDialog = ShowLibraryDialog;
+  windows.materialDialog = ShowMaterialDialog;
   SetMainFormWindows(std::move(windows));
   CreateMainForm(gMainForm);
+  ConnectLibraryWindowCommands(*GetThreadForm());
   platform::SetMainFormPoster(
       [](platform::TWindowMessage message, std::intptr_t wParam, std::intptr_t lParam) {
         QCoreApplication::postEvent(gMainForm, new platform::TWindowMessageEvent(message, wParam, lParam));
@@ -162,9 +168,11 @@ int main(int argc, char** argv) {
                         .get());
     };
     StartupSlots().releasePluginHost = [] { SetPluginHost(nullptr); };
+    RegisterFinderPlugin();
     StartupSlots().showSplash = [] { GetAboutForm(true)->show(true); };
     StartupSlots().selectPriceListFolder = &SelectPriceListFolder;
     RegisterLightsPlugin();
+    RegisterLibraryDialogs();
     SetBuiltinPluginsSlot([](IPluginHost* host) {
       if (const IPtr<IQuor_PluginHost> quorHost = query<IQuor_PluginHost>(host)) quorHost->registerBuiltins();
     });

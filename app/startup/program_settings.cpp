@@ -20,6 +20,7 @@
 #include "editor/forms/editor_form_settings.h"
 #include "editor/partsed.h"
 #include "editor/partsed_states.h"
+#include "library/dialogs/lib_open_form.h"
 #include "library/model/libitems.h"
 #include "library/window/thread_form.h"
 #include "platform/program_files.h"
@@ -107,7 +108,7 @@ const TSettingRow kSettings[] = {
     {"general", "library.antialias", kRead, &LibraryAntialias},
     {"general", "library.background", kRead, &LibraryBackground},
     {"general", "default.VAT", kRead, TConverted<float>{&DefaultVATRate, &CreateVATConverter}},
-    {"general", "library.defaultexporttab", kRead, &S.general.libraryDefaultExportTab},
+    {"general", "library.defaultexporttab", kRead, &LibraryDefaultExportTab},
     {"general", "developersmode", kRead, TBoundByArea{}},
     {"general", "splashscreen", kRead, &S.general.splashScreen},
     {"general", "library.iconsize", kSaved, &LibraryIconSize},

@@ -26,7 +26,6 @@ struct TProgramSettings {
     bool autosave = false;
     std::int32_t autosaveInterval = 5;  // minutes
     std::int32_t libraryMode = 3;
-    TLibraryTabKind libraryDefaultExportTab = TLibraryTabKind::ltVaria;
     bool splashScreen = true;
     bool libraryShowRoot = false;
     bool librarySelectionBorder = true;

@@ -37,8 +37,6 @@ namespace fs = std::filesystem;
 constexpr std::array<const char*, LibraryTabCount> kDefaultTabNames = {"Мебель",  "Элементы", "Другое",
                                                                        "Шаблоны", "Проекты",  "Материалы"};
 constexpr const char* kNewFolderName = "Новая папка";
-constexpr const char* kInvalidFileName =
-    "Имя файла не должно содержать следующих знаков: \\ / : * ? \" < > |";
 constexpr int kTopPanelHeight = 22;
 constexpr int kNewFolderLimit = 128;
 constexpr std::array<const char*, 5> kIconSizeCaptions = {"  32 x   32", "  48 x   48", "  64 x   64",
@@ -256,7 +254,13 @@ class TThreadForm::CSortMenuHost final : public Implements<TSafeInterfacedObject
 
 // --- TThreadForm ---
 
-TThreadForm::TThreadForm(QWidget* parent) : TDockerForm("ThreadForm", "Библиотека", true, parent) {
+TThreadForm::TThreadForm(QWidget* parent) : TThreadForm("ThreadForm", false, parent) {}
+
+TThreadForm::TThreadForm(TDialogForm, const QString& name, QWidget* parent)
+    : TThreadForm(name, true, parent) {}
+
+TThreadForm::TThreadForm(const QString& name, bool dialog, QWidget* parent)
+    : TDockerForm(name, "Библиотека", !dialog, parent) {
   resize(367, 390);
   auto* windowLayout = new QVBoxLayout(this);
   windowLayout->setContentsMargins(2, 2, 2, 2);
@@ -317,7 +321,7 @@ TThreadForm::TThreadForm(QWidget* parent) : TDockerForm("ThreadForm", "Библ�
             [this, view](const QPoint& pos) { _listViewPopup->popup(view->viewport()->mapToGlobal(pos)); });
   }
   _directoryComboBox->setQuickLoad(LibraryQuickLoad);
-  if (pluginsEnabled()) _plugInsMenu = CreateLibraryPluginsMenu(make<CPlugInsMenuHost>(*this));
+  if (!dialog && pluginsEnabled()) _plugInsMenu = CreateLibraryPluginsMenu(make<CPlugInsMenuHost>(*this));
   _sortMenu = CreateLibrarySortMenu(make<CSortMenuHost>(*this));
   _browserScale = LibraryBrowserHeight * 100;
   _dirTab = TLibraryTabKind::ltMaterials;
@@ -329,9 +333,9 @@ TThreadForm::TThreadForm(QWidget* parent) : TDockerForm("ThreadForm", "Библ�
              (1u << static_cast<unsigned>(TLibraryTabKind::ltMaterials)));
   _directoryComboBox->onChange = [this] { directoryComboBoxChange(); };
   setDirTab(TLibraryTabKind::ltFurniture);
-  _disableBrowser = !LibraryBrowserEnabled;
+  _disableBrowser = dialog || !LibraryBrowserEnabled;
   action("BrowserItem")->setVisible(!_disableBrowser);
-  setUseBrowser(LibraryBrowser);
+  setUseBrowser(!dialog && LibraryBrowser);
   setNotify(LibraryAutoRefresh);
   layoutWorkPanel();
   ConnectEvents(static_cast<ILibraryView*>(_listFrame), static_cast<ILibraryViewEvents*>(this),

@@ -93,6 +93,10 @@ using TLibraryItemWrapperOf = std::function<IPtr<IInterface>(TLibraryItem* item,
 void SetLibraryItemWrapperOf(TLibraryItemWrapperOf wrapper);
 IPtr<IInterface> LibraryItemWrapperOf(TLibraryItem* item, bool asFolder = false);
 
+// The box a name with a character that file names cannot hold gets.
+inline constexpr const char* kInvalidFileName =
+    "Имя файла не должно содержать следующих знаков: \\ / : * ? \" < > |";
+
 class TThreadForm : public TDockerForm,
                     public Implements<TSafeUncountedObject, ILibraryViewEvents, IRendererFactoryEvents,
                                       IFormatSettingsEvents> {
@@ -174,6 +178,11 @@ class TThreadForm : public TDockerForm,
   TLibraryItem* currentFolderItem();
 
  protected:
+  // The library dialogs: a form of its own frame, without the information page and the plug-ins'
+  // menu.
+  struct TDialogForm {};
+  TThreadForm(TDialogForm, const QString& name, QWidget* parent);
+
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -181,6 +190,7 @@ class TThreadForm : public TDockerForm,
   class CPlugInsMenuHost;
   class CSortMenuHost;
 
+  TThreadForm(const QString& name, bool dialog, QWidget* parent);
   void buildActions();
   void buildPopup();
   void layoutWorkPanel();

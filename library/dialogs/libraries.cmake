@@ -1,0 +1,3 @@
+# The library dialogs are Qt Widgets forms.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+target_link_libraries(${target} PUBLIC Qt6::Widgets)
