@@ -13,6 +13,7 @@
 #include "app/dialogs/gpu_form.h"
 #include "app/dialogs/options_form.h"
 #include "app/dialogs/select_prices_form.h"
+#include "app/dialogs/template_form.h"
 #include "app/dialogs/welcome_form.h"
 #include "app/main/termination_signals.h"
 #include "app/mainwindow/entity_factories.h"
@@ -103,6 +104,8 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   windows.about = [] { GetAboutForm(true)->show(false); };
   windows.libraryDialog = ShowLibraryDialog;
   windows.materialDialog = ShowMaterialDialog;
+  windows.templateDialog = ShowTemplateDialog;
+  windows.chooseTemplate = ChooseProjectTemplate;
   SetMainFormWindows(std::move(windows));
   CreateMainForm(gMainForm);
   ConnectLibraryWindowCommands(*GetThreadForm());
@@ -168,9 +171,9 @@ int main(int argc, char** argv) {
                         .get());
     };
     StartupSlots().releasePluginHost = [] { SetPluginHost(nullptr); };
-    RegisterFinderPlugin();
     StartupSlots().showSplash = [] { GetAboutForm(true)->show(true); };
     StartupSlots().selectPriceListFolder = &SelectPriceListFolder;
+    RegisterFinderPlugin();
     RegisterLightsPlugin();
     RegisterLibraryDialogs();
     SetBuiltinPluginsSlot([](IPluginHost* host) {

@@ -340,6 +340,7 @@ class TMainForm : public TOverlayForm,
 
   // The commands. Each takes the action it runs for (its tag matters to some).
   void FileNewExecute(QAction*);
+  void FileNewTemplateExecute(QAction*);
   void FileOpenExecute(QAction*);
   void FileSaveExecute(QAction*);
   void FileSaveAsExecute(QAction*);
