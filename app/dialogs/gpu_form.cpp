@@ -34,7 +34,8 @@ TGPUForm::TGPUForm(const std::string& gpu) : QDialog(nullptr), _gpu(gpu) {
   setFixedSize(kWidth, kHeight);
   WebBrowser = new TWebBrowserEx(this);
   WebBrowser->setHostUIFlags(HostUIFlag(THostUIFlag::hfDialog) | HostUIFlag(THostUIFlag::hfNo3DBorder) |
-                             HostUIFlag(THostUIFlag::hfNoScrollBars) | HostUIFlag(THostUIFlag::hfOpenNewWindow));
+                             HostUIFlag(THostUIFlag::hfNoScrollBars) |
+                             HostUIFlag(THostUIFlag::hfOpenNewWindow));
   WebBrowser->setEnableIEContextMenu(false);
   WebBrowser->setAllowedFolders({platform::ProgramFolder() + "html/"});
   // Only web addresses leave, to the user's browser; the page view itself opens nothing outside.

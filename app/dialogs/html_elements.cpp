@@ -38,9 +38,9 @@ std::string_view TrimSpaces(std::string_view text) {
   return text;
 }
 
-constexpr std::array<std::string_view, 16> kVoidElements = {"area", "base",  "br",    "col",  "embed",  "hr",
-                                                            "img",  "input", "keygen", "link", "meta",   "param",
-                                                            "source", "track", "wbr",  "basefont"};
+constexpr std::array<std::string_view, 16> kVoidElements = {
+    "area",   "base", "br",   "col",   "embed",  "hr",    "img", "input",
+    "keygen", "link", "meta", "param", "source", "track", "wbr", "basefont"};
 // Elements whose content is raw text: no tag inside them counts.
 constexpr std::array<std::string_view, 2> kRawTextElements = {"script", "style"};
 
@@ -65,8 +65,8 @@ struct TTag {
   bool closing = false;
   bool selfClosing = false;
   std::size_t start = 0;
-  std::size_t end = 0;       // past the ">", or the end of the page for a tag left open
-  std::size_t insertAt = 0;  // where a new attribute goes: before "/>" or ">"
+  std::size_t end = 0;      // past the ">", or the end of the page for a tag left open
+  std::size_t nameEnd = 0;  // where a new attribute goes: nothing written after it can take it in
   std::vector<TAttribute> attributes;
 };
 
@@ -83,18 +83,17 @@ std::optional<TTag> ParseTag(std::string_view html, std::size_t pos) {
   const std::size_t nameStart = i;
   while (i < html.size() && !IsSpace(html[i]) && html[i] != '/' && html[i] != '>') ++i;
   tag.name = LowerText(html.substr(nameStart, i - nameStart));
+  tag.nameEnd = i;
   while (i < html.size()) {
     while (i < html.size() && IsSpace(html[i])) ++i;
     if (i >= html.size()) break;
     if (html[i] == '>') {
-      tag.insertAt = i;
       tag.end = i + 1;
       return tag;
     }
     if (html[i] == '/') {
       if (i + 1 < html.size() && html[i + 1] == '>') {
         tag.selfClosing = true;
-        tag.insertAt = i;
         tag.end = i + 2;
         return tag;
       }
@@ -132,7 +131,6 @@ std::optional<TTag> ParseTag(std::string_view html, std::size_t pos) {
     }
     tag.attributes.push_back(std::move(attribute));
   }
-  tag.insertAt = html.size();
   tag.end = html.size();
   return tag;
 }
@@ -248,10 +246,11 @@ std::optional<THtmlElement> FindHtmlElement(std::string_view html, std::string_v
     element.contentEnd = element.empty ? tag->end : ContentEnd(html, tag->end, tag->name);
     if (const TAttribute* style = Attribute(*tag, "style")) {
       element.style = style->value;
+      element.styleHasValue = style->hasValue;
       element.styleStart = style->hasValue ? style->rawStart : style->nameEnd;
       element.styleEnd = style->hasValue ? style->rawEnd : style->nameEnd;
     } else {
-      element.styleStart = element.styleEnd = tag->insertAt;
+      element.styleStart = element.styleEnd = tag->nameEnd;
     }
     return element;
   }
@@ -307,7 +306,8 @@ std::string WithoutHiddenElements(std::string_view html) {
   return shown;
 }
 
-std::optional<std::string> SetElementDisplay(std::string_view html, std::string_view id, std::string_view display) {
+std::optional<std::string> SetElementDisplay(std::string_view html, std::string_view id,
+                                             std::string_view display) {
   const std::optional<THtmlElement> element = FindHtmlElement(html, id);
   if (!element) return std::nullopt;
   // The other declarations stay as written; every display declaration goes.
@@ -333,7 +333,7 @@ std::optional<std::string> SetElementDisplay(std::string_view html, std::string_
   std::string replacement;
   if (!element->style) {
     replacement = " style=" + QuotedAttributeValue(style);
-  } else if (element->styleStart == element->styleEnd) {
+  } else if (!element->styleHasValue) {
     replacement = "=" + QuotedAttributeValue(style);
   } else {
     replacement = QuotedAttributeValue(style);

@@ -22,8 +22,10 @@ struct THtmlElement {
   std::size_t contentEnd = 0;
   // A void element, or one written with "/>": it has no content.
   bool empty = false;
-  // The style attribute's value as written, when there is one, and where that value lies.
+  // The style attribute's value as written, when there is one, and where that value lies (quotes
+  // included); without a value ("<p style>") the range is empty after its name.
   std::optional<std::string> style;
+  bool styleHasValue = false;
   std::size_t styleStart = 0;
   std::size_t styleEnd = 0;
 };
@@ -41,7 +43,8 @@ std::optional<std::string> ReplaceElementInnerHtml(std::string_view html, std::s
 std::optional<std::string> GetElementDisplay(std::string_view html, std::string_view id);
 // The page with the element's "display" style property set to display, or removed for "";
 // nullopt when there is no such element.
-std::optional<std::string> SetElementDisplay(std::string_view html, std::string_view id, std::string_view display);
+std::optional<std::string> SetElementDisplay(std::string_view html, std::string_view id,
+                                             std::string_view display);
 
 // The page without the elements whose style says "display: none", as a view that knows no styles
 // shows it.

@@ -53,7 +53,8 @@ constexpr long double kThrowLimit = 100;
 
 // The folder variables behind the Folders page, by TOptionsFolder.
 std::array<std::string*, OptionsFolderCount> FolderVariables() {
-  return {&MaterialsFolder, &FurnitureFolder, &ElementsFolder, &VariaFolder, &ProjectsFolder, &TemplatesFolder};
+  return {&MaterialsFolder, &FurnitureFolder, &ElementsFolder,
+          &VariaFolder,     &ProjectsFolder,  &TemplatesFolder};
 }
 
 constexpr std::array<const char*, 3> kAxisLabels = {"Ширина", "Высота", "Глубина"};
@@ -204,7 +205,8 @@ QWidget* TOptionsForm::makeGeneralPage() {
   grid->addWidget(StartUpComboBox, 0, 1);
   FileExtensionsButton = new QPushButton("Связать с *.sto, *.meb");
   // Written at once, whatever OK or Cancel do later.
-  connect(FileExtensionsButton, &QPushButton::clicked, this, [] { RegisterFileAssociations(DefaultDataHome()); });
+  connect(FileExtensionsButton, &QPushButton::clicked, this,
+          [] { RegisterFileAssociations(DefaultDataHome()); });
   grid->addWidget(new QLabel("Расширения файлов:"), 1, 0);
   grid->addWidget(FileExtensionsButton, 1, 1, Qt::AlignLeft);
   grid->setColumnStretch(1, 1);
@@ -359,7 +361,8 @@ QWidget* TOptionsForm::makeDisplayPage() {
     LabelFontSample->update();
     Changed();
   };
-  connect(DimFontCombo, &QComboBox::currentIndexChanged, this, [repaintDimensions](int) { repaintDimensions(); });
+  connect(DimFontCombo, &QComboBox::currentIndexChanged, this,
+          [repaintDimensions](int) { repaintDimensions(); });
   DimFontSizeSpin->setOnChange([repaintDimensions](QObject*) { repaintDimensions(); });
   connect(LabelFontCombo, &QComboBox::currentIndexChanged, this, [repaintNames](int) { repaintNames(); });
   LabelFontSizeSpin->setOnChange([repaintNames](QObject*) { repaintNames(); });
@@ -455,7 +458,8 @@ QWidget* TOptionsForm::makeSavePage() {
   version->setContentsMargins(0, 12, 0, 0);
   VersionComboBox = new QComboBox(VersionPanel);
   for (const TFileVersion& item : ListFileVersions(false))
-    VersionComboBox->addItem(QString::fromStdString(item.text), QVariant::fromValue(static_cast<const void*>(item.version)));
+    VersionComboBox->addItem(QString::fromStdString(item.text),
+                             QVariant::fromValue(static_cast<const void*>(item.version)));
   connect(VersionComboBox, &QComboBox::currentIndexChanged, this, [this](int) { Changed(); });
   auto* versionRow = new QHBoxLayout;
   versionRow->addWidget(new QLabel("Сохранить проект в версии:", VersionPanel));
@@ -537,10 +541,11 @@ void TOptionsForm::setData(const TOptionsData& data) {
     for (int i = 0; i < OptionsFolderCount; ++i)
       _folderEdits[i]->setText(QString::fromStdString(collapse_program_folder(state.folders[i])));
 
-    StartUpComboBox->setCurrentIndex(state.startup >= 0 && state.startup < StartUpComboBox->count() ? state.startup
-                                                                                                  : -1);
+    StartUpComboBox->setCurrentIndex(
+        state.startup >= 0 && state.startup < StartUpComboBox->count() ? state.startup : -1);
     SAVModeCheck->setChecked(state.autorestore);
-    AutoSaveIntervalSpin->setValue(std::clamp(state.autosaveInterval, 0, AutoSaveIntervalSpin->getMaxValue()));
+    AutoSaveIntervalSpin->setValue(
+        std::clamp(state.autosaveInterval, 0, AutoSaveIntervalSpin->getMaxValue()));
     AutoSaveCheck->setChecked(state.autosave);
 
     VersionComboBox->setCurrentIndex(
@@ -566,9 +571,11 @@ TOptionsData TOptionsForm::getData() {
   for (int axis = 0; axis < 3; ++axis) state.snap[axis] = static_cast<double>(_snapSpins[axis]->getValue());
   // No choice keeps the size the handles have.
   if (const int handle = HandlesRadioGroup->checkedId(); handle >= 0) state.handleSize = handle + 2;
-  state.dimensionFontName = DimFontCombo->currentIndex() >= 0 ? DimFontCombo->currentText().toStdString() : "";
+  state.dimensionFontName =
+      DimFontCombo->currentIndex() >= 0 ? DimFontCombo->currentText().toStdString() : "";
   state.dimensionFontSize = DimFontSizeSpin->getValue();
-  state.labelFontName = LabelFontCombo->currentIndex() >= 0 ? LabelFontCombo->currentText().toStdString() : "";
+  state.labelFontName =
+      LabelFontCombo->currentIndex() >= 0 ? LabelFontCombo->currentText().toStdString() : "";
   state.labelFontSize = LabelFontSizeSpin->getValue();
   state.clipDistance = ThrowCheck->isChecked() ? static_cast<double>(ThrowSpin->getValue()) : 0;
   for (int i = 0; i < OptionsFolderCount; ++i) {
@@ -581,7 +588,8 @@ TOptionsData TOptionsForm::getData() {
   state.autosaveInterval = AutoSaveIntervalSpin->getValue();
   state.autosave = AutoSaveCheck->isChecked();
   if (VersionComboBox->currentIndex() >= 0)
-    state.writeVersion = static_cast<const TVersionClass*>(VersionComboBox->currentData().value<const void*>());
+    state.writeVersion =
+        static_cast<const TVersionClass*>(VersionComboBox->currentData().value<const void*>());
   state.print = PrintCheckBox->isChecked();
   state.printFrame = PrintFrameCheckBox->isChecked();
   state.printAlign = std::max(0, AlignmentCombo->currentIndex());
@@ -610,7 +618,8 @@ void TOptionsForm::browseFolder(TOptionsFolder folder) {
   const std::string prompt =
       FormatText(kBrowseFolderPrompt, {std::string_view(LibraryTabName(OptionsFolderKind(folder)))});
   const std::string start = expand_program_folder(edit->text().toStdString());
-  const std::optional<std::string> chosen = _folderChooser ? _folderChooser(this, prompt, start) : std::nullopt;
+  const std::optional<std::string> chosen =
+      _folderChooser ? _folderChooser(this, prompt, start) : std::nullopt;
   if (!chosen) return;
   edit->setText(QString::fromStdString(collapse_program_folder(*chosen)));
   Changed();

@@ -38,11 +38,11 @@ inline constexpr const char* kOptionsCaption = "Параметры работы 
 inline constexpr const char* kOptionsApply = "&Применить";
 inline constexpr const char* kOptionsCancel = "Отмена";
 inline constexpr std::array<const char*, 6> kStartUpItems = {
-    "показать стартовое окно",      "создать новый проект", "создать новый проект по шаблону",
+    "показать стартовое окно",     "создать новый проект",      "создать новый проект по шаблону",
     "открыть существующий проект", "открыть последний  проект", ""};
 inline constexpr std::array<const char*, 3> kHandleItems = {"&Мелкие", "&Нормальные", "&Крупные"};
-inline constexpr std::array<const char*, 4> kAlignmentItems = {"в левый нижний угол", "в правый нижний угол",
-                                                               "в левый верхний угол", "в правый верхний угол"};
+inline constexpr std::array<const char*, 4> kAlignmentItems = {
+    "в левый нижний угол", "в правый нижний угол", "в левый верхний угол", "в правый верхний угол"};
 inline constexpr const char* kBrowseFolderPrompt = "Выбрать папку '%s'";
 inline constexpr const char* kLabelFontSampleText = "Угловой шкаф";
 
@@ -52,7 +52,14 @@ struct TOptionsData {
 };
 
 // The folders of the Folders page, in the order of their browse buttons' tags.
-enum TOptionsFolder : std::uint8_t { ofMaterials, ofFurniture, ofElements, ofClipboard, ofProjects, ofTemplates };
+enum TOptionsFolder : std::uint8_t {
+  ofMaterials,
+  ofFurniture,
+  ofElements,
+  ofClipboard,
+  ofProjects,
+  ofTemplates
+};
 inline constexpr int OptionsFolderCount = 6;
 
 // Every value the dialog shows, in the settings' own units (metres, points, minutes).
@@ -86,8 +93,8 @@ void WriteOptionsState(const TOptionsState& state, TOptionsData& data);
 TLibraryTabKind OptionsFolderKind(TOptionsFolder folder);
 
 // Asks the user for a folder: the prompt, the folder to start in; nullopt when cancelled.
-using TFolderChooser =
-    std::function<std::optional<std::string>(QWidget* parent, const std::string& prompt, const std::string& folder)>;
+using TFolderChooser = std::function<std::optional<std::string>(QWidget* parent, const std::string& prompt,
+                                                                const std::string& folder)>;
 
 class TFontSampleBox;
 

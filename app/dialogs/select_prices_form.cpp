@@ -78,7 +78,8 @@ std::vector<std::string> ListPriceListFolders(const std::string& folder) {
     std::string name = it->path().filename().string();
     entries.push_back({AnsiFoldCase(name), std::move(name)});
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) { return a.fold < b.fold; });
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const TEntry& a, const TEntry& b) { return a.fold < b.fold; });
   std::vector<std::string> names;
   names.reserve(entries.size());
   for (TEntry& entry : entries) names.push_back(std::move(entry.name));

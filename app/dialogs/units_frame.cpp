@@ -118,7 +118,8 @@ void TUnitsFrame::setData() {
   const IPtr<IFormatUnits> units = _settings->getUnits();
   UnitsComboBox->setCurrentIndex(IndexOfObject(manager->getUnitList().get(), units.get()));
   const std::int32_t precision = _settings->getPrecision();
-  PrecisionComboBox->setCurrentIndex(precision >= 0 && precision < PrecisionComboBox->count() ? precision : -1);
+  PrecisionComboBox->setCurrentIndex(precision >= 0 && precision < PrecisionComboBox->count() ? precision
+                                                                                              : -1);
   const TFormatFlags flags = _settings->getFlags();
   ShowUnitsCheckBox->setChecked(flags & ffUnits);
   TruncateCheckBox->setChecked(flags & ffTruncate);

@@ -25,9 +25,9 @@ constexpr int kButtonHeight = 44;
 // The start-up setting that offers nothing.
 constexpr std::int32_t kStartupNothing = 5;
 
-constexpr std::array<QStyle::StandardPixmap, 4> kImages = {QStyle::SP_FileIcon, QStyle::SP_FileDialogNewFolder,
-                                                           QStyle::SP_DialogOpenButton,
-                                                           QStyle::SP_FileDialogDetailedView};
+constexpr std::array<QStyle::StandardPixmap, 4> kImages = {
+    QStyle::SP_FileIcon, QStyle::SP_FileDialogNewFolder, QStyle::SP_DialogOpenButton,
+    QStyle::SP_FileDialogDetailedView};
 
 }  // namespace
 

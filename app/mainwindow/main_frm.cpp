@@ -22,8 +22,8 @@
 #include <algorithm>
 #include <map>
 
-#include "app/mainwindow/scale_frame.h"
 #include "app/mainwindow/main_form_links.h"
+#include "app/mainwindow/scale_frame.h"
 #include "app/startup/program_settings.h"
 #include "app/startup/quor_tools.h"
 #include "core/base/events.h"

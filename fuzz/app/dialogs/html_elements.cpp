@@ -1,12 +1,12 @@
 // Any bytes as a page and an id through the element finder and its changes: nothing raises or
 // runs away, the element found lies inside the page, and a change reads back as made.
+#include "app/dialogs/html_elements.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include "app/dialogs/html_elements.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorix;
@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       element->contentStart > element->contentEnd || element->contentEnd > html.size() ||
       html[element->tagStart] != '<')
     std::abort();
-  // A start tag left open at the page's end takes in whatever is appended: no promise there.
-  if (html[element->openEnd - 1] != '>') return 0;
+  // A start tag that runs to the page's end (left open, or a quote never closed) would take in what
+  // a change appends: no promise there.
+  if (element->openEnd == html.size()) return 0;
   const std::optional<std::string> replaced = ReplaceElementInnerHtml(html, id, "new text");
   if (!replaced || (!element->empty && GetElementInnerHtml(*replaced, id) != "new text")) std::abort();
   const std::optional<std::string> hidden = SetElementDisplay(html, id, "none");

@@ -39,9 +39,13 @@ TEST(AboutFormTest, TheTextIsTheDealersAnEmptyLineAndTheVersion) {
     std::string bytes;
     std::string text;
   } cases[] = {
-      {"\xC4\xE8\xEB\xE5\xF0 \xB9" "1\r\n\xD2\xE5\xEB. 123\r\n", "Дилер №1\nТел. 123"},  // Windows-1251
-      {"\xEF\xBB\xBF" "Дилер\nТел. 123", "Дилер\nТел. 123"},                                  // UTF-8
-      {std::string("\xFF\xFE\x14\x04\x38\x04", 6), "Ди"},                                     // UTF-16
+      {"\xC4\xE8\xEB\xE5\xF0 \xB9"
+       "1\r\n\xD2\xE5\xEB. 123\r\n",
+       "Дилер №1\nТел. 123"},  // Windows-1251
+      {"\xEF\xBB\xBF"
+       "Дилер\nТел. 123",
+       "Дилер\nТел. 123"},                                 // UTF-8
+      {std::string("\xFF\xFE\x14\x04\x38\x04", 6), "Ди"},  // UTF-16
   };
   for (const auto& c : cases) {
     const TDealerFile dealer(c.bytes);

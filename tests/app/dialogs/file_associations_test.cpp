@@ -34,9 +34,9 @@ TEST(FileAssociationsTest, ThePackageAndTheEntryNameBothTypes) {
         "<glob pattern=\"*.meb\"/>", "<mime-type type=\"application/x-quorix-project\">",
         "<comment>Проект программы Quorix</comment>", "<glob pattern=\"*.sto\"/>"})
     EXPECT_NE(files.package.find(expected), std::string::npos) << expected;
-  for (const char* expected : {"[Desktop Entry]\n", "\nName=QUORIX\n", "\nExec=\"/usr/lib/quorix/quorix\" %f\n",
-                               "\nMimeType=application/x-quorix-element;application/x-quorix-project;\n",
-                               "\nIcon=quorix\n"})
+  for (const char* expected :
+       {"[Desktop Entry]\n", "\nName=QUORIX\n", "\nExec=\"/usr/lib/quorix/quorix\" %f\n",
+        "\nMimeType=application/x-quorix-element;application/x-quorix-project;\n", "\nIcon=quorix\n"})
     EXPECT_NE(files.entry.find(expected), std::string::npos) << expected;
   EXPECT_TRUE(files.icon.starts_with("\x89PNG"));
 }

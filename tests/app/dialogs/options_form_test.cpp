@@ -192,7 +192,8 @@ TEST_F(OptionsFormTest, BrowsingShowsTheChosenFolderUnderTheProgramPlaceholder) 
   });
   form.setData({});
   form.show();
-  EXPECT_EQ(form.folderLabel(ofFurniture)->text().toStdString(), LibraryTabName(TLibraryTabKind::ltFurniture));
+  EXPECT_EQ(form.folderLabel(ofFurniture)->text().toStdString(),
+            LibraryTabName(TLibraryTabKind::ltFurniture));
   EXPECT_EQ(form.folderEdit(ofFurniture)->text().toStdString(), collapse_program_folder(FurnitureFolder));
   form.browseButton(ofFurniture)->click();
   EXPECT_EQ(prompt, "Выбрать папку '" + LibraryTabName(TLibraryTabKind::ltFurniture) + "'");

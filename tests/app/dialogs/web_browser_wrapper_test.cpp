@@ -63,8 +63,14 @@ TEST(HtmlElementsTest, DisplayIsSetAndClearedKeepingTheOtherStyles) {
   const std::optional<std::string> shown = SetElementDisplay(*hidden, "a", "");
   EXPECT_EQ(*shown, R"(<p id="a" style="color: red">x</p>)");
   EXPECT_EQ(GetElementDisplay(*shown, "a"), "");
-  EXPECT_EQ(SetElementDisplay(R"(<br id="a"/>)", "a", "none"), R"(<br id="a" style="display: none"/>)");
-  EXPECT_EQ(SetElementDisplay(R"(<p id=a style=top:0>)", "a", "none"), R"(<p id=a style="top:0; display: none">)");
+  // A new style goes right after the name, where no attribute before it can take it in as its value.
+  EXPECT_EQ(SetElementDisplay(R"(<br id="a"/>)", "a", "none"), R"(<br style="display: none" id="a"/>)");
+  EXPECT_EQ(SetElementDisplay(R"(<p id=a title=>x)", "a", "none"),
+            R"(<p style="display: none" id=a title=>x)");
+  EXPECT_EQ(SetElementDisplay(R"(<p id=a style=top:0>)", "a", "none"),
+            R"(<p id=a style="top:0; display: none">)");
+  EXPECT_EQ(SetElementDisplay(R"(<p id=a style=>x)", "a", "none"), R"(<p id=a style="display: none">x)");
+  EXPECT_EQ(SetElementDisplay(R"(<p id=a style>x)", "a", "none"), R"(<p id=a style="display: none">x)");
   EXPECT_FALSE(GetElementDisplay("<p>x</p>", "a"));
 }
 
@@ -76,6 +82,14 @@ TEST(HtmlElementsTest, BigPagesWithoutTheElementComeBackUnchanged) {
   const std::optional<std::string> changed = ReplaceElementInnerHtml(page, "gpu", "adapter");
   ASSERT_TRUE(changed);
   EXPECT_EQ(changed->size(), page.size() + 7);
+}
+
+TEST(HtmlElementsTest, HiddenElementsAreLeftOutOfWhatIsShown) {
+  EXPECT_EQ(
+      WithoutHiddenElements(R"(a<div style="display:none">b<div>c</div>d</div>e<br style="DISPLAY: None">f)"),
+      "aef");
+  EXPECT_EQ(WithoutHiddenElements(R"(<p style="display: block">x</p><span style="display:none">open)"),
+            R"(<p style="display: block">x</p>)");
 }
 
 TEST(HtmlElementsTest, EscapedTextIsNoMarkup) {
@@ -178,7 +192,8 @@ TEST_F(GpuFormTest, TheProblemPageIsShownModallyAndClosed) {
 TEST(GpuLinksTest, OnlyWebAddressesLeave) {
   EXPECT_TRUE(IsOutsideLink(QUrl("https://example.org/drivers")));
   EXPECT_TRUE(IsOutsideLink(QUrl("HTTP://example.org")));
-  for (const char* link : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c", "drivers.html", "http:x"})
+  for (const char* link :
+       {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c", "drivers.html", "http:x"})
     EXPECT_FALSE(IsOutsideLink(QUrl(link))) << link;
 }
 
