@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/startup/program_settings.h"
+#include "app/startup/unattended.h"
 #include "core/base/sys_utils.h"
 #include "ui/forms/create_form.h"
 
@@ -97,6 +98,9 @@ std::string SelectPriceListFolder(const std::string& folder) {
   if (result.empty() || result.back() != '/') result += '/';
   const std::vector<std::string> names = ListPriceListFolders(result);
   if (names.empty()) return result;
+  // A scripted run waits for nobody: it takes the list the window would offer first.
+  if (IsUnattended())
+    return result + names[PriceListSelection(names, ProgramSettings.general.lastPriceList)] + "/";
   TSelectPricesForm* form = GetSelectPricesForm();
   QListWidget* list = form->listBox();
   list->clear();

@@ -44,7 +44,8 @@ std::vector<std::string> ListPriceListFolders(const std::string& folder);
 // The item to select first: the one equal to last ignoring case, else 0.
 int PriceListSelection(const std::vector<std::string>& names, const std::string& last);
 // The folder to load the price tables from, ending with "/": the folder itself, or the sub-folder
-// the user picks when it has any (the choice becomes [general] lastpricelist).
+// the user picks when it has any (the choice becomes [general] lastpricelist). An unattended run
+// takes the sub-folder the window would select first.
 std::string SelectPriceListFolder(const std::string& folder);
 
 }  // namespace quorix

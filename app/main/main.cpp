@@ -94,7 +94,8 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
     if (editor) GetReportForm()->fillWithEditor(editor);
   };
   windows.showReports = [] { GetReportForm()->exec(); };
-  windows.welcome = [] { return GetWelcomeForm()->exec(); };
+  // A scripted run waits for nobody: no welcome, no start-up action.
+  windows.welcome = [] { return IsUnattended() ? 0 : GetWelcomeForm()->exec(); };
   windows.options = [](bool showGrid, std::function<void(bool)> apply) {
     TOptionsForm* form = GetOptionsForm();
     form->setData({showGrid});
