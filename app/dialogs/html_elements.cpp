@@ -1,5 +1,6 @@
 #include "app/dialogs/html_elements.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -344,6 +345,55 @@ std::optional<std::string> SetElementDisplay(std::string_view html, std::string_
   result.append(replacement);
   result.append(html.substr(element->styleEnd));
   return result;
+}
+
+std::string WithLimitedNesting(std::string_view html, std::size_t maxDepth) {
+  // Elements whose end tag is optional close by themselves and do not nest.
+  static constexpr std::array<std::string_view, 10> kSelfEnding = {"p",  "li", "dt",     "dd",    "tr",
+                                                                   "td", "th", "option", "thead", "tbody"};
+  std::string shown;
+  std::size_t copied = 0;
+  std::size_t pos = 0;
+  std::size_t depth = 0;
+  std::vector<std::pair<std::string, std::size_t>> dropped;  // start tags left out, by name
+  const auto leaveOut = [&](const TTag& tag) {
+    shown.append(html.substr(copied, tag.start - copied));
+    copied = tag.end;
+  };
+  while (std::optional<TTag> tag = NextTag(html, pos)) {
+    pos = tag->end;
+    if (tag->selfClosing || IsOneOf(tag->name, kVoidElements) || IsOneOf(tag->name, kSelfEnding)) continue;
+    // Scripts and styles stay whole and nest nothing.
+    if (IsOneOf(tag->name, kRawTextElements)) {
+      if (!tag->closing) pos = RawTextEnd(html, pos, tag->name);
+      continue;
+    }
+    if (!tag->closing) {
+      if (depth < maxDepth) {
+        ++depth;
+        continue;
+      }
+      leaveOut(*tag);
+      auto it =
+          std::find_if(dropped.begin(), dropped.end(), [&](const auto& d) { return d.first == tag->name; });
+      if (it == dropped.end()) {
+        dropped.emplace_back(tag->name, 1);
+      } else {
+        ++it->second;
+      }
+      continue;
+    }
+    auto it =
+        std::find_if(dropped.begin(), dropped.end(), [&](const auto& d) { return d.first == tag->name; });
+    if (it != dropped.end() && it->second > 0) {
+      --it->second;
+      leaveOut(*tag);
+    } else if (depth > 0) {
+      --depth;
+    }
+  }
+  shown.append(html.substr(copied));
+  return shown;
 }
 
 std::string EscapeHtmlText(std::string_view text) {

@@ -50,6 +50,10 @@ std::optional<std::string> SetElementDisplay(std::string_view html, std::string_
 // shows it.
 std::string WithoutHiddenElements(std::string_view html);
 
+// The page with the start and end tags that would nest elements deeper than maxDepth left out,
+// their content kept: a view whose parser slows with depth still shows it at once.
+std::string WithLimitedNesting(std::string_view html, std::size_t maxDepth);
+
 // Text made safe to stand in a page as text: & < > " and ' as character references.
 std::string EscapeHtmlText(std::string_view text);
 

@@ -8,6 +8,12 @@
 
 namespace quorix {
 
+namespace {
+
+constexpr std::size_t kShownDepth = 128;
+
+}  // namespace
+
 std::string DecodeDocument(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::string(bytes.substr(3));
   const bool littleEndian = bytes.starts_with("\xFF\xFE");
@@ -81,8 +87,10 @@ std::optional<THtmlElement> CWebBrowserWrapper::findElement(const std::string& i
 void CWebBrowserWrapper::show() {
   if (!_webBrowser) return;
   _webBrowser->document()->setBaseUrl(_baseUrl);
-  // The view knows no "display" style: hidden elements are left out of what it gets.
-  _webBrowser->setHtml(QString::fromStdString(WithoutHiddenElements(_source)));
+  // The view knows no "display" style: hidden elements are left out of what it gets. Its parser
+  // slows with the square of the nesting, which a damaged page can make deep.
+  _webBrowser->setHtml(
+      QString::fromStdString(WithLimitedNesting(WithoutHiddenElements(_source), kShownDepth)));
 }
 
 IPtr<IWebBrowserWrapper> CreateWebBrowserWrapper(IInterface* controller, QTextBrowser* webBrowser) {

@@ -1,5 +1,6 @@
-// Any bytes as a page and an id through the element finder and its changes: nothing raises or
-// runs away, the element found lies inside the page, and a change reads back as made.
+// Any bytes as a page and an id through the element finder, its changes and what the view is
+// given: nothing raises or runs away, the element found lies inside the page, and a change reads
+// back as made.
 #include "app/dialogs/html_elements.h"
 
 #include <cstddef>
@@ -14,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t idLength = std::min<std::size_t>(data[0] % 8, size - 1);
   const std::string id(reinterpret_cast<const char*>(data + 1), idLength);
   const std::string_view html(reinterpret_cast<const char*>(data + 1 + idLength), size - 1 - idLength);
+  // What the view gets only ever leaves parts out.
+  if (WithLimitedNesting(html, 4).size() > html.size() || WithoutHiddenElements(html).size() > html.size())
+    std::abort();
   const std::optional<THtmlElement> element = FindHtmlElement(html, id);
   if (!element) {
     if (!GetElementInnerHtml(html, id).empty() || ReplaceElementInnerHtml(html, id, "x") ||

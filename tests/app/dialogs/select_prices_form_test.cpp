@@ -93,6 +93,18 @@ TEST_F(SelectPricesTest, TheLastChoiceIsSelectedAndADoubleClickChooses) {
   EXPECT_EQ(ProgramSettings.general.lastPriceList, "a");
 }
 
+TEST_F(SelectPricesTest, ManyAndOddlyNamedFoldersAreAllListedAndChosenByTheirBytes) {
+  TTempFolder root;
+  for (int i = 0; i < 10000; ++i) std::filesystem::create_directory(root.path() / ("p" + std::to_string(i)));
+  const std::string odd = "\xFF\xFE not UTF-8";
+  std::filesystem::create_directory(root.path() / odd);
+  EXPECT_EQ(ListPriceListFolders(root.path().string()).size(), 10001u);
+  ProgramSettings.general.lastPriceList = odd;
+  WhenShown([](TSelectPricesForm* form) { form->okButton()->click(); });
+  EXPECT_EQ(SelectPriceListFolder(root.path().string()), root.path().string() + "/" + odd + "/");
+  EXPECT_EQ(ProgramSettings.general.lastPriceList, odd);
+}
+
 TEST_F(SelectPricesTest, TheWindowCannotBeDismissedWithoutAChoice) {
   TSelectPricesForm form;
   form.listBox()->addItem("a");

@@ -92,6 +92,14 @@ TEST(HtmlElementsTest, HiddenElementsAreLeftOutOfWhatIsShown) {
             R"(<p style="display: block">x</p>)");
 }
 
+TEST(HtmlElementsTest, DeepNestingIsCutForTheView) {
+  EXPECT_EQ(WithLimitedNesting("<b><i><u>x</u></i></b><p>y", 2), "<b><i>x</i></b><p>y");
+  EXPECT_EQ(WithLimitedNesting("<div><div><div>a</div>b</div>c</div>", 1), "<div>abc</div>");
+  EXPECT_EQ(WithLimitedNesting("<p>1<p>2<p>3<br><img src=x>", 1), "<p>1<p>2<p>3<br><img src=x>");
+  EXPECT_EQ(WithLimitedNesting("<div><script>'<div><div>'</script></div>", 1),
+            "<div><script>'<div><div>'</script></div>");
+}
+
 TEST(HtmlElementsTest, EscapedTextIsNoMarkup) {
   EXPECT_EQ(EscapeHtmlText(R"(<b>x</b> & "y" 'z')"), "&lt;b&gt;x&lt;/b&gt; &amp; &quot;y&quot; &#39;z&#39;");
 }
@@ -174,6 +182,15 @@ TEST_F(GpuFormTest, APageWithoutTheElementShowsUnchanged) {
   TGPUForm form("adapter");
   form.show();
   EXPECT_EQ(form.wrapper()->getDocumentElement(), "<p>Драйвер устарел.</p><p id=other>");
+}
+
+TEST_F(GpuFormTest, ABigUnclosedPageShowsUnchanged) {
+  std::string page = "<html><body>";
+  while (page.size() < 10 * 1024 * 1024) page += "<div><p>Драйвер устарел, обновите его. ";
+  writePage(page);
+  TGPUForm form("adapter");
+  form.show();
+  EXPECT_EQ(form.wrapper()->getDocumentElement(), page);
 }
 
 TEST_F(GpuFormTest, TheProblemPageIsShownModallyAndClosed) {
