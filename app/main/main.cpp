@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
     StartupSlots().releasePluginHost = [] { SetPluginHost(nullptr); };
     StartupSlots().showSplash = [] { GetAboutForm(true)->show(true); };
     StartupSlots().selectPriceListFolder = &SelectPriceListFolder;
-    RegisterFinderPlugin();
     RegisterLightsPlugin();
+    RegisterFinderPlugin();
     RegisterLibraryDialogs();
     SetBuiltinPluginsSlot([](IPluginHost* host) {
       if (const IPtr<IQuor_PluginHost> quorHost = query<IQuor_PluginHost>(host)) quorHost->registerBuiltins();

@@ -162,7 +162,6 @@ TLibOpenForm::~TLibOpenForm() {
 void TLibOpenForm::setKind(TLibOpenFormKind value) {
   const TLibOpenFormKindRow& row = LibOpenFormKindRow(value);
   _kind = value;
-  _kindSet = true;
   setCaption(QString::fromUtf8(row.caption));
   _okButton->setText(QString::fromUtf8(row.okCaption));
   setDirTabs(row.tabs);

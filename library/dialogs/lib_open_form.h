@@ -94,7 +94,6 @@ class TLibOpenForm : public TThreadForm {
   TLibOpenFormMode _mode = TLibOpenFormMode::lmOpenMode;
   TLibOpenFormKind _kind = TLibOpenFormKind::loOpen;
   TLibraryTabKind _lastLibTab = TLibraryTabKind::ltVaria;
-  bool _kindSet = false;
   int _modalResult = 0;
   QPointer<QEventLoop> _loop;
 

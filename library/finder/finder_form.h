@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QTreeWidget>
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>

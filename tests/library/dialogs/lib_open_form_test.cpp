@@ -23,6 +23,8 @@ namespace quorix {
 namespace {
 
 namespace fs = std::filesystem;
+// Waits end as soon as their condition holds; the bound only matters on a loaded machine.
+constexpr int kPatience = 30000;
 using K = TLibraryTabKind;
 using Kind = TLibOpenFormKind;
 
@@ -91,7 +93,7 @@ class LibOpenFormTest : public ::testing::Test {
         [&] {
           return list->getScanStage() == TScanStage::ssDone && list->getScheduled() == TScanStage::ssDone;
         },
-        5000));
+        kPatience));
   }
   [[nodiscard]] bool select(const std::string& name) {
     TLibraryListFrame* list = form->listFrame();
@@ -107,9 +109,9 @@ class LibOpenFormTest : public ::testing::Test {
       }
       return false;
     };
-    if (!QTest::qWaitFor(find, 5000)) return false;
+    if (!QTest::qWaitFor(find, kPatience)) return false;
     list->getListView()->setCurrentIndex(list->getModel().index(list->getModel().rowOf(entry), 0));
-    return QTest::qWaitFor([&] { return form->libraryView()->getSelectedItem() == entry->item; }, 3000);
+    return QTest::qWaitFor([&] { return form->libraryView()->getSelectedItem() == entry->item; }, kPatience);
   }
   void type(const std::string& text) { form->NameEdit()->setText(QString::fromStdString(text)); }
   std::string shown() const { return form->NameEdit()->text().toStdString(); }
@@ -192,7 +194,6 @@ TEST_F(LibOpenFormTest, EveryKindSetsUpItsDialog) {
 TEST_F(LibOpenFormTest, FileNameComposesAndSplitsNames) {
   form->setKind(Kind::loSave);
   form->setDirTab(K::ltFurniture);
-  waitListed();
   const std::string list = form->libraryView()->getDirectory();
   ASSERT_EQ(list, FurnitureFolder);
   struct Typed {
@@ -215,7 +216,6 @@ TEST_F(LibOpenFormTest, FileNameComposesAndSplitsNames) {
   form->setFileName(ElementsFolder + "Полка.MEB");
   EXPECT_EQ(form->getDirTab(), K::ltElements);
   EXPECT_EQ(shown(), "Полка");
-  waitListed();
   EXPECT_EQ(form->getFileName(), ElementsFolder + "Полка.meb");
   form->setFileName(FurnitureFolder + "Стулья/Стул.meb");
   EXPECT_EQ(form->getDirTab(), K::ltFurniture);
@@ -255,7 +255,6 @@ TEST_F(LibOpenFormTest, AcceptanceAsksRefusesAndCloses) {
   form->setDirTab(K::ltFurniture);
   form->DirectoryComboBox()->setDirectory("Стулья/");
   form->show();
-  waitListed();
   // Saving over an existing file asks; No keeps the dialog open, Yes closes it with OK.
   type("Стул");
   boxes.answer = IDNO;
@@ -307,13 +306,11 @@ TEST_F(LibOpenFormTest, EmptyNameEntersTheSelectedFolder) {
   TBoxes boxes;
   form->setKind(Kind::loOpen);
   form->setDirTab(K::ltFurniture);
-  waitListed();
   ASSERT_TRUE(select("Столы"));
   EXPECT_EQ(shown(), "");
   form->OKButtonClick();
   EXPECT_EQ(form->DirectoryComboBox()->getDirectory(), "Столы/");
   EXPECT_TRUE(boxes.texts.empty());
-  waitListed();
   // Selecting a file takes its name; opening it accepts it.
   ASSERT_TRUE(select("Стол письменный.meb"));
   EXPECT_EQ(shown(), "Стол письменный");

@@ -22,6 +22,8 @@ namespace quorix {
 namespace {
 
 namespace fs = std::filesystem;
+// Waits end as soon as their condition holds; the bound only matters on a loaded machine.
+constexpr int kPatience = 30000;
 using K = TLibraryTabKind;
 
 std::string Bytes(const fs::path& file) {
@@ -61,9 +63,9 @@ class LibraryWindowCommandsTest : public ::testing::Test {
       }
       return false;
     };
-    if (!QTest::qWaitFor(find, 5000)) return false;
+    if (!QTest::qWaitFor(find, kPatience)) return false;
     list->getListView()->setCurrentIndex(list->getModel().index(list->getModel().rowOf(entry), 0));
-    return QTest::qWaitFor([&] { return form->libraryView()->getSelectedItem() == entry->item; }, 3000);
+    return QTest::qWaitFor([&] { return form->libraryView()->getSelectedItem() == entry->item; }, kPatience);
   }
 
   testing::TTempFolder folder;

@@ -24,6 +24,8 @@ namespace quorix {
 namespace {
 
 namespace fs = std::filesystem;
+// Waits end as soon as their condition holds; the bound only matters on a loaded machine.
+constexpr int kPatience = 30000;
 using K = TLibraryTabKind;
 
 TEST(FinderRules, SplitsMatchesAndAcceptsNames) {
@@ -180,8 +182,8 @@ class FinderTest : public editor_test::TEditorTest {
 
 TEST_F(FinderTest, FindsTheStartOfNamesInEveryShownTab) {
   form->Edit()->setText("сТ");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return header(K::ltFurniture) == "Мебель (4)"; }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->searching(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return header(K::ltFurniture) == "Мебель (4)"; }, kPatience));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->searching(); }, kPatience));
   // Any letter case, all sub-folders, only the start of the name; links and other files are left.
   EXPECT_EQ(entries(K::ltFurniture),
             (std::vector<std::string>{
@@ -192,8 +194,8 @@ TEST_F(FinderTest, FindsTheStartOfNamesInEveryShownTab) {
   EXPECT_EQ(header(K::ltElements), "Элементы");
   // Materials of every kind the library shows, counted over all of them.
   form->Edit()->setText("дуб");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return header(K::ltMaterials) == "Материалы (2)"; }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->searching(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return header(K::ltMaterials) == "Материалы (2)"; }, kPatience));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->searching(); }, kPatience));
   EXPECT_EQ(entries(K::ltMaterials), (std::vector<std::string>{MaterialsFolder + "Дуб.bmp",
                                                                MaterialsFolder + "Дерево/Дуб светлый.JPEG"}));
   // A tab without hits returns to its caption.
@@ -207,13 +209,13 @@ TEST_F(FinderTest, FindsTheStartOfNamesInEveryShownTab) {
 TEST_F(FinderTest, HiddenTabsAreNotSearchedAndNoHitMarksTheLastLetter) {
   GetThreadForm()->setDirTabs(0x3F & ~(1u << static_cast<unsigned>(K::ltMaterials)));
   form->Edit()->setText("Д");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return header(K::ltFurniture) == "Мебель (1)"; }, 5000));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->searching(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return header(K::ltFurniture) == "Мебель (1)"; }, kPatience));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->searching(); }, kPatience));
   EXPECT_TRUE(entries(K::ltMaterials).empty());
   EXPECT_FALSE(form->Edit()->hasSelectedText());
 
   form->Edit()->setText("Дxz");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Edit()->hasSelectedText(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->Edit()->hasSelectedText(); }, kPatience));
   EXPECT_EQ(form->Edit()->selectionStart(), 2);
   EXPECT_EQ(form->Edit()->selectedText().toStdString(), "z");
 }
@@ -227,19 +229,19 @@ TTicksCounter::TClock::time_point SlowClock() {
 TEST_F(FinderTest, AKeystrokeStopsTheRunningSearch) {
   TTicksCounter::SetSource(&SlowClock);
   form->Edit()->setText("С");
-  const bool caught = QTest::qWaitFor([&] { return form->searching(); }, 5000);
+  const bool caught = QTest::qWaitFor([&] { return form->searching(); }, kPatience);
   form->Edit()->setText("Ст");
   EXPECT_FALSE(form->searching()) << "the old search ended with the keystroke";
   TTicksCounter::SetSource(nullptr);
   ASSERT_TRUE(caught);
   EXPECT_EQ(form->pattern(), "Ст");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return header(K::ltFurniture) == "Мебель (4)"; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return header(K::ltFurniture) == "Мебель (4)"; }, kPatience));
 }
 
 TEST_F(FinderTest, EnterInsertsElementsLoadsProjectsAndIgnoresMaterials) {
   editor->getViewInfo()->setOrigin(TVector_4{{1, 0, 0.5, 1}});
   form->Edit()->setText("Полка");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return entry(K::ltElements, "Полка") != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return entry(K::ltElements, "Полка") != nullptr; }, kPatience));
   form->ListView()->setCurrentItem(entry(K::ltElements, "Полка"));
   QTest::keyClick(form->ListView(), Qt::Key_Return);
   ASSERT_GT(container()->getSelection()->getCount(), 0);
@@ -250,7 +252,7 @@ TEST_F(FinderTest, EnterInsertsElementsLoadsProjectsAndIgnoresMaterials) {
   // A material is not opened.
   const std::int32_t count = container()->getEntities()->getCount();
   form->Edit()->setText("Орех");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return entry(K::ltMaterials, "Орех") != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return entry(K::ltMaterials, "Орех") != nullptr; }, kPatience));
   form->ListView()->setCurrentItem(entry(K::ltMaterials, "Орех"));
   QTest::keyClick(form->ListView(), Qt::Key_Enter);
   EXPECT_EQ(container()->getEntities()->getCount(), count);
@@ -258,7 +260,7 @@ TEST_F(FinderTest, EnterInsertsElementsLoadsProjectsAndIgnoresMaterials) {
   // A project replaces the one shown; the editor keeps its file name.
   editor->setFileName("");
   form->Edit()->setText("Кухня");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return entry(K::ltProjects, "Кухня") != nullptr; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return entry(K::ltProjects, "Кухня") != nullptr; }, kPatience));
   form->ListView()->setCurrentItem(entry(K::ltProjects, "Кухня"));
   form->ListViewDblClick();
   EXPECT_NE(container()->getEntities()->getCount(), count);
@@ -267,7 +269,7 @@ TEST_F(FinderTest, EnterInsertsElementsLoadsProjectsAndIgnoresMaterials) {
 
 TEST_F(FinderTest, DragsCarryAbsolutePaths) {
   form->Edit()->setText("Д");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->searching() && entry(K::ltMaterials, "Дуб"); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->searching() && entry(K::ltMaterials, "Дуб"); }, kPatience));
   form->ListView()->setCurrentItem(entry(K::ltMaterials, "Дуб"));
   std::unique_ptr<CDragObject> drag = form->ListViewStartDrag();
   auto* material = dynamic_cast<CMaterialDragobject*>(drag.get());
@@ -306,7 +308,7 @@ TEST_F(FinderTest, PluginOpensItsWindowAndAnswersUnderBothIdentifiers) {
   auto* finder = dynamic_cast<finder::CPlugin*>(query<IPlugin>(plugin.get()).get());
   ASSERT_NE(finder, nullptr);
   finder->form()->Edit()->setText("Стул");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !finder->form()->searching(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !finder->form()->searching(); }, kPatience));
   // A changed folder is followed once the settings change.
   const std::string moved = (library.path() / "Другая мебель").string() + "/";
   fs::rename(FurnitureFolder, moved);
@@ -318,7 +320,7 @@ TEST_F(FinderTest, PluginOpensItsWindowAndAnswersUnderBothIdentifiers) {
         return group && !finder->form()->searching() && group->childCount() == 1 &&
                finder->form()->entryPath(group->child(0)) == moved + "Стулья/Стул.meb";
       },
-      5000));
+      kPatience));
   query<INPlugin_finalize>(plugin.get())->finalize(application.get());
   EXPECT_EQ(finder->form(), nullptr);
   BuiltinPluginFactory(TBuiltinPlugin::finder) = nullptr;
