@@ -46,6 +46,7 @@
 #include "render/software/software_renderers.h"
 #include "ui/forms/create_form.h"
 #include "ui/forms/mbox.h"
+#include "ui/forms/modal_level.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
     }
   });
   CatchTerminationSignals([] {
+    CancelModalWindows();
     if (gMainForm) gMainForm->close();
   });
   gMainForm->command_line(commandLine);
