@@ -24,6 +24,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/base/byte_stream.h"
 #include "core/base/class_factory_registry.h"
@@ -282,6 +283,29 @@ struct IClassReader : virtual IClassFiler {
   }
 };
 
+// Where a writer put the object records written outside any other record (the header's version
+// object among them), so that a reader may take a record whose bytes it already holds from the
+// object it read them into before.
+struct TRecordSpan {
+  std::int64_t start = 0;  // offset from where the writer began
+  std::int64_t size = 0;
+  // The entries the record added to the object and interface tables: from ...Begin, so many.
+  std::int32_t objectsBegin = 0;
+  std::int32_t objects = 0;
+  std::int32_t interfacesBegin = 0;
+  std::int32_t interfaces = 0;
+  // Its bytes say nothing about what came before it: no references, no shared interfaces and no
+  // fix-ups inside, and none of its interfaces is fixed up at the end.
+  bool standalone = true;
+};
+struct TRecordLayout {
+  std::vector<TRecordSpan> spans;
+  // The object table as written, for checks of the spans' entries right after writing.
+  std::vector<TStreamable*> objects;
+  // An interface reference written anywhere points at an interface of a span.
+  bool refersIntoSpans = false;
+};
+
 struct IClassWriter : virtual IClassFiler {
   static constexpr TGUID iid = "{661419F6-6BC6-4956-A043-64C5CA00E57D}"_guid;
 
@@ -308,6 +332,8 @@ struct IClassWriter : virtual IClassFiler {
   virtual void writeGUID(const TGUID& value) = 0;
   // The signature and the version object of the writer's version class.
   virtual void writeHeader() = 0;
+  // Records from now on where the outermost object records go (see TRecordLayout); nullptr stops.
+  virtual void recordLayout(TRecordLayout* layout) = 0;
 };
 
 // ---- Creation and the registries ----------------------------------------------------------------
