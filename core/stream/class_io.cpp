@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -92,13 +93,15 @@ class CClassFiler : public TSafeInterfacedObject, public virtual IClassFiler {
   std::int32_t addFixable(IFixable* intf) override { return _fixableList.add(intf); }
 
  protected:
-  // The final pass over the tables as they stand when it starts; fixedUp, when given, gets the
-  // positions of the interfaces fixed up.
-  template <class Filer>
+  // The final pass over the tables as they stand when it starts. Before each object's trailer,
+  // passOver (when given) says whether to leave it out; fixedUp, when given, gets the positions of
+  // the interfaces fixed up.
+  template <class Filer, class PassOver>
   void completeWith(Filer& filer, void (TStreamable::*trailer)(Filer&), void (IFixable::*fixUp)(Filer&),
-                    std::vector<std::int32_t>* fixedUp = nullptr) {
-    for (std::int32_t i = 0, n = _objectRefList.getCount(); i < n; ++i)
-      (_objectRefList.getItem(i)->*trailer)(filer);
+                    PassOver&& passOver, std::vector<std::int32_t>* fixedUp = nullptr) {
+    for (std::int32_t i = 0, n = _objectRefList.getCount(); i < n; ++i) {
+      if (!passOver(i)) (_objectRefList.getItem(i)->*trailer)(filer);
+    }
     for (std::int32_t i = 0, n = _interfaceRefList.getCount(); i < n; ++i) {
       if (const IPtr<IFixable> fixable = query<IFixable>(_interfaceRefList.getItem(i).get())) {
         if (fixedUp) fixedUp->push_back(i);
@@ -273,7 +276,17 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   }
 
   void complete() override {
-    completeWith<IClassReader>(*this, &TStreamable::readTrailer, &IFixable::afterRead);
+    completeWith<IClassReader>(*this, &TStreamable::readTrailer, &IFixable::afterRead,
+                               [](std::int32_t) { return false; });
+  }
+
+  void completePassing(const std::function<std::int64_t(std::int32_t)>& passOver) override {
+    completeWith<IClassReader>(*this, &TStreamable::readTrailer, &IFixable::afterRead, [&](std::int32_t i) {
+      const std::int64_t count = passOver(i);
+      if (count < 0) return false;
+      _stream.seek(count, TSeekOrigin::soCurrent);
+      return true;
+    });
   }
 
  private:
@@ -553,10 +566,19 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   void complete() override {
     std::vector<std::int32_t> fixedUp;
     record([&] {
-      completeWith<IClassWriter>(*this, &TStreamable::writeTrailer, &IFixable::afterWrite,
-                                 _layout ? &fixedUp : nullptr);
+      completeWith<IClassWriter>(
+          *this, &TStreamable::writeTrailer, &IFixable::afterWrite,
+          [&](std::int32_t) {
+            if (_layout) noteTrailer();
+            return false;
+          },
+          _layout ? &fixedUp : nullptr);
+      if (_layout) noteTrailer();
     });
     if (!_layout) return;
+    for (std::size_t i = 0; i + 1 < _trailerMarks.size(); ++i)
+      _layout->trailerStandalone.push_back(_trailerMarks[i + 1] == _trailerMarks[i]);
+    _trailerMarks.clear();
     for (const std::int32_t index : fixedUp) {
       if (TRecordSpan* span = spanOfInterface(index)) span->standalone = false;
     }
@@ -568,6 +590,12 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   }
 
  private:
+  // Where a trailer begins (or the last one ends), and what made bytes depend on earlier ones so far.
+  void noteTrailer() {
+    _layout->trailers.push_back(position());
+    _trailerMarks.push_back(_contextual);
+  }
+
   // Where the next byte goes, counted from where the layout began.
   std::int64_t position() { return _stream.getPosition() + _used - _layoutOrigin; }
 
@@ -683,6 +711,7 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   std::u16string _units;  // the last wide string, converted
   TRecordLayout* _layout = nullptr;
   std::int64_t _layoutOrigin = 0;
+  std::vector<std::int64_t> _trailerMarks;  // _contextual where each trailer began
   // References, shared interfaces and fix-ups written so far: what makes bytes depend on earlier
   // ones.
   std::int64_t _contextual = 0;

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -265,6 +266,9 @@ struct IClassReader : virtual IClassFiler {
   virtual TGUID readGUID() = 0;
   // The signature and the version object.
   virtual void readHeader() = 0;
+  // complete, leaving out the trailers of the objects for which passOver, given an object's
+  // position in the table, answers how many bytes to pass over instead (or -1 to read it).
+  virtual void completePassing(const std::function<std::int64_t(std::int32_t)>& passOver) = 0;
   // An integer count of items that take at least itemSize bytes each. A negative count, or more
   // items than the rest of the stream can hold, raises the stream's read error.
   virtual std::int32_t readCount(std::int64_t itemSize) = 0;
@@ -304,6 +308,10 @@ struct TRecordLayout {
   std::vector<TStreamable*> objects;
   // An interface reference written anywhere points at an interface of a span.
   bool refersIntoSpans = false;
+  // Where each object's trailer begins, in table order, and where the last one ends; and whether
+  // each says nothing about what came before it (no references, no shared interfaces inside).
+  std::vector<std::int64_t> trailers;
+  std::vector<bool> trailerStandalone;
 };
 
 struct IClassWriter : virtual IClassFiler {

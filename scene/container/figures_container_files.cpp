@@ -371,6 +371,9 @@ void TContainer::loadUndoState(TStream& stream) {
 // record's table entries are then the entity's objects, its children's first.
 struct TContainer::TSnapshotNotes final : TUndoStateNotes {
   std::vector<TRecordSpan> elements;
+  // The objects' trailers, as TRecordLayout has them.
+  std::vector<std::int64_t> trailers;
+  std::vector<bool> trailerStandalone;
   // False when the snapshot must be read whole: its records are not where the notes expect them,
   // or something after them refers to an interface inside one.
   bool readable = false;
@@ -446,7 +449,12 @@ std::shared_ptr<const TUndoStateNotes> TContainer::saveUndoState(TStream& stream
   auto notes = std::make_shared<TSnapshotNotes>();
   const std::vector<TEntity*> stored = storedChildren();
   // The header's version object, the elements, then the room, project and price information.
-  if (layout.refersIntoSpans || layout.spans.size() != stored.size() + 4) return notes;
+  if (layout.refersIntoSpans || layout.spans.size() != stored.size() + 4 ||
+      layout.trailers.size() != layout.objects.size() + 1 ||
+      layout.trailerStandalone.size() != layout.objects.size())
+    return notes;
+  notes->trailers = std::move(layout.trailers);
+  notes->trailerStandalone = std::move(layout.trailerStandalone);
   notes->elements.assign(layout.spans.begin() + 1, layout.spans.begin() + 1 + std::ptrdiff_t(stored.size()));
   std::vector<TEntity*> objects;
   for (std::size_t i = 0; i < stored.size(); ++i) {
@@ -490,6 +498,9 @@ bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& sta
     if (!SpanWithin(span, states.wanted)) return false;
   for (const TRecordSpan& span : shown.elements)
     if (!SpanWithin(span, states.shown)) return false;
+  if (wanted.trailers.back() > std::int64_t(states.wanted.size()) ||
+      shown.trailers.back() > std::int64_t(states.shown.size()))
+    return false;
   // An element stays when the state shown wrote it standalone and the state wanted holds the same
   // bytes at the same place among the elements.
   const auto same = [&](std::size_t w, std::size_t s) {
@@ -549,34 +560,59 @@ bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& sta
       if (stream.getPosition() != wanted.elements[w].start)
         throw EClassIO("The undo step's elements are not where noted");
     };
-    const auto keep = [&](std::size_t w, TEntity* entity) {
+    // The trailers of kept objects that hold the same bytes, standalone, in both states are
+    // passed over: what they would read the objects have.
+    std::vector<std::int64_t> passOver(wanted.trailerStandalone.size(), -1);
+    const auto sameTrailer = [&](std::size_t w, std::size_t s) {
+      if (w >= wanted.trailerStandalone.size() || s >= shown.trailerStandalone.size()) return false;
+      if (!wanted.trailerStandalone[w] || !shown.trailerStandalone[s]) return false;
+      const std::int64_t start = wanted.trailers[w];
+      const std::int64_t size = wanted.trailers[w + 1] - start;
+      return size >= 0 && size == shown.trailers[s + 1] - shown.trailers[s] &&
+             std::memcmp(states.wanted.data() + start, states.shown.data() + shown.trailers[s],
+                         std::size_t(size)) == 0;
+    };
+    const auto keep = [&](std::size_t w, std::size_t s) {
       at(w);
+      TEntity* entity = live[s];
       const TRecordSpan& span = wanted.elements[w];
       objects.clear();
       EntityObjects(entity, objects);
-      if (std::int64_t(objects.size()) != span.objects)
+      if (std::int64_t(objects.size()) != span.objects || shown.elements[s].objects != span.objects)
         throw EClassIO("The undo step's elements are not where noted");
-      for (TEntity* object : objects) {
-        reader->addObject(object);
-        DropOwnLinks(object);
+      for (std::size_t k = 0; k < objects.size(); ++k) {
+        const auto index = std::size_t(reader->addObject(objects[k]));
+        if (index != std::size_t(span.objectsBegin) + k)
+          throw EClassIO("The undo step's elements are not where noted");
+        if (sameTrailer(index, std::size_t(shown.elements[s].objectsBegin) + k)) {
+          passOver[index] = wanted.trailers[index + 1] - wanted.trailers[index];
+        } else {
+          DropOwnLinks(objects[k]);
+        }
       }
       for (std::int32_t i = 0; i < span.interfaces; ++i) reader->addInterface(nullptr);
       stream.seek(span.size, TSeekOrigin::soCurrent);
       order.push_back(entity);
     };
-    for (std::size_t w = 0; w < head; ++w) keep(w, live[w]);
+    for (std::size_t w = 0; w < head; ++w) keep(w, w);
     for (std::size_t w = head; w < nw - tail; ++w) {
       at(w);
       order.push_back(ReadEntityInto(*reader, this));
     }
-    for (std::size_t w = nw - tail; w < nw; ++w) keep(w, live[ns - nw + w]);
+    for (std::size_t w = nw - tail; w < nw; ++w) keep(w, ns - nw + w);
     if (std::size_t(getChildCount()) != order.size())
       throw EClassIO("The undo step's elements are not where noted");
     IEntityList* children = getChildren();
     children->clear();
     for (TEntity* entity : order) children->add(entity);
     readOwnFields(*reader);
-    reader->complete();
+    reader->completePassing([&](std::int32_t index) -> std::int64_t {
+      const auto i = std::size_t(index);
+      if (i >= passOver.size() || passOver[i] < 0) return -1;
+      if (stream.getPosition() != wanted.trailers[i])
+        throw EClassIO("The undo step's trailers are not where noted");
+      return passOver[i];
+    });
   } catch (...) {
     finish();
     throw;
