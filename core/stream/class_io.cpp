@@ -280,6 +280,11 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
                                [](std::int32_t) { return false; });
   }
 
+  void passRecord(std::int64_t size, std::int32_t interfaces) override {
+    for (std::int32_t i = 0; i < interfaces; ++i) _interfaceRefList.add(nullptr);
+    _stream.seek(size, TSeekOrigin::soCurrent);
+  }
+
   void completePassing(const std::function<std::int64_t(std::int32_t)>& passOver) override {
     completeWith<IClassReader>(*this, &TStreamable::readTrailer, &IFixable::afterRead, [&](std::int32_t i) {
       const std::int64_t count = passOver(i);

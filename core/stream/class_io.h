@@ -266,6 +266,10 @@ struct IClassReader : virtual IClassFiler {
   virtual TGUID readGUID() = 0;
   // The signature and the version object.
   virtual void readHeader() = 0;
+  // Passes over a record of size bytes that the caller does not read: it puts the record's objects
+  // into the table itself (addObject); its interfaces get empty places, which must never be
+  // referred to.
+  virtual void passRecord(std::int64_t size, std::int32_t interfaces) = 0;
   // complete, leaving out the trailers of the objects for which passOver, given an object's
   // position in the table, answers how many bytes to pass over instead (or -1 to read it).
   virtual void completePassing(const std::function<std::int64_t(std::int32_t)>& passOver) = 0;

@@ -490,7 +490,12 @@ void TContainer::loadUndoStep(TStream& stream, const TUndoStepStates& states) {
 bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& states,
                                      const TSnapshotNotes& wanted, const TSnapshotNotes& shown) {
   if (!wanted.readable || !shown.readable) return false;
-  const std::vector<TEntity*> live = storedChildren();
+  // The top-level entities the state shown stored, and those a snapshot leaves out.
+  std::vector<TEntity*> live;
+  std::vector<TEntity*> leaving;
+  live.reserve(std::size_t(getChildCount()));
+  for (std::int32_t i = 0; i < getChildCount(); ++i)
+    (getChild(i)->getVolatile() ? leaving : live).push_back(getChild(i));
   const std::size_t nw = wanted.elements.size();
   const std::size_t ns = shown.elements.size();
   if (live.size() != ns) return false;
@@ -536,9 +541,6 @@ bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& sta
     // What reset does, but for the elements that stay: those in between and those a snapshot
     // leaves out go.
     _selection->clear();
-    std::vector<TEntity*> leaving;
-    for (std::int32_t i = 0; i < getChildCount(); ++i)
-      if (getChild(i)->getVolatile()) leaving.push_back(getChild(i));
     leaving.insert(leaving.end(), live.begin() + std::ptrdiff_t(head), live.end() - std::ptrdiff_t(tail));
     releaseChildren(std::unordered_set<TEntity*>(leaving.begin(), leaving.end()));
     _leaving = &gone;
@@ -577,7 +579,12 @@ bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& sta
       TEntity* entity = live[s];
       const TRecordSpan& span = wanted.elements[w];
       objects.clear();
-      EntityObjects(entity, objects);
+      // A record of one object holds the entity alone, whatever its class.
+      if (span.objects == 1) {
+        objects.push_back(entity);
+      } else {
+        EntityObjects(entity, objects);
+      }
       if (std::int64_t(objects.size()) != span.objects || shown.elements[s].objects != span.objects)
         throw EClassIO("The undo step's elements are not where noted");
       for (std::size_t k = 0; k < objects.size(); ++k) {
@@ -590,8 +597,7 @@ bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& sta
           DropOwnLinks(objects[k]);
         }
       }
-      for (std::int32_t i = 0; i < span.interfaces; ++i) reader->addInterface(nullptr);
-      stream.seek(span.size, TSeekOrigin::soCurrent);
+      reader->passRecord(span.size, span.interfaces);
       order.push_back(entity);
     };
     for (std::size_t w = 0; w < head; ++w) keep(w, w);
