@@ -94,14 +94,16 @@ class CClassFiler : public TSafeInterfacedObject, public virtual IClassFiler {
 
  protected:
   // The final pass over the tables as they stand when it starts. Before each object's trailer,
-  // passOver (when given) says whether to leave it out; fixedUp, when given, gets the positions of
-  // the interfaces fixed up.
+  // passOver says whether to leave it out, and it is called once more, with the table's size, when
+  // the trailers are over; fixedUp, when given, gets the positions of the interfaces fixed up.
   template <class Filer, class PassOver>
   void completeWith(Filer& filer, void (TStreamable::*trailer)(Filer&), void (IFixable::*fixUp)(Filer&),
                     PassOver&& passOver, std::vector<std::int32_t>* fixedUp = nullptr) {
-    for (std::int32_t i = 0, n = _objectRefList.getCount(); i < n; ++i) {
+    const std::int32_t objects = _objectRefList.getCount();
+    for (std::int32_t i = 0; i < objects; ++i) {
       if (!passOver(i)) (_objectRefList.getItem(i)->*trailer)(filer);
     }
+    passOver(objects);
     for (std::int32_t i = 0, n = _interfaceRefList.getCount(); i < n; ++i) {
       if (const IPtr<IFixable> fixable = query<IFixable>(_interfaceRefList.getItem(i).get())) {
         if (fixedUp) fixedUp->push_back(i);
@@ -281,16 +283,27 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   }
 
   void passRecord(std::int64_t size, std::int32_t interfaces) override {
+    // The table grows at least twice over, however many records pass.
+    const std::int32_t count = _interfaceRefList.getCount();
+    if (count + interfaces > _interfaceRefList.getCapacity())
+      _interfaceRefList.reserve(std::max(count + interfaces, 2 * _interfaceRefList.getCapacity()));
     for (std::int32_t i = 0; i < interfaces; ++i) _interfaceRefList.add(nullptr);
     _stream.seek(size, TSeekOrigin::soCurrent);
   }
 
   void completePassing(const std::function<std::int64_t(std::int32_t)>& passOver) override {
+    // Trailers passed one after the other cost one seek.
+    std::int64_t passing = 0;
+    const std::int32_t objects = _objectRefList.getCount();
     completeWith<IClassReader>(*this, &TStreamable::readTrailer, &IFixable::afterRead, [&](std::int32_t i) {
-      const std::int64_t count = passOver(i);
-      if (count < 0) return false;
-      _stream.seek(count, TSeekOrigin::soCurrent);
-      return true;
+      const std::int64_t count = i < objects ? passOver(i) : -1;
+      if (count >= 0) {
+        passing += count;
+        return true;
+      }
+      if (passing > 0) _stream.seek(passing, TSeekOrigin::soCurrent);
+      passing = 0;
+      return false;
     });
   }
 
@@ -578,7 +591,6 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
             return false;
           },
           _layout ? &fixedUp : nullptr);
-      if (_layout) noteTrailer();
     });
     if (!_layout) return;
     for (std::size_t i = 0; i + 1 < _trailerMarks.size(); ++i)

@@ -271,7 +271,8 @@ struct IClassReader : virtual IClassFiler {
   // referred to.
   virtual void passRecord(std::int64_t size, std::int32_t interfaces) = 0;
   // complete, leaving out the trailers of the objects for which passOver, given an object's
-  // position in the table, answers how many bytes to pass over instead (or -1 to read it).
+  // position in the table, answers how many bytes to pass over instead (or -1 to read it). Where
+  // the stream stands is known to passOver only before an object whose predecessor was read.
   virtual void completePassing(const std::function<std::int64_t(std::int32_t)>& passOver) = 0;
   // An integer count of items that take at least itemSize bytes each. A negative count, or more
   // items than the rest of the stream can hold, raises the stream's read error.

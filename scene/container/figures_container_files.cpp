@@ -615,7 +615,8 @@ bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& sta
     reader->completePassing([&](std::int32_t index) -> std::int64_t {
       const auto i = std::size_t(index);
       if (i >= passOver.size() || passOver[i] < 0) return -1;
-      if (stream.getPosition() != wanted.trailers[i])
+      // The first of a run passed over must begin where noted.
+      if ((i == 0 || passOver[i - 1] < 0) && stream.getPosition() != wanted.trailers[i])
         throw EClassIO("The undo step's trailers are not where noted");
       return passOver[i];
     });
