@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -168,11 +169,16 @@ class CShader : public CBindable, public virtual IShader {
         index = _entries.size();
         _entries.emplace_back(std::string(name), make());
         _index.emplace(_entries.back().first, index);
+        _count = _entries.size();
       }
       _next = index + 1;
       return index;
     }
-    E& at(std::size_t index) { return _entries.at(index).second; }
+    // Checked against a kept count: the size of a vector of these is a division.
+    E& at(std::size_t index) {
+      if (index >= _count) throw std::out_of_range("no shader parameter in that slot");
+      return _entries[index].second;
+    }
     template <class F>
     void forEach(F f) {
       for (auto& entry : _entries) f(entry.second);
@@ -190,6 +196,7 @@ class CShader : public CBindable, public virtual IShader {
     std::vector<std::pair<std::string, E>> _entries;
     std::unordered_map<std::string, std::size_t, TNameHash, std::equal_to<>> _index;
     std::size_t _next = 0;
+    std::size_t _count = 0;
   };
 
   std::shared_ptr<TCgContextHolder> _context;
