@@ -217,7 +217,7 @@ const TUniform* UniformOf(TLinked& link, const std::string& name) {
   return found == link.uniforms.end() ? nullptr : &found->second;
 }
 
-void SendValue(const TGlsl& gl, const TUniform& u, const TCgParameterRecord& p) {
+inline void SendValue(const TGlsl& gl, const TUniform& u, const TCgParameterRecord& p) {
   const float* v = p.values.data();
   ++gCounters.uniformSends;
   switch (u.type) {
@@ -252,14 +252,18 @@ void SendValue(const TGlsl& gl, const TUniform& u, const TCgParameterRecord& p) 
   }
 }
 
-// Sends the parameter's value to the link when the link has not had it yet.
-void Send(const TGlsl& gl, TLinked& link, TCgParameterRecord& p) {
-  if (p.deliveryLink != link.serial) {
-    auto [slot, made] = link.deliveries.try_emplace(&p);
-    if (made) slot->second.uniform = UniformOf(link, p.name);
-    p.deliveryLink = link.serial;
-    p.delivery = &slot->second;
-  }
+// Finds the link's delivery record of the parameter, made on the first send to that link.
+[[gnu::noinline]] void FindDelivery(TLinked& link, TCgParameterRecord& p) {
+  auto [slot, made] = link.deliveries.try_emplace(&p);
+  if (made) slot->second.uniform = UniformOf(link, p.name);
+  p.deliveryLink = link.serial;
+  p.delivery = &slot->second;
+}
+
+// Sends the parameter's value to the link when the link has not had it yet. Inline: with the
+// delivery record found, a value costs about what the glUniform call does.
+inline void Send(const TGlsl& gl, TLinked& link, TCgParameterRecord& p) {
+  if (p.deliveryLink != link.serial) FindDelivery(link, p);
   TSlot& slot = *static_cast<TSlot*>(p.delivery);
   if (slot.sent == p.version) return;
   slot.sent = p.version;
@@ -398,8 +402,9 @@ bool Check(CGparameter p) {
 }
 
 // Keeps a new value and sends it now when the setting is immediate and its program is in use.
-template <class T>
-void SetValues(CGparameter p, const T* v, std::int32_t count) {
+// The count is known at compile time, so the copy unrolls.
+template <std::int32_t count, class T>
+void SetValues(CGparameter p, const T* v) {
   if (!Check(p)) return;
   ++gCounters.parameterSets;
   for (std::int32_t i = 0; i < count; ++i) p->values[static_cast<std::size_t>(i)] = static_cast<float>(v[i]);
@@ -407,10 +412,11 @@ void SetValues(CGparameter p, const T* v, std::int32_t count) {
   if (p->count > count) std::fill(p->values.begin() + count, p->values.begin() + p->count, 0.0f);
   p->count = count;
   ++p->version;
-  const TGlsl* gl = p->program->context->deferred ? nullptr : Gl();
-  if (gl && gCurrent && gCurrent->holds(p->program)) {
-    Send(*gl, *gCurrent, *p);
-  } else if (!p->pending) {
+  // A link in use was put to use with the entry points loaded: the value goes straight to it, as
+  // a glUniform call of the caller's would.
+  if (gCurrent && gCurrent->holds(p->program) && !p->program->context->deferred)
+    return Send(gGl, *gCurrent, *p);
+  if (!p->pending) {
     p->pending = true;
     p->program->pending.push_back(p);
   }
@@ -592,7 +598,7 @@ CGparameter cgGetNamedParameter(CGprogram program, const char* name) {
 void cgUpdateProgramParameters(CGprogram program) {
   if (!program) return Raise(nullptr, CG_INVALID_PROGRAM_HANDLE_ERROR);
   Settle(true);
-  if (!gCurrent || !gCurrent->holds(program)) return;
+  if (!gCurrent || !gCurrent->holds(program) || program->pending.empty()) return;
   if (const TGlsl* gl = Gl()) SendPending(*gl, *gCurrent, program);
 }
 
@@ -661,34 +667,34 @@ void cgGLDisableTextureParameter(CGparameter parameter) {
 }
 
 void cgGLSetParameter1fv(CGparameter parameter, const float* v) {
-  SetValues(parameter, v, 1);
+  SetValues<1>(parameter, v);
 }
 void cgGLSetParameter2fv(CGparameter parameter, const float* v) {
-  SetValues(parameter, v, 2);
+  SetValues<2>(parameter, v);
 }
 void cgGLSetParameter3fv(CGparameter parameter, const float* v) {
-  SetValues(parameter, v, 3);
+  SetValues<3>(parameter, v);
 }
 void cgGLSetParameter4fv(CGparameter parameter, const float* v) {
-  SetValues(parameter, v, 4);
+  SetValues<4>(parameter, v);
 }
 void cgGLSetParameter1dv(CGparameter parameter, const double* v) {
-  SetValues(parameter, v, 1);
+  SetValues<1>(parameter, v);
 }
 void cgGLSetParameter2dv(CGparameter parameter, const double* v) {
-  SetValues(parameter, v, 2);
+  SetValues<2>(parameter, v);
 }
 void cgGLSetParameter3dv(CGparameter parameter, const double* v) {
-  SetValues(parameter, v, 3);
+  SetValues<3>(parameter, v);
 }
 void cgGLSetParameter4dv(CGparameter parameter, const double* v) {
-  SetValues(parameter, v, 4);
+  SetValues<4>(parameter, v);
 }
 void cgGLSetMatrixParameterfr(CGparameter parameter, const float* m) {
-  SetValues(parameter, m, 16);
+  SetValues<16>(parameter, m);
 }
 void cgGLSetMatrixParameterdr(CGparameter parameter, const double* m) {
-  SetValues(parameter, m, 16);
+  SetValues<16>(parameter, m);
 }
 
 const TCgCounters& cgGetCounters() {

@@ -18,11 +18,12 @@
 // into one program object when the second of them is bound (or at the next update when one is
 // bound alone), and that link is kept for the pair. Values are kept per program, as set, and go to
 // the linked program when the pair is bound and on update, each only when it changed since that
-// linked program last received it. A name the program lacks is no error: GLSL drops unused
-// uniforms, so its value simply goes nowhere. Dotted names are struct members; doubles go as
-// floats; matrices are given row-major. Each sampler of a linked program has its own texture unit
-// (in the order the driver lists them) and the texture target follows the sampler's type; unit 0
-// is the active unit again after every texture change.
+// linked program last received it; with immediate setting, a value set while its program is in
+// use goes to GL at once, into the context that was current when the pair was bound. A name the program lacks
+// is no error: GLSL drops unused uniforms, so its value simply goes nowhere. Dotted names are struct members;
+// doubles go as floats; matrices are given row-major. Each sampler of a linked program has its own texture
+// unit (in the order the driver lists them) and the texture target follows the sampler's type; unit 0 is the
+// active unit again after every texture change.
 #pragma once
 
 #include <cstdint>

@@ -538,6 +538,8 @@ void TScanProcess::release() {
   _edgeEntries = std::vector<TEdgeEntry>();
   _ATT = std::vector<std::int32_t>();
   _zBuffer = std::vector<double>();
+  _tileFar = std::vector<double>();
+  _tileStale = std::vector<std::uint8_t>();
   _alphaBuffer = nullptr;
   _lineBuffer = std::vector<std::uint8_t>();
   _areaBuf = nullptr;
@@ -601,6 +603,9 @@ void TScanProcess::Scan(TTriangleList* triangles, const std::vector<float3>* poi
   const auto width = static_cast<std::size_t>(_lineWidth);
   if (_useAlpha) _alphaBuffer = CreateAlphaBuffer(_lineWidth);
   _zBuffer.assign(width, FarDepth);
+  const auto tiles = static_cast<std::size_t>((_lineWidth + kDepthTile - 1) / kDepthTile);
+  _tileFar.assign(tiles, FarDepth);
+  _tileStale.assign(tiles, 0);
   if (scanMode == smShadows) {
     _lineBuffer.assign(static_cast<std::size_t>(os) * width * sizeof(std::uint16_t) * 3, 0);
   } else if (colorMode) {
@@ -736,7 +741,35 @@ void TScanProcess::beginRow() {
     }
     ++_nextTEntry;
   }
+  clearDepthRow();
+}
+
+void TScanProcess::clearDepthRow() {
   std::fill(_zBuffer.begin(), _zBuffer.end(), FarDepth);
+  std::fill(_tileFar.begin(), _tileFar.end(), FarDepth);
+  std::fill(_tileStale.begin(), _tileStale.end(), 0);
+}
+
+bool TScanProcess::spanHidden(const TTriangleInfo& info, std::int64_t x0, std::int64_t x1, double z0) {
+  // The span's depths step by one constant from z0, so they run monotonic (a rounded sum moves
+  // the way its addend points) and lie between z0 and the last; the margin covers far more than
+  // the rounding of the steps. NaNs and infinities fail the test and leave the span drawn.
+  const double dX = info.OoZ.dX;
+  const auto n = static_cast<double>(x1 - x0);
+  const double last = z0 + (n - 1) * dX;
+  const double margin = (n + 4) * 0x1p-48 * (std::abs(z0) + n * std::abs(dX));
+  const double nearest = std::min(z0, last) - margin;
+  for (std::int64_t tile = x0 / kDepthTile, end = (x1 - 1) / kDepthTile; tile <= end; ++tile) {
+    const auto t = static_cast<std::size_t>(tile);
+    if (_tileStale[t]) {
+      const auto from = _zBuffer.begin() + tile * kDepthTile;
+      const auto to = _zBuffer.begin() + std::min<std::int64_t>((tile + 1) * kDepthTile, _lineWidth);
+      _tileFar[t] = *std::max_element(from, to);
+      _tileStale[t] = 0;
+    }
+    if (!(nearest > _tileFar[t])) return false;
+  }
+  return true;
 }
 
 void TScanProcess::stepTriangles() {
@@ -822,15 +855,19 @@ void TScanProcess::drawSpans(std::uint8_t* row, std::int32_t bytes, TAreaSequenc
   const double y = Iterator;
   for (auto i = static_cast<std::ptrdiff_t>(_ATT.size()) - 1; i >= 0; --i) {
     const TTriangleInfo& info = _triangleInfos[static_cast<std::size_t>(_ATT[static_cast<std::size_t>(i)])];
-    const TTriangle& t = *info.triangle;
     const auto [x0, x1] = info.span(_lineWidth);
     if (x0 >= x1) continue;
     range.mmMin = std::min(range.mmMin, static_cast<std::int32_t>(x0));
     range.mmMax = std::max(range.mmMax, static_cast<std::int32_t>(x1));
+    double z = info.OoZ.at(static_cast<double>(x0), y);
+    // A span behind everything drawn where it lies changes nothing: left before its triangle is
+    // even read.
+    if (spanHidden(info, x0, x1, z)) continue;
+    const TTriangle& t = *info.triangle;
     const TBGRA base =
         t.has(tfSelected) || t.has(tfCollision) || t.has(tfLight) || _scanMode == smColors ? t.color : White;
     const bool transparent = t.has(tfTransparent);
-    double z = info.OoZ.at(static_cast<double>(x0), y);
+    bool wrote = false;
     // A pixel takes the colour of the span's first column or of the last column on the subsample
     // grid before it; the colour is worked out only for the pixels that pass the depth test.
     TBGRA color;
@@ -858,6 +895,7 @@ void TScanProcess::drawSpans(std::uint8_t* row, std::int32_t bytes, TAreaSequenc
       } else if (!transparent) {
         area.set(t.areaID);
         stored = z;
+        wrote = true;
         PutPixel(row, bytes, x, color);
       } else if (_useAlpha) {
         TBGRA fragment = color;
@@ -871,6 +909,8 @@ void TScanProcess::drawSpans(std::uint8_t* row, std::int32_t bytes, TAreaSequenc
                        mix(pixel.R_byte, color.R_byte), 0});
       }
     }
+    if (wrote)
+      std::fill(_tileStale.begin() + x0 / kDepthTile, _tileStale.begin() + (x1 - 1) / kDepthTile + 1, 1);
   }
   if (_useAlpha && range.mmMin < range.mmMax) {
     for (std::int32_t x = range.mmMin; x < range.mmMax; ++x) {
@@ -1068,7 +1108,7 @@ bool TScanProcess::colorRow() {
     beginRow();
   } else {
     ++_pendingLines;
-    std::fill(_zBuffer.begin(), _zBuffer.end(), FarDepth);
+    clearDepthRow();
   }
 
   const std::size_t stride = static_cast<std::size_t>(_lineWidth) * static_cast<std::size_t>(bytes);

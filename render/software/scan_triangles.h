@@ -244,6 +244,10 @@ class TScanProcess : public TIdleProcess {
   bool rowsRemain() const;
   bool colorRow();
   void drawSpans(std::uint8_t* row, std::int32_t bytes, TAreaSequenceLine& areas, TMinMax& range);
+  // Sets every depth of the row and every tile's bound to the far depth.
+  void clearDepthRow();
+  // Whether no pixel of the span [x0, x1) of the row, first depth z0, can pass the depth test.
+  bool spanHidden(const TTriangleInfo& info, std::int64_t x0, std::int64_t x1, double z0);
   TBGRA shadeColor(const TTriangleInfo& info, const TBGRA& base, double x, double y);
   TBGRA fetchTexel(const TTriangle& triangle, const TDIB& image, std::int64_t u, std::int64_t v);
   TBGRA texelAt(const TTriangle& triangle, const TDIB& image, double u, double v);
@@ -277,6 +281,11 @@ class TScanProcess : public TIdleProcess {
   std::int32_t _shadowRadius = 0;
   std::uint8_t _lightStrength = 255;
   std::vector<double> _zBuffer;
+  // Per tile of kDepthTile columns of the depth row, a depth no stored depth there exceeds; a stale
+  // tile's bound is worked out again when next asked for. Stored depths only ever come nearer.
+  static constexpr std::int64_t kDepthTile = 16;
+  std::vector<double> _tileFar;
+  std::vector<std::uint8_t> _tileStale;
   IPtr<IAlphaBuffer> _alphaBuffer;
   bool _useAlpha = false;
   std::vector<std::uint8_t> _lineBuffer;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "core/geometry/dumb3d.h"
 #include "core/raster/graphics_colors.h"
@@ -115,35 +116,28 @@ inline bool operator==(const TCgParameter& a, const TCgParameter& b) {
   return false;
 }
 
+// The 32-bit words a value of the kind holds from the start of its union.
+inline std::size_t CgParameterWords(TCgParameter::TParameterKind kind) {
+  static constexpr std::uint8_t kWords[] = {0, 1, 2, 3, 4, 2, 4, 6, 8, 16, 32};
+  static_assert(std::size(kWords) == TCgParameter::spMatrixd + 1);
+  return kind < std::size(kWords) ? kWords[kind] : 0;
+}
+
 // Whether b holds the same bits as a: what a shader checks before it sends a value again. Stricter
 // than == only for 0 against -0 (sent again) and looser for NaNs of the same bits (not sent again).
+// Inline and word by word: a shader compares every value it is given, and a memcmp of a size known
+// only at run time becomes a library call.
 inline bool SameBits(const TCgParameter& a, const TCgParameter& b) {
   if (a.paramKind != b.paramKind) return false;
-  switch (a.paramKind) {
-    case TCgParameter::spUnassigned:
-      return true;
-    case TCgParameter::sp1f:
-      return std::memcmp(&a.param1f, &b.param1f, sizeof(float)) == 0;
-    case TCgParameter::sp2f:
-      return std::memcmp(&a.param2f, &b.param2f, sizeof(TCgVector2f)) == 0;
-    case TCgParameter::sp3f:
-      return std::memcmp(&a.param3f, &b.param3f, sizeof(TCgVector3f)) == 0;
-    case TCgParameter::sp4f:
-      return std::memcmp(&a.param4f, &b.param4f, sizeof(TCgVector4f)) == 0;
-    case TCgParameter::sp1d:
-      return std::memcmp(&a.param1d, &b.param1d, sizeof(double)) == 0;
-    case TCgParameter::sp2d:
-      return std::memcmp(&a.param2d, &b.param2d, sizeof(TCgVector2d)) == 0;
-    case TCgParameter::sp3d:
-      return std::memcmp(&a.param3d, &b.param3d, sizeof(TCgVector3d)) == 0;
-    case TCgParameter::sp4d:
-      return std::memcmp(&a.param4d, &b.param4d, sizeof(TCgVector4d)) == 0;
-    case TCgParameter::spMatrixf:
-      return std::memcmp(&a.paramMatrixf, &b.paramMatrixf, sizeof(TCgMatrixf)) == 0;
-    case TCgParameter::spMatrixd:
-      return std::memcmp(&a.paramMatrixd, &b.paramMatrixd, sizeof(TCgMatrixd)) == 0;
+  const auto* x = reinterpret_cast<const unsigned char*>(&a.paramMatrixd);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b.paramMatrixd);
+  for (std::size_t i = 0, n = CgParameterWords(a.paramKind); i < n; ++i) {
+    std::uint32_t u = 0, v = 0;
+    std::memcpy(&u, x + i * sizeof(u), sizeof(u));
+    std::memcpy(&v, y + i * sizeof(v), sizeof(v));
+    if (u != v) return false;
   }
-  return false;
+  return true;
 }
 
 // Sends the value to the parameter by its kind; an unassigned value sends nothing.

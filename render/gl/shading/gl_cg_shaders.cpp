@@ -1,6 +1,7 @@
 #include "render/gl/shading/gl_cg_shaders.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +72,19 @@ std::vector<std::filesystem::path> InstalledShaderFiles() {
   return files;
 }
 
+// Copies only the words the kind holds: the rest of a value is never read, and copying the whole
+// union would load what the caller did not store.
+void KeepValue(TCgParameter& kept, const TCgParameter& value) {
+  kept.paramKind = value.paramKind;
+  auto* to = reinterpret_cast<unsigned char*>(&kept.paramMatrixd);
+  const auto* from = reinterpret_cast<const unsigned char*>(&value.paramMatrixd);
+  for (std::size_t i = 0, n = CgParameterWords(value.paramKind); i < n; ++i) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, from + i * sizeof(word), sizeof(word));
+    std::memcpy(to + i * sizeof(word), &word, sizeof(word));
+  }
+}
+
 IPtr<IShaderCache>& GlobalCache() {
   // Never destroyed statically: the programs need a GL context to go.
   static auto* cache = new IPtr<IShaderCache>();
@@ -85,7 +99,8 @@ class TCgContextHolder {
     if (gLiveContexts++ == 0) cg::cgSetErrorHandler(RaiseCgError, nullptr);
     _context = cg::cgCreateContext();
     cg::cgSetLockingPolicy(cg::CG_NO_LOCKS_POLICY);
-    cg::cgSetParameterSettingMode(_context, cg::CG_DEFERRED_PARAMETER_SETTING);
+    // A value set while its program is bound goes to GL at once, as a glUniform call would.
+    cg::cgSetParameterSettingMode(_context, cg::CG_IMMEDIATE_PARAMETER_SETTING);
   }
   ~TCgContextHolder() {
     cg::cgDestroyContext(_context);
@@ -138,11 +153,30 @@ void CShader::setSampler(std::string_view name, GLuint texture) {
 }
 
 void CShader::setParameter(std::string_view name, const TCgParameter& value) {
-  TParameterEntry& entry = _parameters.get(name, [&] { return TParameterEntry{getParameter(name), {}}; });
+  keep(getParameterSlot(name), value);
+}
+
+void CShader::keep(TParameterSlot slot, const TCgParameter& value) {
+  TParameterEntry& entry = _parameters.at(slot.index);
   if (SameBits(entry.value, value)) return;
-  entry.value = value;
+  KeepValue(entry.value, value);
   UploadCgParameter(value, entry.handle);
   _changed = true;
+}
+
+void CShader::setParameter(TParameterSlot slot, const TCgParameter& value) {
+  keep(slot, value);
+}
+
+void CShader::setParameters(std::span<const TParameterValue> values) {
+  for (const TParameterValue& v : values) keep(v.slot, v.value);
+}
+
+TParameterSlot CShader::getParameterSlot(std::string_view name) {
+  const std::size_t index = _parameters.indexOf(name, [&] {
+    return TParameterEntry{getParameter(name), {}};
+  });
+  return {static_cast<std::uint32_t>(index)};
 }
 
 cg::CGparameter CShader::getParameter(std::string_view name) {

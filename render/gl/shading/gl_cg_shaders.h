@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,14 +36,31 @@ class ECgError : public Exception {
 
 using TDefineList = std::vector<std::string>;
 
+// A parameter of one shader, found by its name once so that setting it needs no search. It stays
+// valid as long as the shader that gave it, and only for that shader.
+struct TParameterSlot {
+  std::uint32_t index = 0;
+};
+
+struct TParameterValue {
+  TParameterSlot slot;
+  TCgParameter value;
+};
+
 struct IShader : virtual IBindable {
   static constexpr TGUID iid = "{38817415-2579-4669-A282-F5E5DD9BF4B3}"_guid;
   // Sets a sampler to a GL texture; 0 disables it.
   virtual void setSampler(std::string_view name, GLuint texture) = 0;
+  // A value goes to the runtime only when its bits or kind differ from the last one given since
+  // the shader was bound; while the shader is bound it reaches GL at once.
   virtual void setParameter(std::string_view name, const TCgParameter& value) = 0;
+  virtual void setParameter(TParameterSlot slot, const TCgParameter& value) = 0;
+  // Each value as setParameter sets it, in order: a buffer's values in one call.
+  virtual void setParameters(std::span<const TParameterValue> values) = 0;
+  virtual TParameterSlot getParameterSlot(std::string_view name) = 0;
   // The runtime's handle of the program's parameter of that name.
   virtual cg::CGparameter getParameter(std::string_view name) = 0;
-  // Sends the values set since the last update.
+  // Sends the values set while the shader was not in use.
   virtual void update() = 0;
 };
 
@@ -97,6 +115,9 @@ class CShader : public CBindable, public virtual IShader {
 
   void setSampler(std::string_view name, GLuint texture) override;
   void setParameter(std::string_view name, const TCgParameter& value) override;
+  void setParameter(TParameterSlot slot, const TCgParameter& value) override;
+  void setParameters(std::span<const TParameterValue> values) override;
+  TParameterSlot getParameterSlot(std::string_view name) override;
   cg::CGparameter getParameter(std::string_view name) override;
   void update() override;
 
@@ -119,6 +140,8 @@ class CShader : public CBindable, public virtual IShader {
 
   // Forgets what was sent, so that the next value of every name goes out again.
   void forgetValues();
+  // Hands the value to the runtime when it differs from the one kept.
+  void keep(TParameterSlot slot, const TCgParameter& value);
 
   struct TNameHash {
     using is_transparent = void;
@@ -133,8 +156,12 @@ class CShader : public CBindable, public virtual IShader {
    public:
     template <class Make>
     E& get(std::string_view name, Make make) {
+      return _entries[indexOf(name, make)].second;
+    }
+    template <class Make>
+    std::size_t indexOf(std::string_view name, Make make) {
       if (_next == _entries.size()) _next = 0;
-      if (_next < _entries.size() && SameName(_entries[_next].first, name)) return _entries[_next++].second;
+      if (_next < _entries.size() && SameName(_entries[_next].first, name)) return _next++;
       std::size_t index = 0;
       if (const auto found = _index.find(name); found != _index.end()) {
         index = found->second;
@@ -142,8 +169,14 @@ class CShader : public CBindable, public virtual IShader {
         index = _entries.size();
         _entries.emplace_back(std::string(name), make());
         _index.emplace(_entries.back().first, index);
+        _count = _entries.size();
       }
       _next = index + 1;
+      return index;
+    }
+    // Checked against a kept count: the size of a vector of these is a division.
+    E& at(std::size_t index) {
+      if (index >= _count) throw std::out_of_range("no shader parameter in that slot");
       return _entries[index].second;
     }
     template <class F>
@@ -163,6 +196,7 @@ class CShader : public CBindable, public virtual IShader {
     std::vector<std::pair<std::string, E>> _entries;
     std::unordered_map<std::string, std::size_t, TNameHash, std::equal_to<>> _index;
     std::size_t _next = 0;
+    std::size_t _count = 0;
   };
 
   std::shared_ptr<TCgContextHolder> _context;

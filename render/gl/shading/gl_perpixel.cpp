@@ -315,6 +315,8 @@ void CCgLighting::beginShading(const TRenderSettingsRec& settings, const TEffect
                              ShadingDefines(ShaderDefineSetting, variant, _lightRec));
   const IPtr<IVertexShader> vertex = _shaders->getVertexShader();
   const IPtr<IFragmentShader> fragment = _shaders->getFragmentShader();
+  for (std::size_t i = 0; i < _materialValues.size(); ++i)
+    _materialValues[i].slot = fragment->getParameterSlot(kMaterialValueNames[i]);
 
   if (_decals) fragment->setSampler("material.decal", 0);
   if (normalmaps.enabled) fragment->setSampler("material.normalmap", 0);
@@ -465,12 +467,14 @@ void CCgLighting::beforeBuffer(CBouncingRenderer& renderer, const TGeometryBuffe
   if (!_shaders) return;
   const IPtr<IFragmentShader> fragment = _shaders->getFragmentShader();
   IMaterialShadow& shadow = renderer.getMaterialShadow();
-  fragment->setParameter("material.exponent", TCgParameter(shadow.getExponent()));
-  fragment->setParameter("material.specular", TCgParameter(shadow.getColor(mcSpecular)));
-  fragment->setParameter("material.diffuse", TCgParameter(shadow.getColor(mcDiffuse)));
-  fragment->setParameter("material.emission", TCgParameter(shadow.getColor(mcEmission)));
-  fragment->setParameter("material.ambient", TCgParameter(shadow.getColor(mcAmbient)));
-  fragment->setParameter("material.proportion", TCgParameter(_material.gmMaterialInfo.miProportion));
+  // In the order of kMaterialValueNames.
+  _materialValues[0].value = TCgParameter(shadow.getExponent());
+  _materialValues[1].value = TCgParameter(shadow.getColor(mcSpecular));
+  _materialValues[2].value = TCgParameter(shadow.getColor(mcDiffuse));
+  _materialValues[3].value = TCgParameter(shadow.getColor(mcEmission));
+  _materialValues[4].value = TCgParameter(shadow.getColor(mcAmbient));
+  _materialValues[5].value = TCgParameter(_material.gmMaterialInfo.miProportion);
+  fragment->setParameters(_materialValues);
 
   ITexture* texture = _material.gmTexture.get();
   if (_decals) {

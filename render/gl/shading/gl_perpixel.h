@@ -11,6 +11,7 @@
 // inside a shading; the yield-frame calls bracket every switch of the micro-thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -214,6 +215,12 @@ class CCgLighting final
   void sendReflection();
   void bindProgram();
   void unbindProgram();
+
+  // The material's values of every buffer, found by name once per shading.
+  static constexpr std::array<const char*, 6> kMaterialValueNames = {
+      "material.exponent", "material.specular", "material.diffuse",
+      "material.emission", "material.ambient",  "material.proportion"};
+  std::array<TParameterValue, kMaterialValueNames.size()> _materialValues{};
 
   IPtr<IShaderCombo> _shaders;
   TLightingState _state = lsInactive;

@@ -333,6 +333,29 @@ TEST_F(ScanTest, TransparencyWithAndWithoutTheAlphaBuffer) {
   }
 }
 
+TEST_F(ScanTest, SpansBehindWhatIsDrawnAreLeftOutButTiesAndPartlyHiddenSpansDraw) {
+  // The list is drawn last to first over one depth row; a nearer or equal depth wins.
+  struct TCase {
+    double leftDepth, rightDepth;  // of the earlier triangle, drawn after the flat one at 0.5
+    TBGRA left, right;             // the colours at columns 1 and 38
+  } cases[] = {
+      {0.5, 0.5, Blue, Blue},  // a tie goes to the triangle drawn later
+      {0.9, 0.9, Red, Red},    // wholly behind
+      {0.3, 0.7, Blue, Red},   // in front on the left only
+      {0.7, 0.3, Red, Blue},   // in front on the right only
+      {0.4, 0.6, Blue, Red},
+  };
+  for (const TCase& c : cases) {
+    TTriangleList list;
+    add(list, {-40, 0, c.leftDepth}, {80, 0, c.rightDepth}, {-40, 80, c.leftDepth}, 2, Blue);
+    add(list, {-40, 0}, {80, 0}, {-40, 80}, 2, Red);
+    TDIBHolder dib = Picture(40, 4);
+    scan(list, *dib);
+    EXPECT_EQ(At(*dib, 1, 1), c.left) << c.leftDepth << " " << c.rightDepth;
+    EXPECT_EQ(At(*dib, 38, 1), c.right) << c.leftDepth << " " << c.rightDepth;
+  }
+}
+
 TEST_F(ScanTest, HiddenEdgesShowFaintlyThroughWhenTransparent) {
   ScanSettings.alphaBuffer = false;
   for (const bool transparent : {false, true}) {

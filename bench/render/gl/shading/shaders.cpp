@@ -82,11 +82,17 @@ TCgVector4f Value(int b, int i) {
 }
 
 void BM_ShaderValues(benchmark::State& state) {
-  const IPtr<IFragmentShader> shader = Setup().combo->getFragmentShader();
+  IShaderCombo& combo = *Setup().combo;
+  const IPtr<IFragmentShader> shader = combo.getFragmentShader();
+  // As the renderer does: the names are found once per pass, and each buffer sets its values by
+  // slot in one call.
+  std::array<TParameterValue, kValues> values{};
+  for (int i = 0; i < kValues; ++i) values[i].slot = shader->getParameterSlot(kNames[i]);
   for (auto _ : state) {
     for (int b = 0; b < kBuffers; ++b) {
-      for (int i = 0; i < kValues; ++i) shader->setParameter(kNames[i], TCgParameter(Value(b, i)));
-      Setup().combo->update();
+      for (int i = 0; i < kValues; ++i) values[i].value = TCgParameter(Value(b, i));
+      shader->setParameters(values);
+      combo.update();
     }
     glFinish();
   }

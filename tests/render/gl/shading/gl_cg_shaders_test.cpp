@@ -168,6 +168,39 @@ TEST_F(ShaderCache, ValuesGoOutOnlyWhenTheyChangeAndAgainAfterABind) {
   pair->unbind();
 }
 
+TEST_F(ShaderCache, SlotsSetAsNamesDoAndABoundShaderTakesValuesAtOnce) {
+  const auto pair = combo();
+  const auto fragment = pair->getFragmentShader();
+  const TParameterSlot colour = fragment->getParameterSlot("colour");
+  EXPECT_EQ(fragment->getParameterSlot("level").index, fragment->getParameterSlot("level").index);
+  EXPECT_NE(fragment->getParameterSlot("level").index, colour.index);
+  const std::array<TParameterValue, 2> values{{{colour, TCgParameter(TCgVector4f{0, 1, 0, 1})},
+                                               {fragment->getParameterSlot("level"), TCgParameter(0.0f)}}};
+  pair->bind();
+  auto before = Sets();
+  fragment->setParameters(values);
+  EXPECT_EQ(Sets() - before, 2u);
+  // A slot and its name share the kept value.
+  fragment->setParameter("colour", TCgParameter(TCgVector4f{0, 1, 0, 1}));
+  fragment->setParameters(values);
+  EXPECT_EQ(Sets() - before, 2u);
+  // Bound, the values reach the program without an update.
+  EXPECT_EQ(testing::DrawFullQuad(), (std::array<int, 4>{0, 255, 0, 255}));
+  fragment->setParameter(colour, TCgParameter(TCgVector4f{1, 0, 0, 1}));
+  EXPECT_EQ(testing::DrawFullQuad(), (std::array<int, 4>{255, 0, 0, 255}));
+
+  // After a bind every slot's value goes out again; one set while unbound waits for the bind.
+  pair->unbind();
+  fragment->setParameter(colour, TCgParameter(TCgVector4f{0, 0, 1, 1}));
+  pair->bind();
+  EXPECT_EQ(testing::DrawFullQuad(), (std::array<int, 4>{0, 0, 255, 255}));
+  before = Sets();
+  fragment->setParameters(values);
+  EXPECT_EQ(Sets() - before, 2u);
+  EXPECT_EQ(testing::DrawFullQuad(), (std::array<int, 4>{0, 255, 0, 255}));
+  pair->unbind();
+}
+
 TEST_F(ShaderCache, ARowMajorDoubleMatrixReachesTheProgramIntact) {
   const auto pair = combo();
   TBindScope bound(*pair);
