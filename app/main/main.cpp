@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/about_form.h"
+#include "app/dialogs/gpu_form.h"
+#include "app/dialogs/options_form.h"
+#include "app/dialogs/select_prices_form.h"
+#include "app/dialogs/template_form.h"
+#include "app/dialogs/welcome_form.h"
 #include "app/main/termination_signals.h"
 #include "app/mainwindow/entity_factories.h"
 #include "app/mainwindow/main_form_links.h"
@@ -40,6 +46,7 @@
 #include "render/software/software_renderers.h"
 #include "ui/forms/create_form.h"
 #include "ui/forms/mbox.h"
+#include "ui/forms/modal_level.h"
 
 namespace {
 
@@ -93,8 +100,19 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
     if (editor) GetReportForm()->fillWithEditor(editor);
   };
   windows.showReports = [] { GetReportForm()->exec(); };
+  // A scripted run waits for nobody: no welcome, no start-up action.
+  windows.welcome = [] { return IsUnattended() ? 0 : GetWelcomeForm()->exec(); };
+  windows.options = [](bool showGrid, std::function<void(bool)> apply) {
+    TOptionsForm* form = GetOptionsForm();
+    form->setData({showGrid});
+    form->setOnChange([form, apply](QObject*) { apply(form->getData().odShowGrid); });
+    form->exec();
+  };
+  windows.about = [] { GetAboutForm(true)->show(false); };
   windows.libraryDialog = ShowLibraryDialog;
   windows.materialDialog = ShowMaterialDialog;
+  windows.templateDialog = ShowTemplateDialog;
+  windows.chooseTemplate = ChooseProjectTemplate;
   SetMainFormWindows(std::move(windows));
   CreateMainForm(gMainForm);
   ConnectLibraryWindowCommands(*GetThreadForm());
@@ -103,6 +121,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
         QCoreApplication::postEvent(gMainForm, new platform::TWindowMessageEvent(message, wParam, lParam));
       });
   SetRendererWarningSlot([](const std::string& text) { ShowMessageBox(text, MB_ICONWARNING); });
+  SetShaderProblemPage(&TGPUForm::showShaderProblem);
   SetShaderHourGlass([](bool busy) {
     if (busy) {
       QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -111,6 +130,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
     }
   });
   CatchTerminationSignals([] {
+    CancelModalWindows();
     if (gMainForm) gMainForm->close();
   });
   gMainForm->command_line(commandLine);
@@ -118,6 +138,7 @@ int RunMainForm(QApplication& application, const TCommandLine& commandLine) {
   gMainForm->setOnFirstFrame([] { LogMilestone("frame"); });
   const int result = application.exec();
   SetShaderHourGlass(nullptr);
+  SetShaderProblemPage(nullptr);
   SetRendererWarningSlot(nullptr);
   platform::SetMainFormPoster(nullptr);
   FreeOnDemandForms();
@@ -185,6 +206,8 @@ int main(int argc, char** argv) {
     };
     BindApplicationObject();
     RegisterLightFrames();
+    StartupSlots().showSplash = [] { GetAboutForm(true)->show(true); };
+    StartupSlots().selectPriceListFolder = &SelectPriceListFolder;
     RegisterLightsPlugin();
     RegisterFinderPlugin();
     RegisterLibraryDialogs();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/base/interfaces.h"
@@ -34,10 +35,16 @@ struct TMainFormWindows {
   std::function<bool(const std::string& fileName, bool save, TLibraryTabKind tab)> libraryDialog;
   std::function<bool(const std::string& fileName)> materialDialog;
   std::function<bool(const std::string& fileName)> templateDialog;
+  // A new project's template: the chosen file, none when cancelled.
+  std::function<std::optional<std::string>()> chooseTemplate;
   // The reports window filled from the editor (fill runs inside the editor's long operation),
   // then shown modally.
   std::function<void(TPartsEditor* editor)> fillReports;
   std::function<void()> showReports;
+  // The options dialog on the editor's grid flag: OK and Apply call apply with the flag chosen.
+  std::function<void(bool showGrid, std::function<void(bool showGrid)> apply)> options;
+  // The about window.
+  std::function<void()> about;
 };
 void SetMainFormWindows(TMainFormWindows windows);
 const TMainFormWindows& MainFormWindows();

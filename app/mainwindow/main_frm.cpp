@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/mainwindow/main_form_links.h"
 #include "app/mainwindow/scale_frame.h"
 #include "app/startup/program_settings.h"
 #include "app/startup/quor_tools.h"
@@ -418,7 +419,10 @@ void TMainForm::createMenus() {
   QAction* about = help->addAction(Text("&О программе..."));
   about->setObjectName("AboutItem");
   about->setStatusTip(Text("Показывает информацию о программе, номер версии и авторские права."));
-  about->setEnabled(false);
+  about->setEnabled(static_cast<bool>(MainFormWindows().about));
+  connect(about, &QAction::triggered, this, [] {
+    if (MainFormWindows().about) MainFormWindows().about();
+  });
 
   _popupMenu = new QMenu(this);
   _popupMenu->setObjectName("PopupMenu");

@@ -288,6 +288,10 @@ class TMainForm : public TOverlayForm,
   void FileExportExecute();
   void FilePageSetupExecute(QAction*);
   void ToolsRaportsExecute(QAction*);
+  void ToolsOptionsExecute(QAction*);
+  // The options as the dialog left them: the grid flag, snapping, autosave, the plug-ins told, the
+  // view drawn again.
+  void apply_options(bool showGrid);
   void ToolsReloadPricesExecute(QAction*);
   void HelpUpdateUpdate();
   void HelpUpdateExecute(QAction*);
@@ -336,6 +340,7 @@ class TMainForm : public TOverlayForm,
 
   // The commands. Each takes the action it runs for (its tag matters to some).
   void FileNewExecute(QAction*);
+  void FileNewTemplateExecute(QAction*);
   void FileOpenExecute(QAction*);
   void FileSaveExecute(QAction*);
   void FileSaveAsExecute(QAction*);

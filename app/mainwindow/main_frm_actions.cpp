@@ -14,7 +14,8 @@ const TMainActionRow kActions[] = {
     {"FileNew", "File", "&Новый проект...", "Новый проект...|Создать новый проект.", "Ctrl+N", 0, kPlain,
      &F::FileNewExecute},
     {"FileNewTemplate", "File", "Новый проект по шаблону...",
-     "Новый проект по шаблону...|Создать новый проект по существующему шаблону.", "", 0, kPlain, nullptr},
+     "Новый проект по шаблону...|Создать новый проект по существующему шаблону.", "", 0, kPlain,
+     &F::FileNewTemplateExecute},
     {"FileOpen", "File", "&Открыть...", "Открыть...|Открыть существующий проект", "Ctrl+O", 0, kPlain,
      &F::FileOpenExecute},
     {"FileImport", "File", "Импорт", "", "", 0, kPlain, &F::NothingExecute},
@@ -330,7 +331,7 @@ const TMainActionRow kActions[] = {
      "Отчёты и расчёт стоимости, смета|Отобразить отчёты и расчёт стоимости проекта, смету.", "", 0, kPlain,
      &F::ToolsRaportsExecute},
     {"ToolsOptions", "Tools", "Параметры работы Quorix", "Параметры|Настроить параметры работы Quorix.", "",
-     0, kPlain, nullptr},
+     0, kPlain, &F::ToolsOptionsExecute},
     {"ToolsReloadPrices", "Tools", "", "", "Shift+Ctrl+Alt+F12", 0, kPlain, &F::ToolsReloadPricesExecute},
     {"HelpUpdate", "Help", "", "", "", 0, kPlain, &F::HelpUpdateExecute},
 };

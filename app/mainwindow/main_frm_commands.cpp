@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QWindow>
 
+#include "app/mainwindow/main_form_links.h"
 #include "app/mainwindow/main_frm.h"
 #include "app/mainwindow/main_frm_docking.h"
 #include "app/mainwindow/render_engine.h"
@@ -749,6 +750,12 @@ void TMainForm::ShapeComboChange() {
 void TMainForm::FileNewExecute(QAction*) {
   // The editor asks whether the current project may close.
   openFile({});
+}
+
+void TMainForm::FileNewTemplateExecute(QAction*) {
+  const TMainFormWindows& windows = MainFormWindows();
+  if (!windows.chooseTemplate) return;
+  if (const std::optional<std::string> chosen = windows.chooseTemplate()) open_template(*chosen);
 }
 
 void TMainForm::FileOpenExecute(QAction*) {

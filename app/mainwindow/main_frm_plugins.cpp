@@ -2,6 +2,7 @@
 // the settings-change notice and the commands of the update-check and explode plug-ins. Every call
 // into a plug-in runs in a guard of its own: a failure is logged and the window goes on.
 #include <QMenu>
+#include <QTimer>
 
 #include "app/mainwindow/main_form_links.h"
 #include "app/mainwindow/main_frm.h"
@@ -136,6 +137,24 @@ void TMainForm::ToolsRaportsExecute(QAction*) {
   if (!editor) return;
   auto* prices = dynamic_cast<TPriceInfo*>(editor->getContainer()->getPriceInfo());
   if (prices && prices->getModified()) editor->saveUndo(true, true);
+}
+
+void TMainForm::ToolsOptionsExecute(QAction*) {
+  const TMainFormWindows& windows = MainFormWindows();
+  if (windows.options) windows.options(grid(), [this](bool showGrid) { apply_options(showGrid); });
+}
+
+void TMainForm::apply_options(bool showGrid) {
+  setGrid(showGrid);
+  setSnap(ProgramSettings.edit.snapToGrid);
+  _autoSaveTimer->setInterval(ProgramSettings.general.autosaveInterval * 60000);
+  if (ProgramSettings.general.autosave) {
+    _autoSaveTimer->start();
+  } else {
+    _autoSaveTimer->stop();
+  }
+  NotifySettingsChanged();
+  if (_editor) _editor->update(true, true);
 }
 
 void TMainForm::ToolsReloadPricesExecute(QAction*) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -92,14 +93,22 @@ class CClassFiler : public TSafeInterfacedObject, public virtual IClassFiler {
   std::int32_t addFixable(IFixable* intf) override { return _fixableList.add(intf); }
 
  protected:
-  // The final pass over the tables as they stand when it starts.
-  template <class Filer>
-  void completeWith(Filer& filer, void (TStreamable::*trailer)(Filer&), void (IFixable::*fixUp)(Filer&)) {
-    for (std::int32_t i = 0, n = _objectRefList.getCount(); i < n; ++i)
-      (_objectRefList.getItem(i)->*trailer)(filer);
+  // The final pass over the tables as they stand when it starts. Before each object's trailer,
+  // passOver says whether to leave it out, and it is called once more, with the table's size, when
+  // the trailers are over; fixedUp, when given, gets the positions of the interfaces fixed up.
+  template <class Filer, class PassOver>
+  void completeWith(Filer& filer, void (TStreamable::*trailer)(Filer&), void (IFixable::*fixUp)(Filer&),
+                    PassOver&& passOver, std::vector<std::int32_t>* fixedUp = nullptr) {
+    const std::int32_t objects = _objectRefList.getCount();
+    for (std::int32_t i = 0; i < objects; ++i) {
+      if (!passOver(i)) (_objectRefList.getItem(i)->*trailer)(filer);
+    }
+    passOver(objects);
     for (std::int32_t i = 0, n = _interfaceRefList.getCount(); i < n; ++i) {
-      if (const IPtr<IFixable> fixable = query<IFixable>(_interfaceRefList.getItem(i).get()))
+      if (const IPtr<IFixable> fixable = query<IFixable>(_interfaceRefList.getItem(i).get())) {
+        if (fixedUp) fixedUp->push_back(i);
         (fixable.get()->*fixUp)(filer);
+      }
     }
     for (std::int32_t i = 0, n = _fixableList.getCount(); i < n; ++i)
       (_fixableList.getItem(i).get()->*fixUp)(filer);
@@ -269,7 +278,33 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   }
 
   void complete() override {
-    completeWith<IClassReader>(*this, &TStreamable::readTrailer, &IFixable::afterRead);
+    completeWith<IClassReader>(*this, &TStreamable::readTrailer, &IFixable::afterRead,
+                               [](std::int32_t) { return false; });
+  }
+
+  void passRecord(std::int64_t size, std::int32_t interfaces) override {
+    // The table grows at least twice over, however many records pass.
+    const std::int32_t count = _interfaceRefList.getCount();
+    if (count + interfaces > _interfaceRefList.getCapacity())
+      _interfaceRefList.reserve(std::max(count + interfaces, 2 * _interfaceRefList.getCapacity()));
+    for (std::int32_t i = 0; i < interfaces; ++i) _interfaceRefList.add(nullptr);
+    _stream.seek(size, TSeekOrigin::soCurrent);
+  }
+
+  void completePassing(const std::function<std::int64_t(std::int32_t)>& passOver) override {
+    // Trailers passed one after the other cost one seek.
+    std::int64_t passing = 0;
+    const std::int32_t objects = _objectRefList.getCount();
+    completeWith<IClassReader>(*this, &TStreamable::readTrailer, &IFixable::afterRead, [&](std::int32_t i) {
+      const std::int64_t count = i < objects ? passOver(i) : -1;
+      if (count >= 0) {
+        passing += count;
+        return true;
+      }
+      if (passing > 0) _stream.seek(passing, TSeekOrigin::soCurrent);
+      passing = 0;
+      return false;
+    });
   }
 
  private:
@@ -415,7 +450,13 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   std::int32_t addObject(TStreamable* obj) override {
     const std::int32_t index = CClassFiler::addObject(obj);
     _objectIndex.add(IdentityOf(obj), index);
+    if (_layout) _layout->objects.push_back(obj);
     return index;
+  }
+
+  std::int32_t addFixable(IFixable* intf) override {
+    ++_contextual;
+    return CClassFiler::addFixable(intf);
   }
 
   std::int32_t addInterface(IInterface* intf) override {
@@ -440,15 +481,30 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   }
 
   void writeVersionInfo(TStreamable* obj) override {
+    TRecordSpan* span = nullptr;
+    std::int64_t contextual = _contextual;
+    if (_layout && _nesting == 0) {
+      span = &_layout->spans.emplace_back();
+      span->start = position();
+      span->objectsBegin = _objectRefList.getCount();
+      span->interfacesBegin = _interfaceRefList.getCount();
+    }
     record([&] {
       const TNesting nesting(_nesting, "to be stored");
       writeAnsi(classNameOf(obj->getClass()));
       obj->write(*this);
       addObject(obj);
     });
+    if (span) {
+      span->size = position() - span->start;
+      span->objects = _objectRefList.getCount() - span->objectsBegin;
+      span->interfaces = _interfaceRefList.getCount() - span->interfacesBegin;
+      span->standalone = _contextual == contextual;
+    }
   }
 
   void writeInterface(IInterface* intf) override {
+    ++_contextual;
     if (const std::int32_t found = _sharedIndex.find(intf); found >= 0) {
       writeInteger(found);
       return;
@@ -466,8 +522,16 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
     });
   }
 
-  void writeInterfaceRef(IInterface* intf) override { writeInteger(_interfaceIndex.find(IdentityOf(intf))); }
-  void writeObjectRef(TStreamable* obj) override { writeInteger(_objectIndex.find(IdentityOf(obj))); }
+  void writeInterfaceRef(IInterface* intf) override {
+    ++_contextual;
+    const std::int32_t index = _interfaceIndex.find(IdentityOf(intf));
+    if (_layout && index >= 0) noteInterfaceReference(index);
+    writeInteger(index);
+  }
+  void writeObjectRef(TStreamable* obj) override {
+    ++_contextual;
+    writeInteger(_objectIndex.find(IdentityOf(obj)));
+  }
 
   void writeWideString(std::string_view text) override {
     Utf8ToUtf16(text, _units);
@@ -518,10 +582,55 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   }
 
   void complete() override {
-    record([&] { completeWith<IClassWriter>(*this, &TStreamable::writeTrailer, &IFixable::afterWrite); });
+    std::vector<std::int32_t> fixedUp;
+    record([&] {
+      completeWith<IClassWriter>(
+          *this, &TStreamable::writeTrailer, &IFixable::afterWrite,
+          [&](std::int32_t) {
+            if (_layout) noteTrailer();
+            return false;
+          },
+          _layout ? &fixedUp : nullptr);
+    });
+    if (!_layout) return;
+    for (std::size_t i = 0; i + 1 < _trailerMarks.size(); ++i)
+      _layout->trailerStandalone.push_back(_trailerMarks[i + 1] == _trailerMarks[i]);
+    _trailerMarks.clear();
+    for (const std::int32_t index : fixedUp) {
+      if (TRecordSpan* span = spanOfInterface(index)) span->standalone = false;
+    }
+  }
+
+  void recordLayout(TRecordLayout* layout) override {
+    _layout = layout;
+    _layoutOrigin = _layout ? _stream.getPosition() + _used : 0;
   }
 
  private:
+  // Where a trailer begins (or the last one ends), and what made bytes depend on earlier ones so far.
+  void noteTrailer() {
+    _layout->trailers.push_back(position());
+    _trailerMarks.push_back(_contextual);
+  }
+
+  // Where the next byte goes, counted from where the layout began.
+  std::int64_t position() { return _stream.getPosition() + _used - _layoutOrigin; }
+
+  // The span whose interfaces include the position, or nullptr.
+  TRecordSpan* spanOfInterface(std::int32_t index) {
+    std::vector<TRecordSpan>& spans = _layout->spans;
+    auto found =
+        std::upper_bound(spans.begin(), spans.end(), index,
+                         [](std::int32_t i, const TRecordSpan& span) { return i < span.interfacesBegin; });
+    if (found == spans.begin()) return nullptr;
+    --found;
+    return index < found->interfacesBegin + found->interfaces ? &*found : nullptr;
+  }
+
+  void noteInterfaceReference(std::int32_t index) {
+    if (spanOfInterface(index)) _layout->refersIntoSpans = true;
+  }
+
   // What the tables are keyed by, so that a reference written through any face of an object, an
   // aggregated part's included, finds the record of that object.
   static const void* IdentityOf(TStreamable* obj) { return obj; }
@@ -617,6 +726,12 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   TPointerIndex _sharedIndex;
   std::unordered_map<const TMetaClass*, std::string> _classNames;
   std::u16string _units;  // the last wide string, converted
+  TRecordLayout* _layout = nullptr;
+  std::int64_t _layoutOrigin = 0;
+  std::vector<std::int64_t> _trailerMarks;  // _contextual where each trailer began
+  // References, shared interfaces and fix-ups written so far: what makes bytes depend on earlier
+  // ones.
+  std::int64_t _contextual = 0;
 };
 
 }  // namespace

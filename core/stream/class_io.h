@@ -19,11 +19,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/base/byte_stream.h"
 #include "core/base/class_factory_registry.h"
@@ -264,6 +266,14 @@ struct IClassReader : virtual IClassFiler {
   virtual TGUID readGUID() = 0;
   // The signature and the version object.
   virtual void readHeader() = 0;
+  // Passes over a record of size bytes that the caller does not read: it puts the record's objects
+  // into the table itself (addObject); its interfaces get empty places, which must never be
+  // referred to.
+  virtual void passRecord(std::int64_t size, std::int32_t interfaces) = 0;
+  // complete, leaving out the trailers of the objects for which passOver, given an object's
+  // position in the table, answers how many bytes to pass over instead (or -1 to read it). Where
+  // the stream stands is known to passOver only before an object whose predecessor was read.
+  virtual void completePassing(const std::function<std::int64_t(std::int32_t)>& passOver) = 0;
   // An integer count of items that take at least itemSize bytes each. A negative count, or more
   // items than the rest of the stream can hold, raises the stream's read error.
   virtual std::int32_t readCount(std::int64_t itemSize) = 0;
@@ -280,6 +290,33 @@ struct IClassReader : virtual IClassFiler {
     obj.reset();
     obj = createObjectAs<T>();
   }
+};
+
+// Where a writer put the object records written outside any other record (the header's version
+// object among them), so that a reader may take a record whose bytes it already holds from the
+// object it read them into before.
+struct TRecordSpan {
+  std::int64_t start = 0;  // offset from where the writer began
+  std::int64_t size = 0;
+  // The entries the record added to the object and interface tables: from ...Begin, so many.
+  std::int32_t objectsBegin = 0;
+  std::int32_t objects = 0;
+  std::int32_t interfacesBegin = 0;
+  std::int32_t interfaces = 0;
+  // Its bytes say nothing about what came before it: no references, no shared interfaces and no
+  // fix-ups inside, and none of its interfaces is fixed up at the end.
+  bool standalone = true;
+};
+struct TRecordLayout {
+  std::vector<TRecordSpan> spans;
+  // The object table as written, for checks of the spans' entries right after writing.
+  std::vector<TStreamable*> objects;
+  // An interface reference written anywhere points at an interface of a span.
+  bool refersIntoSpans = false;
+  // Where each object's trailer begins, in table order, and where the last one ends; and whether
+  // each says nothing about what came before it (no references, no shared interfaces inside).
+  std::vector<std::int64_t> trailers;
+  std::vector<bool> trailerStandalone;
 };
 
 struct IClassWriter : virtual IClassFiler {
@@ -308,6 +345,8 @@ struct IClassWriter : virtual IClassFiler {
   virtual void writeGUID(const TGUID& value) = 0;
   // The signature and the version object of the writer's version class.
   virtual void writeHeader() = 0;
+  // Records from now on where the outermost object records go (see TRecordLayout); nullptr stops.
+  virtual void recordLayout(TRecordLayout* layout) = 0;
 };
 
 // ---- Creation and the registries ----------------------------------------------------------------

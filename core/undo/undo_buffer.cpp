@@ -134,10 +134,12 @@ void CMemoryUndoBuffer::snapshot() {
   try {
     {
       TMemoryUndoStream stream(item);
-      _source->saveState(stream);
+      item.notes = _source->saveNotedState(stream);
     }
-    if (_delta && _current >= 0)
+    if (_delta && _current >= 0) {
       *shown_delta.content = MakeDelta(*item.content, *_items->getItem(_current).content);
+      shown_delta.notes = _items->getItem(_current).notes;
+    }
     _items->reserve(_items->getCount() + 1);
   } catch (const std::bad_alloc&) {
     // The data changed and no kept state shows it.
@@ -174,7 +176,7 @@ bool CMemoryUndoBuffer::step(std::int32_t target) {
     if (!_shown_kept) {
       shown = TMemoryUndoItem();
       TMemoryUndoStream stream(shown);
-      _source->saveState(stream);
+      shown.notes = _source->saveNotedState(stream);
     }
     TMemoryUndoItem wanted = _items->getItem(target);
     TMemoryUndoItem current_delta;
@@ -183,9 +185,10 @@ bool CMemoryUndoBuffer::step(std::int32_t target) {
           std::make_shared<std::vector<std::uint8_t>>(ApplyDelta(*current.content, *wanted.content));
       current_delta.content =
           std::make_shared<std::vector<std::uint8_t>>(MakeDelta(*wanted.content, *current.content));
+      current_delta.notes = current.notes;
     }
     try {
-      load(wanted);
+      load(wanted, shown);
     } catch (...) {
       // The source may have read part of the state: give it back the state it showed, so that it
       // and the buffer stay in step. Should that fail too, the saved flag is left as it was.
@@ -207,10 +210,11 @@ bool CMemoryUndoBuffer::step(std::int32_t target) {
   }
 }
 
-void CMemoryUndoBuffer::load(const TMemoryUndoItem& item) {
+void CMemoryUndoBuffer::load(const TMemoryUndoItem& item, const TMemoryUndoItem& shown) {
   TMemoryUndoItem copy = item;
+  const TUndoStepStates states{*item.content, item.notes.get(), *shown.content, shown.notes.get()};
   TMemoryUndoStream stream(copy);
-  _source->loadState(stream);
+  _source->loadStep(stream, states);
 }
 
 void CMemoryUndoBuffer::restore(const TMemoryUndoItem& item) {

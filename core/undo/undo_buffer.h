@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/base/byte_stream.h"
@@ -15,6 +16,21 @@
 #include "core/base/list.h"
 
 namespace quorix {
+
+// What a source keeps beside the bytes of a snapshot (where its parts lie, say) to read a step to
+// or from it faster; the buffer holds it for the source and hands it back with those bytes.
+struct TUndoStateNotes {
+  virtual ~TUndoStateNotes() = default;
+};
+
+// An undo or redo step as its source reads it: the whole bytes and notes of the state wanted and of
+// the state shown.
+struct TUndoStepStates {
+  std::span<const std::uint8_t> wanted;
+  const TUndoStateNotes* wantedNotes = nullptr;
+  std::span<const std::uint8_t> shown;
+  const TUndoStateNotes* shownNotes = nullptr;
+};
 
 struct IUndoDataSource : virtual IInterface {
   static constexpr TGUID iid = "{BFB1AF59-DE56-4DB6-A5EF-6238412A95D5}"_guid;
@@ -26,6 +42,17 @@ struct IUndoDataSource : virtual IInterface {
   // Reads back the state shown before a failed loadState; a source that keeps something beside
   // its stored state (what the failed read replaced) puts it back here.
   virtual void restoreState(TStream& stream) { loadState(stream); }
+  // saveState, giving the notes the source wants back with these bytes; by default none.
+  virtual std::shared_ptr<const TUndoStateNotes> saveNotedState(TStream& stream) {
+    saveState(stream);
+    return nullptr;
+  }
+  // loadState of a step, the stream holding states.wanted: the source may leave alone what the
+  // shown and the wanted state share. By default the wanted state is read whole.
+  virtual void loadStep(TStream& stream, const TUndoStepStates& states) {
+    (void)states;
+    loadState(stream);
+  }
 };
 
 struct IUndoBuffer : virtual IInterface {
@@ -62,6 +89,8 @@ class EUndoOutOfMemory : public Exception {
 // so copies of it share its bytes.
 struct TMemoryUndoItem {
   std::shared_ptr<std::vector<std::uint8_t>> content = std::make_shared<std::vector<std::uint8_t>>();
+  // The source's notes on the whole snapshot, also while content is a delta.
+  std::shared_ptr<const TUndoStateNotes> notes;
 };
 
 // A stream over the bytes of one item. The item's storage grows in the steps of the lists and is
@@ -113,7 +142,7 @@ class CMemoryUndoBuffer final : public Implements<TSafeInterfacedObject, IUndoBu
 
   void snapshot();
   bool step(std::int32_t target);
-  void load(const TMemoryUndoItem& item);
+  void load(const TMemoryUndoItem& item, const TMemoryUndoItem& shown);
   void restore(const TMemoryUndoItem& item);
 
   IPtr<IList<TMemoryUndoItem>> _items;

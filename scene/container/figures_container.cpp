@@ -80,6 +80,15 @@ class TContainer::TUndoFace final : public Implements<TSafeInterfacedObject, IUn
     if (!_container) throw EClassIO("The project of this undo step is gone");
     _container->saveToStream(stream, &Version615::classInfo, UndoSnapshotFlag);
   }
+  std::shared_ptr<const TUndoStateNotes> saveNotedState(TStream& stream) override {
+    if (!_container) throw EClassIO("The project of this undo step is gone");
+    return _container->saveUndoState(stream);
+  }
+  void loadStep(TStream& stream, const TUndoStepStates& states) override {
+    if (!_container) throw EClassIO("The project of this undo step is gone");
+    _shownVersionStr = _container->_versionStr;
+    _container->loadUndoStep(stream, states);
+  }
   void detach() noexcept { _container = nullptr; }
 
  private:
@@ -359,6 +368,10 @@ TEntity* TContainer::ownEntity(TStreamable* obj) {
 
 void TContainer::read(IClassReader& reader) {
   TGroup::read(reader);
+  readOwnFields(reader);
+}
+
+void TContainer::readOwnFields(IClassReader& reader) {
   const Version100& version = StreamVersion(reader);
   double box[6];
   version.readFixeds(reader, box);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -324,6 +325,7 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
  private:
   class TUndoFace;
   struct TProjectSnapshot;
+  struct TSnapshotNotes;
   // What a failed element load puts back.
   struct TSelectionState {
     std::vector<TEntity*> selected;
@@ -378,6 +380,22 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   // An undo or redo step: reads the snapshot, or logs why it could not and raises (the undo buffer
   // then has the state shown before read back).
   void loadUndoState(TStream& stream);
+  // An undo snapshot, with notes on where its top-level elements lie.
+  std::shared_ptr<const TUndoStateNotes> saveUndoState(TStream& stream);
+  // An undo or redo step: the elements that the state shown and the state wanted share stay, and
+  // only the others are read; when the notes do not allow that, or it fails, the state is read
+  // whole (loadUndoState).
+  void loadUndoStep(TStream& stream, const TUndoStepStates& states);
+  // The part of loadUndoStep that reads only what changed; false, with nothing changed, when the
+  // notes do not allow it.
+  bool readChangedElements(TStream& stream, const TUndoStepStates& states, const TSnapshotNotes& wanted,
+                           const TSnapshotNotes& shown);
+  // The top-level entities a stored project holds.
+  std::vector<TEntity*> storedChildren() const;
+  // _entities in the order a fresh read registers the entities: the tree's leaves, depth first.
+  void listEntitiesAnew();
+  // What the stored form holds after the group part.
+  void readOwnFields(IClassReader& reader);
   TSelectionState keepSelection() const;
   // Frees the top-level entities added since the state was kept and puts the selection back.
   void restoreSelection(const TSelectionState& state);

@@ -1,7 +1,9 @@
 // The container's project files, element files, undo files and undo snapshots, and the roads
 // through the clipboard's data files: copy, paste and clone.
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <unordered_set>
 
 #include "core/base/exception_log.h"
 #include "core/stream/streamfactory.h"
@@ -362,6 +364,268 @@ void TContainer::loadUndoState(TStream& stream) {
     HandleApplicationException(std::current_exception());
     throw;
   }
+}
+
+// Where the top-level elements of an undo snapshot lie in its bytes. An element whose span is
+// standalone can be kept by a later step that finds the same bytes in the state it reads: its
+// record's table entries are then the entity's objects, its children's first.
+struct TContainer::TSnapshotNotes final : TUndoStateNotes {
+  std::vector<TRecordSpan> elements;
+  // The objects' trailers, as TRecordLayout has them.
+  std::vector<std::int64_t> trailers;
+  std::vector<bool> trailerStandalone;
+  // False when the snapshot must be read whole: its records are not where the notes expect them,
+  // or something after them refers to an interface inside one.
+  bool readable = false;
+};
+
+namespace {
+
+// The group the entity is, or nullptr; by its class, which is cheaper than a cast across the
+// interfaces' virtual bases.
+TGroup* AsGroup(TEntity* entity) {
+  return entity->getClass().inheritsFrom(TGroup::classInfo) ? static_cast<TGroup*>(entity) : nullptr;
+}
+
+// The objects a record of the entity puts into the object table, in order: every child's before
+// the group's own (a record that leaves a child out does not make the entity anew).
+void EntityObjects(TEntity* entity, std::vector<TEntity*>& objects) {
+  if (auto* group = AsGroup(entity)) {
+    for (std::int32_t i = 0; i < group->getChildCount(); ++i) EntityObjects(group->getChild(i), objects);
+  }
+  objects.push_back(entity);
+}
+
+void ListLeaves(TEntity* entity, IEntityList& list) {
+  auto* group = AsGroup(entity);
+  if (!group) {
+    list.add(entity);
+    return;
+  }
+  for (std::int32_t i = 0; i < group->getChildCount(); ++i) ListLeaves(group->getChild(i), list);
+}
+
+// The entity's own links go, as they go when it is freed, so that reading its trailer gives it
+// those of the state read and no others.
+void DropOwnLinks(TEntity* entity) {
+  IEntityLinks* links = entity->getLinks();
+  if (links->getCount() == 0) return;
+  std::vector<std::string> names;
+  for (std::int32_t i = 0; i < links->getCount(); ++i) names.push_back(links->getName(i));
+  for (const std::string& name : names) links->setLink(name, nullptr);
+}
+
+bool SpanWithin(const TRecordSpan& span, std::span<const std::uint8_t> bytes) {
+  return span.start >= 0 && span.size >= 0 && span.start <= std::int64_t(bytes.size()) &&
+         span.size <= std::int64_t(bytes.size()) - span.start;
+}
+
+}  // namespace
+
+std::vector<TEntity*> TContainer::storedChildren() const {
+  std::vector<TEntity*> stored;
+  stored.reserve(std::size_t(getChildCount()));
+  for (std::int32_t i = 0; i < getChildCount(); ++i) {
+    if (!getChild(i)->getVolatile()) stored.push_back(getChild(i));
+  }
+  return stored;
+}
+
+void TContainer::listEntitiesAnew() {
+  _entities->clear();
+  for (std::int32_t i = 0; i < getChildCount(); ++i) ListLeaves(getChild(i), *_entities);
+}
+
+std::shared_ptr<const TUndoStateNotes> TContainer::saveUndoState(TStream& stream) {
+  TRecordLayout layout;
+  {
+    IPtr<IClassWriter> writer = CreateClassWriter(stream, &Version615::classInfo, ProjectSignature);
+    writer->setFlags(UndoSnapshotFlag);
+    writer->recordLayout(&layout);
+    writer->writeHeader();
+    write(*writer);
+    writer->complete();
+  }
+  auto notes = std::make_shared<TSnapshotNotes>();
+  const std::vector<TEntity*> stored = storedChildren();
+  // The header's version object, the elements, then the room, project and price information.
+  if (layout.refersIntoSpans || layout.spans.size() != stored.size() + 4 ||
+      layout.trailers.size() != layout.objects.size() + 1 ||
+      layout.trailerStandalone.size() != layout.objects.size())
+    return notes;
+  notes->trailers = std::move(layout.trailers);
+  notes->trailerStandalone = std::move(layout.trailerStandalone);
+  notes->elements.assign(layout.spans.begin() + 1, layout.spans.begin() + 1 + std::ptrdiff_t(stored.size()));
+  std::vector<TEntity*> objects;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    TRecordSpan& span = notes->elements[i];
+    if (!span.standalone) continue;
+    objects.clear();
+    EntityObjects(stored[i], objects);
+    span.standalone = std::int64_t(objects.size()) == span.objects &&
+                      std::int64_t(span.objectsBegin) + span.objects <= std::int64_t(layout.objects.size()) &&
+                      std::equal(objects.begin(), objects.end(), layout.objects.begin() + span.objectsBegin,
+                                 [](TEntity* entity, TStreamable* obj) {
+                                   return static_cast<TStreamable*>(entity) == obj;
+                                 });
+  }
+  notes->readable = true;
+  return notes;
+}
+
+void TContainer::loadUndoStep(TStream& stream, const TUndoStepStates& states) {
+  const auto* wanted = dynamic_cast<const TSnapshotNotes*>(states.wantedNotes);
+  const auto* shown = dynamic_cast<const TSnapshotNotes*>(states.shownNotes);
+  if (wanted && shown) {
+    try {
+      if (readChangedElements(stream, states, *wanted, *shown)) return;
+    } catch (...) {
+      // Read whole below, which gives the state wanted or the reason it cannot be read.
+    }
+    stream.seek(0, TSeekOrigin::soBeginning);
+  }
+  loadUndoState(stream);
+}
+
+bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& states,
+                                     const TSnapshotNotes& wanted, const TSnapshotNotes& shown) {
+  if (!wanted.readable || !shown.readable) return false;
+  // The top-level entities the state shown stored, and those a snapshot leaves out.
+  std::vector<TEntity*> live;
+  std::vector<TEntity*> leaving;
+  live.reserve(std::size_t(getChildCount()));
+  for (std::int32_t i = 0; i < getChildCount(); ++i)
+    (getChild(i)->getVolatile() ? leaving : live).push_back(getChild(i));
+  const std::size_t nw = wanted.elements.size();
+  const std::size_t ns = shown.elements.size();
+  if (live.size() != ns) return false;
+  for (const TRecordSpan& span : wanted.elements)
+    if (!SpanWithin(span, states.wanted)) return false;
+  for (const TRecordSpan& span : shown.elements)
+    if (!SpanWithin(span, states.shown)) return false;
+  if (wanted.trailers.back() > std::int64_t(states.wanted.size()) ||
+      shown.trailers.back() > std::int64_t(states.shown.size()))
+    return false;
+  // An element stays when the state shown wrote it standalone and the state wanted holds the same
+  // bytes at the same place among the elements.
+  const auto same = [&](std::size_t w, std::size_t s) {
+    const TRecordSpan& a = wanted.elements[w];
+    const TRecordSpan& b = shown.elements[s];
+    return b.standalone && a.size == b.size && a.interfaces == b.interfaces &&
+           std::memcmp(states.wanted.data() + a.start, states.shown.data() + b.start, std::size_t(a.size)) ==
+               0;
+  };
+  std::size_t head = 0;
+  while (head < nw && head < ns && same(head, head)) ++head;
+  std::size_t tail = 0;
+  while (tail < nw - head && tail < ns - head && same(nw - 1 - tail, ns - 1 - tail)) ++tail;
+  if (head + tail == 0) return false;
+
+  _loading = true;
+  _selection->beginUpdate();
+  _revision_lock.lock();
+  std::unordered_set<TEntity*> gone;
+  const auto finish = [this] {
+    _leaving = nullptr;
+    listEntitiesAnew();
+    _revision_lock.unlock();
+    _selection->endUpdate(true);
+    _loading = false;
+  };
+  try {
+    IPtr<IClassReader> reader = CreateClassReader(stream, &Version615::classInfo, ProjectSignature);
+    reader->setFlags(UndoSnapshotFlag);
+    reader->setRoot(this);
+    reader->readHeader();
+    _versionStr = StreamVersion(*reader).getVersionStr();
+    // What reset does, but for the elements that stay: those in between and those a snapshot
+    // leaves out go.
+    _selection->clear();
+    leaving.insert(leaving.end(), live.begin() + std::ptrdiff_t(head), live.end() - std::ptrdiff_t(tail));
+    releaseChildren(std::unordered_set<TEntity*>(leaving.begin(), leaving.end()));
+    _leaving = &gone;
+    for (TEntity* entity : leaving) entity->free();
+    _leaving = nullptr;
+    _ndimensions->clear();
+    TEntity::clear();
+    renewInfos();
+    _lastFound = nullptr;
+    _updateFlag = true;
+
+    TEntity::read(*reader);
+    if (reader->readCount(4) != std::int32_t(nw))
+      throw EClassIO("The undo step's elements are not where noted");
+    std::vector<TEntity*> order;
+    order.reserve(nw);
+    std::vector<TEntity*> objects;
+    const auto at = [&](std::size_t w) {
+      if (stream.getPosition() != wanted.elements[w].start)
+        throw EClassIO("The undo step's elements are not where noted");
+    };
+    // The trailers of kept objects that hold the same bytes, standalone, in both states are
+    // passed over: what they would read the objects have.
+    std::vector<std::int64_t> passOver(wanted.trailerStandalone.size(), -1);
+    const auto sameTrailer = [&](std::size_t w, std::size_t s) {
+      if (w >= wanted.trailerStandalone.size() || s >= shown.trailerStandalone.size()) return false;
+      if (!wanted.trailerStandalone[w] || !shown.trailerStandalone[s]) return false;
+      const std::int64_t start = wanted.trailers[w];
+      const std::int64_t size = wanted.trailers[w + 1] - start;
+      return size >= 0 && size == shown.trailers[s + 1] - shown.trailers[s] &&
+             std::memcmp(states.wanted.data() + start, states.shown.data() + shown.trailers[s],
+                         std::size_t(size)) == 0;
+    };
+    const auto keep = [&](std::size_t w, std::size_t s) {
+      at(w);
+      TEntity* entity = live[s];
+      const TRecordSpan& span = wanted.elements[w];
+      objects.clear();
+      // A record of one object holds the entity alone, whatever its class.
+      if (span.objects == 1) {
+        objects.push_back(entity);
+      } else {
+        EntityObjects(entity, objects);
+      }
+      if (std::int64_t(objects.size()) != span.objects || shown.elements[s].objects != span.objects)
+        throw EClassIO("The undo step's elements are not where noted");
+      for (std::size_t k = 0; k < objects.size(); ++k) {
+        const auto index = std::size_t(reader->addObject(objects[k]));
+        if (index != std::size_t(span.objectsBegin) + k)
+          throw EClassIO("The undo step's elements are not where noted");
+        if (sameTrailer(index, std::size_t(shown.elements[s].objectsBegin) + k)) {
+          passOver[index] = wanted.trailers[index + 1] - wanted.trailers[index];
+        } else {
+          DropOwnLinks(objects[k]);
+        }
+      }
+      reader->passRecord(span.size, span.interfaces);
+      order.push_back(entity);
+    };
+    for (std::size_t w = 0; w < head; ++w) keep(w, w);
+    for (std::size_t w = head; w < nw - tail; ++w) {
+      at(w);
+      order.push_back(ReadEntityInto(*reader, this));
+    }
+    for (std::size_t w = nw - tail; w < nw; ++w) keep(w, ns - nw + w);
+    if (std::size_t(getChildCount()) != order.size())
+      throw EClassIO("The undo step's elements are not where noted");
+    IEntityList* children = getChildren();
+    children->clear();
+    for (TEntity* entity : order) children->add(entity);
+    readOwnFields(*reader);
+    reader->completePassing([&](std::int32_t index) -> std::int64_t {
+      const auto i = std::size_t(index);
+      if (i >= passOver.size() || passOver[i] < 0) return -1;
+      // The first of a run passed over must begin where noted.
+      if ((i == 0 || passOver[i - 1] < 0) && stream.getPosition() != wanted.trailers[i])
+        throw EClassIO("The undo step's trailers are not where noted");
+      return passOver[i];
+    });
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  return true;
 }
 
 void TContainer::loadFromFile(const std::string& fileName, IBatchProcessor* batch, IYield* yield) {

@@ -1,5 +1,8 @@
 #include "ui/forms/modal_level.h"
 
+#include <QApplication>
+#include <QDialog>
+
 namespace quorix {
 
 namespace {
@@ -17,6 +20,18 @@ void ModalFinished() noexcept {
 
 int ModalLevel() noexcept {
   return level;
+}
+
+void CancelModalWindows() {
+  for (QWidget* shown = QApplication::activeModalWidget(); shown;) {
+    if (auto* dialog = qobject_cast<QDialog*>(shown))
+      dialog->reject();
+    else
+      shown->close();
+    QWidget* next = QApplication::activeModalWidget();
+    if (next == shown) return;
+    shown = next;
+  }
 }
 
 }  // namespace quorix

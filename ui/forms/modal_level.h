@@ -10,6 +10,10 @@ void ModalFinished() noexcept;
 // How many modal states are running now; 0 when none.
 int ModalLevel() noexcept;
 
+// Ends every modal window that is up, innermost first, as its Cancel would, so that a request to end
+// the program does not wait behind a window's own loop. A window that refuses to close stops it.
+void CancelModalWindows();
+
 class TModalScope {
  public:
   TModalScope() noexcept { ModalStarted(); }

@@ -119,20 +119,16 @@ void MoveAll(TContainer& container, double dx) {
   for (std::int32_t i = 0; i < container.getChildCount(); ++i) container.getChild(i)->moveBy(dx, 0, 0);
 }
 
-// The snapshot the undo buffer takes once the command is done.
+// The snapshot the undo buffer takes once the command is done (with the notes an undo step reads
+// it by).
 template <void (*Command)(TContainer&, double)>
 void BM_SaveState(benchmark::State& state) {
   TLargeProject project(state);
   const std::vector<std::uint8_t> bytes = Stored(*project.container, UndoSnapshotFlag);
+  IUndoBuffer* undo = project.container->getUndoBuffer();
   double dx = 10;
   Measure(
-      state, bytes,
-      [&] {
-        TMemoryStream stream;
-        project.container->saveToStream(stream, &Version615::classInfo, UndoSnapshotFlag);
-        benchmark::DoNotOptimize(stream.getSize());
-      },
-      [&] { Command(*project.container, dx = -dx); });
+      state, bytes, [&] { undo->changed(1); }, [&] { Command(*project.container, dx = -dx); });
 }
 BENCHMARK(BM_SaveState<MoveOne>)->Name("BM_SaveState_OneElement")->Apply(Sizes);
 BENCHMARK(BM_SaveState<MoveAll>)->Name("BM_SaveState_EveryElement")->Apply(Sizes);

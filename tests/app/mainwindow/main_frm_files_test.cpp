@@ -439,5 +439,33 @@ TEST_F(MainFormFilesTest, LibraryDialogsByKindAndTab) {
   EXPECT_FALSE(main.showLibraryDialog("a", 0, 0));
 }
 
+TEST_F(MainFormFilesTest, TheShellsDialogsAreReachedThroughTheirSlots) {
+  TMainFormWindows windows;
+  windows.chooseTemplate = [] { return std::optional<std::string>("/p/kitchen.tpl"); };
+  std::optional<bool> offeredGrid;
+  windows.options = [&](bool showGrid, std::function<void(bool)> apply) {
+    offeredGrid = showGrid;
+    ProgramSettings.edit.snapToGrid = true;
+    apply(!showGrid);
+  };
+  int abouts = 0;
+  windows.about = [&] { ++abouts; };
+  SetMainFormWindows(windows);
+  TMainForm& main = make_form();
+  main.action("FileNewTemplate")->trigger();
+  EXPECT_EQ(record.projects, std::vector<std::string>{"/p/kitchen.tpl"});
+  EXPECT_EQ(editor->name, "");
+  const bool grid = main.grid();
+  main.action("ToolsOptions")->trigger();
+  EXPECT_EQ(offeredGrid, grid);
+  EXPECT_EQ(main.grid(), !grid);
+  EXPECT_TRUE(main.snap());
+  auto* about = main.findChild<QAction*>("AboutItem");
+  ASSERT_NE(about, nullptr);
+  EXPECT_TRUE(about->isEnabled());
+  about->trigger();
+  EXPECT_EQ(abouts, 1);
+}
+
 }  // namespace
 }  // namespace quorix

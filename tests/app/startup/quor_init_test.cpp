@@ -219,8 +219,10 @@ TEST(StartupRegistrations, EveryDeclaredRegistrationIsCalledByStartUp) {
     std::ifstream in(it->path());
     for (std::string line; std::getline(in, line);) {
       std::smatch match;
-      // A call that enters one window somewhere (the caption group) is no registration of a unit.
-      if (std::regex_search(line, match, declaration) && line.find("(QWidget*") == std::string::npos)
+      // A call that enters one window somewhere (the caption group) or one folder on the user's
+      // request (the desktop's file associations) is no registration of a unit.
+      if (std::regex_search(line, match, declaration) && line.find("(QWidget*") == std::string::npos &&
+          line.find("(const std::string&") == std::string::npos)
         declared.insert(match[1]);
     }
   }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace quorix {
@@ -306,6 +308,61 @@ TEST(UndoBuffer, MockBufferKeepsOnlyItsFlags) {
   mock->clear();
   EXPECT_FALSE(mock->getModified());
   EXPECT_FALSE(mock->getCanSave());
+}
+
+// Notes that name the bytes they were made with.
+struct TNamedNotes final : TUndoStateNotes {
+  explicit TNamedNotes(Bytes bytes) : bytes(std::move(bytes)) {}
+  Bytes bytes;
+};
+
+// A source that notes each state it saves and, on every step, checks that the states it is given
+// are whole and come with their own notes: the one wanted and the one it shows.
+class TNotingModel final : public Implements<TSafeInterfacedObject, IUndoDataSource> {
+ public:
+  void loadState(TStream& stream) override {
+    Bytes bytes(static_cast<std::size_t>(stream.getSize() - stream.getPosition()));
+    stream.readBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    state = std::move(bytes);
+  }
+  void saveState(TStream& stream) override { stream.writeBuffer(state.data(), std::int64_t(state.size())); }
+  std::shared_ptr<const TUndoStateNotes> saveNotedState(TStream& stream) override {
+    saveState(stream);
+    return std::make_shared<TNamedNotes>(state);
+  }
+  void loadStep(TStream& stream, const TUndoStepStates& states) override {
+    const auto* wanted = dynamic_cast<const TNamedNotes*>(states.wantedNotes);
+    const auto* shown = dynamic_cast<const TNamedNotes*>(states.shownNotes);
+    ASSERT_TRUE(wanted && shown);
+    EXPECT_EQ(Bytes(states.wanted.begin(), states.wanted.end()), wanted->bytes);
+    EXPECT_EQ(Bytes(states.shown.begin(), states.shown.end()), shown->bytes);
+    EXPECT_EQ(shown->bytes, state);
+    ++steps;
+    loadState(stream);
+    EXPECT_EQ(state, wanted->bytes);
+  }
+
+  Bytes state;
+  int steps = 0;
+};
+
+TEST(UndoBuffer, AStepGivesItsSourceBothStatesWithTheirNotes) {
+  for (const bool delta : {false, true}) {
+    SCOPED_TRACE(delta ? "with deltas" : "whole snapshots");
+    const IPtr<IUndoDataSource> source = make<TNotingModel>();
+    auto& model = *static_cast<TNotingModel*>(source.get());
+    const IPtr<IUndoBuffer> buffer = CreateUndoBuffer(source.get(), 8, delta);
+    for (std::uint8_t n = 0; n < 5; ++n) {
+      model.state = State(n);
+      buffer->changed(1);
+    }
+    std::mt19937 random(7);
+    for (int step = 0; step < 40; ++step) {
+      const bool back = buffer->canUndo() && (!buffer->canRedo() || random() % 2 == 0);
+      ASSERT_TRUE(back ? buffer->undo() : buffer->redo());
+    }
+    EXPECT_EQ(model.steps, 40);
+  }
 }
 
 }  // namespace

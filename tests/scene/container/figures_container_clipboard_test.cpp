@@ -355,10 +355,24 @@ void ExpectResolved(TContainer& c, const std::string& where) {
   }
 }
 
+// The project's entities as a fresh read of the state lists them.
+void ExpectListedAsRead(TContainer& c, const std::string& where) {
+  TContainerHolder read;
+  Load(*read, Save(c, UndoSnapshotFlag), UndoSnapshotFlag);
+  const auto ids = [](TContainer& container) {
+    std::vector<TGUID> list;
+    for (std::int32_t i = 0; i < container.getEntities()->getCount(); ++i)
+      list.push_back(container.getEntities()->getItem(i)->getUID());
+    return list;
+  };
+  ASSERT_EQ(ids(c), ids(*read)) << where;
+}
+
 // A scripted run of 200 mixed commands on a project of 500 elements, each command one undo step;
 // then undo and redo back and forth over the whole history. Every state an undo or redo step
 // returns to saves the bytes that state saved when it was made, its links and selection point at
-// its own entities, and an undo file written there reads back into the same bytes.
+// its own entities, it lists its entities as a fresh read does, and an undo file written there reads
+// back into the same bytes. Most steps keep the elements the two states share and read the others.
 TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
   // The buffer keeps the whole run.
   struct TCapacity {
@@ -453,6 +467,7 @@ TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
     const std::string where = "state " + std::to_string(shown) + " at step " + std::to_string(step);
     ASSERT_EQ(Save(*c, UndoSnapshotFlag), states[shown]) << where;
     ExpectResolved(*c, where);
+    ExpectListedAsRead(*c, where);
     if (step % 25 == 0) {
       c->saveUndoFile(undoFile);
       TContainerHolder read;

@@ -433,9 +433,12 @@ TEST_F(ContainerFiles, AFailedUndoStepKeepsTheProjectAndSaysWhy) {
   const quorix::testing::TLogCapture log;
   TContainerHolder c;
   IUndoBuffer* undo = c->getUndoBuffer();
-  AddTo(*c, make<TFickle>(Box(0, 0, 0, 10, 10, 10)));
-  undo->changed(1);
+  // The step back must read the fickle block again: it moved, between blocks that stay.
+  AddTo(*c, make<TBlock>(Box(-20, 0, 0, -10, 10, 10)));
+  TBlock* fickle = AddTo(*c, make<TFickle>(Box(0, 0, 0, 10, 10, 10)));
   AddTo(*c, make<TBlock>(Box(20, 0, 0, 30, 10, 10)));
+  undo->changed(1);
+  fickle->moveBy(5, 0, 0);
   undo->changed(1);
   // A change no kept state holds.
   TFickle::failWrites = 1;
@@ -444,8 +447,10 @@ TEST_F(ContainerFiles, AFailedUndoStepKeepsTheProjectAndSaysWhy) {
 
   const TBytes before = Save(*c, UndoSnapshotFlag);
   const std::string version = c->getVersionStr();
-  TFickle::failReads = 1;
+  // Both the read of the changed element and the whole read it then falls back to fail.
+  TFickle::failReads = 2;
   EXPECT_FALSE(undo->undo());
+  EXPECT_EQ(TFickle::failReads, 0);
   EXPECT_EQ(Save(*c, UndoSnapshotFlag), before);
   EXPECT_EQ(c->getVersionStr(), version);
   EXPECT_NE(log.text().find("fickle block unreadable"), std::string::npos) << log.text();
@@ -453,9 +458,100 @@ TEST_F(ContainerFiles, AFailedUndoStepKeepsTheProjectAndSaysWhy) {
   EXPECT_EQ(c->getRevisionLockCount(), 0);
   // The kept states are intact.
   ASSERT_TRUE(undo->undo());
-  EXPECT_EQ(c->getChildCount(), 1);
+  EXPECT_EQ(c->getChildCount(), 3);
+  EXPECT_EQ(c->getChild(1)->getBox(), Box(0, 0, 0, 10, 10, 10));
   ASSERT_TRUE(undo->redo());
-  EXPECT_EQ(c->getChildCount(), 2);
+  EXPECT_EQ(c->getChildCount(), 3);
+  EXPECT_EQ(c->getChild(1)->getBox(), Box(5, 0, 0, 15, 10, 10));
+}
+
+// A block that counts its reads and writes.
+class TCounted final : public Streamable<TCounted, TBlock, "TTestCounted"> {
+ public:
+  using Streamable::Streamable;
+  void read(IClassReader& reader) override {
+    ++reads;
+    TBlock::read(reader);
+  }
+  void write(IClassWriter& writer) override {
+    ++writes;
+    TBlock::write(writer);
+  }
+  static inline int reads = 0;
+  static inline int writes = 0;
+};
+
+// An undo or redo step reads again only the elements the command changed, also when the changed
+// one sits in a group, or when elements were added or taken away; links and ties to the elements
+// kept hold after the step.
+TEST_F(ContainerFiles, AnUndoStepReadsOnlyTheElementsThatDiffer) {
+  if (!GetStreamableRegistry().contains(&TCounted::classInfo))
+    GetStreamableRegistry().registerClass(&TCounted::classInfo);
+  TContainerHolder c;
+  IUndoBuffer* undo = c->getUndoBuffer();
+  std::vector<TCounted*> blocks;
+  c->beginUpdate();
+  for (int i = 0; i < 100; ++i) {
+    blocks.push_back(make<TCounted>(Box(i * 20, 0, 0, i * 20 + 10, 10, 10)));
+    AddTo(*c, blocks.back());
+  }
+  TGroup* group = make<TGroup>();
+  group->setOwner(c.container);
+  group->setParent(c.container);
+  TCounted* member = make<TCounted>(Box(0, 20, 0, 10, 30, 10));
+  member->setParent(group);
+  blocks[1]->getLinks()->setLink("next", blocks[2]);
+  blocks[2]->getLinks()->setLink("previous", blocks[1]);
+  const IPtr<INDimension> dimension = c->getNdimensions()->getView(voPlan)->addLine(true)->add();
+  dimension->getStart()->do_tie(blocks[1]->getNEntity(), dtFirst);
+  dimension->getStop()->do_tie(blocks[2]->getNEntity(), dtLast);
+  c->endUpdate();
+  const TBytes built = Save(*c, UndoSnapshotFlag);
+
+  // What a step back and a step forward read again.
+  struct TCommand {
+    std::string name;
+    std::function<void()> run;
+    int undoReads;
+    int redoReads;
+  };
+  const std::vector<TCommand> commands = {
+      {"move one", [&] { blocks[2]->moveBy(5, 0, 0); }, 1, 1},
+      {"move a member", [&] { member->moveBy(0, 5, 0); }, 1, 1},
+      {"add one", [&] { AddTo(*c, make<TCounted>(Box(0, 50, 0, 10, 60, 10))); }, 0, 1},
+      {"delete one",
+       [&] {
+         c->clearSelects();
+         c->selectEntity(blocks[50]);
+         c->deleteSelects();
+       },
+       1, 0},
+  };
+  for (const TCommand& command : commands) {
+    const TBytes before = Save(*c, UndoSnapshotFlag);
+    command.run();
+    undo->changed(1);
+    const TBytes after = Save(*c, UndoSnapshotFlag);
+    TCounted::reads = TCounted::writes = 0;
+    ASSERT_TRUE(undo->undo()) << command.name;
+    EXPECT_EQ(TCounted::reads, command.undoReads) << command.name;
+    EXPECT_EQ(TCounted::writes, 0) << command.name;
+    ASSERT_EQ(Save(*c, UndoSnapshotFlag), before) << command.name;
+    TCounted::reads = 0;
+    ASSERT_TRUE(undo->redo()) << command.name;
+    EXPECT_EQ(TCounted::reads, command.redoReads) << command.name;
+    ASSERT_EQ(Save(*c, UndoSnapshotFlag), after) << command.name;
+    // The elements read again are new entities; the ties are in the bytes compared.
+    for (const std::size_t i : {1, 2, 50}) blocks[i] = dynamic_cast<TCounted*>(c->getChild(std::int32_t(i)));
+    for (std::int32_t i = 0; i < c->getChildCount(); ++i)
+      if (auto* found = dynamic_cast<TGroup*>(c->getChild(i)))
+        member = dynamic_cast<TCounted*>(found->getChild(0));
+  }
+  // The links point at the blocks the project holds now, the kept and the read one alike.
+  EXPECT_EQ(blocks[1]->getLinks()->getLink("next"), blocks[2]);
+  EXPECT_EQ(blocks[2]->getLinks()->getLink("previous"), blocks[1]);
+  for (std::size_t i = 0; i < commands.size(); ++i) ASSERT_TRUE(undo->undo());
+  EXPECT_EQ(Save(*c, UndoSnapshotFlag), built);
 }
 
 // A chain of groups one inside the other, depth of them, the innermost holding a block, the
