@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -333,6 +334,15 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
     std::int32_t childCount;  // the top-level entities before the load
   };
 
+  // Whether a top-level entity is shown and whether anything below the project is hidden, kept
+  // while HiddenStateRevision stands: getValidCommands asks on every refresh.
+  struct THiddenState {
+    std::uint64_t revision = 0;
+    bool anyShown = false;
+    bool somethingHidden = false;
+  };
+  const THiddenState& hiddenState();
+
   // The selection list's change handler: a new selection revision, the collision flags, then the
   // selection's listeners.
   void onSelectionChanged();
@@ -406,6 +416,7 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   TGUID _selection_revision;
   IPtr<INDimensions> _ndimensions;
   bool _collide_hidden = false;
+  std::optional<THiddenState> _hiddenState;
   // While deleteSelects frees entities: those that left, for _entities to drop at the end.
   std::unordered_set<TEntity*>* _leaving = nullptr;
 

@@ -294,15 +294,25 @@ void TContainer::onSelectionChanged() {
   }
 }
 
+const TContainer::THiddenState& TContainer::hiddenState() {
+  // The revision is read first: a change made while the walk runs leaves the answer unkept.
+  const std::uint64_t revision = HiddenStateRevision();
+  if (_hiddenState && _hiddenState->revision == revision) return *_hiddenState;
+  THiddenState state{revision};
+  for (std::int32_t i = 0; i < getChildCount() && !(state.anyShown && state.somethingHidden); ++i) {
+    TEntity* child = getChild(i);
+    if (!state.anyShown && !child->getHidden()) state.anyShown = true;
+    if (!state.somethingHidden && child->getSomethingHidden()) state.somethingHidden = true;
+  }
+  return _hiddenState.emplace(state);
+}
+
 TValidCommands TContainer::getValidCommands() {
   // Nothing here changes the tree, so a question whose command is already in is not asked again.
   TValidCommands commands;
-  for (std::int32_t i = 0; i < getChildCount(); ++i) {
-    TEntity* child = getChild(i);
-    if (!commands.contains(vcSelectAll) && !child->getHidden()) commands.include(vcSelectAll);
-    if (!commands.contains(vcUnhideAll) && child->getSomethingHidden()) commands.include(vcUnhideAll);
-    if (commands.contains(vcSelectAll) && commands.contains(vcUnhideAll)) break;
-  }
+  const THiddenState& hidden = hiddenState();
+  if (hidden.anyShown) commands.include(vcSelectAll);
+  if (hidden.somethingHidden) commands.include(vcUnhideAll);
   // Without vcUnhideAll no top-level entity has anything hidden: one of them is inside hidden
   // exactly when the project is, and has nothing hidden.
   const bool topLevelShown = !commands.contains(vcUnhideAll);

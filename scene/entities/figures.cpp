@@ -93,6 +93,13 @@ std::uint32_t NextEntityIdentity() noexcept {
   return identity;
 }
 
+// Counts the changes of the members of every group and of the property set an entity holds.
+std::atomic<std::uint64_t> TreeChanges{0};
+
+void CountTreeChange() noexcept {
+  TreeChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 // ---- TEntity ------------------------------------------------------------------------------------
@@ -215,6 +222,7 @@ void TEntity::read(IClassReader& reader) {
     if (!properties) throw EInvalidCast();
     _propertySet = std::move(set);
     _properties = properties;
+    CountTreeChange();
   }
   if (IsAtLeast<Version600>(reader)) _mirrored = ReadBoolean(reader);
   if (reader.getFlags() & UndoSnapshotFlag) _tag = reader.readInteger();
@@ -871,6 +879,7 @@ void TGroup::clear() {
   std::vector<TEntity*> children;
   children.reserve(static_cast<std::size_t>(getChildCount()));
   for (std::int32_t i = 0; i < getChildCount(); ++i) children.push_back(getChild(i));
+  if (!children.empty()) CountTreeChange();
   _children->clear();
   for (TEntity* child : children) {
     child->_parent = nullptr;
@@ -981,11 +990,13 @@ void TGroup::doAccept(INVisitor* visitor) {
 
 void TGroup::addChild(TEntity* entity) {
   _children->add(entity);
+  CountTreeChange();
   changed(true, true);
 }
 
 void TGroup::removeChild(TEntity* entity) {
   _children->remove(entity);
+  CountTreeChange();
   if (getOwner() && getChildCount() == 0 && mayFreeWhenEmpty()) {
     free();  // nothing of the group may be touched after this
     return;
@@ -1005,6 +1016,7 @@ void TGroup::releaseChildren(const std::unordered_set<TEntity*>& leaving) {
     }
   }
   if (std::int32_t(kept.size()) == getChildCount()) return;
+  CountTreeChange();
   _children->truncate();
   for (TEntity* child : kept) _children->add(child);
   if (getOwner() && getChildCount() == 0 && mayFreeWhenEmpty()) {
@@ -1082,6 +1094,11 @@ bool IsDescendantOf(const TEntity* entity, const TGroup* group) {
     if (parent == group) return true;
   }
   return false;
+}
+
+std::uint64_t HiddenStateRevision() noexcept {
+  // Both counts only grow, so their sum changes whenever either does.
+  return PropertySetChanges() + TreeChanges.load(std::memory_order_relaxed);
 }
 
 int GroupHeight(const TEntity* entity) {

@@ -500,6 +500,10 @@ float3 AllAxesModifiers();
 float3 FacePlaneModifiers(TFace face);
 // The group is the entity's parent, grandparent, and so on.
 bool IsDescendantOf(const TEntity* entity, const TGroup* group);
+// Counts, over the process, the changes that can change what getHidden and getSomethingHidden
+// answer anywhere: those of every property set, of the set an entity holds and of the members of
+// every group. An answer kept against it stays right while it stands.
+std::uint64_t HiddenStateRevision() noexcept;
 // The levels of groups the entity's subtree holds: none for a plain entity, one for a group of
 // plain entities.
 int GroupHeight(const TEntity* entity);

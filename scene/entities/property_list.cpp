@@ -1,6 +1,7 @@
 #include "scene/entities/property_list.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/base/sys_utils.h"
 #include "core/stream/versions.h"
@@ -62,6 +63,20 @@ std::string UnescapePropertyText(std::string_view text) {
   return ReplaceAll(ReplaceAll(text, "@BR;", CRLF), "@EQ;", "=");
 }
 
+namespace {
+
+std::atomic<std::uint64_t> PropertySetChangeCount{0};
+
+void CountPropertySetChange() noexcept {
+  PropertySetChangeCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+std::uint64_t PropertySetChanges() noexcept {
+  return PropertySetChangeCount.load(std::memory_order_relaxed);
+}
+
 CPropertySet::CPropertySet(IInterface* controller) : Implements(controller) {}
 
 CPropertySet::CPropertySet(std::vector<TPropertyRec> entries)
@@ -90,6 +105,7 @@ void CPropertySet::read(IClassReader& reader) {
       placeEntry(std::move(entry));
     }
   }
+  CountPropertySetChange();
 }
 
 void CPropertySet::write(IClassWriter& writer) {
@@ -147,15 +163,18 @@ void CPropertySet::setValue(std::string_view key, std::string_view value) {
   if (value.empty()) {
     if (!found) return;
     _properties.erase(_properties.begin() + static_cast<std::ptrdiff_t>(index));
+    CountPropertySetChange();
   } else if (found) {
     TPropertyRec& entry = _properties[index];
     if (entry.propertyValue != value) {
       entry.propertyValue = value;
       entry.storedValue.reset();
+      CountPropertySetChange();
     }
   } else {
     _properties.insert(_properties.begin() + static_cast<std::ptrdiff_t>(index),
                        TPropertyRec{std::string(key), std::string(value), {}, {}});
+    CountPropertySetChange();
   }
   requestNotification();
 }
@@ -194,9 +213,11 @@ void CPropertySet::setText(std::string_view text) {
     placeEntry(TPropertyRec{
         UnescapePropertyText(line.substr(0, equals)), UnescapePropertyText(line.substr(equals + 1)), {}, {}});
   }
+  CountPropertySetChange();
 }
 
 void CPropertySet::clear() {
+  if (!_properties.empty()) CountPropertySetChange();
   _properties.clear();
   requestNotification();
 }

@@ -82,6 +82,10 @@ std::int32_t ComparePropertyKeys(std::string_view a, std::string_view b);
 // Whether a key is hidden from stored files.
 bool IsHiddenPropertyKey(std::string_view key);
 
+// Counts the changes of what any property set of the process holds (a value set or removed, a set
+// read, cleared or given a text): an answer drawn from properties stays right while it stands.
+std::uint64_t PropertySetChanges() noexcept;
+
 // The text form: "=" becomes "@EQ;", then CRLF becomes "@BR;"; unescaping undoes it in the
 // reverse order. A literal "@EQ;" or "@BR;" is not protected and comes back as "=" or CRLF.
 std::string EscapePropertyText(std::string_view text);

@@ -9,6 +9,7 @@
 #include "scene/container/figures_container.h"
 #include "scene/dimensions/pimp_structure_dimensions.h"
 #include "tests/scene/container/selection_test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace quorix::container_test {
 namespace {
@@ -266,6 +267,115 @@ TEST_F(Selection, ValidCommandsInAHiddenProject) {
     EXPECT_FALSE(commands.contains(vcHide));
     EXPECT_FALSE(commands.contains(vcUnhideAll));
   }
+}
+
+// The project's own part of the valid commands by the full walk of the tree.
+TValidCommands WalkedProjectCommands(TContainer& c) {
+  TValidCommands commands;
+  for (std::int32_t i = 0; i < c.getChildCount(); ++i) {
+    if (!c.getChild(i)->getHidden()) commands.include(vcSelectAll);
+    if (c.getChild(i)->getSomethingHidden()) commands.include(vcUnhideAll);
+  }
+  return commands;
+}
+
+// getValidCommands keeps the answers of the walk between changes: every change of a hidden flag or
+// of the tree, in whatever way it is made, must reach them.
+TEST_F(Selection, ValidCommandsFollowEveryChangeOfWhatIsHidden) {
+  const TValidCommands project{vcSelectAll, vcUnhideAll};
+  const TValidCommands shownOnly{vcSelectAll};
+  const TValidCommands hiddenOnly{vcUnhideAll};
+  const auto check = [&](const char* step, const TValidCommands& expected) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(WalkedProjectCommands(*c), expected);
+    EXPECT_EQ(c->getValidCommands() & project, expected);
+    // Asked again without a change, the kept answer is the same.
+    EXPECT_EQ(c->getValidCommands() & project, expected);
+  };
+  TBlock* top = block(0);
+  TGroup* outer = group();
+  TGroup* inner = group(outer);
+  TBlock* side = block(2000, outer);
+  TBlock* deep = block(4000, inner);
+  TBlock* beside = block(6000, inner);
+  c->select(deep, false);
+  check("nothing hidden", shownOnly);
+
+  deep->setHidden(true);
+  check("a member two groups down hidden", project);
+  deep->setHidden(false);
+  check("shown again", shownOnly);
+  // Keys ignore the case of ASCII letters; a plug-in may write the key itself.
+  deep->getProperties()->setValue(".ENTITY.HIDDEN", "1");
+  check("hidden through the property set", project);
+  deep->getProperties()->setText("");
+  check("the property text replaced, which tells nobody", shownOnly);
+  deep->getProperties()->setText(".entity.hidden=1\r\n");
+  check("hidden by a property text", project);
+  deep->getProperties()->clear();
+  check("the properties cleared", shownOnly);
+  top->hide();
+  outer->hide();
+  check("every top-level entity hidden", hiddenOnly);
+  c->unhideAll();
+  check("everything shown", shownOnly);
+
+  TBlock* hiddenNew = make<TBlock>(Box(8000, 0, 0, 9000, 1000, 1000));
+  hiddenNew->setHidden(true);
+  adopt(hiddenNew, inner);
+  check("a hidden entity added deep down", project);
+  hiddenNew->setParent(outer);
+  check("moved up a level", project);
+  hiddenNew->free();
+  check("freed", shownOnly);
+  TGroup* empty = group(inner);
+  check("an empty group, hidden as it shows nothing", project);
+  block(10000, empty);
+  check("the group given a member", shownOnly);
+  c->select(top, false);
+  c->select(deep, true);
+  c->deleteSelects();
+  check("top-level and inner entities deleted", shownOnly);
+  beside->setHidden(true);
+  c->select(beside, false);
+  c->select(side, true);
+  c->group();
+  check("a hidden and a shown entity grouped", project);
+  c->ungroup();
+  check("ungrouped", project);
+
+  IUndoBuffer* undo = c->getUndoBuffer();
+  c->clearSelects();
+  c->unhideAll();
+  undo->changed(1);
+  outer->setHidden(true);
+  undo->changed(1);
+  ASSERT_TRUE(undo->undo());
+  check("undone to everything shown", shownOnly);
+  ASSERT_TRUE(undo->redo());
+  check("redone to the hidden group", project);
+
+  quorix::testing::TTempFolder folder;
+  const std::string shown = folder.file("shown.psts");
+  const std::string hidden = folder.file("hidden.psts");
+  {
+    TContainerHolder source;
+    TGroup* g = make<TGroup>();
+    g->setOwner(source.container);
+    g->setParent(source.container);
+    TBlock* member = make<TBlock>(Box(0, 0, 0, 1000, 1000, 1000));
+    member->setOwner(source.container);
+    member->setParent(g);
+    source->saveToFile(shown, false, false);
+    member->setHidden(true);
+    source->saveToFile(hidden, false, false);
+  }
+  c->loadFromFile(shown, nullptr, nullptr);
+  check("a project without anything hidden loaded", shownOnly);
+  c->loadFromFile(hidden, nullptr, nullptr);
+  check("a project whose only group has all hidden loaded", hiddenOnly);
+  c->loadFromFile(shown, nullptr, nullptr);
+  check("the first loaded again", shownOnly);
 }
 
 TEST_F(Selection, Boxes) {
