@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/editor/lights/lights_world.h"
 #include "bench/support/ratio_timer.h"
 #include "core/base/events.h"
 #include "core/config/format_settings.h"
@@ -32,33 +33,6 @@
 
 namespace quorix::bench {
 namespace {
-
-struct TWorld {
-  TWorld() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    app = std::make_unique<QApplication>(argc, argv);
-    QApplication::setStyle("Fusion");
-    CreateDefaultFormatSettings();
-    RegisterVersionClasses();
-    RegisterPropertySetFactory();
-    RegisterFlatShapeClass();
-    RegisterGroupClass();
-    RegisterRoomClass();
-    RegisterProjectInfoClasses();
-    RegisterPriceInfoClasses();
-    RegisterViewFactory();
-  }
-  int argc = 1;
-  char name[6] = "bench";
-  char* argv[2] = {name, nullptr};
-  std::unique_ptr<QApplication> app;
-};
-
-// Lives to the end of the process: the application object outlasts every static of the units.
-TWorld& World() {
-  static TWorld* world = new TWorld;
-  return *world;
-}
 
 // Saves and reloads the frame at its change, as the light list does.
 class TSavingListener final : public Implements<TSafeUncountedObject, ILightFrameListener> {

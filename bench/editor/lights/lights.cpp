@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/editor/lights/lights_world.h"
 #include "core/config/format_settings.h"
 #include "core/stream/versions.h"
 #include "editor/lights/light_list_frame.h"
@@ -26,33 +27,6 @@
 
 namespace quorix::bench {
 namespace {
-
-struct TWorld {
-  TWorld() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    app = std::make_unique<QApplication>(argc, argv);
-    QApplication::setStyle("Fusion");
-    CreateDefaultFormatSettings();
-    RegisterVersionClasses();
-    RegisterPropertySetFactory();
-    RegisterFlatShapeClass();
-    RegisterGroupClass();
-    RegisterRoomClass();
-    RegisterProjectInfoClasses();
-    RegisterPriceInfoClasses();
-    RegisterViewFactory();
-  }
-  int argc = 1;
-  char name[6] = "bench";
-  char* argv[2] = {name, nullptr};
-  std::unique_ptr<QApplication> app;
-};
-
-// Lives to the end of the process: the application object outlasts every static of the units.
-TWorld& World() {
-  static TWorld* world = new TWorld;
-  return *world;
-}
 
 // The list over an editor whose project holds 200 light parts.
 struct TListOnLights {

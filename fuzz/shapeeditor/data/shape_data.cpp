@@ -9,27 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/support/fuzz_bytes.h"
+
 namespace {
 
 using namespace quorix;
 
-class TBytes {
- public:
-  TBytes(const std::uint8_t* data, std::size_t size) : _data(data), _size(size) {}
-  template <class T>
-  T take() {
-    T value{};
-    const std::size_t n = sizeof(T) <= _size ? sizeof(T) : _size;
-    if (n) std::memcpy(&value, _data, n);
-    _data += n;
-    _size -= n;
-    return value;
-  }
-
- private:
-  const std::uint8_t* _data;
-  std::size_t _size;
-};
+using fuzz::TBytes;
 
 bool Finite(const TShapePoint& p) {
   return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.spHandles[0].x) &&

@@ -9,29 +9,14 @@
 #include <string_view>
 
 #include "automation/shape/com_shape.h"
+#include "fuzz/support/fuzz_bytes.h"
 #include "plugins/builtin/shape_dxf/export_shape_dxf_plugin.h"
 
 namespace {
 
 using namespace quorix;
 
-class TBytes {
- public:
-  TBytes(const std::uint8_t* data, std::size_t size) : _data(data), _size(size) {}
-  template <class T>
-  T take() {
-    T value{};
-    const std::size_t n = sizeof(T) <= _size ? sizeof(T) : _size;
-    if (n) std::memcpy(&value, _data, n);
-    _data += n;
-    _size -= n;
-    return value;
-  }
-
- private:
-  const std::uint8_t* _data;
-  std::size_t _size;
-};
+using fuzz::TBytes;
 
 void CheckPairs(std::string_view text) {
   bool code = true;
