@@ -19,6 +19,7 @@
 #include "editor/forms/room_properties_form.h"
 #include "prices/model/proj_inf.h"
 #include "support/grab_for_review.h"
+#include "support/wait_for.h"
 #include "ui/widgets/unit_spin_edit.h"
 
 namespace quorix::editor_test {
@@ -70,7 +71,7 @@ TEST_F(TEditorDialogsTest, TheElementDialogAppliesToTheSelectionInOneStep) {
   const TBox contents = container()->getBox();
   TFlatForm* form = GetFlatForm();
   WhenModal(form, [form] {
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(testing::ActivateWindow(form));
     form->setPage(2);
     type(form->heightSpin(), "700");
     form->applyButton()->click();

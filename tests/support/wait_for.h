@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QWidget>
 #include <functional>
 
 namespace quorix::testing {
@@ -16,6 +17,20 @@ inline bool WaitFor(const std::function<bool()>& condition) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;
+}
+
+// Makes the window the active one, asking again every quarter second: the test processes share one
+// display, and a window another one shows can take the activation first.
+inline bool ActivateWindow(QWidget* window) {
+  QElapsedTimer asked;
+  return WaitFor([&] {
+    if (window->isActiveWindow()) return true;
+    if (!asked.isValid() || asked.elapsed() > 250) {
+      window->activateWindow();
+      asked.start();
+    }
+    return false;
+  });
 }
 
 }  // namespace quorix::testing

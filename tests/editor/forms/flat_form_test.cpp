@@ -13,6 +13,7 @@
 #include "editor/forms/material_property_form.h"
 #include "prices/model/prices.h"
 #include "support/grab_for_review.h"
+#include "support/wait_for.h"
 #include "ui/widgets/unit_spin_edit.h"
 
 namespace quorix {
@@ -40,7 +41,6 @@ class FlatFormTest : public ::testing::Test {
     GetPartCategories().clear();
     form->setData(TwoBoards());
     form->show();
-    form->activateWindow();
   }
   ~FlatFormTest() override { form->hide(); }
 
@@ -55,7 +55,7 @@ class FlatFormTest : public ::testing::Test {
 };
 
 TEST_F(FlatFormTest, DifferentWidthsShowEmptyAndOnlyTheTypedHeightIsApplied) {
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+  ASSERT_TRUE(testing::ActivateWindow(form));
   EXPECT_TRUE(form->widthSpin()->text().isEmpty());
   EXPECT_FALSE(form->heightSpin()->text().isEmpty());
   EXPECT_FALSE(form->applyButton()->isEnabled());
@@ -69,7 +69,7 @@ TEST_F(FlatFormTest, DifferentWidthsShowEmptyAndOnlyTheTypedHeightIsApplied) {
 }
 
 TEST_F(FlatFormTest, FillingUsesNothingAndAClearedSizeIsNotApplied) {
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+  ASSERT_TRUE(testing::ActivateWindow(form));
   type(form->depthSpin(), "20");
   form->depthSpin()->clear();
   const TPartData data = form->getData();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/base/events.h"
+#include "support/wait_for.h"
 #include "ui/forms/invalid_operation.h"
 #include "ui/widgets/desktop.h"
 
@@ -114,8 +115,7 @@ TEST(ClearScrollbox, AClickGivesTheFocusAndPaintingGoesThroughTheCanvas) {
   };
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(testing::ActivateWindow(&window));
   other.setFocus();
   ASSERT_FALSE(box.hasFocus());
   QTest::mouseClick(box.surface(), Qt::LeftButton, {}, QPoint(5, 5));

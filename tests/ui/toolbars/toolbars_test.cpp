@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "support/grab_for_review.h"
+#include "support/wait_for.h"
 #include "ui/toolbars/toolbar_fixture.h"
 
 namespace quorix {
@@ -223,8 +224,7 @@ TEST_F(ToolbarButton, ClicksOnlyWhenReleasedOverIt) {
 
 TEST_F(ToolbarButton, TheCaptionsMnemonicClicks) {
   QSignalSpy triggered(action, &QAction::triggered);
-  w.window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+  ASSERT_TRUE(testing::ActivateWindow(&w.window));
   const auto letter = static_cast<Qt::Key>(0x041E);  // "&Открыть": Alt and the Cyrillic letter
   QTest::sendKeyEvent(QTest::Click, &w.window, letter, QString(QChar(0x043E)), Qt::AltModifier);
   EXPECT_EQ(triggered.count(), 1);

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include "core/base/sys_utils.h"
+#include "support/wait_for.h"
 
 namespace quorix {
 namespace {
@@ -128,8 +129,7 @@ class SpinKeys : public ::testing::Test {
     edit->setMaxValue(100);
     edit->setValue(10);
     window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testing::ActivateWindow(&window));
     edit->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
   }
