@@ -11,6 +11,7 @@
 #include "editor/lights/qt_colors.h"
 #include "support/grab_for_review.h"
 #include "support/light_frame_doubles.h"
+#include "support/wait_for.h"
 
 namespace quorix {
 namespace {
@@ -284,7 +285,7 @@ TEST_F(LightListTest, ADoubleClickOutsideTheSliderTogglesTheRowButNotOnItsCheckB
 }
 
 TEST_F(LightListTest, TabOpensThePanelAndPutsTheFocusIntoIt) {
-  list->activateWindow();
+  ASSERT_TRUE(testing::ActivateWindow(list.get()));
   focus(find("sun"));
   list->lightTree()->setFocus();
   QTest::keyClick(list->lightTree(), Qt::Key_Tab);

@@ -7,6 +7,7 @@
 #include "editor/lights/light_frame_fixture.h"
 #include "editor/lights/qt_colors.h"
 #include "support/grab_for_review.h"
+#include "support/wait_for.h"
 
 namespace quorix {
 namespace {
@@ -69,7 +70,7 @@ TEST_F(SpotAngleFrameTest, TheControlsSetTheAnglesWithinZeroToOneHundredSixty) {
 TEST_F(SpotAngleFrameTest, TheSpinEditBeingTypedIntoKeepsItsText) {
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  frame.activateWindow();
+  ASSERT_TRUE(testing::ActivateWindow(&frame));
   frame.InnerSpin->setFocus();
   ASSERT_TRUE(QTest::qWaitFor([&] { return frame.InnerSpin->hasFocus(); }));
   frame.InnerTrackBar->setValue(70);

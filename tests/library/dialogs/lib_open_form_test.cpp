@@ -14,6 +14,7 @@
 #include "library/model/libitems.h"
 #include "support/grab_for_review.h"
 #include "support/temp_folder.h"
+#include "support/wait_for.h"
 #include "ui/forms/create_form.h"
 #include "ui/forms/mbox.h"
 #include "ui/forms/nc_sync.h"
@@ -350,6 +351,7 @@ TEST_F(LibOpenFormTest, ShownModallyUntilOk) {
   QTimer::singleShot(0, form.get(), [&] {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     waitListed();
+    ASSERT_TRUE(testing::ActivateWindow(form.get()));
     registered = std::any_of(NCSyncWindows().begin(), NCSyncWindows().end(),
                              [&](const TNCSyncRec& rec) { return rec.ncWnd == form.get(); });
     EXPECT_EQ(QApplication::focusWidget(), form->NameEdit());

@@ -14,6 +14,7 @@
 #include "core/base/events.h"
 #include "support/grab_for_review.h"
 #include "support/temp_folder.h"
+#include "support/wait_for.h"
 #include "ui/widgets/papi_drag.h"
 
 namespace quorix {
@@ -342,6 +343,7 @@ TEST_F(LibraryList, AnInPlaceEditEndsWithTabAndTheListenerDecides) {
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   ASSERT_TRUE(WaitIdle(frame));
+  ASSERT_TRUE(testing::ActivateWindow(&frame));
   frame.highlight("a.meb");
   frame.renameSelected();
   QWidget* editor = QApplication::focusWidget();
