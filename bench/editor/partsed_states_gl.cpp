@@ -4,8 +4,9 @@
 //   move_selected with collisions and the room limit, the refresh request and the frame's first
 //   slice, which the non-lazy request runs at once on the main thread)  against  a bare
 //   TContainer::moveSelectsBy of the same delta, same checks.
-// The plan view shows the whole project at 800 x 600; each iteration moves the pointer 10 pixels
-// along x and back, the delta those pixels make in that view (delta_units). Between two steps the
+// The plan view at 800 x 600 shows the whole project, or zoomed on the dragged board; each
+// iteration moves the pointer 10 pixels along x and back, the delta those pixels make in that view
+// (delta_units). Between two steps the
 // event loop runs the rest of the frame, untimed. Figures: the p99 and median of each side, in
 // milliseconds; budget 16 ms p99. slice_*: the renderer's part alone, the same request with nothing
 // moved, timed after each reference. The step with a renderer that only records: partsed_states.
@@ -114,13 +115,19 @@ void MoveStepGL(benchmark::State& state) {
       BuildSelectedLargeProject(*editor.getContainer());
       editor.setOrientation(voPlan);
       editor.ZoomPage();
-      editor.update(true, true);
-      pointer.settle();
-      // The drag starts over the middle board of the selection (its neighbours overlap it); 1 m along x gives
-      // the view's scale.
-      const TViewInfo& view = *editor.getViewInfo();
+      // The drag starts over the middle board of the selection (its neighbours overlap it).
+      TViewInfo& view = *editor.getViewInfo();
       TEntity* board = editor.getContainer()->getSelection()->getItem(kSelected / 2);
       const TVector_4 centre = BoxCenter(board->getBox());
+      if (const std::int64_t zoom = state.range(0); zoom > 1) {
+        const QPointF page = OnScreen(view, centre);
+        const double w = kView.width() / 2.0 / double(zoom), h = kView.height() / 2.0 / double(zoom);
+        view.setZoomRect({static_cast<std::int32_t>(page.x() - w), static_cast<std::int32_t>(page.y() - h),
+                          static_cast<std::int32_t>(page.x() + w), static_cast<std::int32_t>(page.y() + h)});
+      }
+      editor.update(true, true);
+      pointer.settle();
+      // 1 m along x gives the view's scale.
       const QPointF at = OnScreen(view, centre);
       const double pixelsPerUnit =
           (OnScreen(view, AddVectors(centre, MakeDirection(10000, 0, 0))).x() - at.x()) / 10000;
@@ -139,7 +146,15 @@ void MoveStepGL(benchmark::State& state) {
   renderer_creator()->setFactory(nullptr);
   InstallOpenGLSurfaceFactory(nullptr);
 }
-BENCHMARK(MoveStepGL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+// zoom 1: the whole project; 25: the view zoomed on the dragged board so far that the step moves 1 cm,
+// as with the recording renderer.
+BENCHMARK(MoveStepGL)
+    ->ArgName("zoom")
+    ->Arg(1)
+    ->Arg(25)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100);
 
 }  // namespace
 }  // namespace quorix::bench
