@@ -4,13 +4,12 @@
 //   move_selected with collisions and the room limit, the refresh request and the frame's first
 //   slice, which the non-lazy request runs at once on the main thread)  against  a bare
 //   TContainer::moveSelectsBy of the same delta, same checks.
-// The plan view at 800 x 600 shows the whole project, or zoomed on the dragged board; each
+// The plan view at 800 x 600 shows the whole project, or is zoomed on the dragged board; each
 // iteration moves the pointer 10 pixels along x and back, the delta those pixels make in that view
-// (delta_units). Between two steps the
-// event loop runs the rest of the frame, untimed. Figures: the p99 and median of each side, in
-// milliseconds; budget 16 ms p99. slice_*: the renderer's part alone, the same request with nothing
-// moved, timed after each reference. The step with a renderer that only records: partsed_states.
-// Run it under a display:
+// (delta_units). Between two steps the event loop runs the rest of the frame, untimed.
+// Figures: the p99 and median of each side, in milliseconds; budget 16 ms p99. slice_*: the
+// renderer's part alone, the same request with nothing moved, timed after each reference.
+// The step with a renderer that only records: partsed_states. Run it under a display:
 // xvfb-run -a -s "-screen 0 1280x1024x24" nice -n 10 bench_editor_partsed_states_gl
 #include <QApplication>
 #include <QElapsedTimer>
