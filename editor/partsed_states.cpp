@@ -484,7 +484,9 @@ void CSelectState::onMouseDown(CStateManager& manager, TMouseButton button, TShi
               : nullptr;
     container->select(entity, flags.contains(efExpandSelect));
   }
-  if (renderer->pickAt(at, true, false).found) {
+  // The pick puts the cursor's plane on the selection: the plane of an earlier gesture or view may be
+  // seen edge-on here, and a fresh cursor has none.
+  if (renderer->pickAt(at, true, true).found) {
     PlaceCursor(manager);
     manager.origin = SelectionCentre(manager);
     editor.setClearSnaps(false);

@@ -4,6 +4,7 @@
 //   only records  against  a bare TContainer::moveSelectsBy of the same delta, same checks.
 // Each iteration moves 10 pixels (1 cm) along x and back; the working box holds the project with a
 // margin, so every step is a real move (the counter moved_fraction says how many moved in full).
+// The same step with the OpenGL control renderer: partsed_states_gl.
 // Figures: the p99 and median of each side, in milliseconds; budget 6 ms p99.
 // Run on the offscreen platform: QT_QPA_PLATFORM=offscreen nice -n 10 bench_editor_partsed_states
 #include "editor/partsed_states.h"
@@ -11,14 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdlib>
-#include <memory>
-#include <vector>
 
-#include "bench/scene/container/large_project.h"
+#include "bench/editor/move_step.h"
 #include "core/config/format_settings.h"
 #include "core/runtime/fibers.h"
 #include "core/view/cur3d.h"
@@ -31,10 +27,8 @@
 namespace quorix::bench {
 namespace {
 
-constexpr int kSelected = 500;
 // Model units a pointer pixel moves over the floor.
 constexpr double kUnitsPerPixel = 10;
-constexpr double kMargin = 20000;
 
 // A renderer that draws nothing: the pointer's pixels map onto the floor, the selection's first
 // board lies under every point, and refreshes are only counted.
@@ -105,22 +99,6 @@ class TRecordingFactory final : public CRendererFactory {
   mutable IPtr<TRecordingRenderer> last;
 };
 
-// A main window that takes what the editor tells it and does nothing with it.
-class TQuietHost final : public Implements<TSafeUncountedObject, IEditorHost> {
- public:
-  TEditorMode acceptMode(TEditorMode mode) override { return mode; }
-  void setMode(TEditorMode) override {}
-  void setFlags(TEditorFlags) override {}
-  bool canCloseProject() override { return true; }
-  void setStatusTexts(const std::string& origin, const std::string& extent) override {
-    benchmark::DoNotOptimize(origin.size() + extent.size());
-  }
-  void clearStatusTexts() override {}
-  void updateCommands(TValidCommands commands) override { benchmark::DoNotOptimize(commands); }
-  void recreateRenderer() override {}
-  TPartsEditor* getEditor() override { return nullptr; }
-};
-
 // The application object lives to the end of the process: it outlasts every static of the units.
 void StartApplication() {
   static QApplication* app = [] {
@@ -137,25 +115,14 @@ void StartApplication() {
   benchmark::DoNotOptimize(app);
 }
 
-TBox Inflated(TBox box, double margin) {
-  box.xMin -= margin;
-  box.yMin -= margin;
-  box.zMin -= margin;
-  box.xMax += margin;
-  box.yMax += margin;
-  box.zMax += margin;
-  return box;
-}
-
-double Percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
-double Milliseconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
+// The pointer straight into the state manager; the recording renderer leaves nothing to settle.
+struct TManagerPointer {
+  CStateManager& manager;
+  void press(std::int32_t x, std::int32_t y) { manager.mouseDown(nullptr, mbLeft, {ssLeft}, x, y); }
+  void move(std::int32_t x, std::int32_t y) { manager.mouseMove(nullptr, {ssLeft}, x, y); }
+  void release(std::int32_t x, std::int32_t y) { manager.mouseUp(nullptr, mbLeft, {}, x, y); }
+  void settle() {}
+};
 
 void MoveStep(benchmark::State& state) {
   StartApplication();
@@ -171,60 +138,13 @@ void MoveStep(benchmark::State& state) {
     TPartsEditor editor(&box);
     box.show();
     QApplication::processEvents();
-    TContainer& container = *editor.getContainer();
-    BuildLargeProject(container);
-    container.setWorkingBox(Inflated(container.getBox(), kMargin));
+    BuildSelectedLargeProject(*editor.getContainer());
     editor.setOrientation(voPlan);
-    // The first boards at the top level: five rows of the project's grid.
-    container.clearSelects();
-    for (int i = kGroups; i < kGroups + kSelected; ++i) container.addToSelection(container.getChild(i));
     TRecordingRenderer& renderer = *factory.last;
     renderer.getCursor()->axis = yAxis;
-
-    CStateManager& manager = *editor.getStateManager();
-    manager.setState(&SelectState);
-    manager.mouseDown(nullptr, mbLeft, {ssLeft}, 100, 100);
-    manager.mouseMove(nullptr, {ssLeft}, 106, 100);
-    if (manager.state() != &MoveState || container.getSelection()->getCount() != kSelected) {
-      state.SkipWithError("the press did not start a move of the selection");
-    }
-    // The move that started the drag only changed the state: the selection catches up first.
-    manager.mouseMove(nullptr, {ssLeft}, 106, 100);
-
-    std::vector<double> steps, bares;
-    std::int64_t full = 0;
     const std::int64_t rendersBefore = renderer.renders;
-    std::int32_t x = 106;
-    double sign = 1;
-    const float3 modifiers{1, 0, 1};
-    for (auto _ : state) {
-      const double before = container.getSelectionBox().xMin;
-      x += static_cast<std::int32_t>(10 * sign);
-      const auto t0 = std::chrono::steady_clock::now();
-      manager.mouseMove(nullptr, {ssLeft}, x, 100);
-      const auto t1 = std::chrono::steady_clock::now();
-      const double made = container.getSelectionBox().xMin - before;
-      if (std::abs(made - 100 * sign) < 1e-6) ++full;
-      // The bare move of the same delta, the other way: the selection comes back.
-      float3 delta{-made, 0, 0};
-      const auto t2 = std::chrono::steady_clock::now();
-      container.moveSelectsBy(delta, true, true, false, modifiers, 0);
-      const auto t3 = std::chrono::steady_clock::now();
-      // The pointer stays where the move step left it: the next step starts there.
-      sign = -sign;
-      steps.push_back(Milliseconds(t1 - t0));
-      bares.push_back(Milliseconds(t3 - t2));
-      state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    }
-    manager.mouseUp(nullptr, mbLeft, {}, x, 100);
-    const double stepP99 = Percentile(steps, 0.99);
-    const double bareP99 = Percentile(bares, 0.99);
-    state.counters["step_p99_ms"] = stepP99;
-    state.counters["step_median_ms"] = Percentile(steps, 0.5);
-    state.counters["bare_p99_ms"] = bareP99;
-    state.counters["bare_median_ms"] = Percentile(bares, 0.5);
-    state.counters["ratio_p99"] = bareP99 > 0 ? stepP99 / bareP99 : 0;
-    state.counters["moved_fraction"] = steps.empty() ? 0 : double(full) / double(steps.size());
+    TManagerPointer pointer{*editor.getStateManager()};
+    MeasureMoveSteps(state, editor, {100, 100}, kStepPixels * kUnitsPerPixel, 1e-6, pointer);
     state.counters["refreshes"] =
         benchmark::Counter(double(renderer.renders - rendersBefore), benchmark::Counter::kAvgIterations);
   }

@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QOpenGLWidget>
 #include <QSet>
 #include <QTest>
 #include <QWheelEvent>
 
 #include "editor/partsed.h"
+#include "editor/partsed_states.h"
+#include "editor/partsed_transforms.h"
 #include "platform/gl/gl_platform.h"
 #include "render/gl/frame/gl_renderer.h"
 #include "render/software/software_renderers.h"
@@ -66,6 +69,24 @@ class TControlTest : public ::testing::Test {
     QTest::qWait(50);
     if (auto* gl = qobject_cast<QOpenGLWidget*>(box->surface())) return gl->grabFramebuffer();
     return box->surface()->grab().toImage();
+  }
+
+  // A mouse event on the surface with the left button held from the press to the release.
+  void mouse(QEvent::Type type, QPoint at) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), box->viewport()->mapToGlobal(QPointF(at)), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(box->viewport(), &event);
+  }
+
+  // Where the middle of the entity's box lies in the editor's view.
+  QPointF onScreen(TEntity* entity) {
+    const TViewInfo& view = *editor->getViewInfo();
+    const TVector_4 centre = ScaleVector(BoxCenter(entity->getBox()), 1 / ModelUnitsPerViewUnit);
+    const TVector_4 screen =
+        TransformVector(view.scaleMtx, Dehomogenize(TransformVector(view.obsViewMtx, centre)));
+    return {screen.x, screen.y};
   }
 
   TFakeHost host;
@@ -128,6 +149,38 @@ TEST_F(TControlTest, AnOpenGLEngineThatFailsGivesWayToTheSoftwareOne) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor->getRenderer() != nullptr; }, 10000));
   EXPECT_EQ(qobject_cast<QOpenGLWidget*>(box->surface()), nullptr);
   EXPECT_TRUE(HasSeveralColours(frame()));
+}
+
+// The first gesture on a fresh editor: its cursor has no plane yet, so the press on the selection puts
+// it on the picked face, and the board follows the pointer in the view.
+TEST_F(TControlTest, TheFirstDragOfTheSelectionMovesItWithTheCursorOfEitherEngine) {
+  InstallSelectionMoves();
+  InstallEditorStates();
+  for (CRendererFactoryClass engine : {GetSoftwareRendererFactory(), GetOpenGLRendererFactory()}) {
+    SCOPED_TRACE(engine == GetSoftwareRendererFactory() ? "software" : "OpenGL");
+    editor.reset();
+    box.reset();
+    renderer_creator()->setFactory(engine);
+    showEditor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->getRenderer() != nullptr; }, 10000));
+    frame();
+    TEntity* board = editor->getContainer()->getChild(0);
+    editor->getContainer()->select(board, false);
+    frame();
+    const QPointF before = onScreen(board);
+    const QPoint at = before.toPoint();
+    mouse(QEvent::MouseButtonPress, at);
+    mouse(QEvent::MouseMove, at + QPoint(6, 0));
+    ASSERT_EQ(editor->getStateManager()->state(), &MoveState);
+    mouse(QEvent::MouseMove, at + QPoint(30, 0));
+    mouse(QEvent::MouseButtonRelease, at + QPoint(30, 0));
+    const QPointF moved = onScreen(board) - before;
+    // The cursor keeps whole millimetres: the board may lag a pixel behind.
+    EXPECT_NEAR(moved.x(), 30, 1.5);
+    EXPECT_NEAR(moved.y(), 0, 1.5);
+  }
+  SetEditorStates({});
+  SetSelectionMoves({});
 }
 
 }  // namespace
