@@ -32,6 +32,7 @@
 #include "scene/parts/parts_flat.h"
 #include "scene/parts/room_info_impl.h"
 #include "ui/forms/clr_sbox.h"
+#include "ui/widgets/handler_guard.h"
 
 namespace quorix {
 
@@ -921,7 +922,8 @@ void TPartsEditor::textureChangedCycle(const std::vector<std::string>& names) {
 
 // ---- state manager -------------------------------------------------------------------------------
 
-// The control's mouse and key events, handed to the manager's handlers while it is attached.
+// The control's mouse and key events, handed to the manager's handlers while it is attached. A
+// handler that fails is logged and the event ends there: nothing may leave into Qt's event loop.
 class CStateManager::TInput final : public QObject {
  public:
   explicit TInput(CStateManager& manager) : _manager(manager) {}
@@ -935,20 +937,24 @@ class CStateManager::TInput final : public QObject {
         TShiftState shift = ShiftStateOf(mouse->modifiers(), mouse->buttons());
         if (event->type() == QEvent::MouseButtonDblClick) shift.include(ssDouble);
         const QPoint at = mouse->position().toPoint();
-        _manager.mouseDown(watched, ButtonOf(mouse->button()), shift, at.x(), at.y());
+        RunGuarded([&] { _manager.mouseDown(watched, ButtonOf(mouse->button()), shift, at.x(), at.y()); });
         return true;
       }
       case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint at = mouse->position().toPoint();
-        _manager.mouseMove(watched, ShiftStateOf(mouse->modifiers(), mouse->buttons()), at.x(), at.y());
+        RunGuarded([&] {
+          _manager.mouseMove(watched, ShiftStateOf(mouse->modifiers(), mouse->buttons()), at.x(), at.y());
+        });
         return true;
       }
       case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint at = mouse->position().toPoint();
-        _manager.mouseUp(watched, ButtonOf(mouse->button()),
-                         ShiftStateOf(mouse->modifiers(), mouse->buttons()), at.x(), at.y());
+        RunGuarded([&] {
+          _manager.mouseUp(watched, ButtonOf(mouse->button()),
+                           ShiftStateOf(mouse->modifiers(), mouse->buttons()), at.x(), at.y());
+        });
         return true;
       }
       case QEvent::KeyPress:
@@ -956,11 +962,13 @@ class CStateManager::TInput final : public QObject {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         std::int32_t key = platform::VirtualKeyFromQtKey(keyEvent->key());
         const TShiftState shift = ShiftStateOf(keyEvent->modifiers(), QGuiApplication::mouseButtons());
-        if (event->type() == QEvent::KeyPress) {
-          _manager.keyDown(watched, key, shift);
-        } else {
-          _manager.keyUp(watched, key, shift);
-        }
+        RunGuarded([&] {
+          if (event->type() == QEvent::KeyPress) {
+            _manager.keyDown(watched, key, shift);
+          } else {
+            _manager.keyUp(watched, key, shift);
+          }
+        });
         return key == 0;
       }
       default:

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "core/base/exceptions.h"
 #include "editor/partsed.h"
 #include "editor/partsed_states.h"
 #include "editor/partsed_transforms.h"
@@ -18,6 +19,7 @@
 #include "render/gl/frame/gl_renderer.h"
 #include "render/software/software_renderers.h"
 #include "support/grab_for_review.h"
+#include "support/log_capture.h"
 #include "tests/editor/editor_fixture.h"
 
 namespace quorix::editor_test {
@@ -149,6 +151,25 @@ TEST_F(TControlTest, AnOpenGLEngineThatFailsGivesWayToTheSoftwareOne) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor->getRenderer() != nullptr; }, 10000));
   EXPECT_EQ(qobject_cast<QOpenGLWidget*>(box->surface()), nullptr);
   EXPECT_TRUE(HasSeveralColours(frame()));
+}
+
+// A gesture whose handler fails, here the zero division of a move on a plane seen edge-on.
+class TFailingState final : public CBaseState {
+ public:
+  void onMouseDown(CStateManager&, TMouseButton, TShiftState) const override { throw EZeroDivide(); }
+};
+const TFailingState FailingState;
+
+TEST_F(TControlTest, AFailingGestureIsLoggedAndLetsTheMouseGo) {
+  testing::TLogCapture log;
+  renderer_creator()->setFactory(GetSoftwareRendererFactory());
+  showEditor();
+  editor->getStateManager()->setState(&FailingState);
+  mouse(QEvent::MouseButtonPress, {20, 20});
+  EXPECT_NE(log.text().find("Floating point division by zero"), std::string::npos);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  mouse(QEvent::MouseButtonRelease, {20, 20});
+  editor->getStateManager()->setState(&SelectState);
 }
 
 // The first gesture on a fresh editor: its cursor has no plane yet, so the press on the selection puts
