@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <utility>
 #include <vector>
 
 #include "draw_recording.h"
 #include "gl_draw_test_support.h"
+#include "platform/gl/gl_platform.h"
+#include "render/gl/draw/gl_buffer_objects.h"
+#include "render/gl/platform/gl_context.h"
 #include "render/gl/platform/gl_surface.h"
+#include "render/gl/platform/opengl_extensions.h"
 #include "support/golden_image.h"
 
 namespace quorix {
@@ -277,6 +283,16 @@ class Styles : public ::testing::Test {
 
   TDIBHolder picture() { return testing::FinishedPicture(*_surface); }
 
+  // The faces and wires of the box, as the box style has them.
+  void drawBoxStyle() {
+    drawSolid();
+    glEnable(GL_BLEND);
+    draw(MakeBoxRenderer(MakeSingleRGBA(0, 1, 0, 1), 2, false).get());
+    glDisable(GL_BLEND);
+  }
+
+  TGeometryBuffer& firstBuffer() { return *_list->getItem(0)->dlBuffers->getItem(0); }
+
   IPtr<IGLSurface> _surface;
   IPtr<IDisplayList> _list = new_display_list();
 };
@@ -321,6 +337,60 @@ TEST_F(Styles, Box) {
   drawSolid();
   glEnable(GL_BLEND);
   draw(MakeBoxRenderer(MakeSingleRGBA(0, 1, 0, 1), 2, false).get());
+  EXPECT_TRUE(MatchesGolden(*picture(), "golden/style_box.png", testing::FineTolerance));
+}
+
+bool IsBufferName(GLuint name) {
+  return QOpenGLContext::currentContext()->functions()->glIsBuffer(name) == GL_TRUE;
+}
+
+const TGLBufferObjects* CopyOf(const TGeometryBuffer& buffer) {
+  return static_cast<const TGLBufferObjects*>(buffer._driver.get());
+}
+
+TEST_F(Styles, BuffersDrawFromTheirCopiesInTheDriverWhichGoWithThemAndComeBackAfterTheContexts) {
+  ASSERT_TRUE(HasBufferObjects());
+  addBox();
+  drawBoxStyle();
+  const TGLBufferObjects* copy = CopyOf(firstBuffer());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(IsBufferName(copy->vertices()));
+  EXPECT_TRUE(IsBufferName(copy->wires()));
+  EXPECT_EQ(copy->vertexCount(), firstBuffer()._vertices->getCount());
+  EXPECT_TRUE(MatchesGolden(*picture(), "golden/style_box.png", testing::FineTolerance));
+  drawBoxStyle();
+  EXPECT_EQ(CopyOf(firstBuffer()), copy) << "made once";
+
+  // A buffer that goes gives its names back; the next draw deletes them.
+  const GLuint names[] = {copy->vertices(), copy->wires()};
+  _list->clear();
+  draw(MakeBoxRenderer(MakeSingleRGBA(0, 1, 0, 1), 2, false).get());
+  for (const GLuint name : names) EXPECT_FALSE(IsBufferName(name)) << name;
+
+  // Every context gone and a new one: the copies are made again in the new group.
+  addBox();
+  drawBoxStyle();
+  const std::uint64_t group = CopyOf(firstBuffer())->group();
+  _surface = nullptr;
+  FinalizeOpenGL();
+  ASSERT_TRUE(UsedRCs()._rcs.empty());
+  SetUp();
+  ASSERT_NE(UsedRCs().group(), group);
+  drawBoxStyle();
+  ASSERT_NE(CopyOf(firstBuffer()), nullptr);
+  EXPECT_EQ(CopyOf(firstBuffer())->group(), UsedRCs().group());
+  EXPECT_TRUE(IsBufferName(CopyOf(firstBuffer())->vertices()));
+  EXPECT_TRUE(MatchesGolden(*picture(), "golden/style_box.png", testing::FineTolerance));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(Styles, WithoutBufferObjectsTheBuffersDrawFromMemoryTheSamePicture) {
+  const auto saved = glGenBuffersARB;
+  glGenBuffersARB = nullptr;
+  addBox();
+  drawBoxStyle();
+  glGenBuffersARB = saved;
+  EXPECT_EQ(firstBuffer()._driver, nullptr);
   EXPECT_TRUE(MatchesGolden(*picture(), "golden/style_box.png", testing::FineTolerance));
 }
 
