@@ -92,10 +92,12 @@ void CGeometryRenderer::beforeSwitch() {
   glPushAttrib(0xFFFFF);
   disableArrays();
   unbindBufferObjects();
+  _pointed = nullptr;
 }
 
 void CGeometryRenderer::afterSwitch() {
   enableArrays();
+  _pointed = nullptr;
   glPopAttrib();
   glPopClientAttrib();
 }
@@ -144,20 +146,14 @@ void CGeometryRenderer::endDraw() {
   _matrix_stack_tex = nullptr;
   _matrix_stack = nullptr;
   _objects = nullptr;
+  _pointed = nullptr;
   disableArrays();
   unbindBufferObjects();
   glPopAttrib();
   glPopClientAttrib();
 }
 
-void CGeometryRenderer::draw(const TGeometryBuffer& buffer) {
-  // Array addresses are offsets into the bound buffer object, or addresses in memory without one.
-  std::uintptr_t base = 0;
-  _objects = _buffer_objects ? BufferObjectsOf(buffer) : nullptr;
-  if (_objects)
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, _objects->vertices());
-  else
-    base = reinterpret_cast<std::uintptr_t>(buffer._vertices->getData());
+void CGeometryRenderer::pointArrays(std::uintptr_t base) {
   const auto at = [base](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
   if (_ussage_flags.contains(usePositions))
     glVertexPointer(3, GL_FLOAT, Stride, at(offsetof(TvbVertex, vbPosition)));
@@ -173,12 +169,30 @@ void CGeometryRenderer::draw(const TGeometryBuffer& buffer) {
   }
 }
 
+void CGeometryRenderer::draw(const TGeometryBuffer& buffer) {
+  const TDriverBuffer* kept = buffer._driver.get();
+  _objects = _buffer_objects ? BufferObjectsOf(buffer) : nullptr;
+  // Making a copy binds other buffer objects.
+  if (_objects != kept) _pointed = nullptr;
+  if (!_objects) {
+    pointArrays(reinterpret_cast<std::uintptr_t>(buffer._vertices->getData()));
+    return;
+  }
+  // The arrays point at the start of the arena: a buffer's draw names its first vertex.
+  const TGLBufferArena* arena = _objects->arena();
+  if (!arena || arena == _pointed) return;
+  glBindBufferARB(GL_ARRAY_BUFFER_ARB, arena->vertexObject());
+  glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, arena->indexObject());
+  pointArrays(0);
+  _pointed = arena;
+}
+
 void CGeometryRenderer::drawLines(const TGeometryBuffer& buffer, bool wires) {
   if (_objects) {
     const std::int32_t count = wires ? _objects->wireCount() : _objects->edgeCount();
-    if (count == 0) return;
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, wires ? _objects->wires() : _objects->edges());
-    glDrawElements(GL_LINES, count, GL_UNSIGNED_INT, nullptr);
+    if (count > 0)
+      glDrawElements(GL_LINES, count, GL_UNSIGNED_INT,
+                     wires ? _objects->wireOffset() : _objects->edgeOffset());
     return;
   }
   const IPtr<IIndexBuffer>& indices = wires ? buffer._wires : buffer._edges;
@@ -188,7 +202,8 @@ void CGeometryRenderer::drawLines(const TGeometryBuffer& buffer, bool wires) {
 
 void CGeometryRenderer::drawFaces(const TGeometryBuffer& buffer) {
   if (_objects) {
-    glDrawArrays(_objects->faceMode(), 0, _objects->vertexCount());
+    if (_objects->vertexCount() > 0)
+      glDrawArrays(_objects->faceMode(), _objects->firstVertex(), _objects->vertexCount());
     return;
   }
   glDrawArrays(buffer._vertices->getKind() == vbQuads ? GL_QUADS : GL_TRIANGLES, 0,

@@ -23,6 +23,7 @@
 namespace quorix {
 
 class TEntity;
+class TGLBufferArena;
 class TGLBufferObjects;
 
 // Which vertex arrays a renderer points at the buffers.
@@ -75,6 +76,8 @@ class CGeometryRenderer : public Implements<TSafeInterfacedObject, IGeometryRend
   IMaterialShadow& shadow() { return *_material_shadow; }
   void enableArrays();
   void disableArrays();
+  // The arrays the renderer uses, at their places in vertices that start at base.
+  void pointArrays(std::uintptr_t base);
   // Leaves no buffer object bound, so that other work's arrays point into its own memory.
   static void unbindBufferObjects();
 
@@ -84,6 +87,7 @@ class CGeometryRenderer : public Implements<TSafeInterfacedObject, IGeometryRend
   TBufferUssageFlags _ussage_flags;
   bool _buffer_objects = false;                // whether the driver keeps them, asked at beginDraw
   const TGLBufferObjects* _objects = nullptr;  // the copy of the buffer draw pointed at
+  const TGLBufferArena* _pointed = nullptr;    // the arena the arrays point into
   IPtr<IMatrixStack> _matrix_stack;
   IPtr<IMatrixStack> _matrix_stack_tex;
   IPtr<IMaterialShadow> _material_shadow;
