@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <span>
@@ -208,6 +209,12 @@ std::int32_t CompareKeysDescending(const float& a, const float& b) {
   return a < b ? 1 : a > b ? -1 : 0;
 }
 
+std::atomic<std::uint64_t> LevelDrops{0};
+
+void CountLevelDrop() noexcept {
+  LevelDrops.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 CCachedGeometry::CCachedGeometry() : Implements(CompareKeysDescending, true) {
@@ -225,6 +232,7 @@ CCachedGeometry::~CCachedGeometry() {
 // Each change turns the index off first, so that a change or a copy cut short by an exception
 // leaves the dictionary answering alone.
 void CCachedGeometry::setValue(const Key& key, const Value& value) {
+  CountLevelDrop();
   _indexed = -1;
   Dictionary::setValue(key, value);
   reindex();
@@ -238,12 +246,14 @@ std::int32_t CCachedGeometry::add(const Key& key, const Value& value) {
 }
 
 void CCachedGeometry::remove(const Key& key) {
+  CountLevelDrop();
   _indexed = -1;
   Dictionary::remove(key);
   reindex();
 }
 
 void CCachedGeometry::clear() {
+  CountLevelDrop();
   _indexed = -1;
   Dictionary::clear();
   reindex();
@@ -399,6 +409,10 @@ CCachedGeometry* CachedGeometryOf(ICachedGeometry* geometry) {
   auto* cached = dynamic_cast<CCachedGeometry*>(ImplementingObject(geometry));
   if (!cached) throw EInvalidCast();
   return cached;
+}
+
+std::uint64_t CachedLevelDrops() noexcept {
+  return LevelDrops.load(std::memory_order_relaxed);
 }
 
 IPtr<ICachedGeometry> new_cached_geometry() {

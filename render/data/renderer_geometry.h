@@ -229,6 +229,10 @@ class CCachedGeometry : public Implements<CDictionary<float, ILOD>, ICachedGeome
 // The class behind a cached geometry; nullptr for nullptr, EInvalidCast for any other object.
 CCachedGeometry* CachedGeometryOf(ICachedGeometry* geometry);
 
+// Levels taken out of or replaced in any cached geometry, also by its end, since the program
+// started: lists kept between frames hold levels, and this count tells them that one went.
+std::uint64_t CachedLevelDrops() noexcept;
+
 enum TGeometryMaterialFlag : std::uint8_t { mfTransparent, mfMirror, mfNoShadow, mfLight };
 using TGeometryMaterialFlags = TEnumSet<TGeometryMaterialFlag, std::uint8_t>;
 static_assert(sizeof(TGeometryMaterialFlags) == 1 && mfLight < 8);

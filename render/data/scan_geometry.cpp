@@ -750,22 +750,15 @@ TNWall FaceWall(TFace face) {
 }
 
 void ScanWalls(TDisplayLists& lists, TEntityOwner& container, TFaces wallEdges) {
-  TRoom* room = container.getRoom();
-  if (!room) return;
+  if (!container.getRoom()) return;
   const TBox box = container.getWorkingBox();
   for (std::int32_t f = 0; f < 6; ++f) {
     const auto face = static_cast<TFace>(f);
     TGeometryMaterial material;
-    if (!BuildRoomWallMaterial(container, face, material)) continue;
-    const TNWall wall = FaceWall(face);
-    const TBoxFaceInfo& info = BoxFaceTable[static_cast<std::size_t>(f)];
-    TMaterialData data = room->getMaterialData(wall);
-    const float2 extent{BoxExtent(box, info.wallExtents[0]) * ViewUnits,
-                        BoxExtent(box, info.wallExtents[1]) * ViewUnits};
+    float4x4 texMatrix;
+    if (!BuildRoomWallEntry(container, face, material, texMatrix)) continue;
     float4x4 identity;
     MakeIdentityMatrix(static_cast<TMatrix_4x4&>(identity));
-    const float4x4 texMatrix = BuildFaceTextureMatrix(
-        data.matrix, room->getAlignments(wall), OuterSize(room->getTexture(wall)), extent, {0, 0}, {1, 0});
     // Seen from inside the room, the corners of a wall turn counter-clockwise, as parts' do.
     TDisplayListRecFlags flags;
     flags.include(dlfVisible);
@@ -880,6 +873,21 @@ bool BuildRoomWallMaterial(TEntityOwner& container, TFace face, TGeometryMateria
   if (room->getTransparent(wall)) info.miTransparency = std::max(info.miTransparency, 0.8f);
   if (room->getMirror(wall)) MakeMirror(info);
   SetMaterialFlags(material, info.miTransparency, ImageHasAlpha(texture));
+  return true;
+}
+
+bool BuildRoomWallEntry(TEntityOwner& container, TFace face, TGeometryMaterial& material,
+                        float4x4& texMatrix) {
+  if (!BuildRoomWallMaterial(container, face, material)) return false;
+  TRoom* room = container.getRoom();
+  const TNWall wall = FaceWall(face);
+  const TBox box = container.getWorkingBox();
+  const TBoxFaceInfo& info = BoxFaceTable[static_cast<std::size_t>(face)];
+  TMaterialData data = room->getMaterialData(wall);
+  const float2 extent{BoxExtent(box, info.wallExtents[0]) * ViewUnits,
+                      BoxExtent(box, info.wallExtents[1]) * ViewUnits};
+  texMatrix = BuildFaceTextureMatrix(data.matrix, room->getAlignments(wall),
+                                     OuterSize(room->getTexture(wall)), extent, {0, 0}, {1, 0});
   return true;
 }
 

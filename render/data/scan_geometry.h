@@ -57,6 +57,9 @@ TGeometryMaterial BuildPartMaterial(TPart& part, bool colliding, bool selected);
 
 // The material of a room wall (box face in TFace order); false when the wall has no texture.
 bool BuildRoomWallMaterial(TEntityOwner& container, TFace face, TGeometryMaterial& material);
+// The material and texture matrix a room wall is filed with; false when the wall has no texture.
+bool BuildRoomWallEntry(TEntityOwner& container, TFace face, TGeometryMaterial& material,
+                        float4x4& texMatrix);
 // The one quad buffer of a wall alone, in view units.
 TGeometryBuffer BuildRoomWallBuffer(TEntityOwner& container, TFace face);
 

@@ -556,8 +556,10 @@ void CInternalRenderer::prepareFrame(IYield* yield) {
   _points_radiosity->clear();
   _lights->clear();
   _showSelection = !_memDC;
-  clear_display_lists(_displayLists);
-  _pickReachKept = false;
+  // The scan's own lists stay while nothing they show changed; the selection and snap boxes are
+  // made again every frame.
+  for (const TDisplayListKind kind : {dlSelectionBoxes, dlSelectionBox, dlSnapBoxes})
+    _displayLists[kind]->clear();
   _mirrors->clear();
   _pickNames.clear();
   _scanned = false;
@@ -580,7 +582,7 @@ void CInternalRenderer::prepareFrame(IYield* yield) {
   options.showDetails = showDetails.get();
   options.customMatrix = customMatrix.get();
   _scannedChanges = _container->getChangeCount();
-  ScanContainerGeometry(_displayLists, *_container, view, options);
+  if (_keptScan.scan(_displayLists, *_container, view, options)) _pickReachKept = false;
   _scanned = true;
 
   BuildSelectionBoxes(_container->getSelection(), _container->getCheckedSelectionBox(), _displayLists);

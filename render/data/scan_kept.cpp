@@ -1,0 +1,95 @@
+#include "render/data/scan_kept.h"
+
+#include <cstring>
+
+#include "core/view/view3d.h"
+#include "render/data/scan_helpers.h"
+#include "scene/container/figures_container.h"
+#include "scene/entities/figures.h"
+#include "scene/entities/pimp_structure_entity.h"
+
+namespace quorix {
+namespace {
+
+// Bit for bit, so that a NaN compares equal to itself and the lists are kept.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+bool TKeptScan::scan(TDisplayLists& lists, TContainer& container, const TViewInfo& view,
+                     const TScanGeometryOptions& options) {
+  // Plug-in hooks may answer otherwise every time they are asked.
+  const bool keepable = !options.showDetails && !options.customMatrix;
+  if (keepable && _kept && same(keyOf(container, view, options), _key)) return false;
+  _kept = false;
+  for (const TDisplayListKind kind : ScannedListKinds) lists[kind]->clear();
+  ScanContainerGeometry(lists, container, view, options);
+  // Taken after the scan: the levels it made or dropped are in the lists.
+  if (keepable) {
+    _key = keyOf(container, view, options);
+    _kept = true;
+  }
+  return true;
+}
+
+TKeptScan::TKey TKeptScan::keyOf(TContainer& container, const TViewInfo& view,
+                                 const TScanGeometryOptions& options) {
+  TKey key;
+  key.treeChanges = container.getChangeCount();
+  key.hiddenState = HiddenStateRevision();
+  key.snapFlags = SnapFlagChanges();
+  key.levelDrops = CachedLevelDrops();
+  key.selection = container.getSelectionRevision();
+  key.viewMatrix = view.viewMtx;
+  key.observerMatrix = view.observerMtx;
+  key.eye = view.getLocation();
+  key.focus = view.getFocus();
+  key.drawScale = view.getDrawScale();
+  key.perspective = view.getPerspect();
+  key.workingBox = container.getWorkingBox();
+  key.wallHiding = WallHidingDistance;
+  key.details = options.details;
+  key.wallEdges = options.wallEdges;
+  key.lodFactor = options.lodFactor;
+  key.computeLOD = options.computeLOD;
+  key.scanAll = options.scanAll;
+  key.showSelection = options.showSelection;
+  for (std::size_t f = 0; f < key.walls.size(); ++f) {
+    TWallEntry& wall = key.walls[f];
+    TGeometryMaterial material;
+    wall.present = BuildRoomWallEntry(container, static_cast<TFace>(f), material, wall.texMatrix);
+    if (!wall.present) continue;
+    wall.texture = material.gmTexture.get();
+    wall.info = material.gmMaterialInfo;
+    wall.flags = material.gmFlags;
+  }
+  return key;
+}
+
+bool TKeptScan::same(const TKey& a, const TKey& b) {
+  if (a.treeChanges != b.treeChanges || a.hiddenState != b.hiddenState || a.snapFlags != b.snapFlags ||
+      a.levelDrops != b.levelDrops || !(a.selection == b.selection))
+    return false;
+  if (!SameBits(a.viewMatrix, b.viewMatrix) || !SameBits(a.observerMatrix, b.observerMatrix) ||
+      !SameBits(a.eye, b.eye) || !SameBits(a.focus, b.focus) || !SameBits(a.drawScale, b.drawScale) ||
+      a.perspective != b.perspective || !SameBits(a.workingBox, b.workingBox) ||
+      !SameBits(a.wallHiding, b.wallHiding))
+    return false;
+  if (a.details != b.details || !(a.wallEdges == b.wallEdges) || !SameBits(a.lodFactor, b.lodFactor) ||
+      a.computeLOD != b.computeLOD || a.scanAll != b.scanAll || a.showSelection != b.showSelection)
+    return false;
+  for (std::size_t f = 0; f < a.walls.size(); ++f) {
+    const TWallEntry& x = a.walls[f];
+    const TWallEntry& y = b.walls[f];
+    if (x.present != y.present) return false;
+    if (x.present && (x.texture != y.texture || !SameMaterialInfo(x.info, y.info) || !(x.flags == y.flags) ||
+                      !SameBits(x.texMatrix, y.texMatrix)))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace quorix
