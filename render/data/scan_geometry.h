@@ -41,6 +41,10 @@ struct TScanGeometryOptions {
   IYield* yieldSource = nullptr;
   INHook_show_details* showDetails = nullptr;
   INHook_custom_matrix* customMatrix = nullptr;
+  // Not 0: the lists were rewound, not cleared, and a part whose entries the scan before filed
+  // under this stamp, in the same state and at the same level of detail, gets them again as they
+  // stand. The caller gives a new stamp whenever a part's material or placement may have changed.
+  std::uint64_t entryStamp = 0;
 };
 
 // Files the project into the lists (which the caller has cleared) inside the geometry cache's

@@ -1,8 +1,9 @@
 // The scan's lists kept between frames: a frame scans the tree again only when something the lists
-// show may have changed since the scan that filled them. What the entries hold (buffers, materials,
-// matrices, the levels of detail, the visible marks) follows from the tree, the selection, the
-// entities' properties and snap marks, the cached levels, the room's walls, the view and the scan's
-// options; the key compares every one of them.
+// show may have changed since the scan that filled them, and a scan after a change of the view
+// only files each part's entries again while its material and placement cannot have changed. What the entries
+// hold (buffers, materials, matrices, the levels of detail, the visible marks) follows from the tree, the
+// selection, the entities' properties and snap marks, the cached levels, the room's walls, the view and the
+// scan's options; the key compares every one of them.
 #pragma once
 
 #include <array>
@@ -65,9 +66,14 @@ class TKeptScan {
 
   static TKey keyOf(TContainer& container, const TViewInfo& view, const TScanGeometryOptions& options);
   static bool same(const TKey& a, const TKey& b);
+  // Whether a part's material and placement may differ between the scans of the keys.
+  static bool sameEntries(const TKey& a, const TKey& b);
 
   TKey _key;
   bool _kept = false;
+  // The stamp of the entries the lists keep; 0 while they keep none.
+  std::uint64_t _stamp = 0;
+  TKey _stampKey;
 };
 
 }  // namespace quorix

@@ -4,6 +4,8 @@
 //  - A scan with every level cached, as after a view change (target under 5 ms at 10,000 parts);
 //    the reference walks the same tree doing only the corner transforms and the view-volume test
 //    of every entity.
+//  - The frame's scan after the view moved (panned in the axonometry, turned in a perspective),
+//    through the kept lists, against the same reference.
 //  - The scan of a frame in which nothing changed, through the kept lists (target under 0.5 ms at
 //    10,000 parts), against the same reference.
 //  - The first build of boards (target at least 5,000 boards/s), each with an outline of its
@@ -249,6 +251,50 @@ void BM_CachedScan(benchmark::State& state) {
 }
 BENCHMARK(BM_CachedScan)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The frame's scan after the view moved by a few pixels, as in a drag of the view: panned in the
+// axonometry, turned in a perspective.
+void ViewChangedScan(benchmark::State& state, bool perspective) {
+  const auto cabinets = static_cast<int>(state.range(0));
+  TRoomScene scene(0, cabinets);
+  if (perspective) {
+    scene.view.setOrientation(voCustom);
+    scene.view.update();
+  }
+  scene.scanKept();
+  bench::TRatioTimer timer;
+  std::int32_t step = 2;
+  bool scanned = true;
+  for (auto _ : state) {
+    if (perspective) {
+      scene.view.observer->set_angle_y(scene.view.observer->get_angle_y() + step * 0.25);
+    } else {
+      scene.view.rotateWorld({step, 0});
+    }
+    scene.view.update();
+    step = -step;
+    timer.startFigure();
+    scanned = scene.scanKept() && scanned;
+    timer.startReference();
+    benchmark::DoNotOptimize(WalkReference(scene));
+    timer.stop(state);
+  }
+  if (!scanned) state.SkipWithError("a moved view kept the lists");
+  if (!perspective &&
+      scene.lists[dlGeometry]->getCount() != cabinets * (kBoardsPerCabinet + kMeshedPerCabinet))
+    state.SkipWithError("not every part was scanned");
+  timer.report(state, "ours_ms", "reference_ms");
+}
+
+void BM_ViewPannedScan(benchmark::State& state) {
+  ViewChangedScan(state, false);
+}
+BENCHMARK(BM_ViewPannedScan)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ViewTurnedScan(benchmark::State& state) {
+  ViewChangedScan(state, true);
+}
+BENCHMARK(BM_ViewTurnedScan)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_UnchangedFrameScan(benchmark::State& state) {
   const auto cabinets = static_cast<int>(state.range(0));
   TRoomScene scene(0, cabinets);
@@ -267,7 +313,13 @@ void BM_UnchangedFrameScan(benchmark::State& state) {
     state.SkipWithError("the kept lists lost parts");
   timer.report(state, "ours_ms", "reference_ms");
 }
-BENCHMARK(BM_UnchangedFrameScan)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnchangedFrameScan)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(500)
+    ->Iterations(100)  // the reference walk takes far longer than the figure
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FirstBuild(benchmark::State& state) {
   TRoomScene scene(kBuiltBoards);
