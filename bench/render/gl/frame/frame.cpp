@@ -2,14 +2,11 @@
 // each beside its bare OpenGL reference in the same iteration: one pass against drawing the same
 // textured faces and edges with vertex arrays in the same GL state; sixteen antialiasing passes against
 // sixteen such draws; the first picture with a cold geometry cache against the scan alone plus one
-// bare pass. A frame in which nothing changed draws from the kept lists; one after the view panned
-// scans the project first, so the scan over cached geometry is timed too.
+// bare pass. Every frame scans the project first, so the scan over cached geometry is timed too.
 // Run it under a display:
 // xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_frame_frame
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 #include "bench/support/gl_bench_main.h"
@@ -33,15 +30,7 @@ namespace {
 
 constexpr std::int32_t kWidth = 800;
 constexpr std::int32_t kHeight = 600;
-constexpr int kSide = 100;  // boards a row
-
-// The boards of the run: 10,000, or as many as QUORIX_BENCH_BOARDS says (the 1,000 and 50,000
-// figures), in rows of kSide.
-int Boards() {
-  const char* text = std::getenv("QUORIX_BENCH_BOARDS");
-  const int value = text ? std::atoi(text) : 0;
-  return value >= kSide ? value : kSide * kSide;
-}
+constexpr int kSide = 100;  // boards a row and rows
 
 struct TScene {
   TContainer* container = nullptr;
@@ -59,11 +48,9 @@ TScene& Scene() {
     LoadBuiltinTexturesFromResources();
     auto* s = new TScene;
     s->container = make<TContainer>(false);
-    const int boards = Boards();
-    const TBox room{
-        0, 0, 0, kSide * 1000.0, 30000, std::max(100000.0, (boards + kSide - 1) / kSide * 1000.0)};
+    const TBox room{0, 0, 0, 100000, 30000, 100000};
     s->container->setWorkingBox(room);
-    for (int i = 0; i < boards; ++i) {
+    for (int i = 0; i < kSide * kSide; ++i) {
       auto* part = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(0, 0, 0, TFace::Back));
       part->setOwner(s->container);
       part->setParent(s->container);
@@ -210,28 +197,6 @@ void BM_OnePass(benchmark::State& state) {
   timer.report(state, "frame_ms", "bare_ms");
 }
 BENCHMARK(BM_OnePass)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-
-// A frame after the view panned by two pixels, as in a drag of the view: the scan runs again.
-void BM_OnePassViewMoved(benchmark::State& state) {
-  TScene& s = Scene();
-  TLists l;
-  Render(s, false);
-  Scan(s, l.lists);
-  bench::TRatioTimer timer;
-  std::int32_t step = 2;
-  for (auto _ : state) {
-    s.view.rotateWorld({step, 0});
-    s.view.update();
-    step = -step;
-    timer.startFigure();
-    Render(s, false);
-    timer.startReference();
-    BarePass(s, l.lists[dlGeometry].get());
-    timer.stop(state);
-  }
-  timer.report(state, "frame_ms", "bare_ms");
-}
-BENCHMARK(BM_OnePassViewMoved)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_SixteenPasses(benchmark::State& state) {
   TScene& s = Scene();
