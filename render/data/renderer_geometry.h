@@ -81,12 +81,22 @@ struct IIndexBuffer : virtual IList<std::uint32_t> {
   virtual void unlock() = 0;
 };
 
+// What a renderer keeps of a buffer in the graphics driver; released with the last copy of the
+// buffer that holds it.
+class TDriverBuffer {
+ public:
+  virtual ~TDriverBuffer() = default;
+};
+
 struct TGeometryBuffer {
   IPtr<IVertexBuffer> _vertices;
   IPtr<IIndexBuffer> _edges;  // visible edges: pairs of vertex indices
   IPtr<IIndexBuffer> _wires;  // every face edge as pairs (wireframe)
   TvbFlags _flags;
   float4x4 _tex_matrix;  // identity when made
+  // Made by the renderer on the buffer's first draw, so that a frame sends no vertices: a cache
+  // of what the buffers above hold, hence writable through a constant buffer.
+  mutable std::shared_ptr<TDriverBuffer> _driver;
 };
 
 // The buffers of one level. A record's address stays valid for the list's whole life.
