@@ -627,7 +627,7 @@ struct TScan {
     auto* group = EntityAs<TGroup>(e);
     bool inView = true;
     if (!inside) {
-      if (const std::optional<TBox> box = BoxOf(e)) {
+      if (const std::optional<TBox> box = group ? groupBox(*group) : BoxOf(e)) {
         std::array<TVector_4, 8> corners = GetBoxCorners(*box, ViewUnits);
         for (TVector_4& c : corners) c = TransformVector(view.viewMtx, TransformVector(view.observerMtx, c));
         bool allInside = false;
@@ -670,6 +670,16 @@ struct TScan {
     } catch (const EDumb3DError&) {
     } catch (const EZeroDivide&) {
     }
+  }
+
+  // A group's box walks every member: the box kept of it serves while the caller keeps it.
+  std::optional<TBox> groupBox(TGroup& group) {
+    if (!options.groupBoxes) return BoxOf(group);
+    if (const auto found = options.groupBoxes->find(&group); found != options.groupBoxes->end())
+      return found->second;
+    const std::optional<TBox> box = BoxOf(group);
+    if (box) options.groupBoxes->emplace(&group, *box);
+    return box;
   }
 
   static std::optional<TBox> BoxOf(TEntity& e) {

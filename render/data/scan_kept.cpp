@@ -34,9 +34,11 @@ bool TKeptScan::scan(TDisplayLists& lists, TContainer& container, const TViewInf
     static std::atomic<std::uint64_t> stamps{0};
     _stamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
     _stampKey = key;
+    _groupBoxes.clear();
   }
   TScanGeometryOptions scanning = options;
   scanning.entryStamp = _stamp;
+  scanning.groupBoxes = _stamp != 0 ? &_groupBoxes : nullptr;
   for (const TDisplayListKind kind : ScannedListKinds) {
     if (_stamp != 0) {
       lists[kind]->rewind();
@@ -61,6 +63,7 @@ TKeptScan::TKey TKeptScan::keyOf(TContainer& container, const TViewInfo& view,
   key.snapFlags = SnapFlagChanges();
   key.levelDrops = CachedLevelDrops();
   key.selection = container.getSelectionRevision();
+  key.selectedOutOfGroupBoxes = ExcludeSelectedFromGroupBoxes;
   key.viewMatrix = view.viewMtx;
   key.observerMatrix = view.observerMtx;
   key.eye = view.getLocation();
@@ -89,7 +92,8 @@ TKeptScan::TKey TKeptScan::keyOf(TContainer& container, const TViewInfo& view,
 
 bool TKeptScan::sameEntries(const TKey& a, const TKey& b) {
   return a.treeChanges == b.treeChanges && a.hiddenState == b.hiddenState && a.levelDrops == b.levelDrops &&
-         a.selection == b.selection && a.showSelection == b.showSelection;
+         a.selection == b.selection && a.selectedOutOfGroupBoxes == b.selectedOutOfGroupBoxes &&
+         a.showSelection == b.showSelection;
 }
 
 bool TKeptScan::same(const TKey& a, const TKey& b) {
