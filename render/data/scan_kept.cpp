@@ -1,5 +1,6 @@
 #include "render/data/scan_kept.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/view/view3d.h"
@@ -23,10 +24,29 @@ bool TKeptScan::scan(TDisplayLists& lists, TContainer& container, const TViewInf
                      const TScanGeometryOptions& options) {
   // Plug-in hooks may answer otherwise every time they are asked.
   const bool keepable = !options.showDetails && !options.customMatrix;
-  if (keepable && _kept && same(keyOf(container, view, options), _key)) return false;
+  TKey key = keyOf(container, view, options);
+  if (keepable && _kept && same(key, _key)) return false;
   _kept = false;
-  for (const TDisplayListKind kind : ScannedListKinds) lists[kind]->clear();
-  ScanContainerGeometry(lists, container, view, options);
+  if (!keepable) {
+    _stamp = 0;
+  } else if (_stamp == 0 || !sameEntries(key, _stampKey)) {
+    // Stamps are never given twice, so that no list finds an entry of another scan's.
+    static std::atomic<std::uint64_t> stamps{0};
+    _stamp = stamps.fetch_add(1, std::memory_order_relaxed) + 1;
+    _stampKey = key;
+    _groupBoxes.clear();
+  }
+  TScanGeometryOptions scanning = options;
+  scanning.entryStamp = _stamp;
+  scanning.groupBoxes = _stamp != 0 ? &_groupBoxes : nullptr;
+  for (const TDisplayListKind kind : ScannedListKinds) {
+    if (_stamp != 0) {
+      lists[kind]->rewind();
+    } else {
+      lists[kind]->clear();
+    }
+  }
+  ScanContainerGeometry(lists, container, view, scanning);
   // Taken after the scan: the levels it made or dropped are in the lists.
   if (keepable) {
     _key = keyOf(container, view, options);
@@ -43,6 +63,7 @@ TKeptScan::TKey TKeptScan::keyOf(TContainer& container, const TViewInfo& view,
   key.snapFlags = SnapFlagChanges();
   key.levelDrops = CachedLevelDrops();
   key.selection = container.getSelectionRevision();
+  key.selectedOutOfGroupBoxes = ExcludeSelectedFromGroupBoxes;
   key.viewMatrix = view.viewMtx;
   key.observerMatrix = view.observerMtx;
   key.eye = view.getLocation();
@@ -69,10 +90,14 @@ TKeptScan::TKey TKeptScan::keyOf(TContainer& container, const TViewInfo& view,
   return key;
 }
 
+bool TKeptScan::sameEntries(const TKey& a, const TKey& b) {
+  return a.treeChanges == b.treeChanges && a.hiddenState == b.hiddenState && a.levelDrops == b.levelDrops &&
+         a.selection == b.selection && a.selectedOutOfGroupBoxes == b.selectedOutOfGroupBoxes &&
+         a.showSelection == b.showSelection;
+}
+
 bool TKeptScan::same(const TKey& a, const TKey& b) {
-  if (a.treeChanges != b.treeChanges || a.hiddenState != b.hiddenState || a.snapFlags != b.snapFlags ||
-      a.levelDrops != b.levelDrops || !(a.selection == b.selection))
-    return false;
+  if (!sameEntries(a, b) || a.snapFlags != b.snapFlags) return false;
   if (!SameBits(a.viewMatrix, b.viewMatrix) || !SameBits(a.observerMatrix, b.observerMatrix) ||
       !SameBits(a.eye, b.eye) || !SameBits(a.focus, b.focus) || !SameBits(a.drawScale, b.drawScale) ||
       a.perspective != b.perspective || !SameBits(a.workingBox, b.workingBox) ||

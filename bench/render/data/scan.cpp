@@ -4,6 +4,8 @@
 //  - A scan with every level cached, as after a view change (target under 5 ms at 10,000 parts);
 //    the reference walks the same tree doing only the corner transforms and the view-volume test
 //    of every entity.
+//  - The frame's scan after the view moved (panned in the axonometry, turned in a perspective),
+//    through the kept lists, against the same reference.
 //  - The scan of a frame in which nothing changed, through the kept lists (target under 0.5 ms at
 //    10,000 parts), against the same reference.
 //  - The first build of boards (target at least 5,000 boards/s), each with an outline of its
@@ -223,6 +225,11 @@ std::int32_t BareWalk(TEntity& e, const TViewInfo& view, bool inside) {
   return visible;
 }
 
+// The largest project reaches out of the view at its edges; the others lie in it whole.
+bool EveryPartFiled(TRoomScene& scene, int cabinets) {
+  return scene.lists[dlGeometry]->getCount() == cabinets * (kBoardsPerCabinet + kMeshedPerCabinet);
+}
+
 std::int32_t WalkReference(TRoomScene& scene) {
   std::int32_t visible = 0;
   for (std::int32_t i = 0; i < scene.project->getChildCount(); ++i)
@@ -243,16 +250,60 @@ void BM_CachedScan(benchmark::State& state) {
     benchmark::DoNotOptimize(WalkReference(scene));
     timer.stop(state);
   }
-  if (scene.lists[dlGeometry]->getCount() != cabinets * (kBoardsPerCabinet + kMeshedPerCabinet))
+  if (cabinets <= kCabinets && !EveryPartFiled(scene, cabinets))
     state.SkipWithError("not every part was scanned");
   timer.report(state, "ours_ms", "reference_ms");
 }
 BENCHMARK(BM_CachedScan)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The frame's scan after the view moved by a few pixels, as in a drag of the view: panned in the
+// axonometry, turned in a perspective.
+void ViewChangedScan(benchmark::State& state, bool perspective) {
+  const auto cabinets = static_cast<int>(state.range(0));
+  TRoomScene scene(0, cabinets);
+  if (perspective) {
+    scene.view.setOrientation(voCustom);
+    scene.view.update();
+  }
+  scene.scanKept();
+  bench::TRatioTimer timer;
+  std::int32_t step = 2;
+  bool scanned = true;
+  for (auto _ : state) {
+    if (perspective) {
+      scene.view.observer->set_angle_y(scene.view.observer->get_angle_y() + step * 0.25);
+    } else {
+      scene.view.rotateWorld({step, 0});
+    }
+    scene.view.update();
+    step = -step;
+    timer.startFigure();
+    scanned = scene.scanKept() && scanned;
+    timer.startReference();
+    benchmark::DoNotOptimize(WalkReference(scene));
+    timer.stop(state);
+  }
+  if (!scanned) state.SkipWithError("a moved view kept the lists");
+  if (!perspective && cabinets <= kCabinets && !EveryPartFiled(scene, cabinets))
+    state.SkipWithError("not every part was scanned");
+  timer.report(state, "ours_ms", "reference_ms");
+}
+
+void BM_ViewPannedScan(benchmark::State& state) {
+  ViewChangedScan(state, false);
+}
+BENCHMARK(BM_ViewPannedScan)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ViewTurnedScan(benchmark::State& state) {
+  ViewChangedScan(state, true);
+}
+BENCHMARK(BM_ViewTurnedScan)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_UnchangedFrameScan(benchmark::State& state) {
   const auto cabinets = static_cast<int>(state.range(0));
   TRoomScene scene(0, cabinets);
   scene.scanKept();
+  const std::int32_t filed = scene.lists[dlGeometry]->getCount();
   bench::TRatioTimer timer;
   bool scanned = false;
   for (auto _ : state) {
@@ -263,11 +314,16 @@ void BM_UnchangedFrameScan(benchmark::State& state) {
     timer.stop(state);
   }
   if (scanned) state.SkipWithError("a frame without a change scanned again");
-  if (scene.lists[dlGeometry]->getCount() != cabinets * (kBoardsPerCabinet + kMeshedPerCabinet))
-    state.SkipWithError("the kept lists lost parts");
+  if (scene.lists[dlGeometry]->getCount() != filed) state.SkipWithError("the kept lists lost parts");
   timer.report(state, "ours_ms", "reference_ms");
 }
-BENCHMARK(BM_UnchangedFrameScan)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnchangedFrameScan)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(500)
+    ->Iterations(100)  // the reference walk takes far longer than the figure
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FirstBuild(benchmark::State& state) {
   TRoomScene scene(kBuiltBoards);

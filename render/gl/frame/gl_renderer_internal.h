@@ -374,6 +374,9 @@ class CInternalRenderer final
   double _divider = 1;
   TDisplayLists _displayLists;
   TKeptScan _keptScan;
+  // The mirrors of the kept lists, and whether reflections were on when they were collected.
+  bool _mirrorsKept = false;
+  bool _mirrorsReflect = false;
   // Where each entry of the box list can reach, made by the first pick after a scan.
   std::vector<TPickReach> _pickReach;
   std::array<double, 16> _pickReachProjection{};

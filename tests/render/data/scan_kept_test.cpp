@@ -31,6 +31,9 @@ class KeptScan : public parts_test::PartsTest {
     image(Oak, 8, 8);
     plain = board(1000, 300, false);
     rounded = board(6000, 400, true);
+    cabinet = make<TGroup>();
+    container->add(cabinet);
+    grouped = board(12000, 300, false, cabinet);
     look(voAxonometry);
   }
   ~KeptScan() override {
@@ -42,10 +45,10 @@ class KeptScan : public parts_test::PartsTest {
 
   // A board at x, in from the room's corner; a rounded one has an arc at every corner, so that
   // its level follows the level of detail.
-  TFlatShape* board(double x, double width, bool rounded) {
+  TFlatShape* board(double x, double width, bool rounded, TGroup* parent = nullptr) {
     auto* part = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(x, 1000, 2000, TFace::Front));
     part->setOwner(container);
-    part->setParent(container);
+    part->setParent(parent ? parent : container);
     if (rounded) {
       IShapeData& outline = *query<IShapeData>(part->getInternalShape());
       outline.clear();
@@ -90,6 +93,8 @@ class KeptScan : public parts_test::PartsTest {
   TContainer* container = make<TContainer>(false);
   TFlatShape* plain = nullptr;
   TFlatShape* rounded = nullptr;
+  TGroup* cabinet = nullptr;
+  TFlatShape* grouped = nullptr;  // the cabinet's only member
   TViewInfo view;
   TScanGeometryOptions options;
   TKeptScan scan;
@@ -181,6 +186,8 @@ TEST_F(KeptScan, ListsAreScannedAgainAfterEveryChangeAndNeverShowAStaleEntry) {
          container->setWorkingBox({0, 0, 0, 50000, 25000, 30000});
        },
        true},
+      {"group member moved out of view", [&] { grouped->moveBy(0, 0, 1e7); }, true},
+      {"group member moved back", [&] { grouped->moveBy(0, 0, -1e7); }, true},
       {"part added", [&] { added = board(9000, 200, false); }, true},
       {"part removed", [&] { added->free(); }, true},
       {"nothing again", [] {}, false},

@@ -214,6 +214,36 @@ BENCHMARK(BM_OnePass)
     ->UseManualTime()
     ->Iterations(5);
 
+// A frame after the view panned by two pixels, as in a drag of the view: the scan runs again. A
+// frame in which nothing changed (BM_OnePass) draws from the kept lists.
+void BM_OnePassViewMoved(benchmark::State& state) {
+  TScene& s = Scene(static_cast<int>(state.range(0)));
+  TLists l;
+  Render(s, false);
+  Scan(s, l.lists);
+  bench::TRatioTimer timer;
+  std::int32_t step = 2;
+  for (auto _ : state) {
+    s.view.rotateWorld({step, 0});
+    s.view.update();
+    step = -step;
+    timer.startFigure();
+    Render(s, false);
+    timer.startReference();
+    BarePass(s, l.lists[dlGeometry].get());
+    timer.stop(state);
+  }
+  timer.report(state, "frame_ms", "bare_ms");
+}
+BENCHMARK(BM_OnePassViewMoved)
+    ->ArgName("boards")
+    ->Arg(1000)
+    ->Arg(kBoards)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6);
+
 void BM_SixteenPasses(benchmark::State& state) {
   TScene& s = Scene();
   TLists l;
