@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <span>
@@ -208,6 +209,12 @@ std::int32_t CompareKeysDescending(const float& a, const float& b) {
   return a < b ? 1 : a > b ? -1 : 0;
 }
 
+std::atomic<std::uint64_t> LevelDrops{0};
+
+void CountLevelDrop() noexcept {
+  LevelDrops.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 CCachedGeometry::CCachedGeometry() : Implements(CompareKeysDescending, true) {
@@ -225,6 +232,7 @@ CCachedGeometry::~CCachedGeometry() {
 // Each change turns the index off first, so that a change or a copy cut short by an exception
 // leaves the dictionary answering alone.
 void CCachedGeometry::setValue(const Key& key, const Value& value) {
+  CountLevelDrop();
   _indexed = -1;
   Dictionary::setValue(key, value);
   reindex();
@@ -238,12 +246,14 @@ std::int32_t CCachedGeometry::add(const Key& key, const Value& value) {
 }
 
 void CCachedGeometry::remove(const Key& key) {
+  CountLevelDrop();
   _indexed = -1;
   Dictionary::remove(key);
   reindex();
 }
 
 void CCachedGeometry::clear() {
+  CountLevelDrop();
   _indexed = -1;
   Dictionary::clear();
   reindex();
@@ -299,6 +309,10 @@ TLODResult CCachedGeometry::getLOD(float key) {
   return result;
 }
 
+CDisplayList::~CDisplayList() {
+  release();
+}
+
 IPtr<IIterator<TDisplayListRec*>> CDisplayList::getEnumerator() {
   IDisplayList* self = this;
   return make<CListIterator<TDisplayListRec*>>(IPtr<IIterable<TDisplayListRec*>>(self));
@@ -306,7 +320,7 @@ IPtr<IIterator<TDisplayListRec*>> CDisplayList::getEnumerator() {
 
 TDisplayListRec* CDisplayList::getItem(std::int32_t index) {
   if (!_indexed) buildIndex();
-  return &_records[static_cast<std::size_t>(_index.at(static_cast<std::size_t>(index)))];
+  return _index.at(static_cast<std::size_t>(index));
 }
 
 IPtr<IGeometryBufferList> CDisplayList::add(const float4x4& matrix, const float4x4& txtMatrix,
@@ -320,45 +334,136 @@ IPtr<IGeometryBufferList> CDisplayList::add(const float4x4& matrix, const float4
 void CDisplayList::addBuffers(IGeometryBufferList* buffers, const float4x4& matrix, const float4x4& txtMatrix,
                               const TGeometryMaterial& material, TDisplayListRecFlags flags,
                               TEntity* entity) {
-  TMaterialGroup& group = groupOf(material);
-  if (_count == _records.size()) _records.emplace_back();
-  TDisplayListRec& record = _records[_count];
+  if (_used == _records.size()) _records.emplace_back();
+  TDisplayListRec& record = _records[_used++];
+  fill(record, buffers, matrix, txtMatrix, material, flags, entity);
+  record.dlStamp = 0;
+  file(record);
+}
+
+TDisplayListRec& CDisplayList::addKept(IGeometryBufferList* buffers, const float4x4& matrix,
+                                       const float4x4& txtMatrix, const TGeometryMaterial& material,
+                                       TDisplayListRecFlags flags, TEntity* entity, std::uint64_t stamp) {
+  // An entity's entry is made anew in place, unless this filling filed it already.
+  TDisplayListRec*& kept = _kept[entity];
+  if (!kept || kept->dlPass == _pass) kept = &_keptRecords.emplace_back();
+  TDisplayListRec& record = *kept;
+  fill(record, buffers, matrix, txtMatrix, material, flags, entity);
+  record.dlStamp = stamp;
+  fileKept(record);
+  return record;
+}
+
+TDisplayListRec* CDisplayList::findKept(const TEntity* entity, std::uint64_t stamp) {
+  TDisplayListRec* record = _nextKept;
+  if (!record || record->dlObj != entity) {
+    const auto found = _kept.find(entity);
+    if (found == _kept.end()) return nullptr;
+    record = found->second;
+  }
+  return record->dlStamp == stamp && record->dlPass != _pass ? record : nullptr;
+}
+
+void CDisplayList::refile(TDisplayListRec* entry) {
+  // Its mirror marks stay: whoever marks mirrors clears every entry's marks first.
+  fileKept(*entry);
+}
+
+void CDisplayList::fileKept(TDisplayListRec& record) {
+  // The old link is read before the entry filed next overwrites it.
+  _nextKept = record.dlNextKept;
+  // The entries lie far apart: what the next look reads is fetched while the scan works out
+  // where the next part lies.
+  if (_nextKept) __builtin_prefetch(_nextKept);
+  if (_lastKept) {
+    _lastKept->dlNextKept = &record;
+  } else {
+    _firstKept = &record;
+  }
+  record.dlNextKept = nullptr;
+  _lastKept = &record;
+  file(record);
+}
+
+void CDisplayList::fill(TDisplayListRec& record, IGeometryBufferList* buffers, const float4x4& matrix,
+                        const float4x4& txtMatrix, const TGeometryMaterial& material,
+                        TDisplayListRecFlags flags, TEntity* entity) {
   record.dlBuffers = buffers;
   record.dlMatrix = matrix;
   record.dlTxtMatrix = txtMatrix;
   record.dlMaterial = material;
   record.dlMaterial.gmTexColor = MakeSingleRGB(1, 1, 1);
+  record.dlTexture = material.gmTexture.get();
+  record.dlTransparent = material.gmFlags.contains(mfTransparent);
   record.dlFlags = flags;
   record.dlObj = entity;
   record.dlBounds = buffers->getBounds();
   record.dlMirrors.clear();
   if (buffers->getNoTexture()) record.dlFlags.include(dlfNoTexture);
-  group.positions.push_back(static_cast<std::int32_t>(_count++));
+}
+
+void CDisplayList::file(TDisplayListRec& record) {
+  record.dlPass = _pass;
+  groupOf(record.dlTexture, record.dlTransparent).entries.push_back(&record);
+  ++_count;
   _indexed = false;
 }
 
-void CDisplayList::clear() {
+void CDisplayList::rewind() {
+  const std::size_t filed = _count;
+  // The groups of the last filling stay, emptied: a scan files mostly the materials the one
+  // before filed.
   const TCacheBracket bracket;
+  std::erase_if(_groups, [this](const std::unique_ptr<TMaterialGroup>& group) {
+    if (!group->entries.empty()) return false;
+    _groupOf.erase({group->texture, group->transparent});
+    return true;
+  });
+  for (const auto& group : _groups) group->entries.clear();
+  _lastGroup = nullptr;
+  _index.clear();
+  _count = 0;
+  _used = 0;
+  _indexed = true;
+  _nextKept = _firstKept;
+  _firstKept = nullptr;
+  _lastKept = nullptr;
+  // Entries of entities gone from the list pile up; past twice what it held they all go.
+  if (_keptRecords.size() > 2 * filed + 1024) {
+    _nextKept = nullptr;
+    _kept.clear();
+    _keptRecords.clear();
+  }
+  if (++_pass == 0) ++_pass;
+}
+
+void CDisplayList::clear() {
+  release();
+  _kept.clear();
+  rewind();
+}
+
+void CDisplayList::release() {
+  const TCacheBracket bracket;
+  _firstKept = _lastKept = _nextKept = nullptr;
   _lastGroup = nullptr;
   _groupOf.clear();
   _groups.clear();
   _index.clear();
   // The records stay for the next frame; what they hold goes now, inside the bracket.
-  for (std::size_t i = 0; i < _count; ++i) {
+  for (std::size_t i = 0; i < _used; ++i) {
     _records[i].dlBuffers = nullptr;
     _records[i].dlMaterial.gmTexture = nullptr;
   }
-  _count = 0;
-  _indexed = true;
+  _used = 0;
+  _keptRecords.clear();
 }
 
 std::size_t CDisplayList::TGroupKeyHash::operator()(const std::pair<ITexture*, bool>& key) const noexcept {
   return std::hash<ITexture*>()(key.first) ^ static_cast<std::size_t>(key.second);
 }
 
-CDisplayList::TMaterialGroup& CDisplayList::groupOf(const TGeometryMaterial& material) {
-  const bool transparent = material.gmFlags.contains(mfTransparent);
-  ITexture* const texture = material.gmTexture.get();
+CDisplayList::TMaterialGroup& CDisplayList::groupOf(ITexture* texture, bool transparent) {
   if (_lastGroup && _lastGroup->texture == texture && _lastGroup->transparent == transparent)
     return *_lastGroup;
   if (const auto found = _groupOf.find({texture, transparent}); found != _groupOf.end()) {
@@ -367,7 +472,7 @@ CDisplayList::TMaterialGroup& CDisplayList::groupOf(const TGeometryMaterial& mat
   }
 
   auto group = std::make_unique<TMaterialGroup>(
-      TMaterialGroup{transparent, texture ? texture->getName() : std::string(), texture, {}});
+      TMaterialGroup{transparent, texture ? texture->getName() : std::string(), texture, {}, texture});
   // Opaque first, no texture first, then by name; the address only parts two textures of one name.
   const auto before = [](const std::unique_ptr<TMaterialGroup>& a, const TMaterialGroup& b) {
     if (a->transparent != b.transparent) return !a->transparent;
@@ -386,7 +491,7 @@ void CDisplayList::buildIndex() {
   _index.clear();
   _index.reserve(_count);
   for (const auto& group : _groups)
-    _index.insert(_index.end(), group->positions.rbegin(), group->positions.rend());
+    _index.insert(_index.end(), group->entries.rbegin(), group->entries.rend());
   _indexed = true;
 }
 
@@ -399,6 +504,10 @@ CCachedGeometry* CachedGeometryOf(ICachedGeometry* geometry) {
   auto* cached = dynamic_cast<CCachedGeometry*>(ImplementingObject(geometry));
   if (!cached) throw EInvalidCast();
   return cached;
+}
+
+std::uint64_t CachedLevelDrops() noexcept {
+  return LevelDrops.load(std::memory_order_relaxed);
 }
 
 IPtr<ICachedGeometry> new_cached_geometry() {

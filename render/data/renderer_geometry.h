@@ -81,12 +81,22 @@ struct IIndexBuffer : virtual IList<std::uint32_t> {
   virtual void unlock() = 0;
 };
 
+// What a renderer keeps of a buffer in the graphics driver; released with the last copy of the
+// buffer that holds it.
+class TDriverBuffer {
+ public:
+  virtual ~TDriverBuffer() = default;
+};
+
 struct TGeometryBuffer {
   IPtr<IVertexBuffer> _vertices;
   IPtr<IIndexBuffer> _edges;  // visible edges: pairs of vertex indices
   IPtr<IIndexBuffer> _wires;  // every face edge as pairs (wireframe)
   TvbFlags _flags;
   float4x4 _tex_matrix;  // identity when made
+  // Made by the renderer on the buffer's first draw, so that a frame sends no vertices: a cache
+  // of what the buffers above hold, hence writable through a constant buffer.
+  mutable std::shared_ptr<TDriverBuffer> _driver;
 };
 
 // The buffers of one level. A record's address stays valid for the list's whole life.
@@ -219,6 +229,10 @@ class CCachedGeometry : public Implements<CDictionary<float, ILOD>, ICachedGeome
 // The class behind a cached geometry; nullptr for nullptr, EInvalidCast for any other object.
 CCachedGeometry* CachedGeometryOf(ICachedGeometry* geometry);
 
+// Levels taken out of or replaced in any cached geometry, also by its end, since the program
+// started: lists kept between frames hold levels, and this count tells them that one went.
+std::uint64_t CachedLevelDrops() noexcept;
+
 enum TGeometryMaterialFlag : std::uint8_t { mfTransparent, mfMirror, mfNoShadow, mfLight };
 using TGeometryMaterialFlags = TEnumSet<TGeometryMaterialFlag, std::uint8_t>;
 static_assert(sizeof(TGeometryMaterialFlags) == 1 && mfLight < 8);
@@ -240,11 +254,25 @@ enum TDisplayListRecFlag : std::uint8_t {
 using TDisplayListRecFlags = TEnumSet<TDisplayListRecFlag, std::uint8_t>;
 static_assert(sizeof(TDisplayListRecFlags) == 1 && dlfNoTexture < 8);
 
-// What a pick reads of every entry comes first, on adjacent cache lines.
-struct TDisplayListRec {
+// What a pick reads of every entry comes first, on adjacent cache lines; the first line also holds
+// all that a scan reads to file a kept entry again.
+struct alignas(64) TDisplayListRec {
   IPtr<IGeometryBufferList> dlBuffers;
   TDisplayListRecFlags dlFlags;
-  TEntity* dlObj = nullptr;  // the part drawn, not owned; nullptr for walls
+  // The material group the entry was filed in: its texture and transparency.
+  bool dlTransparent = false;
+  bool dlSimpleOutline = false;  // the part's outline is a polygon: its coarsest level serves
+  std::uint32_t dlState = 0;     // the entity's scan state
+  TEntity* dlObj = nullptr;      // the part drawn, not owned; nullptr for walls
+  ITexture* dlTexture = nullptr;
+  // What the scan made a kept entry from (see IDisplayList::addKept): its stamp, the entity's
+  // level-of-detail value and the key of the level drawn (a value that gives the same key draws
+  // that level too).
+  std::uint64_t dlStamp = 0;
+  double dlLevelValue = 0;
+  float dlLevelKey = 0;
+  std::uint32_t dlPass = 0;               // the list's filling in which it was filed last
+  TDisplayListRec* dlNextKept = nullptr;  // the kept entry filed after it then
   float4x4 dlMatrix;
   // The buffers' bounds, in their own coordinates, as their list gives them: what picking tests
   // before it draws the entry.
@@ -270,10 +298,28 @@ struct IDisplayList : virtual IIterable<TDisplayListRec*> {
   virtual void addBuffers(IGeometryBufferList* buffers, const float4x4& matrix, const float4x4& txtMatrix,
                           const TGeometryMaterial& material, TDisplayListRecFlags flags, TEntity* entity) = 0;
   virtual void clear() = 0;
+
+  // A scan that files mostly what the one before filed keeps each entity's entry between them: it
+  // rewinds the list, finds the entry the entity had under the scan's stamp and files it again as
+  // it stands, and makes an entry anew only where it must.
+  // addBuffers for an entry kept for the entity (not nullptr) under the stamp (not 0) past the
+  // next rewind; the entry comes back for the caller to note what it was made from.
+  virtual TDisplayListRec& addKept(IGeometryBufferList* buffers, const float4x4& matrix,
+                                   const float4x4& txtMatrix, const TGeometryMaterial& material,
+                                   TDisplayListRecFlags flags, TEntity* entity, std::uint64_t stamp) = 0;
+  // The entry addKept made for the entity under the stamp and not filed since the last rewind;
+  // nullptr when there is none.
+  virtual TDisplayListRec* findKept(const TEntity* entity, std::uint64_t stamp) = 0;
+  // Files an entry findKept gave, as it stands.
+  virtual void refile(TDisplayListRec* entry) = 0;
+  // Empties the list as clear does, but keeps the entries addKept made and what they hold.
+  virtual void rewind() = 0;
 };
 
 class CDisplayList : public Implements<TSafeInterfacedObject, IDisplayList> {
  public:
+  ~CDisplayList() override;
+
   IPtr<IIterator<TDisplayListRec*>> getEnumerator() override;
   std::int32_t getCount() override { return static_cast<std::int32_t>(_count); }
   TDisplayListRec* getItem(std::int32_t index) override;
@@ -283,6 +329,12 @@ class CDisplayList : public Implements<TSafeInterfacedObject, IDisplayList> {
   void addBuffers(IGeometryBufferList* buffers, const float4x4& matrix, const float4x4& txtMatrix,
                   const TGeometryMaterial& material, TDisplayListRecFlags flags, TEntity* entity) override;
   void clear() override;
+  TDisplayListRec& addKept(IGeometryBufferList* buffers, const float4x4& matrix, const float4x4& txtMatrix,
+                           const TGeometryMaterial& material, TDisplayListRecFlags flags, TEntity* entity,
+                           std::uint64_t stamp) override;
+  TDisplayListRec* findKept(const TEntity* entity, std::uint64_t stamp) override;
+  void refile(TDisplayListRec* entry) override;
+  void rewind() override;
 
  private:
   // The entries of one transparency and texture, in the order they came.
@@ -290,25 +342,44 @@ class CDisplayList : public Implements<TSafeInterfacedObject, IDisplayList> {
     bool transparent;
     std::string name;  // the texture's cache name, the stable part of the order
     ITexture* texture;
-    std::vector<std::int32_t> positions;
+    std::vector<TDisplayListRec*> entries;
+    IPtr<ITexture> held;  // groups stay past a rewind: the address they are found by stays taken
   };
+
+  TMaterialGroup& groupOf(ITexture* texture, bool transparent);
   struct TGroupKeyHash {
     std::size_t operator()(const std::pair<ITexture*, bool>& key) const noexcept;
   };
 
-  TMaterialGroup& groupOf(const TGeometryMaterial& material);
+  void fill(TDisplayListRec& record, IGeometryBufferList* buffers, const float4x4& matrix,
+            const float4x4& txtMatrix, const TGeometryMaterial& material, TDisplayListRecFlags flags,
+            TEntity* entity);
+  void file(TDisplayListRec& record);
+  void fileKept(TDisplayListRec& record);
   void buildIndex();
+  // Lets go of every entry and what it holds, inside the cache's bracket.
+  void release();
 
   // The group of the entry before: a scan files the parts of one material one after another.
   TMaterialGroup* _lastGroup = nullptr;
 
-  // The lists are refilled every frame: clear keeps the records (a deque keeps them in place), so
-  // that a frame reuses the storage of the one before.
+  // The entries addBuffers made: refilled from the first every time the list is emptied, so that a
+  // frame reuses the storage of the one before (a deque keeps them in place).
   std::deque<TDisplayListRec> _records;
-  std::size_t _count = 0;                                // records in use
+  std::size_t _used = 0;  // records of _records filed since the list was last emptied
+  // The entries addKept made, by their entity; they stay until clear.
+  std::deque<TDisplayListRec> _keptRecords;
+  std::unordered_map<const TEntity*, TDisplayListRec*> _kept;
+  // A scan mostly files the kept entries in the order it filed them before: the entry after the
+  // one filed last is looked at before the map.
+  TDisplayListRec* _firstKept = nullptr;  // of this filling
+  TDisplayListRec* _lastKept = nullptr;
+  TDisplayListRec* _nextKept = nullptr;
+  std::size_t _count = 0;  // entries filed
+  std::uint32_t _pass = 1;
   std::vector<std::unique_ptr<TMaterialGroup>> _groups;  // in material order
   std::unordered_map<std::pair<ITexture*, bool>, TMaterialGroup*, TGroupKeyHash> _groupOf;
-  std::vector<std::int32_t> _index;  // record positions in material order, built on first read
+  std::vector<TDisplayListRec*> _index;  // the entries in material order, built on first read
   bool _indexed = true;
 };
 

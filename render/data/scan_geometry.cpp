@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <typeinfo>
@@ -33,8 +35,13 @@ namespace {
 constexpr double ViewUnits = 0.0001;
 constexpr float MaxSpecularExponent = 4096;
 
-// Scan state bits, inherited by a group's children.
-enum : std::uint32_t { stSelected = 1, stColliding = 2, stSnapping = 4, stHidden = 8 };
+// Scan state bits, inherited by a group's children; an entry notes the mute beside them.
+enum : std::uint32_t { stSelected = 1, stColliding = 2, stSnapping = 4, stHidden = 8, stMuted = 16 };
+
+// Bit for bit, so that a NaN compares equal to itself.
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 bool HasTexture(ITexture* texture) {
   return texture != nullptr;
@@ -620,7 +627,7 @@ struct TScan {
     auto* group = EntityAs<TGroup>(e);
     bool inView = true;
     if (!inside) {
-      if (const std::optional<TBox> box = BoxOf(e)) {
+      if (const std::optional<TBox> box = group ? groupBox(*group) : BoxOf(e)) {
         std::array<TVector_4, 8> corners = GetBoxCorners(*box, ViewUnits);
         for (TVector_4& c : corners) c = TransformVector(view.viewMtx, TransformVector(view.observerMtx, c));
         bool allInside = false;
@@ -656,12 +663,23 @@ struct TScan {
     try {
       if (options.computeLOD) e.LOD = EntityLevelOfDetail(e, view) * options.lodFactor;
       if (auto* part = EntityAs<TFreeBase>(e)) {
+        if (keepsEntries() && refile(*part, state, muted, shown)) return;
         if (const IPtr<ICachedGeometry> cached = CachedGeometryOfPart(*part))
           this->part(*part, *CachedGeometryOf(cached.get()), state, muted, shown);
       }
     } catch (const EDumb3DError&) {
     } catch (const EZeroDivide&) {
     }
+  }
+
+  // A group's box walks every member: the box kept of it serves while the caller keeps it.
+  std::optional<TBox> groupBox(TGroup& group) {
+    if (!options.groupBoxes) return BoxOf(group);
+    if (const auto found = options.groupBoxes->find(&group); found != options.groupBoxes->end())
+      return found->second;
+    const std::optional<TBox> box = BoxOf(group);
+    if (box) options.groupBoxes->emplace(&group, *box);
+    return box;
   }
 
   static std::optional<TBox> BoxOf(TEntity& e) {
@@ -673,29 +691,116 @@ struct TScan {
     return std::nullopt;
   }
 
+  bool keepsEntries() const {
+    return options.entryStamp != 0 && !options.showDetails && !options.customMatrix;
+  }
+
+  static TDisplayListKind KindOf(std::uint32_t state) {
+    return !(state & stHidden) ? dlGeometry : (state & stSelected) ? dlHiddenSelection : dlHidden;
+  }
+
+  // The part's entry in the list from the scan before, made under this stamp and state.
+  TDisplayListRec* kept(TDisplayListKind kind, TFreeBase& p, std::uint32_t made) {
+    TDisplayListRec* entry = lists[kind]->findKept(&p, options.entryStamp);
+    return entry && entry->dlState == made ? entry : nullptr;
+  }
+
+  // The key of the level the part takes at its level of detail, as PartLevel finds it, or NaN when
+  // only the cached geometry can tell; a simple outline takes the coarsest level.
+  static float LevelKey(TFreeBase& p, bool simpleOutline) {
+    if (EntityAs<TFlatShape>(p))
+      return CurveSubdivisionForSize(simpleOutline ? 0.0f : static_cast<float>(p.LOD)).step;
+    if (auto* meshed = EntityAs<TMeshedShape>(p)) {
+      TMeshWindow window;
+      const IPtr<IProgressiveMesh> mesh = meshed->getMesh();
+      if (mesh && mesh->getWindowForLOD(window, static_cast<float>(p.LOD)))
+        return static_cast<float>(window._lod);
+    }
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+
+  // The kept entry draws the level this scan would take.
+  static bool sameLevel(TFreeBase& p, TDisplayListRec& entry) {
+    if (SameBits(entry.dlLevelValue, p.LOD)) return true;
+    const float key = LevelKey(p, entry.dlSimpleOutline);
+    if (!(key == entry.dlLevelKey)) return false;
+    entry.dlLevelValue = p.LOD;
+    return true;
+  }
+
+  // Files the part's entries from the scan before again when every one of them is still what this
+  // scan would make; false when one must be made anew.
+  bool refile(TFreeBase& p, std::uint32_t state, bool muted, bool shown) {
+    const std::uint32_t made = muted ? state | stMuted : state;
+    TDisplayListRec* box = nullptr;
+    if (!muted && !(box = kept(dlBoundingBoxes, p, made))) return false;
+    const TDisplayListKind kind = KindOf(state);
+    TDisplayListRec* const level = kept(kind, p, made);
+    if (!level || !sameLevel(p, *level)) return false;
+    TDisplayListRec* snap = nullptr;
+    if ((state & stSnapping) && (!(snap = kept(dlSnaps, p, made)) || !sameLevel(p, *snap))) return false;
+    for (TDisplayListRec* entry : {box, level, snap}) {
+      if (!entry) continue;
+      if (shown) {
+        entry->dlFlags.include(dlfVisible);
+      } else {
+        entry->dlFlags.exclude(dlfVisible);
+      }
+    }
+    if (box) lists[dlBoundingBoxes]->refile(box);
+    lists[kind]->refile(level);
+    if (snap) lists[dlSnaps]->refile(snap);
+    return true;
+  }
+
   void part(TFreeBase& p, CCachedGeometry& cached, std::uint32_t state, bool muted, bool shown) {
+    const bool keeping = keepsEntries();
+    const std::uint32_t made = muted ? state | stMuted : state;
+    const TDisplayListKind kind = KindOf(state);
+    // An entry kept under this stamp and state was made from the same material and placement;
+    // only the level differs.
+    TDisplayListRec* const prior = keeping ? kept(kind, p, made) : nullptr;
     Yield(options.yieldSource);
-    const TGeometryMaterial material = BuildPartMaterial(p, options.showSelection && (state & stColliding),
-                                                         options.showSelection && (state & stSelected));
+    const TGeometryMaterial material =
+        prior ? prior->dlMaterial
+              : BuildPartMaterial(p, options.showSelection && (state & stColliding),
+                                  options.showSelection && (state & stSelected));
     Yield(options.yieldSource);
     TDisplayListRecFlags flags;
     if (p.getCcw()) flags.include(dlfCCW);
     if (shown) flags.include(dlfVisible);
-    // The part's placement is in model units; the frame draws in view units, as hooks see it.
-    float4x4 placement = p.getMatrix();
-    ScaleFloat4x4Uniform(placement, ViewUnits);
-    float4x4 matrix = placement;
-    if (options.customMatrix) {
-      try {
-        options.customMatrix->execute(p.getNEntity(), matrix);
-      } catch (const std::exception&) {
-        matrix = placement;
+    float4x4 matrix;
+    if (prior) {
+      matrix = prior->dlMatrix;
+    } else {
+      // The part's placement is in model units; the frame draws in view units, as hooks see it.
+      float4x4 placement = p.getMatrix();
+      ScaleFloat4x4Uniform(placement, ViewUnits);
+      matrix = placement;
+      if (options.customMatrix) {
+        try {
+          options.customMatrix->execute(p.getNEntity(), matrix);
+        } catch (const std::exception&) {
+          matrix = placement;
+        }
       }
     }
     float4x4 identity;
     MakeIdentityMatrix(static_cast<TMatrix_4x4&>(identity));
+    const auto file = [&](TDisplayListKind into, IGeometryBufferList* buffers) {
+      if (!keeping) {
+        lists[into]->addBuffers(buffers, matrix, identity, material, flags, &p);
+        return;
+      }
+      TDisplayListRec& entry =
+          lists[into]->addKept(buffers, matrix, identity, material, flags, &p, options.entryStamp);
+      entry.dlState = made;
+      entry.dlLevelValue = p.LOD;
+      entry.dlSimpleOutline = cached.getSimple();
+      entry.dlLevelKey = into == dlBoundingBoxes ? BoxLevelKey : LevelKey(p, entry.dlSimpleOutline);
+    };
     const IPtr<ILOD> box = BoxLevel(p, cached);
-    if (!muted) lists[dlBoundingBoxes]->addBuffers(box.get(), matrix, identity, material, flags, &p);
+    if (!muted) file(dlBoundingBoxes, box.get());
     Yield(options.yieldSource);
     bool full = true;
     if (box && options.showDetails) {
@@ -707,11 +812,8 @@ struct TScan {
     }
     const IPtr<ILOD> level = PartLevel(p, cached, p.LOD, full, options.yieldSource, box);
     if (!level) return;
-    const TDisplayListKind kind = !(state & stHidden)    ? dlGeometry
-                                  : (state & stSelected) ? dlHiddenSelection
-                                                         : dlHidden;
-    lists[kind]->addBuffers(level.get(), matrix, identity, material, flags, &p);
-    if (state & stSnapping) lists[dlSnaps]->addBuffers(level.get(), matrix, identity, material, flags, &p);
+    file(kind, level.get());
+    if (state & stSnapping) file(dlSnaps, level.get());
   }
 };
 
@@ -750,22 +852,15 @@ TNWall FaceWall(TFace face) {
 }
 
 void ScanWalls(TDisplayLists& lists, TEntityOwner& container, TFaces wallEdges) {
-  TRoom* room = container.getRoom();
-  if (!room) return;
+  if (!container.getRoom()) return;
   const TBox box = container.getWorkingBox();
   for (std::int32_t f = 0; f < 6; ++f) {
     const auto face = static_cast<TFace>(f);
     TGeometryMaterial material;
-    if (!BuildRoomWallMaterial(container, face, material)) continue;
-    const TNWall wall = FaceWall(face);
-    const TBoxFaceInfo& info = BoxFaceTable[static_cast<std::size_t>(f)];
-    TMaterialData data = room->getMaterialData(wall);
-    const float2 extent{BoxExtent(box, info.wallExtents[0]) * ViewUnits,
-                        BoxExtent(box, info.wallExtents[1]) * ViewUnits};
+    float4x4 texMatrix;
+    if (!BuildRoomWallEntry(container, face, material, texMatrix)) continue;
     float4x4 identity;
     MakeIdentityMatrix(static_cast<TMatrix_4x4&>(identity));
-    const float4x4 texMatrix = BuildFaceTextureMatrix(
-        data.matrix, room->getAlignments(wall), OuterSize(room->getTexture(wall)), extent, {0, 0}, {1, 0});
     // Seen from inside the room, the corners of a wall turn counter-clockwise, as parts' do.
     TDisplayListRecFlags flags;
     flags.include(dlfVisible);
@@ -880,6 +975,21 @@ bool BuildRoomWallMaterial(TEntityOwner& container, TFace face, TGeometryMateria
   if (room->getTransparent(wall)) info.miTransparency = std::max(info.miTransparency, 0.8f);
   if (room->getMirror(wall)) MakeMirror(info);
   SetMaterialFlags(material, info.miTransparency, ImageHasAlpha(texture));
+  return true;
+}
+
+bool BuildRoomWallEntry(TEntityOwner& container, TFace face, TGeometryMaterial& material,
+                        float4x4& texMatrix) {
+  if (!BuildRoomWallMaterial(container, face, material)) return false;
+  TRoom* room = container.getRoom();
+  const TNWall wall = FaceWall(face);
+  const TBox box = container.getWorkingBox();
+  const TBoxFaceInfo& info = BoxFaceTable[static_cast<std::size_t>(face)];
+  TMaterialData data = room->getMaterialData(wall);
+  const float2 extent{BoxExtent(box, info.wallExtents[0]) * ViewUnits,
+                      BoxExtent(box, info.wallExtents[1]) * ViewUnits};
+  texMatrix = BuildFaceTextureMatrix(data.matrix, room->getAlignments(wall),
+                                     OuterSize(room->getTexture(wall)), extent, {0, 0}, {1, 0});
   return true;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "core/geometry/dumb3d.h"
 #include "core/geometry/papi_structure.h"
@@ -31,6 +32,9 @@ inline constexpr float BoxLevelKey = -1.0f;
 // The level-of-detail value of the finest level.
 inline constexpr double FinestLevelValue = 2147483647.0;
 
+// Boxes of groups, by group, kept between scans.
+using TGroupBoxes = std::unordered_map<const TEntity*, TBox>;
+
 struct TScanGeometryOptions {
   TRenderSimplify details = simplify_all;
   TFaces wallEdges;           // the walls whose outline is drawn
@@ -41,6 +45,13 @@ struct TScanGeometryOptions {
   IYield* yieldSource = nullptr;
   INHook_show_details* showDetails = nullptr;
   INHook_custom_matrix* customMatrix = nullptr;
+  // Not 0: the lists were rewound, not cleared, and a part whose entries the scan before filed
+  // under this stamp, in the same state and at the same level of detail, gets them again as they
+  // stand. The caller gives a new stamp whenever a part's material or placement may have changed.
+  std::uint64_t entryStamp = 0;
+  // Not nullptr: the boxes of groups the view test needs, taken from here and kept here. A group's
+  // box is the union of its members' boxes; the caller empties it whenever one may have changed.
+  TGroupBoxes* groupBoxes = nullptr;
 };
 
 // Files the project into the lists (which the caller has cleared) inside the geometry cache's
@@ -57,6 +68,9 @@ TGeometryMaterial BuildPartMaterial(TPart& part, bool colliding, bool selected);
 
 // The material of a room wall (box face in TFace order); false when the wall has no texture.
 bool BuildRoomWallMaterial(TEntityOwner& container, TFace face, TGeometryMaterial& material);
+// The material and texture matrix a room wall is filed with; false when the wall has no texture.
+bool BuildRoomWallEntry(TEntityOwner& container, TFace face, TGeometryMaterial& material,
+                        float4x4& texMatrix);
 // The one quad buffer of a wall alone, in view units.
 TGeometryBuffer BuildRoomWallBuffer(TEntityOwner& container, TFace face);
 

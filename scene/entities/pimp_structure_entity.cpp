@@ -1,6 +1,7 @@
 #include "scene/entities/pimp_structure_entity.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -123,8 +124,18 @@ IPtr<IIterator<INDimensionEnd>> TEntityView::getDimensionEnds() {
   return make<CNDimensionEndIterator>(std::move(ends));
 }
 
+namespace {
+std::atomic<std::uint64_t> SnapFlagChangeCount{0};
+}  // namespace
+
+std::uint64_t SnapFlagChanges() noexcept {
+  return SnapFlagChangeCount.load(std::memory_order_relaxed);
+}
+
 void TEntityView::setSnapFlag(bool value) {
+  if (_entity.flags.contains(entitySnap) == value) return;
   value ? _entity.flags.include(entitySnap) : _entity.flags.exclude(entitySnap);
+  SnapFlagChangeCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 void TEntityView::setName(std::string_view name) {

@@ -68,6 +68,10 @@ class TEntityView : public virtual INEntity {
 // entity of the model.
 TEntity* EntityOf(INEntity* entity);
 
+// Snap marks set or cleared through setSnapFlag since the program started: the marks change no
+// revision, and a frame that keeps its lists compares this count.
+std::uint64_t SnapFlagChanges() noexcept;
+
 // Walks entities as plug-ins see them: the current item is the inner current entity's INEntity.
 class CNListIterator final : public Implements<TSafeInterfacedObject, IIterator<INEntity>> {
  public:

@@ -1,7 +1,13 @@
-// The scene scan of a frame over a furnished room: 100 cabinets of 80 boards (12 outline points,
-// 4 of them arcs) and 20 meshed parts, the meshed parts sharing 20 meshes, all in view.
-//  - A scan with every level cached (target under 5 ms); the reference walks the same tree doing
-//    only the corner transforms and the view-volume test of every entity.
+// The scene scan of a frame over a furnished room: cabinets of 80 boards (12 outline points, 4 of
+// them arcs) and 20 meshed parts, the meshed parts sharing 20 meshes, all in view; 10, 100 and 500
+// cabinets (1,000, 10,000 and 50,000 parts).
+//  - A scan with every level cached, as after a view change (target under 5 ms at 10,000 parts);
+//    the reference walks the same tree doing only the corner transforms and the view-volume test
+//    of every entity.
+//  - The frame's scan after the view moved (panned in the axonometry, turned in a perspective),
+//    through the kept lists, against the same reference.
+//  - The scan of a frame in which nothing changed, through the kept lists (target under 0.5 ms at
+//    10,000 parts), against the same reference.
 //  - The first build of boards (target at least 5,000 boards/s), each with an outline of its
 //    own; the reference makes only the boards' rings, where every build starts.
 //  - The cached scan inside a micro-thread whose budget is never used up, with its yield and
@@ -9,6 +15,7 @@
 // Each reports its own time, the reference's and the ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -25,6 +32,7 @@
 #include "render/data/renderer_display_lists.h"
 #include "render/data/scan_geometry.h"
 #include "render/data/scan_helpers.h"
+#include "render/data/scan_kept.h"
 #include "scene/container/figures_container.h"
 #include "scene/entities/property_list.h"
 #include "scene/materials/renderer_textures.h"
@@ -39,7 +47,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kCabinets = 100;
+constexpr int kCabinets = 100;  // the first build's and the micro-thread's project
 constexpr int kBoardsPerCabinet = 80;
 constexpr int kMeshedPerCabinet = 20;
 constexpr int kMeshes = 20;
@@ -130,11 +138,11 @@ struct TRoomScene {
   TDisplayLists lists;
   std::vector<TFlatShape*> boards;
 
-  // With boards only, each of the given number with an outline of its own.
-  explicit TRoomScene(int builtBoards = 0) {
+  // With boards only, each of the given number with an outline of its own; else the cabinets.
+  explicit TRoomScene(int builtBoards = 0, int cabinets = kCabinets) {
     Register();
     create_display_lists(lists);
-    const TBox room{0, 0, 0, 100000, 30000, 100000};
+    const TBox room{0, 0, 0, 100000, 30000, std::max(100000.0, 10000.0 + ((cabinets + 9) / 10) * 9000.0)};
     project->setWorkingBox(room);
     if (builtBoards > 0) {
       TGroup* group = cabinet();
@@ -142,7 +150,7 @@ struct TRoomScene {
         boards.push_back(Board(*project, *group, place(0, i % kBoardsPerCabinet), 400 + i * 0.01));
     } else {
       std::vector<IPtr<IProgressiveMesh>> meshes;
-      for (int c = 0; c < kCabinets; ++c) {
+      for (int c = 0; c < cabinets; ++c) {
         TGroup* group = cabinet();
         for (int i = 0; i < kBoardsPerCabinet; ++i)
           boards.push_back(Board(*project, *group, place(c, i), 400 + (c * kBoardsPerCabinet + i) * 0.01));
@@ -194,6 +202,10 @@ struct TRoomScene {
     options.yieldSource = yield;
     ScanContainerGeometry(lists, *project, view, options);
   }
+  // Through the kept lists, as a frame scans; true when it scanned.
+  bool scanKept() { return kept.scan(lists, *project, view, TScanGeometryOptions{}); }
+
+  TKeptScan kept;
 };
 
 // The reference walk: what the scan does for every entity before it looks at the entity itself.
@@ -213,8 +225,21 @@ std::int32_t BareWalk(TEntity& e, const TViewInfo& view, bool inside) {
   return visible;
 }
 
+// The largest project reaches out of the view at its edges; the others lie in it whole.
+bool EveryPartFiled(TRoomScene& scene, int cabinets) {
+  return scene.lists[dlGeometry]->getCount() == cabinets * (kBoardsPerCabinet + kMeshedPerCabinet);
+}
+
+std::int32_t WalkReference(TRoomScene& scene) {
+  std::int32_t visible = 0;
+  for (std::int32_t i = 0; i < scene.project->getChildCount(); ++i)
+    visible += BareWalk(*scene.project->getChild(i), scene.view, false);
+  return visible;
+}
+
 void BM_CachedScan(benchmark::State& state) {
-  TRoomScene scene;
+  const auto cabinets = static_cast<int>(state.range(0));
+  TRoomScene scene(0, cabinets);
   scene.scan();  // builds every level
   bench::TRatioTimer timer;
   for (auto _ : state) {
@@ -222,17 +247,83 @@ void BM_CachedScan(benchmark::State& state) {
     timer.startFigure();
     scene.scan();
     timer.startReference();
-    std::int32_t visible = 0;
-    for (std::int32_t i = 0; i < scene.project->getChildCount(); ++i)
-      visible += BareWalk(*scene.project->getChild(i), scene.view, false);
+    benchmark::DoNotOptimize(WalkReference(scene));
     timer.stop(state);
-    benchmark::DoNotOptimize(visible);
   }
-  if (scene.lists[dlGeometry]->getCount() != kCabinets * (kBoardsPerCabinet + kMeshedPerCabinet))
+  if (cabinets <= kCabinets && !EveryPartFiled(scene, cabinets))
     state.SkipWithError("not every part was scanned");
   timer.report(state, "ours_ms", "reference_ms");
 }
-BENCHMARK(BM_CachedScan)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedScan)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The frame's scan after the view moved by a few pixels, as in a drag of the view: panned in the
+// axonometry, turned in a perspective.
+void ViewChangedScan(benchmark::State& state, bool perspective) {
+  const auto cabinets = static_cast<int>(state.range(0));
+  TRoomScene scene(0, cabinets);
+  if (perspective) {
+    scene.view.setOrientation(voCustom);
+    scene.view.update();
+  }
+  scene.scanKept();
+  bench::TRatioTimer timer;
+  std::int32_t step = 2;
+  bool scanned = true;
+  for (auto _ : state) {
+    if (perspective) {
+      scene.view.observer->set_angle_y(scene.view.observer->get_angle_y() + step * 0.25);
+    } else {
+      scene.view.rotateWorld({step, 0});
+    }
+    scene.view.update();
+    step = -step;
+    timer.startFigure();
+    scanned = scene.scanKept() && scanned;
+    timer.startReference();
+    benchmark::DoNotOptimize(WalkReference(scene));
+    timer.stop(state);
+  }
+  if (!scanned) state.SkipWithError("a moved view kept the lists");
+  if (!perspective && cabinets <= kCabinets && !EveryPartFiled(scene, cabinets))
+    state.SkipWithError("not every part was scanned");
+  timer.report(state, "ours_ms", "reference_ms");
+}
+
+void BM_ViewPannedScan(benchmark::State& state) {
+  ViewChangedScan(state, false);
+}
+BENCHMARK(BM_ViewPannedScan)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ViewTurnedScan(benchmark::State& state) {
+  ViewChangedScan(state, true);
+}
+BENCHMARK(BM_ViewTurnedScan)->Arg(10)->Arg(100)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_UnchangedFrameScan(benchmark::State& state) {
+  const auto cabinets = static_cast<int>(state.range(0));
+  TRoomScene scene(0, cabinets);
+  scene.scanKept();
+  const std::int32_t filed = scene.lists[dlGeometry]->getCount();
+  bench::TRatioTimer timer;
+  bool scanned = false;
+  for (auto _ : state) {
+    timer.startFigure();
+    scanned = scene.scanKept() || scanned;
+    timer.startReference();
+    benchmark::DoNotOptimize(WalkReference(scene));
+    timer.stop(state);
+  }
+  if (scanned) state.SkipWithError("a frame without a change scanned again");
+  if (scene.lists[dlGeometry]->getCount() != filed) state.SkipWithError("the kept lists lost parts");
+  timer.report(state, "ours_ms", "reference_ms");
+}
+BENCHMARK(BM_UnchangedFrameScan)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(500)
+    ->Iterations(100)  // the reference walk takes far longer than the figure
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FirstBuild(benchmark::State& state) {
   TRoomScene scene(kBuiltBoards);

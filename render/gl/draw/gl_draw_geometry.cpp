@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/geometry/papi_structure.h"
+#include "render/gl/draw/gl_buffer_objects.h"
 #include "render/gl/platform/opengl_extensions.h"
 
 namespace quorix {
@@ -10,10 +11,6 @@ namespace quorix {
 namespace {
 
 constexpr GLsizei Stride = sizeof(TvbVertex);
-
-const std::uint8_t* VertexBytes(const TGeometryBuffer& buffer) {
-  return reinterpret_cast<const std::uint8_t*>(buffer._vertices->getData());
-}
 
 // The texture image's colour, each channel in 0 .. 1; white without a texture or image.
 TSingleRGB TextureImageColor(ITexture* texture) {
@@ -30,16 +27,6 @@ TSingleRGB Times(const TSingleRGB& a, const TSingleRGB& b) {
 
 TSingleRGBA Times(const TSingleRGB& a, const TSingleRGBA& b) {
   return MakeSingleRGBA(a.r * b.r, a.g * b.g, a.b * b.b, b.a);
-}
-
-void DrawLines(const IPtr<IIndexBuffer>& indices) {
-  if (!indices || indices->getCount() == 0) return;
-  glDrawElements(GL_LINES, indices->getCount(), GL_UNSIGNED_INT, indices->getData());
-}
-
-void DrawFaces(const TGeometryBuffer& buffer) {
-  const GLenum mode = buffer._vertices->getKind() == vbQuads ? GL_QUADS : GL_TRIANGLES;
-  glDrawArrays(mode, 0, buffer._vertices->getCount());
 }
 
 // Pops what drawBuffer pushed also when the hook fails.
@@ -94,19 +81,32 @@ void CGeometryRenderer::disableArrays() {
   }
 }
 
+void CGeometryRenderer::unbindBufferObjects() {
+  if (!HasBufferObjects()) return;
+  glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+  glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+}
+
 void CGeometryRenderer::beforeSwitch() {
   glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
   glPushAttrib(0xFFFFF);
   disableArrays();
+  unbindBufferObjects();
+  _pointed = nullptr;
 }
 
 void CGeometryRenderer::afterSwitch() {
   enableArrays();
+  _pointed = nullptr;
   glPopAttrib();
   glPopClientAttrib();
 }
 
 void CGeometryRenderer::drawBuffer(const TGeometryBuffer& buffer) {
+  if (!_ussage_flags.contains(useTextures)) {
+    draw(buffer);
+    return;
+  }
   _matrix_stack_tex->push(buffer._tex_matrix);
   const TStackPop pop(*_matrix_stack_tex);
   draw(buffer);
@@ -121,19 +121,23 @@ void CGeometryRenderer::beginDraw() {
   glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   enableArrays();
+  DeleteReleasedBufferObjects();
+  _buffer_objects = HasBufferObjects();
   _matrix_stack = NewMatrixStack(TMatrixStack::mtxModelView);
   _matrix_stack_tex = NewMatrixStack(TMatrixStack::mtxTexture);
   _material_shadow = NewMaterialShadow();
 }
 
+// Texture matrices matter only to the texture coordinates of renderers that point them: the
+// others leave the texture stack alone, which spares the driver a state change for every buffer.
 void CGeometryRenderer::beginEntry(TDisplayListRec& entry) {
   _matrix_stack->push(entry.dlMatrix);
-  _matrix_stack_tex->push(entry.dlTxtMatrix);
+  if (_ussage_flags.contains(useTextures)) _matrix_stack_tex->push(entry.dlTxtMatrix);
   _material_shadow->setEnable(meFrontFaceCCW, entry.dlFlags.contains(dlfCCW) != _invert_faces);
 }
 
 void CGeometryRenderer::endEntry() {
-  _matrix_stack_tex->pop();
+  if (_ussage_flags.contains(useTextures)) _matrix_stack_tex->pop();
   _matrix_stack->pop();
 }
 
@@ -141,30 +145,74 @@ void CGeometryRenderer::endDraw() {
   _material_shadow = nullptr;
   _matrix_stack_tex = nullptr;
   _matrix_stack = nullptr;
+  _objects = nullptr;
+  _pointed = nullptr;
   disableArrays();
+  unbindBufferObjects();
   glPopAttrib();
   glPopClientAttrib();
 }
 
-void CGeometryRenderer::draw(const TGeometryBuffer& buffer) {
-  const std::uint8_t* data = VertexBytes(buffer);
+void CGeometryRenderer::pointArrays(std::uintptr_t base) {
+  const auto at = [base](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
   if (_ussage_flags.contains(usePositions))
-    glVertexPointer(3, GL_FLOAT, Stride, data + offsetof(TvbVertex, vbPosition));
+    glVertexPointer(3, GL_FLOAT, Stride, at(offsetof(TvbVertex, vbPosition)));
   if (_ussage_flags.contains(useNormals))
-    glNormalPointer(GL_FLOAT, Stride, data + offsetof(TvbVertex, vbNormal));
+    glNormalPointer(GL_FLOAT, Stride, at(offsetof(TvbVertex, vbNormal)));
   if (_ussage_flags.contains(useTextures))
-    glTexCoordPointer(2, GL_FLOAT, Stride, data + offsetof(TvbVertex, vbTexCoord));
+    glTexCoordPointer(2, GL_FLOAT, Stride, at(offsetof(TvbVertex, vbTexCoord)));
   if (_ussage_flags.contains(useTangents)) {
     glVertexAttribPointer(TangentAttribute, 3, GL_FLOAT, GL_FALSE, Stride,
-                          data + offsetof(TvbVertex, vbTangent));
+                          at(offsetof(TvbVertex, vbTangent)));
     glVertexAttribPointer(BinormalAttribute, 3, GL_FLOAT, GL_FALSE, Stride,
-                          data + offsetof(TvbVertex, vbBinormal));
+                          at(offsetof(TvbVertex, vbBinormal)));
   }
+}
+
+void CGeometryRenderer::draw(const TGeometryBuffer& buffer) {
+  const TDriverBuffer* kept = buffer._driver.get();
+  _objects = _buffer_objects ? BufferObjectsOf(buffer) : nullptr;
+  // Making a copy binds other buffer objects.
+  if (_objects != kept) _pointed = nullptr;
+  if (!_objects) {
+    pointArrays(reinterpret_cast<std::uintptr_t>(buffer._vertices->getData()));
+    return;
+  }
+  // The arrays point at the start of the arena: a buffer's draw names its first vertex.
+  const TGLBufferArena* arena = _objects->arena();
+  if (!arena || arena == _pointed) return;
+  glBindBufferARB(GL_ARRAY_BUFFER_ARB, arena->vertexObject());
+  glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, arena->indexObject());
+  pointArrays(0);
+  _pointed = arena;
+}
+
+void CGeometryRenderer::drawLines(const TGeometryBuffer& buffer, bool wires) {
+  if (_objects) {
+    const std::int32_t count = wires ? _objects->wireCount() : _objects->edgeCount();
+    if (count > 0)
+      glDrawElements(GL_LINES, count, GL_UNSIGNED_INT,
+                     wires ? _objects->wireOffset() : _objects->edgeOffset());
+    return;
+  }
+  const IPtr<IIndexBuffer>& indices = wires ? buffer._wires : buffer._edges;
+  if (indices && indices->getCount() > 0)
+    glDrawElements(GL_LINES, indices->getCount(), GL_UNSIGNED_INT, indices->getData());
+}
+
+void CGeometryRenderer::drawFaces(const TGeometryBuffer& buffer) {
+  if (_objects) {
+    if (_objects->vertexCount() > 0)
+      glDrawArrays(_objects->faceMode(), _objects->firstVertex(), _objects->vertexCount());
+    return;
+  }
+  glDrawArrays(buffer._vertices->getKind() == vbQuads ? GL_QUADS : GL_TRIANGLES, 0,
+               buffer._vertices->getCount());
 }
 
 void CFaceRenderer::draw(const TGeometryBuffer& buffer) {
   CGeometryRenderer::draw(buffer);
-  DrawFaces(buffer);
+  drawFaces(buffer);
 }
 
 // ---- CSolidRenderer -------------------------------------------------------------------------
@@ -180,6 +228,11 @@ void CSolidRenderer::beginDraw() {
     glDisable(GL_LIGHTING);
   shadow().setEnable(meDepthWrites, true);
   shadow().setEnable(meTexture2D, false);
+  _blending = glIsEnabled(GL_BLEND) == GL_TRUE;
+}
+
+void CSolidRenderer::blendUnlessOpaque(bool opaque) {
+  if (_colorAlpha && _blending) shadow().setEnable(meBlend, !opaque);
 }
 
 void CSolidRenderer::beginEntry(TDisplayListRec& entry) {
@@ -222,6 +275,9 @@ void CSolidRenderer::applyMaterial(const TGeometryMaterial& m) {
   const bool lit =
       quality != rqWireframe && (!flags.contains(renderShaded) || flags.contains(renderShadowMap));
   shadow().setColor(mcCurrent, lit ? diffuseColor : color);
+  // Lit or not, the fragments take the colour's alpha; a decal's texels may lower it.
+  _alpha = color.a;
+  if (!_ussage_flags.contains(useTextures)) blendUnlessOpaque(_alpha >= 1);
 }
 
 // ---- CTextureRenderer -----------------------------------------------------------------------
@@ -230,7 +286,16 @@ void CTextureRenderer::setDecal(IPtr<ISizedBindableResource> decal) {
   if (decal.get() != _decal.get()) {
     if (_decal) _decal->unbind();
     _decal = std::move(decal);
-    if (_decal) _decal->bind();
+    if (_decal) {
+      _decal->bind();
+      // Asked once a decal: entries of one material bind it again each.
+      if (_decal.get() != _asked.get()) {
+        GLint bits = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &bits);
+        _asked = _decal;
+        _decalAlpha = bits > 0;
+      }
+    }
   }
   shadow().setEnable(meTexture2D, _decal != nullptr);
 }
@@ -238,6 +303,7 @@ void CTextureRenderer::setDecal(IPtr<ISizedBindableResource> decal) {
 void CTextureRenderer::applyMaterial(const TGeometryMaterial& material) {
   CSolidRenderer::applyMaterial(material);
   setDecal(GetDecalTexture(material.gmTexture.get()));
+  blendUnlessOpaque(_alpha >= 1 && !(_decal && _decalAlpha));
 }
 
 void CTextureRenderer::endMaterial() {
@@ -258,7 +324,7 @@ void CLineRenderer::beginDraw() {
 
 void CLineRenderer::draw(const TGeometryBuffer& buffer) {
   CGeometryRenderer::draw(buffer);
-  DrawLines(_altEdges ? buffer._wires : buffer._edges);
+  drawLines(buffer, _altEdges);
 }
 
 void CSnapsRenderer::beginDraw() {
@@ -315,13 +381,13 @@ void CBoxRenderer::draw(const TGeometryBuffer& buffer) {
   CGeometryRenderer::draw(buffer);
   shadow().setColor(mcCurrent, _color);
   shadow().setEnable(meDepthTest, true);
-  DrawLines(buffer._wires);
+  drawLines(buffer, true);
   TSingleRGBA hidden = _color;
   hidden.a *= 0.1f;
   shadow().setColor(mcCurrent, hidden);
   shadow().setEnable(meDepthTest, false);
-  DrawLines(buffer._wires);
-  if (_fill) DrawFaces(buffer);
+  drawLines(buffer, true);
+  if (_fill) drawFaces(buffer);
 }
 
 void CShadowBoxRenderer::draw(const TGeometryBuffer& buffer) {

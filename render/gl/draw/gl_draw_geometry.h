@@ -1,6 +1,8 @@
 // Geometry renderers: display-list entries drawn with GL vertex arrays in one style each (filled
-// and lit, textured, as lines, in one colour, with selection names, as box wires). Every renderer
-// keeps the GL material and enable state in a material shadow, so equal values send nothing.
+// and lit, textured, as lines, in one colour, with selection names, as box wires). The arrays are
+// the buffers' copies in the driver where it keeps buffer objects, else the buffers themselves.
+// Every renderer keeps the GL material and enable state in a material shadow, so equal values send
+// nothing.
 #pragma once
 
 #include <QtGui/qopengl.h>
@@ -21,6 +23,8 @@
 namespace quorix {
 
 class TEntity;
+class TGLBufferArena;
+class TGLBufferObjects;
 
 // Which vertex arrays a renderer points at the buffers.
 enum TBufferUssageFlag : std::uint8_t { usePositions, useNormals, useTextures, useTangents };
@@ -65,15 +69,25 @@ class CGeometryRenderer : public Implements<TSafeInterfacedObject, IGeometryRend
  protected:
   // The draw hook: this one points the arrays at the buffer's vertices.
   virtual void draw(const TGeometryBuffer& buffer);
+  // The buffer's edges, or its wires, as lines; after draw pointed the arrays at it.
+  void drawLines(const TGeometryBuffer& buffer, bool wires);
+  void drawFaces(const TGeometryBuffer& buffer);
 
   IMaterialShadow& shadow() { return *_material_shadow; }
   void enableArrays();
   void disableArrays();
+  // The arrays the renderer uses, at their places in vertices that start at base.
+  void pointArrays(std::uintptr_t base);
+  // Leaves no buffer object bound, so that other work's arrays point into its own memory.
+  static void unbindBufferObjects();
 
   bool _invert_faces = false;
   bool _reflectivity_pass = false;
   float _reflectivity = 0;
   TBufferUssageFlags _ussage_flags;
+  bool _buffer_objects = false;                // whether the driver keeps them, asked at beginDraw
+  const TGLBufferObjects* _objects = nullptr;  // the copy of the buffer draw pointed at
+  const TGLBufferArena* _pointed = nullptr;    // the arena the arrays point into
   IPtr<IMatrixStack> _matrix_stack;
   IPtr<IMatrixStack> _matrix_stack_tex;
   IPtr<IMaterialShadow> _material_shadow;
@@ -98,7 +112,16 @@ class CSolidRenderer : public CFaceRenderer {
   void endMaterial() override {}
 
  protected:
+  // Blending as the caller has it, but off for faces whose every fragment comes out with alpha 1:
+  // those blend to their own colour, so the pixels are the same without reading the frame's.
+  void blendUnlessOpaque(bool opaque);
+
   TRenderSettingsRec _settings;
+  // Whether the fragments' alpha is the material colour's (and the decal's), as fixed-function
+  // faces have it; a shader's faces leave blending alone.
+  bool _colorAlpha = true;
+  bool _blending = false;  // the caller's, at beginDraw
+  float _alpha = 1;        // of the material applied last
 };
 
 class CTextureRenderer : public CSolidRenderer {
@@ -113,6 +136,8 @@ class CTextureRenderer : public CSolidRenderer {
   void setDecal(IPtr<ISizedBindableResource> decal);
 
   IPtr<ISizedBindableResource> _decal;
+  IPtr<ISizedBindableResource> _asked;  // the decal _decalAlpha tells of
+  bool _decalAlpha = false;             // whether its texels carry alpha
 };
 
 class CLineRenderer : public CGeometryRenderer {

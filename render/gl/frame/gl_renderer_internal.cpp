@@ -556,9 +556,10 @@ void CInternalRenderer::prepareFrame(IYield* yield) {
   _points_radiosity->clear();
   _lights->clear();
   _showSelection = !_memDC;
-  clear_display_lists(_displayLists);
-  _pickReachKept = false;
-  _mirrors->clear();
+  // The scan's own lists stay while nothing they show changed; the selection and snap boxes are
+  // made again every frame.
+  for (const TDisplayListKind kind : {dlSelectionBoxes, dlSelectionBox, dlSnapBoxes})
+    _displayLists[kind]->clear();
   _pickNames.clear();
   _scanned = false;
 
@@ -580,14 +581,27 @@ void CInternalRenderer::prepareFrame(IYield* yield) {
   options.showDetails = showDetails.get();
   options.customMatrix = customMatrix.get();
   _scannedChanges = _container->getChangeCount();
-  ScanContainerGeometry(_displayLists, *_container, view, options);
+  const bool mirrorsKept = std::exchange(_mirrorsKept, false);
+  bool rescanned = true;
+  try {
+    rescanned = _keptScan.scan(_displayLists, *_container, view, options);
+  } catch (...) {
+    _mirrors->clear();
+    throw;
+  }
   _scanned = true;
+  if (rescanned) _pickReachKept = false;
 
   BuildSelectionBoxes(_container->getSelection(), _container->getCheckedSelectionBox(), _displayLists);
   BuildSnapBoxes(_container, _displayLists);
-  const float3 eye = view.getLocation();
-  CollectMirrors(_displayLists[dlGeometry].get(), _mirrors.get(), MakeVector(eye.x, eye.y, eye.z),
-                 _reflections.enabled);
+  // Kept lists seen from the same eye keep their mirrors.
+  if (rescanned || !mirrorsKept || _reflections.enabled != _mirrorsReflect) {
+    const float3 eye = view.getLocation();
+    CollectMirrors(_displayLists[dlGeometry].get(), _mirrors.get(), MakeVector(eye.x, eye.y, eye.z),
+                   _reflections.enabled);
+    _mirrorsReflect = _reflections.enabled;
+  }
+  _mirrorsKept = true;
   if (_reflections.enabled)
     _renderRec.rrSettings.rsFlags.include(renderReflections);
   else

@@ -26,6 +26,7 @@
 #include "render/data/renderer_lines.h"
 #include "render/data/renderer_points.h"
 #include "render/data/renderer_settings.h"
+#include "render/data/scan_kept.h"
 #include "render/gl/draw/gl_draw_background.h"
 #include "render/gl/draw/gl_draw_dimensions.h"
 #include "render/gl/draw/gl_draw_geometry.h"
@@ -372,6 +373,10 @@ class CInternalRenderer final
   double _offsetY = 0;
   double _divider = 1;
   TDisplayLists _displayLists;
+  TKeptScan _keptScan;
+  // The mirrors of the kept lists, and whether reflections were on when they were collected.
+  bool _mirrorsKept = false;
+  bool _mirrorsReflect = false;
   // Where each entry of the box list can reach, made by the first pick after a scan.
   std::vector<TPickReach> _pickReach;
   std::array<double, 16> _pickReachProjection{};

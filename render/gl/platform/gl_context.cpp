@@ -22,6 +22,7 @@ void TUsedRCs::add(HGLRC rc, TGLPlatform& platform) {
   if (present) return;
   if (!_rcs.empty() && !platform.shareLists(_rcs.front(), rc))
     throw EOpenGLError("The new OpenGL context does not share the objects of the others");
+  if (_rcs.empty()) ++_group;
   _rcs.insert(_rcs.begin() + static_cast<std::ptrdiff_t>(at), rc);
 }
 

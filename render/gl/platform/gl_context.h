@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/base/interfaced_objects.h"
@@ -36,6 +37,12 @@ struct TUsedRCs {
   // platform) or EOpenGLError is raised and it stays out.
   void add(HGLRC rc, TGLPlatform& platform);
   void remove(HGLRC rc);
+  // Counts the sharing groups begun: a context listed into an empty table begins a new one, whose
+  // objects are none of the names made in the group before.
+  std::uint64_t group() const { return _group; }
+
+ private:
+  std::uint64_t _group = 0;
 };
 
 // The process's table.

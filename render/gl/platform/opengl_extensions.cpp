@@ -15,6 +15,7 @@ PFNGLGENBUFFERSARBPROC glGenBuffersARB = nullptr;
 PFNGLDELETEBUFFERSARBPROC glDeleteBuffersARB = nullptr;
 PFNGLBINDBUFFERARBPROC glBindBufferARB = nullptr;
 PFNGLBUFFERDATAARBPROC glBufferDataARB = nullptr;
+PFNGLBUFFERSUBDATAARBPROC glBufferSubDataARB = nullptr;
 PFNGLACTIVETEXTUREARBPROC glActiveTextureARB = nullptr;
 PFNGLCLIENTACTIVETEXTUREARBPROC glClientActiveTextureARB = nullptr;
 PFNGLMULTITEXCOORD2DARBPROC glMultiTexCoord2dARB = nullptr;
@@ -62,6 +63,7 @@ const TGLEntryPoint kEntryPoints[] = {
     Entry("glDeleteBuffersARB", glDeleteBuffersARB),
     Entry("glBindBufferARB", glBindBufferARB),
     Entry("glBufferDataARB", glBufferDataARB),
+    Entry("glBufferSubDataARB", glBufferSubDataARB),
     Entry("glActiveTextureARB", glActiveTextureARB),
     Entry("glClientActiveTextureARB", glClientActiveTextureARB),
     Entry("glMultiTexCoord2dARB", glMultiTexCoord2dARB),

@@ -123,23 +123,6 @@ inline std::size_t CgParameterWords(TCgParameter::TParameterKind kind) {
   return kind < std::size(kWords) ? kWords[kind] : 0;
 }
 
-// Whether b holds the same bits as a: what a shader checks before it sends a value again. Stricter
-// than == only for 0 against -0 (sent again) and looser for NaNs of the same bits (not sent again).
-// Inline and word by word: a shader compares every value it is given, and a memcmp of a size known
-// only at run time becomes a library call.
-inline bool SameBits(const TCgParameter& a, const TCgParameter& b) {
-  if (a.paramKind != b.paramKind) return false;
-  const auto* x = reinterpret_cast<const unsigned char*>(&a.paramMatrixd);
-  const auto* y = reinterpret_cast<const unsigned char*>(&b.paramMatrixd);
-  for (std::size_t i = 0, n = CgParameterWords(a.paramKind); i < n; ++i) {
-    std::uint32_t u = 0, v = 0;
-    std::memcpy(&u, x + i * sizeof(u), sizeof(u));
-    std::memcpy(&v, y + i * sizeof(v), sizeof(v));
-    if (u != v) return false;
-  }
-  return true;
-}
-
 // Sends the value to the parameter by its kind; an unassigned value sends nothing.
 void UploadCgParameter(const TCgParameter& value, cg::CGparameter parameter);
 

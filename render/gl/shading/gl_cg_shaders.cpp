@@ -72,17 +72,23 @@ std::vector<std::filesystem::path> InstalledShaderFiles() {
   return files;
 }
 
-// Copies only the words the kind holds: the rest of a value is never read, and copying the whole
-// union would load what the caller did not store.
-void KeepValue(TCgParameter& kept, const TCgParameter& value) {
+// Takes the value over and tells whether its bits differ from those kept: one pass over the words
+// the kind holds (the rest of a value is never read, and copying the whole union would load what
+// the caller did not store). Stricter than == only for 0 against -0 (sent again) and looser for
+// NaNs of the same bits (not sent again).
+bool TakeValue(TCgParameter& kept, const TCgParameter& value) {
+  bool differs = kept.paramKind != value.paramKind;
   kept.paramKind = value.paramKind;
   auto* to = reinterpret_cast<unsigned char*>(&kept.paramMatrixd);
   const auto* from = reinterpret_cast<const unsigned char*>(&value.paramMatrixd);
   for (std::size_t i = 0, n = CgParameterWords(value.paramKind); i < n; ++i) {
-    std::uint32_t word = 0;
+    std::uint32_t old = 0, word = 0;
+    std::memcpy(&old, to + i * sizeof(word), sizeof(word));
     std::memcpy(&word, from + i * sizeof(word), sizeof(word));
+    differs |= old != word;
     std::memcpy(to + i * sizeof(word), &word, sizeof(word));
   }
+  return differs;
 }
 
 IPtr<IShaderCache>& GlobalCache() {
@@ -139,6 +145,14 @@ void CShader::bind() {
   }
 }
 
+// Inline: a buffer's values all pass through here in one loop.
+inline void CShader::keep(TParameterSlot slot, const TCgParameter& value) {
+  TParameterEntry& entry = _parameters.at(slot.index);
+  if (!TakeValue(entry.value, value)) return;
+  UploadCgParameter(value, entry.handle);
+  _changed = true;
+}
+
 void CShader::setSampler(std::string_view name, GLuint texture) {
   TSamplerEntry& entry = _samplers.get(name, [&] { return TSamplerEntry{getParameter(name), 0}; });
   if (entry.texture == texture) return;
@@ -154,14 +168,6 @@ void CShader::setSampler(std::string_view name, GLuint texture) {
 
 void CShader::setParameter(std::string_view name, const TCgParameter& value) {
   keep(getParameterSlot(name), value);
-}
-
-void CShader::keep(TParameterSlot slot, const TCgParameter& value) {
-  TParameterEntry& entry = _parameters.at(slot.index);
-  if (SameBits(entry.value, value)) return;
-  KeepValue(entry.value, value);
-  UploadCgParameter(value, entry.handle);
-  _changed = true;
 }
 
 void CShader::setParameter(TParameterSlot slot, const TCgParameter& value) {

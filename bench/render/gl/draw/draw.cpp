@@ -2,7 +2,9 @@
 // loop with the solid renderer over 10,000 entries of 100 triangles against a bare vertex-array
 // loop over the same buffers and matrices, and 1,000 labels of 20 characters (each on its plate,
 // through the label renderer, and as bare texts of a font) against the same number of glyph-sized
-// bitmaps drawn directly. Run it under a display:
+// bitmaps drawn directly, and against the pixels no draw of them can leave out: their plates and
+// frames as one glBegin of blended quads laid out beforehand.
+// Run it under a display:
 // xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_draw_draw
 #include <benchmark/benchmark.h>
 
@@ -164,6 +166,53 @@ void BM_TextLabels(benchmark::State& state) {
 }
 BENCHMARK(BM_TextLabels)->Unit(benchmark::kMillisecond);
 
+// What the labels must fill whatever draws them: each label's plate and its frame's four strips,
+// blended, as one glBegin of quads laid out before the timing. The texts come on top of these.
+void BM_BarePlates(benchmark::State& state) {
+  Frame(kTextWidth, kTextHeight);
+  Ortho2D();
+  IPtr<IGLFont> fonts[2] = {NewGLFont(), NewGLFont()};
+  for (int f = 0; f < 2; ++f) {
+    fonts[f]->setFace("DejaVu Sans");
+    fonts[f]->setHeight(10 - 2 * f);
+    fonts[f]->setResolution(96);
+    fonts[f]->setBold(f == 0);
+  }
+  std::vector<TRect> plates;
+  for (int label = 0; label < kLabels; ++label) {
+    TTextLabelRec rec;
+    rec.labelPosition = LabelPosition(label);
+    rec.labelText = LabelText(label);
+    const TRect u = LayoutTextLabel(*fonts[0], *fonts[1], rec).plate;
+    plates.push_back({u.Left - 1, u.Top - 1, u.Right + 1, u.Bottom + 1});
+    plates.push_back({u.Left - 2, u.Top - 2, u.Right + 2, u.Top - 1});
+    plates.push_back({u.Left - 2, u.Bottom + 1, u.Right + 2, u.Bottom + 2});
+    plates.push_back({u.Left - 2, u.Top - 1, u.Left - 1, u.Bottom + 1});
+    plates.push_back({u.Right + 1, u.Top - 1, u.Right + 2, u.Bottom + 1});
+  }
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  for (auto _ : state) {
+    glBegin(GL_QUADS);
+    for (const TRect& r : plates) {
+      glColor4f(1, 1, 1, 0.8f);
+      glVertex2i(r.Left, r.Top);
+      glVertex2i(r.Right, r.Top);
+      glVertex2i(r.Right, r.Bottom);
+      glVertex2i(r.Left, r.Bottom);
+    }
+    glEnd();
+    glFinish();
+  }
+  glDisable(GL_BLEND);
+  std::int64_t pixels = 0;
+  for (const TRect& r : plates) pixels += std::int64_t{r.Right - r.Left} * (r.Bottom - r.Top);
+  state.counters["pixels"] = static_cast<double>(pixels);
+  state.counters["screens"] = static_cast<double>(pixels) / (kTextWidth * kTextHeight);
+}
+BENCHMARK(BM_BarePlates)->Unit(benchmark::kMillisecond);
+
 void BM_FontTexts(benchmark::State& state) {
   Frame(kTextWidth, kTextHeight);
   Ortho2D();
@@ -186,6 +235,7 @@ void PrintFigures(const bench::TRatioReporter& report) {
                     "BM_BareVertexArrays");
   report.printRatio("1,000 labels of 20 characters / bare bitmaps (target: labels < 5 ms)", "BM_TextLabels",
                     "BM_BareBitmaps");
+  report.printRatio("1,000 labels / their plates alone, filled bare", "BM_TextLabels", "BM_BarePlates");
   report.printRatio("1,000 texts of 20 characters, each on its own / bare bitmaps", "BM_FontTexts",
                     "BM_BareBitmaps");
 }

@@ -1,9 +1,11 @@
-// The project of the frame renderers' benchmarks: 10,000 boards on the floor of a room in a grid of
-// 100 x 100, seen in an axonometry.
+// The project of the frame renderers' benchmarks: 10,000 boards (or as many as QUORIX_BENCH_BOARDS
+// says, for the 1,000 and 50,000 figures) on the floor of a room in rows of 100, seen in an
+// axonometry.
 #pragma once
 
 #include <QApplication>
 #include <QOpenGLWidget>
+#include <cstdlib>
 
 #include "core/geometry/papi_structure.h"
 #include "core/stream/versions.h"
@@ -22,7 +24,15 @@
 
 namespace quorix::bench {
 
-constexpr int kBoards = 10000;
+// The boards of the run's project.
+inline int BenchBoards() {
+  static const int boards = [] {
+    const char* text = std::getenv("QUORIX_BENCH_BOARDS");
+    const int value = text ? std::atoi(text) : 0;
+    return value >= 100 ? value : 10000;
+  }();
+  return boards;
+}
 
 struct TBenchProject {
   TContainer* container = nullptr;
@@ -45,13 +55,14 @@ inline TBenchProject& Project() {
     WallHidingDistance = 0;
     TBenchProject p;
     p.container = make<TContainer>(false);
-    for (int i = 0; i < kBoards; ++i) {
+    const int boards = BenchBoards();
+    for (int i = 0; i < boards; ++i) {
       auto* part = static_cast<TFlatShape*>(
           TFlatShape::classInfo.createAt((i % 100) * 1200.0, 0, (i / 100) * 1200.0, TFace::Bottom));
       part->setOwner(p.container);
       part->setParent(p.container);
     }
-    p.container->setWorkingBox(MakeBox(-1000, 0, -1000, 121000, 4000, 121000));
+    p.container->setWorkingBox(MakeBox(-1000, 0, -1000, 121000, 4000, (boards + 99) / 100 * 1200.0 + 1000));
     p.view = QueryViewEx(p.container->getCameras()->getCurrent().get())->getViewInfo();
     p.view->setBox(p.container->getWorkingBox());
     p.view->setOrientation(voAxonometry);

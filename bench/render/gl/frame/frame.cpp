@@ -1,12 +1,13 @@
-// Whole frames of 10,000 boards at 800 x 600, textured, shaded, with edges, the geometry cached,
-// each beside its bare OpenGL reference in the same iteration: one pass against drawing the same
-// textured faces and edges with vertex arrays in the same GL state; sixteen antialiasing passes against
-// sixteen such draws; the first picture with a cold geometry cache against the scan alone plus one
-// bare pass. Every frame scans the project first, so the scan over cached geometry is timed too.
-// Run it under a display:
-// xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_frame_frame
+// Whole frames of 10,000 boards (one pass also of 1,000 and 50,000) at 800 x 600, textured, shaded, with
+// edges, the geometry cached, each beside its bare OpenGL reference in the same iteration: one pass against
+// drawing the same textured faces and edges with vertex arrays in the same GL state; sixteen antialiasing
+// passes against sixteen such draws; the first picture with a cold geometry cache against the scan alone plus
+// one bare pass. Every frame scans the project first, so the scan over cached geometry is timed too. Run it
+// under a display: xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_frame_frame
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <map>
 #include <vector>
 
 #include "bench/support/gl_bench_main.h"
@@ -30,7 +31,7 @@ namespace {
 
 constexpr std::int32_t kWidth = 800;
 constexpr std::int32_t kHeight = 600;
-constexpr int kSide = 100;  // boards a row and rows
+constexpr int kBoards = 10000;
 
 struct TScene {
   TContainer* container = nullptr;
@@ -39,22 +40,30 @@ struct TScene {
   IPtr<IInternalRenderer> renderer;
 };
 
-TScene& Scene() {
-  static TScene* scene = [] {
-    RegisterVersionClasses();
-    RegisterShapeClasses();
-    RegisterFlatShapeClass();
-    RegisterPropertySetFactory();
-    LoadBuiltinTexturesFromResources();
+// boards in a square grid, as many a row as rows (the last row may be short), made once a count.
+TScene& Scene(int boards = kBoards) {
+  static std::map<int, TScene*> scenes;
+  TScene*& scene = scenes[boards];
+  if (!scene) {
+    static const bool registered = [] {
+      RegisterVersionClasses();
+      RegisterShapeClasses();
+      RegisterFlatShapeClass();
+      RegisterPropertySetFactory();
+      LoadBuiltinTexturesFromResources();
+      return true;
+    }();
+    (void)registered;
+    const int side = static_cast<int>(std::ceil(std::sqrt(boards)));
     auto* s = new TScene;
     s->container = make<TContainer>(false);
-    const TBox room{0, 0, 0, 100000, 30000, 100000};
+    const TBox room{0, 0, 0, side * 1000.0, 30000, side * 1000.0};
     s->container->setWorkingBox(room);
-    for (int i = 0; i < kSide * kSide; ++i) {
+    for (int i = 0; i < boards; ++i) {
       auto* part = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(0, 0, 0, TFace::Back));
       part->setOwner(s->container);
       part->setParent(s->container);
-      const double x = (i % kSide) * 1000.0, z = (i / kSide) * 1000.0;
+      const double x = (i % side) * 1000.0, z = (i / side) * 1000.0;
       part->fitToBox({x + 100, 0, z + 100, x + 800, 600.0 + (i % 7) * 100, z + 280});
     }
     s->view.setBox(room);
@@ -67,8 +76,8 @@ TScene& Scene() {
       s->renderer = nullptr;
       s->surface = nullptr;
     });
-    return s;
-  }();
+    scene = s;
+  }
   return *scene;
 }
 
@@ -182,7 +191,7 @@ void DropGeometry(TScene& s) {
 }
 
 void BM_OnePass(benchmark::State& state) {
-  TScene& s = Scene();
+  TScene& s = Scene(static_cast<int>(state.range(0)));
   TLists l;
   Render(s, false);  // builds the geometry
   Scan(s, l.lists);
@@ -196,7 +205,44 @@ void BM_OnePass(benchmark::State& state) {
   }
   timer.report(state, "frame_ms", "bare_ms");
 }
-BENCHMARK(BM_OnePass)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_OnePass)
+    ->ArgName("boards")
+    ->Arg(1000)
+    ->Arg(kBoards)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+// A frame after the view panned by two pixels, as in a drag of the view: the scan runs again. A
+// frame in which nothing changed (BM_OnePass) draws from the kept lists.
+void BM_OnePassViewMoved(benchmark::State& state) {
+  TScene& s = Scene(static_cast<int>(state.range(0)));
+  TLists l;
+  Render(s, false);
+  Scan(s, l.lists);
+  bench::TRatioTimer timer;
+  std::int32_t step = 2;
+  for (auto _ : state) {
+    s.view.rotateWorld({step, 0});
+    s.view.update();
+    step = -step;
+    timer.startFigure();
+    Render(s, false);
+    timer.startReference();
+    BarePass(s, l.lists[dlGeometry].get());
+    timer.stop(state);
+  }
+  timer.report(state, "frame_ms", "bare_ms");
+}
+BENCHMARK(BM_OnePassViewMoved)
+    ->ArgName("boards")
+    ->Arg(1000)
+    ->Arg(kBoards)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(6);
 
 void BM_SixteenPasses(benchmark::State& state) {
   TScene& s = Scene();

@@ -1,7 +1,7 @@
-// Picking in the 10,000-board project, beside its reference in the same run: the window renderer's
-// pickAt at the middle of an 800 x 600 view against the same two selection stages in bare OpenGL
-// (every board's box, then the boards the boxes hit), with the same projection. Run it under a
-// display: xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_frame_picking
+// Picking in the 10,000-board project (see bench_project.h for the other sizes), beside its reference in the
+// same run: the window renderer's pickAt at the middle of an 800 x 600 view against the same two selection
+// stages in bare OpenGL (every board's box, then the boards the boxes hit), with the same projection. Run it
+// under a display: xvfb-run -a -s "-screen 0 1280x1024x24" bench_render_gl_frame_picking
 #include <array>
 #include <chrono>
 #include <vector>
@@ -22,7 +22,7 @@ constexpr TPoint kWindow{800, 600};
 TPoint PickPoint() {
   bench::TBenchProject& p = bench::Project();
   p.view->setSize(kWindow);
-  const TBox box = p.container->getEntities()->getItem(bench::kBoards / 2 + 50)->getBox();
+  const TBox box = p.container->getEntities()->getItem(bench::BenchBoards() / 2 + 50)->getBox();
   const TVector_4 centre = ScaleVector(BoxCenter(box), 0.0001);
   const TVector_4 screen =
       TransformVector(p.view->scaleMtx, Dehomogenize(TransformVector(p.view->obsViewMtx, centre)));

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <utility>
 #include <vector>
 
 #include "draw_recording.h"
 #include "gl_draw_test_support.h"
+#include "platform/gl/gl_platform.h"
+#include "render/gl/draw/gl_buffer_objects.h"
+#include "render/gl/platform/gl_context.h"
 #include "render/gl/platform/gl_surface.h"
+#include "render/gl/platform/opengl_extensions.h"
 #include "support/golden_image.h"
 
 namespace quorix {
@@ -174,6 +180,51 @@ TEST_F(Renderers, HiddenBoxWiresTakeATenthOfTheAlpha) {
             (std::vector<std::pair<GLenum, bool>>{{GL_DEPTH_TEST, true}, {GL_DEPTH_TEST, false}}));
 }
 
+// The GL_BLEND switches a draw sent.
+std::vector<bool> BlendSwitches() {
+  std::vector<bool> switches;
+  for (const auto& [capability, on] : Sent.toggles)
+    if (capability == GL_BLEND) switches.push_back(on);
+  return switches;
+}
+
+TEST_F(Renderers, FacesBlendOnlyWhereTheirAlphaCanBeBelowOneAndOnlyWhenTheCallerBlends) {
+  const auto decal = [](std::int32_t bytes) {
+    return make<testing::TBitmapTexture>(testing::MakeBitmap(2, 2, bytes,
+                                                             [bytes](std::int32_t, std::int32_t) {
+                                                               return std::vector<std::uint8_t>(bytes, 0x80);
+                                                             }),
+                                         nullptr);
+  };
+  TGeometryMaterial transparent = testing::MaterialWith({mfTransparent});
+  transparent.gmMaterialInfo.miTransparency = 0.5f;
+  TGeometryMaterial rgb, rgba;
+  rgb.gmTexture = decal(3);
+  rgba.gmTexture = decal(4);
+  struct Case {
+    const char* what;
+    TRenderQuality quality;
+    const TGeometryMaterial* material;
+    bool callerBlends;
+    std::vector<bool> switches;
+  };
+  const TGeometryMaterial opaque;
+  for (const Case& c : {Case{"opaque", rqColors, &opaque, true, {false}},
+                        Case{"transparent", rqColors, &transparent, true, {true}},
+                        Case{"the caller does not blend", rqColors, &opaque, false, {}},
+                        Case{"opaque texels", rqTextures, &rgb, true, {false}},
+                        Case{"texels with alpha", rqTextures, &rgba, true, {true}}}) {
+    list->clear();
+    add(*c.material, {dlfVisible, dlfCCW});
+    (c.callerBlends ? glEnable : glDisable)(GL_BLEND);
+    const TCountedCalls counted;
+    DrawDisplayList(list.get(), MakeSurfaceRenderer(Settings(c.quality, {renderShaded}), false, 1).get(),
+                    nullptr, true, drawOpaque | drawTransparent);
+    EXPECT_EQ(BlendSwitches(), c.switches) << c.what;
+  }
+  glDisable(GL_BLEND);
+}
+
 TEST_F(Renderers, AfterAYieldTheStateAForeignDrawChangedIsBack) {
   add({}, {dlfVisible});
   const IPtr<IGeometryRenderer> renderer = MakeSurfaceRenderer(Settings(rqWhite, {}), false, 1);
@@ -259,9 +310,10 @@ class Styles : public ::testing::Test {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   }
 
-  void addBox(TDisplayListRecFlags flags = {dlfVisible}) {
+  void addBox(TDisplayListRecFlags flags = {dlfVisible}, double x = 0) {
     float4x4 matrix = Identity();
     ScaleFloat4x4Uniform(matrix, 0.0001);
+    TranslateFloat4x4(matrix, x, 0, 0);
     TGeometryMaterial material;
     material.gmMaterialInfo.miDiffuse = MakeSingleRGB(0.9f, 0.6f, 0.2f);
     material.gmFrame = MakeSingleRGB(1, 1, 0);
@@ -276,6 +328,16 @@ class Styles : public ::testing::Test {
   void drawSolid() { draw(MakeSurfaceRenderer(Settings(rqColors, {renderShaded}), false, 1).get()); }
 
   TDIBHolder picture() { return testing::FinishedPicture(*_surface); }
+
+  // The faces and wires of the box, as the box style has them.
+  void drawBoxStyle() {
+    drawSolid();
+    glEnable(GL_BLEND);
+    draw(MakeBoxRenderer(MakeSingleRGBA(0, 1, 0, 1), 2, false).get());
+    glDisable(GL_BLEND);
+  }
+
+  TGeometryBuffer& firstBuffer() { return *_list->getItem(0)->dlBuffers->getItem(0); }
 
   IPtr<IGLSurface> _surface;
   IPtr<IDisplayList> _list = new_display_list();
@@ -321,6 +383,115 @@ TEST_F(Styles, Box) {
   drawSolid();
   glEnable(GL_BLEND);
   draw(MakeBoxRenderer(MakeSingleRGBA(0, 1, 0, 1), 2, false).get());
+  EXPECT_TRUE(MatchesGolden(*picture(), "golden/style_box.png", testing::FineTolerance));
+}
+
+bool IsBufferName(GLuint name) {
+  return QOpenGLContext::currentContext()->functions()->glIsBuffer(name) == GL_TRUE;
+}
+
+const TGLBufferObjects* CopyOf(const TGeometryBuffer& buffer) {
+  return static_cast<const TGLBufferObjects*>(buffer._driver.get());
+}
+
+TEST_F(Styles, BuffersDrawFromTheirCopiesInTheDriverWhichGoWithThemAndComeBackAfterTheContexts) {
+  ASSERT_TRUE(HasBufferObjects());
+  addBox();
+  drawBoxStyle();
+  const TGLBufferObjects* copy = CopyOf(firstBuffer());
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->arena(), nullptr);
+  EXPECT_TRUE(IsBufferName(copy->arena()->vertexObject()));
+  EXPECT_TRUE(IsBufferName(copy->arena()->indexObject()));
+  EXPECT_EQ(copy->vertexCount(), firstBuffer()._vertices->getCount());
+  EXPECT_EQ(copy->wireCount(), firstBuffer()._wires->getCount());
+  EXPECT_TRUE(MatchesGolden(*picture(), "golden/style_box.png", testing::FineTolerance));
+  drawBoxStyle();
+  EXPECT_EQ(CopyOf(firstBuffer()), copy) << "made once";
+
+  // The last buffer of an arena that goes gives its names back; the next draw deletes them.
+  const GLuint names[] = {copy->arena()->vertexObject(), copy->arena()->indexObject()};
+  _list->clear();
+  draw(MakeBoxRenderer(MakeSingleRGBA(0, 1, 0, 1), 2, false).get());
+  for (const GLuint name : names) EXPECT_FALSE(IsBufferName(name)) << name;
+
+  // Every context gone and a new one: the copies are made again in the new group.
+  addBox();
+  drawBoxStyle();
+  const std::uint64_t group = CopyOf(firstBuffer())->group();
+  _surface = nullptr;
+  FinalizeOpenGL();
+  ASSERT_TRUE(UsedRCs()._rcs.empty());
+  SetUp();
+  ASSERT_NE(UsedRCs().group(), group);
+  drawBoxStyle();
+  ASSERT_NE(CopyOf(firstBuffer()), nullptr);
+  EXPECT_EQ(CopyOf(firstBuffer())->group(), UsedRCs().group());
+  EXPECT_TRUE(IsBufferName(CopyOf(firstBuffer())->arena()->vertexObject()));
+  EXPECT_TRUE(MatchesGolden(*picture(), "golden/style_box.png", testing::FineTolerance));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(Styles, BuffersFirstDrawnTogetherAndInSeveralArenasDrawAsFromMemory) {
+  const auto scene = [this] {
+    _list->clear();
+    addBox({dlfVisible}, -0.5);
+    addBox({dlfVisible}, 0);
+    // More vertices than an arena holds: an arena of their own between the two boxes' one.
+    const std::vector<half3> point(4, half3{0, 0, 0});
+    TGeometryBuffer* large =
+        _list->add(Identity(), Identity(), TGeometryMaterial{}, {dlfVisible}, nullptr)->add(vbQuads, {});
+    large->_vertices->lock(20000);
+    for (int v = 0; v < 80000; ++v) large->_vertices->add(TvbVertex{});
+    large->_vertices->unlock();
+    addBox({dlfVisible}, 0.5);
+    // Lines first: the pass that makes the copies draws indices.
+    draw(MakeSurfaceRenderer(Settings(rqWireframe, {}), true, 1).get());
+    drawSolid();
+    return picture();
+  };
+  const TDIBHolder kept = scene();
+  const auto arena = [this](std::int32_t entry) {
+    return CopyOf(*_list->getItem(entry)->dlBuffers->getItem(0))->arena();
+  };
+  // The list draws later entries of a material first: the last box, the large buffer, the others.
+  EXPECT_NE(arena(0), arena(1));
+  EXPECT_EQ(arena(0), arena(2));
+  EXPECT_EQ(arena(0), arena(3));
+  SetUp();
+  const auto saved = glGenBuffersARB;
+  glGenBuffersARB = nullptr;
+  const TDIBHolder fromMemory = scene();
+  glGenBuffersARB = saved;
+  ASSERT_EQ(kept->dibHeight, fromMemory->dibHeight);
+  for (std::int32_t y = 0; y < kept->dibHeight; ++y)
+    for (std::int32_t x = 0; x < kept->dibWidth; ++x)
+      ASSERT_EQ(testing::PixelAt(*kept, x, y), testing::PixelAt(*fromMemory, x, y)) << x << ", " << y;
+  EXPECT_NE(testing::PixelAt(*kept, 16, 32), testing::PixelAt(*kept, 0, 0)) << "the left box is drawn";
+}
+
+TEST(RangeSpace, TakesFirstFitAndMergesWhatIsGivenBackWithItsNeighbours) {
+  TRangeSpace space(10);
+  EXPECT_EQ(space.take(4), 0u);
+  EXPECT_EQ(space.take(3), 4u);
+  EXPECT_EQ(space.take(3), 7u);
+  EXPECT_EQ(space.take(1), std::nullopt);
+  space.give(0, 4);
+  space.give(7, 3);
+  EXPECT_EQ(space.take(5), std::nullopt) << "two free ranges of 4 and 3";
+  space.give(4, 3);  // joins both
+  EXPECT_TRUE(space.empty());
+  EXPECT_EQ(space.take(10), 0u);
+  EXPECT_EQ(space.take(0), 0u) << "nothing always fits";
+}
+
+TEST_F(Styles, WithoutBufferObjectsTheBuffersDrawFromMemoryTheSamePicture) {
+  const auto saved = glGenBuffersARB;
+  glGenBuffersARB = nullptr;
+  addBox();
+  drawBoxStyle();
+  glGenBuffersARB = saved;
+  EXPECT_EQ(firstBuffer()._driver, nullptr);
   EXPECT_TRUE(MatchesGolden(*picture(), "golden/style_box.png", testing::FineTolerance));
 }
 

@@ -22,7 +22,7 @@ class OpenGLExtensions : public testing::Test {
 
 TEST_F(OpenGLExtensions, EveryEntryPointLoadsAndTheLimitsAreTheDriversOwn) {
   LoadOpenGLExtensions();
-  ASSERT_EQ(GLEntryPoints().size(), 35u);
+  ASSERT_EQ(GLEntryPoints().size(), 36u);
   for (const TGLEntryPoint& entry : GLEntryPoints()) EXPECT_NE(*entry.address, nullptr) << entry.name;
 
   GLint size = 0;
