@@ -228,6 +228,11 @@ void CSolidRenderer::beginDraw() {
     glDisable(GL_LIGHTING);
   shadow().setEnable(meDepthWrites, true);
   shadow().setEnable(meTexture2D, false);
+  _blending = glIsEnabled(GL_BLEND) == GL_TRUE;
+}
+
+void CSolidRenderer::blendUnlessOpaque(bool opaque) {
+  if (_colorAlpha && _blending) shadow().setEnable(meBlend, !opaque);
 }
 
 void CSolidRenderer::beginEntry(TDisplayListRec& entry) {
@@ -270,6 +275,9 @@ void CSolidRenderer::applyMaterial(const TGeometryMaterial& m) {
   const bool lit =
       quality != rqWireframe && (!flags.contains(renderShaded) || flags.contains(renderShadowMap));
   shadow().setColor(mcCurrent, lit ? diffuseColor : color);
+  // Lit or not, the fragments take the colour's alpha; a decal's texels may lower it.
+  _alpha = color.a;
+  if (!_ussage_flags.contains(useTextures)) blendUnlessOpaque(_alpha >= 1);
 }
 
 // ---- CTextureRenderer -----------------------------------------------------------------------
@@ -278,7 +286,16 @@ void CTextureRenderer::setDecal(IPtr<ISizedBindableResource> decal) {
   if (decal.get() != _decal.get()) {
     if (_decal) _decal->unbind();
     _decal = std::move(decal);
-    if (_decal) _decal->bind();
+    if (_decal) {
+      _decal->bind();
+      // Asked once a decal: entries of one material bind it again each.
+      if (_decal.get() != _asked.get()) {
+        GLint bits = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &bits);
+        _asked = _decal;
+        _decalAlpha = bits > 0;
+      }
+    }
   }
   shadow().setEnable(meTexture2D, _decal != nullptr);
 }
@@ -286,6 +303,7 @@ void CTextureRenderer::setDecal(IPtr<ISizedBindableResource> decal) {
 void CTextureRenderer::applyMaterial(const TGeometryMaterial& material) {
   CSolidRenderer::applyMaterial(material);
   setDecal(GetDecalTexture(material.gmTexture.get()));
+  blendUnlessOpaque(_alpha >= 1 && !(_decal && _decalAlpha));
 }
 
 void CTextureRenderer::endMaterial() {

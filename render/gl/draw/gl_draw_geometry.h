@@ -112,7 +112,16 @@ class CSolidRenderer : public CFaceRenderer {
   void endMaterial() override {}
 
  protected:
+  // Blending as the caller has it, but off for faces whose every fragment comes out with alpha 1:
+  // those blend to their own colour, so the pixels are the same without reading the frame's.
+  void blendUnlessOpaque(bool opaque);
+
   TRenderSettingsRec _settings;
+  // Whether the fragments' alpha is the material colour's (and the decal's), as fixed-function
+  // faces have it; a shader's faces leave blending alone.
+  bool _colorAlpha = true;
+  bool _blending = false;  // the caller's, at beginDraw
+  float _alpha = 1;        // of the material applied last
 };
 
 class CTextureRenderer : public CSolidRenderer {
@@ -127,6 +136,8 @@ class CTextureRenderer : public CSolidRenderer {
   void setDecal(IPtr<ISizedBindableResource> decal);
 
   IPtr<ISizedBindableResource> _decal;
+  IPtr<ISizedBindableResource> _asked;  // the decal _decalAlpha tells of
+  bool _decalAlpha = false;             // whether its texels carry alpha
 };
 
 class CLineRenderer : public CGeometryRenderer {

@@ -171,6 +171,9 @@ void CMaterialShadow::setEnable(TMaterialEnableKind kind, bool value) {
     case meTexture2D:
       toggle(GL_TEXTURE_2D);
       break;
+    case meBlend:
+      toggle(GL_BLEND);
+      break;
   }
 }
 

@@ -41,7 +41,7 @@ IPtr<ISizedBindableResource> GetNormalMapTexture(ITexture* texture);
 IPtr<ISizedBindableResource> GetMaterialEnvironmentMap(ITexture* texture, const std::string& environment);
 
 enum TMaterialColorKind : std::uint8_t { mcAmbient, mcEmission, mcDiffuse, mcSpecular, mcCurrent };
-enum TMaterialEnableKind : std::uint8_t { meFrontFaceCCW, meDepthWrites, meDepthTest, meTexture2D };
+enum TMaterialEnableKind : std::uint8_t { meFrontFaceCCW, meDepthWrites, meDepthTest, meTexture2D, meBlend };
 
 // The GL entry points a material shadow sends through; the real ones unless a test counts them.
 struct TMaterialShadowCalls {
@@ -85,7 +85,7 @@ class CMaterialShadow : public Implements<TSafeInterfacedObject, IMaterialShadow
   };
 
   std::array<TShadow<TSingleRGBA>, 5> _colors;
-  std::array<TShadow<bool>, 4> _enables;
+  std::array<TShadow<bool>, 5> _enables;
   TShadow<float> _exponent;
 };
 

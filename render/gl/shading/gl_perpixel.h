@@ -133,7 +133,9 @@ struct IRendererBounce : virtual IInterface {
 class CBouncingRenderer final : public CSolidRenderer {
  public:
   CBouncingRenderer(const TRenderSettingsRec& settings, IRendererBounce* bounce)
-      : CSolidRenderer(settings, {usePositions, useNormals, useTextures, useTangents}), _bounce(bounce) {}
+      : CSolidRenderer(settings, {usePositions, useNormals, useTextures, useTangents}), _bounce(bounce) {
+    _colorAlpha = false;  // the programs make the fragments' alpha
+  }
 
   void beginDraw() override;
   void beginEntry(TDisplayListRec& entry) override;

@@ -180,6 +180,51 @@ TEST_F(Renderers, HiddenBoxWiresTakeATenthOfTheAlpha) {
             (std::vector<std::pair<GLenum, bool>>{{GL_DEPTH_TEST, true}, {GL_DEPTH_TEST, false}}));
 }
 
+// The GL_BLEND switches a draw sent.
+std::vector<bool> BlendSwitches() {
+  std::vector<bool> switches;
+  for (const auto& [capability, on] : Sent.toggles)
+    if (capability == GL_BLEND) switches.push_back(on);
+  return switches;
+}
+
+TEST_F(Renderers, FacesBlendOnlyWhereTheirAlphaCanBeBelowOneAndOnlyWhenTheCallerBlends) {
+  const auto decal = [](std::int32_t bytes) {
+    return make<testing::TBitmapTexture>(testing::MakeBitmap(2, 2, bytes,
+                                                             [bytes](std::int32_t, std::int32_t) {
+                                                               return std::vector<std::uint8_t>(bytes, 0x80);
+                                                             }),
+                                         nullptr);
+  };
+  TGeometryMaterial transparent = testing::MaterialWith({mfTransparent});
+  transparent.gmMaterialInfo.miTransparency = 0.5f;
+  TGeometryMaterial rgb, rgba;
+  rgb.gmTexture = decal(3);
+  rgba.gmTexture = decal(4);
+  struct Case {
+    const char* what;
+    TRenderQuality quality;
+    const TGeometryMaterial* material;
+    bool callerBlends;
+    std::vector<bool> switches;
+  };
+  const TGeometryMaterial opaque;
+  for (const Case& c : {Case{"opaque", rqColors, &opaque, true, {false}},
+                        Case{"transparent", rqColors, &transparent, true, {true}},
+                        Case{"the caller does not blend", rqColors, &opaque, false, {}},
+                        Case{"opaque texels", rqTextures, &rgb, true, {false}},
+                        Case{"texels with alpha", rqTextures, &rgba, true, {true}}}) {
+    list->clear();
+    add(*c.material, {dlfVisible, dlfCCW});
+    (c.callerBlends ? glEnable : glDisable)(GL_BLEND);
+    const TCountedCalls counted;
+    DrawDisplayList(list.get(), MakeSurfaceRenderer(Settings(c.quality, {renderShaded}), false, 1).get(),
+                    nullptr, true, drawOpaque | drawTransparent);
+    EXPECT_EQ(BlendSwitches(), c.switches) << c.what;
+  }
+  glDisable(GL_BLEND);
+}
+
 TEST_F(Renderers, AfterAYieldTheStateAForeignDrawChangedIsBack) {
   add({}, {dlfVisible});
   const IPtr<IGeometryRenderer> renderer = MakeSurfaceRenderer(Settings(rqWhite, {}), false, 1);
