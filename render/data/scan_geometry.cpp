@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -904,8 +905,17 @@ double EntityLevelOfDetail(TEntity& entity, const TViewInfo& view) {
   return value >= 0 && std::isfinite(value) ? value : 0;
 }
 
+namespace {
+std::atomic<std::uint64_t> ScanCount{0};
+}  // namespace
+
+std::uint64_t ScansBegun() noexcept {
+  return ScanCount.load(std::memory_order_relaxed);
+}
+
 void ScanContainerGeometry(TDisplayLists& lists, TEntityOwner& container, const TViewInfo& view,
                            const TScanGeometryOptions& options) {
+  ScanCount.fetch_add(1, std::memory_order_relaxed);
   CGeometryCache::beginUpdateGlobal();
   try {
     container.flags.include(entityVisible);

@@ -62,6 +62,7 @@ TKeptScan::TKey TKeptScan::keyOf(TContainer& container, const TViewInfo& view,
   key.hiddenState = HiddenStateRevision();
   key.snapFlags = SnapFlagChanges();
   key.levelDrops = CachedLevelDrops();
+  key.scans = ScansBegun();
   key.selection = container.getSelectionRevision();
   key.selectedOutOfGroupBoxes = ExcludeSelectedFromGroupBoxes;
   key.viewMatrix = view.viewMtx;
@@ -97,7 +98,7 @@ bool TKeptScan::sameEntries(const TKey& a, const TKey& b) {
 }
 
 bool TKeptScan::same(const TKey& a, const TKey& b) {
-  if (!sameEntries(a, b) || a.snapFlags != b.snapFlags) return false;
+  if (!sameEntries(a, b) || a.snapFlags != b.snapFlags || a.scans != b.scans) return false;
   if (!SameBits(a.viewMatrix, b.viewMatrix) || !SameBits(a.observerMatrix, b.observerMatrix) ||
       !SameBits(a.eye, b.eye) || !SameBits(a.focus, b.focus) || !SameBits(a.drawScale, b.drawScale) ||
       a.perspective != b.perspective || !SameBits(a.workingBox, b.workingBox) ||

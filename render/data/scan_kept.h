@@ -46,6 +46,7 @@ class TKeptScan {
     std::uint64_t hiddenState = 0;  // property sets and group members
     std::uint64_t snapFlags = 0;
     std::uint64_t levelDrops = 0;
+    std::uint64_t scans = 0;  // another view's scan marks the entities as that view sees them
     TGUID selection{};
     bool selectedOutOfGroupBoxes = false;
     // The view as the scan reads it: the volume test and the levels of detail.

@@ -190,11 +190,13 @@ TEST_F(KeptScan, ListsAreScannedAgainAfterEveryChangeAndNeverShowAStaleEntry) {
       {"group member moved back", [&] { grouped->moveBy(0, 0, -1e7); }, true},
       {"part added", [&] { added = board(9000, 200, false); }, true},
       {"part removed", [&] { added->free(); }, true},
+      {"another view scanned", [&] { scanFresh(); }, true},
       {"nothing again", [] {}, false},
   };
   ASSERT_TRUE(scanKept());
   scanFresh();
   ASSERT_EQ(Difference(kept, fresh), "");
+  ASSERT_TRUE(scanKept());
   ASSERT_GT(kept[dlGeometry]->getCount(), 0);
   const auto roundedLevel = [&] {
     for (TDisplayListRec* entry : *kept[dlGeometry])
@@ -210,6 +212,9 @@ TEST_F(KeptScan, ListsAreScannedAgainAfterEveryChangeAndNeverShowAStaleEntry) {
     if (c.newLevel) {
       EXPECT_NE(roundedLevel(), before) << c.change;
     }
+    // The fresh scan marked the entities too: the kept lists take them back.
+    EXPECT_TRUE(scanKept()) << c.change;
+    EXPECT_FALSE(scanKept()) << c.change;
   }
 }
 
