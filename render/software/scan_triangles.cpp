@@ -577,6 +577,7 @@ void TScanProcess::setLineColor(std::uint32_t color) {
 void TScanProcess::release() {
   _starts = std::vector<TStart>();
   _rowBegin = std::vector<std::int32_t>();
+  _rowLeaves = std::vector<std::int32_t>();
   _rowTriangles = std::vector<std::int32_t>();
   _opaque = std::vector<TActiveTriangle>();
   _seeThrough = std::vector<TActiveTriangle>();
@@ -667,6 +668,7 @@ void TScanProcess::Scan(TTriangleList* triangles, const std::vector<float3>* poi
   _starts.clear();
   _starts.reserve(triangles ? static_cast<std::size_t>(triangles->getCount()) : 0);
   _rowBegin.assign(static_cast<std::size_t>(dib->dibHeight) * static_cast<std::size_t>(os) + 1, 0);
+  _rowLeaves.assign(_rowBegin.size(), 0);
   _rowTriangles.clear();
   _nextRow = 0;
   _rowsEnd = 0;
@@ -690,11 +692,19 @@ constexpr std::int32_t TrianglesPerClockCheck = 64;
 }  // namespace
 
 void TScanProcess::beginSlice() {
-  _sliceEnd = std::chrono::steady_clock::now() + _sliceBudget;
+  _rowStart = std::chrono::steady_clock::now();
+  _sliceEnd = _rowStart + _sliceBudget;
 }
 
 bool TScanProcess::sliceOver() const {
   return getIdle() && std::chrono::steady_clock::now() >= _sliceEnd;
+}
+
+bool TScanProcess::rowSliceOver() {
+  const auto now = std::chrono::steady_clock::now();
+  const auto row = now - _rowStart;
+  _rowStart = now;
+  return getIdle() && now + row >= _sliceEnd;
 }
 
 void TScanProcess::finishTask() {
@@ -727,6 +737,7 @@ void TScanProcess::setupTask() {
     _starts.push_back({row, _nextTIndex});
     ++_rowBegin[static_cast<std::size_t>(row) + 1];
     _rowsEnd = std::max(_rowsEnd, row + 1);
+    ++_rowLeaves[static_cast<std::size_t>(std::min(end, rows))];
     if (!flatEdges) continue;
     TTriangleInfo info;
     TActiveTriangle active;
@@ -739,6 +750,17 @@ void TScanProcess::setupTask() {
   }
   if (_nextTIndex < count) return;
   _nextTIndex = 0;
+  // The most triangles the rows cross at once, so that the active arrays and the slots never move
+  // their contents while the rows run.
+  std::int32_t live = 0, most = 0;
+  for (std::size_t r = 0; r + 1 < _rowBegin.size(); ++r) {
+    live += _rowBegin[r + 1] - _rowLeaves[r];
+    most = std::max(most, live);
+  }
+  _rowLeaves = std::vector<std::int32_t>();
+  _slots.reserve(static_cast<std::size_t>(most));
+  _opaque.reserve(static_cast<std::size_t>(most));
+  _seeThrough.reserve(static_cast<std::size_t>(most));
   // Counted one place on, the sums make entry r + 1 the beginning of row r, which filing moves on
   // to its end: the beginning of row r + 1.
   std::int32_t sum = 0;
@@ -784,11 +806,24 @@ void TScanProcess::startTask() {
   }
 }
 
+namespace {
+
+// Triangles whose records are asked for before they are set up.
+constexpr std::int32_t kPrefetchAhead = 8;
+
+}  // namespace
+
 void TScanProcess::beginRow() {
   const bool shadowPass = _scanMode == smShadowMap || _scanMode == smShadows;
   for (; _nextRow < _rowsEnd && _nextRow <= Iterator; ++_nextRow) {
     const auto row = static_cast<std::size_t>(_nextRow);
-    for (std::int32_t k = _rowBegin[row]; k < _rowBegin[row + 1]; ++k) {
+    for (std::int32_t k = _rowBegin[row], end = _rowBegin[row + 1]; k < end; ++k) {
+      // Rows of boards start many triangles on one row: their records come in from memory ahead.
+      if (k + kPrefetchAhead < end) {
+        const TTriangle& ahead = (*_triangles)[_rowTriangles[static_cast<std::size_t>(k + kPrefetchAhead)]];
+        __builtin_prefetch(&ahead._flags);
+        for (const TTriangleVertex& v : ahead.vertices) __builtin_prefetch(&v.point);
+      }
       const std::int32_t index = _rowTriangles[static_cast<std::size_t>(k)];
       if (shadowPass && (*_triangles)[index].has(tfTransparent)) continue;
       activate(index);
@@ -875,7 +910,7 @@ void TScanProcess::colorTask() {
       finishTask();
       return;
     }
-  } while (!sliceOver());
+  } while (!rowSliceOver());
 }
 
 TBGRA TScanProcess::fetchTexel(const TTriangle& t, const TDIB& image, std::int64_t u, std::int64_t v) {
@@ -1265,7 +1300,7 @@ void TScanProcess::shadowMapTask() {
       finishTask();
       return;
     }
-  } while (!sliceOver());
+  } while (!rowSliceOver());
 }
 
 // The shadow of this light at a pixel in three channels, 0 lit to 256 dark, coloured by the light's
@@ -1402,7 +1437,7 @@ void TScanProcess::shadowTask() {
       finishTask();
       return;
     }
-  } while (!sliceOver());
+  } while (!rowSliceOver());
 }
 
 }  // namespace quorix

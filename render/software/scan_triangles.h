@@ -225,6 +225,8 @@ class TScanProcess : public TIdleProcess {
   // no task pays the queue's round trip for a handful of rows.
   void beginSlice();
   bool sliceOver() const;
+  // After a row: whether a row as long as this one would end past the slice's time.
+  bool rowSliceOver();
   // Ends the scan in a slice of its own: what follows it (presenting, the next scan) is work enough.
   void finishTask();
   void setupTask();
@@ -268,6 +270,7 @@ class TScanProcess : public TIdleProcess {
   // _rowTriangles[_rowBegin[r] .. _rowBegin[r + 1]) in list order.
   std::vector<TStart> _starts;
   std::vector<std::int32_t> _rowBegin;
+  std::vector<std::int32_t> _rowLeaves;  // while setting up: how many triangles end before row r
   std::vector<std::int32_t> _rowTriangles;
   std::int32_t _nextRow = 0;
   std::int32_t _rowsEnd = 0;  // the row after the last one a triangle starts on
@@ -312,6 +315,7 @@ class TScanProcess : public TIdleProcess {
   bool _running = false;
   std::chrono::microseconds _sliceBudget = DefaultSliceBudget;
   std::chrono::steady_clock::time_point _sliceEnd{};
+  std::chrono::steady_clock::time_point _rowStart{};
   std::minstd_rand _random;
 };
 
