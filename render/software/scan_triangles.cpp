@@ -79,14 +79,24 @@ std::int64_t ToInt(double v) {
   return static_cast<std::int64_t>(std::clamp(v, -1099511627776.0, 1099511627776.0));
 }
 
+// std::nearbyint without the library call: adding and taking away 2^52 rounds a smaller value to
+// an integer in the default rounding mode, ties to even; larger values are integers already, and
+// no number stays no number.
+double RoundToInteger(double v) {
+  constexpr double Big = 4503599627370496.0;  // 2^52
+  if (v >= 0 && v < Big) return (v + Big) - Big;
+  if (v < 0 && v > -Big) return (v - Big) + Big;
+  return v;
+}
+
 std::int64_t Nearest(double v) {
-  return ToInt(std::nearbyint(v));
+  return ToInt(RoundToInteger(v));
 }
 
 // The position in 1/16 pixel, or false when it lies beyond the limit or is no number.
 bool SubPixel(double v, double limit, std::int64_t& n) {
   if (!(std::abs(v) <= limit)) return false;
-  n = static_cast<std::int64_t>(std::nearbyint(16.0 * v));
+  n = static_cast<std::int64_t>(RoundToInteger(16.0 * v));
   return true;
 }
 
@@ -213,6 +223,15 @@ struct TFlatEdge {
 };
 
 namespace {
+
+// The colour times the shading at the pixel, each channel held to 255.
+TBGRA Shaded(TBGRA c, const TPlane& S, double x, double y) {
+  const std::int64_t s = std::clamp<std::int64_t>(Nearest(65536 * S.at(x, y)), 0, std::int64_t{1} << 40);
+  auto shade = [s](std::uint8_t ch) {
+    return static_cast<std::uint8_t>(std::min<std::int64_t>(255, (ch * s) >> 16));
+  };
+  return TBGRA{shade(c.B_byte), shade(c.G_byte), shade(c.R_byte), 0};
+}
 
 // The corners in 1/16 of an oversampled pixel; fails for a triangle that is degenerate, faces the
 // wrong way or lies too far out.
@@ -674,6 +693,7 @@ void TScanProcess::Scan(TTriangleList* triangles, const std::vector<float3>* poi
   _rowsEnd = 0;
   _opaque.clear();
   _seeThrough.clear();
+  _liveTriangles = 0;
   _slots.clear();
   _freeSlots.clear();
   _flatEdges.clear();
@@ -715,7 +735,7 @@ void TScanProcess::finishTask() {
 }
 
 bool TScanProcess::rowsRemain() const {
-  return _nextRow < _rowsEnd || !_opaque.empty() || !_seeThrough.empty();
+  return _nextRow < _rowsEnd || _liveTriangles > 0;
 }
 
 // Finds the rows of every triangle; only the visible edges along one row, which a transparent
@@ -759,8 +779,9 @@ void TScanProcess::setupTask() {
   }
   _rowLeaves = std::vector<std::int32_t>();
   _slots.reserve(static_cast<std::size_t>(most));
-  _opaque.reserve(static_cast<std::size_t>(most));
-  _seeThrough.reserve(static_cast<std::size_t>(most));
+  // The arrays also hold the finished triangles not yet swept out: at most a quarter of them.
+  _opaque.reserve(static_cast<std::size_t>(most) * 3 / 2);
+  _seeThrough.reserve(static_cast<std::size_t>(most) * 3 / 2);
   // Counted one place on, the sums make entry r + 1 the beginning of row r, which filing moves on
   // to its end: the beginning of row r + 1.
   std::int32_t sum = 0;
@@ -855,12 +876,15 @@ void TScanProcess::activate(std::int32_t index) {
     _seeThrough.push_back(active);
   else
     _opaque.push_back(active);
+  ++_liveTriangles;
 }
 
 template <class F>
 void TScanProcess::forEachActive(F&& f) {
-  for (std::size_t i = _opaque.size(); i-- > 0;) f(_opaque[i]);
-  for (TActiveTriangle& active : _seeThrough) f(active);
+  for (std::size_t i = _opaque.size(); i-- > 0;)
+    if (_opaque[i].Height > 0) f(_opaque[i]);
+  for (TActiveTriangle& active : _seeThrough)
+    if (active.Height > 0) f(active);
 }
 
 void TScanProcess::clearDepthRow() {
@@ -891,14 +915,23 @@ bool TScanProcess::spanHidden(const TPlane& OoZ, std::int64_t x0, std::int64_t x
   return true;
 }
 
+// A finished triangle stays in its array, skipped, until a quarter of the array is finished ones:
+// sweeping them out moves every later triangle, too much to do on every row.
 void TScanProcess::stepTriangles() {
-  auto done = [this](TActiveTriangle& active) {
-    if (StepTriangle(active, _slots)) return false;
-    _freeSlots.push_back(active.slot);
-    return true;
-  };
-  std::erase_if(_opaque, done);
-  std::erase_if(_seeThrough, done);
+  for (std::vector<TActiveTriangle>* triangles : {&_opaque, &_seeThrough}) {
+    std::size_t finished = 0;
+    for (TActiveTriangle& active : *triangles) {
+      if (active.Height <= 0) {
+        ++finished;
+      } else if (!StepTriangle(active, _slots)) {
+        ++finished;
+        --_liveTriangles;
+        _freeSlots.push_back(active.slot);
+      }
+    }
+    if (4 * finished > triangles->size())
+      std::erase_if(*triangles, [](const TActiveTriangle& active) { return active.Height <= 0; });
+  }
 }
 
 // ---- colour rows -------------------------------------------------------------------------------
@@ -962,15 +995,7 @@ TBGRA TScanProcess::shadeColor(const TTriangleInfo& info, const TBGRA& base, dou
                                 static_cast<std::uint8_t>((texel.R_byte + base.R_byte) / 2), 0};
     }
   }
-  if (_shaded) {
-    const std::int64_t s =
-        std::clamp<std::int64_t>(Nearest(65536 * info.S.at(x, y)), 0, std::int64_t{1} << 40);
-    auto shade = [s](std::uint8_t ch) {
-      return static_cast<std::uint8_t>(std::min<std::int64_t>(255, (ch * s) >> 16));
-    };
-    c = TBGRA{shade(c.B_byte), shade(c.G_byte), shade(c.R_byte), 0};
-  }
-  return c;
+  return _shaded ? Shaded(c, info.S, x, y) : c;
 }
 
 void TScanProcess::drawSpans(std::uint8_t* row, std::int32_t bytes, TAreaSequenceLine& areas,
@@ -993,14 +1018,18 @@ void TScanProcess::drawSpans(std::uint8_t* row, std::int32_t bytes, TAreaSequenc
     bool wrote = false;
     // A pixel takes the colour of the span's first column or of the last column on the subsample
     // grid before it; the colour is worked out only for the pixels that pass the depth test.
-    TBGRA color;
+    // Untextured and unshaded, the span has one colour.
+    const bool textured = _scanMode == smTextures && t.has(tfTexture);
+    const bool flat = !textured && !_shaded;
+    TBGRA color = base;
     std::int64_t shadedAt = x0 - 1;
     for (std::int64_t x = x0; x < x1; ++x, z += active.OoZ.dX) {
       double& stored = _zBuffer[static_cast<std::size_t>(x)];
       if (!(z <= stored)) continue;
-      const std::int64_t sample = std::max(x0, x - x % _subSample);
-      if (sample != shadedAt) {
-        color = shadeColor(info, base, static_cast<double>(sample), y);
+      const std::int64_t sample = _subSample == 1 ? x : std::max(x0, x - x % _subSample);
+      if (!flat && sample != shadedAt) {
+        const auto sx = static_cast<double>(sample);
+        color = textured ? shadeColor(info, base, sx, y) : Shaded(base, info.S, sx, y);
         shadedAt = sample;
       }
       TAreaSequence& area = areas[static_cast<std::size_t>(x)];

@@ -274,7 +274,9 @@ class TScanProcess : public TIdleProcess {
   std::vector<std::int32_t> _rowTriangles;
   std::int32_t _nextRow = 0;
   std::int32_t _rowsEnd = 0;  // the row after the last one a triangle starts on
+  // Finished triangles (no rows left) wait in the arrays to be swept out together.
   std::vector<TActiveTriangle> _opaque, _seeThrough;
+  std::int32_t _liveTriangles = 0;
   std::vector<TTriangleInfo> _slots;
   std::vector<std::int32_t> _freeSlots;
   std::vector<TFlatEdge> _flatEdges;  // visible edges along one row, by row
