@@ -664,15 +664,25 @@ void TScanProcess::Scan(TTriangleList* triangles, const std::vector<float3>* poi
   _subSample = std::max(_subSample, 1);
   _useAlpha = colorMode && s.alphaBuffer;
 
+  _lineWidth = dib->dibWidth * _oversample;
+  _pendingLines = 0;
+  _random.seed(1);
+  _running = true;
+  Iterator = 0;
+  setTask([this] { prepareTask(); });
+}
+
+void TScanProcess::prepareTask() {
+  const bool colorMode = _scanMode >= smWhite && _scanMode <= smTextures;
+  const std::int32_t bytes = _DIB->dibByteCount;
   const std::int32_t os = _oversample;
-  _lineWidth = dib->dibWidth * os;
   const auto width = static_cast<std::size_t>(_lineWidth);
   if (_useAlpha) _alphaBuffer = CreateAlphaBuffer(_lineWidth);
   _zBuffer.assign(width, FarDepth);
   const auto tiles = static_cast<std::size_t>((_lineWidth + kDepthTile - 1) / kDepthTile);
   _tileFar.assign(tiles, FarDepth);
   _tileStale.assign(tiles, 0);
-  if (scanMode == smShadows) {
+  if (_scanMode == smShadows) {
     _lineBuffer.assign(static_cast<std::size_t>(os) * width * sizeof(std::uint16_t) * 3, 0);
   } else if (colorMode) {
     _areaBuf = CreateAreaBuffer(2 * os, _lineWidth);
@@ -682,11 +692,10 @@ void TScanProcess::Scan(TTriangleList* triangles, const std::vector<float3>* poi
     }
     _MinMaxBuf.assign(static_cast<std::size_t>(3 * os), TMinMax{_lineWidth, 0});
   }
-  _pendingLines = 0;
   _nextTIndex = 0;
   _starts.clear();
-  _starts.reserve(triangles ? static_cast<std::size_t>(triangles->getCount()) : 0);
-  _rowBegin.assign(static_cast<std::size_t>(dib->dibHeight) * static_cast<std::size_t>(os) + 1, 0);
+  _starts.reserve(_triangles ? static_cast<std::size_t>(_triangles->getCount()) : 0);
+  _rowBegin.assign(static_cast<std::size_t>(_DIB->dibHeight) * static_cast<std::size_t>(os) + 1, 0);
   _rowLeaves.assign(_rowBegin.size(), 0);
   _rowTriangles.clear();
   _nextRow = 0;
@@ -698,9 +707,6 @@ void TScanProcess::Scan(TTriangleList* triangles, const std::vector<float3>* poi
   _freeSlots.clear();
   _flatEdges.clear();
   _nextFlatEdge = 0;
-  _random.seed(1);
-  _running = true;
-  Iterator = 0;
   setTask([this] { setupTask(); });
 }
 
@@ -779,7 +785,8 @@ void TScanProcess::setupTask() {
   }
   _rowLeaves = std::vector<std::int32_t>();
   _slots.reserve(static_cast<std::size_t>(most));
-  // The arrays also hold the finished triangles not yet swept out: at most a quarter of them.
+  // The arrays also hold finished triangles until they are a quarter: a third of the live ones more
+  // at most, and half leaves room for a row's newcomers.
   _opaque.reserve(static_cast<std::size_t>(most) * 3 / 2);
   _seeThrough.reserve(static_cast<std::size_t>(most) * 3 / 2);
   // Counted one place on, the sums make entry r + 1 the beginning of row r, which filing moves on

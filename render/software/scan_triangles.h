@@ -229,6 +229,9 @@ class TScanProcess : public TIdleProcess {
   bool rowSliceOver();
   // Ends the scan in a slice of its own: what follows it (presenting, the next scan) is work enough.
   void finishTask();
+  // Makes the scan's buffers, in a slice of their own: an oversampled scan's rows of areas alone
+  // take megabytes.
+  void prepareTask();
   void setupTask();
   void bucketTask();
   void startTask();
@@ -270,7 +273,7 @@ class TScanProcess : public TIdleProcess {
   // _rowTriangles[_rowBegin[r] .. _rowBegin[r + 1]) in list order.
   std::vector<TStart> _starts;
   std::vector<std::int32_t> _rowBegin;
-  std::vector<std::int32_t> _rowLeaves;  // while setting up: how many triangles end before row r
+  std::vector<std::int32_t> _rowLeaves;  // while setting up: how many triangles end just above row r
   std::vector<std::int32_t> _rowTriangles;
   std::int32_t _nextRow = 0;
   std::int32_t _rowsEnd = 0;  // the row after the last one a triangle starts on
