@@ -718,7 +718,9 @@ class VariedScanTest : public ScanTest {
                 bool shadows, std::array<bool, 3> edges = {true, true, true}) {
     std::array<TPointInfo, 3> p;
     for (std::size_t i = 0; i < 3; ++i) {
-      p[i].point = TVector_4{v[i].x, v[i].y, v[i].z, 1};
+      // Halfway between two sixteenths, a corner rounds to the even one.
+      auto snap = [this](double c) { return ties ? (2 * std::floor(16 * c) + 1) / 32 : c; };
+      p[i].point = TVector_4{snap(v[i].x), snap(v[i].y), v[i].z, 1};
       p[i].OoZ = v[i].z;
       p[i].OoW = between(0.5, 1.5);
       p[i].UoW = between(-20, 20) * p[i].OoW;
@@ -726,6 +728,11 @@ class VariedScanTest : public ScanTest {
       p[i].shading = between(0.2, 1.3);
       p[i].edgeVisible = chance(0.8);
       p[i].edgeAA = chance(0.5);
+    }
+    if (ties) {
+      // One shading halfway between two steps of 1/65536 over the whole triangle.
+      const double shading = (2.0 * (26000 + random() % 54000) + 1) / 131072;
+      for (TPointInfo& point : p) point.shading = shading;
     }
     const std::int32_t facing = static_cast<std::int32_t>(random() % 3);
     const bool see = chance(0.12), blended = chance(0.05);
@@ -808,6 +815,7 @@ class VariedScanTest : public ScanTest {
   }
 
   TTriangleList list;
+  bool ties = false;  // corners and shadings that fall halfway for rounding
   TDIBHolder texture = [] {
     TDIBHolder t = CreateDIB(5, 3, 3);
     for (std::int32_t y = 0; y < 3; ++y)
@@ -827,6 +835,7 @@ TEST_F(VariedScanTest, ColourPicturesKeepTheirBytes) {
     bool oversample, shaded, lines, transparent, alphaBuffer, points;
     std::int32_t os, sub;
     std::uint64_t checksum;
+    bool ties = false;
   } cases[] = {
       {1, smColors, 3, false, true, true, false, true, false, 1, 1, 11756045736069039853uLL},
       {2, smColors, 4, false, false, true, true, false, true, 1, 1, 128069993607974837uLL},
@@ -838,12 +847,15 @@ TEST_F(VariedScanTest, ColourPicturesKeepTheirBytes) {
       {8, smWhite, 3, true, true, false, false, false, false, 4, 1, 3023163545348400959uLL},
       {9, smTextures, 4, false, true, false, true, false, false, 1, 3, 14903261938676250166uLL},
       {10, smColors, 3, false, true, true, true, true, true, 1, 2, 1809681052266948447uLL},
+      {14, smColors, 3, false, true, true, false, true, false, 1, 1, 7024112396270848886uLL, true},
+      {15, smTextures, 3, true, true, true, false, true, true, 3, 1, 2801584917642590916uLL, true},
   };
   for (const TCase& c : cases) {
     ScanSettings.oversampleColors = ScanSettings.oversampleTextures = c.os;
     ScanSettings.subsampleColors = ScanSettings.subsampleTextures = c.sub;
     ScanSettings.alphaBuffer = c.alphaBuffer;
     ScanSettings.borderVibrant = c.seed % 2 == 0;
+    ties = c.ties;
     const std::int32_t w = 48, h = 40;
     scene(c.seed, w, h, 160, c.mode == smTextures, false);
     std::vector<float3> points;
