@@ -315,8 +315,15 @@ void SetupEdge(TEdge& e, const TTriangleInfo& info, std::size_t a, std::size_t b
 
 // The edges of the info and the active triangle's first row; answers whether it covers any row.
 bool SetupEdges(TTriangleInfo& info, TActiveTriangle& active) {
+  // The corners top to bottom, level ones in their order: an insertion sort, which unlike the
+  // library's stable sort asks for no buffer.
   std::array<std::size_t, 3> o = {0, 1, 2};
-  std::stable_sort(o.begin(), o.end(), [&](std::size_t a, std::size_t b) { return info.Y[a] < info.Y[b]; });
+  auto above = [&](std::size_t a, std::size_t b) { return info.Y[o[a]] < info.Y[o[b]]; };
+  if (above(1, 0)) std::swap(o[0], o[1]);
+  if (above(2, 1)) {
+    std::swap(o[1], o[2]);
+    if (above(1, 0)) std::swap(o[0], o[1]);
+  }
   SetupEdge(info.edges[0], info, o[0], o[2]);
   SetupEdge(info.edges[1], info, o[0], o[1]);
   SetupEdge(info.edges[2], info, o[1], o[2]);
