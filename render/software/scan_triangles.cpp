@@ -79,14 +79,24 @@ std::int64_t ToInt(double v) {
   return static_cast<std::int64_t>(std::clamp(v, -1099511627776.0, 1099511627776.0));
 }
 
+// std::nearbyint without the library call: adding and taking away 2^52 rounds a smaller value to
+// an integer in the default rounding mode, ties to even; larger values are integers already, and
+// no number stays no number.
+double RoundToInteger(double v) {
+  constexpr double Big = 4503599627370496.0;  // 2^52
+  if (v >= 0 && v < Big) return (v + Big) - Big;
+  if (v < 0 && v > -Big) return (v - Big) + Big;
+  return v;
+}
+
 std::int64_t Nearest(double v) {
-  return ToInt(std::nearbyint(v));
+  return ToInt(RoundToInteger(v));
 }
 
 // The position in 1/16 pixel, or false when it lies beyond the limit or is no number.
 bool SubPixel(double v, double limit, std::int64_t& n) {
   if (!(std::abs(v) <= limit)) return false;
-  n = static_cast<std::int64_t>(std::nearbyint(16.0 * v));
+  n = static_cast<std::int64_t>(RoundToInteger(16.0 * v));
   return true;
 }
 
@@ -126,17 +136,15 @@ bool UsableImage(const TDIB* dib) {
 
 // ---- set-up state ------------------------------------------------------------------------------
 
-struct TEdge {
-  const TTriangleInfo* triangleInfo = nullptr;
-  bool Active = false;  // a visible edge
-  bool AA = false;
-  bool Steep = false;  // more than one pixel across per row
+// The stepping state of an edge: where it crosses the current row and how it moves on.
+struct TEdgeState {
   std::int64_t XCurrent = 0, XStep = 0, numerator = 0, denominator = 0, ErrorTerm = 0;
-  std::int64_t YCurrent = 0, Height = 0, Width = 0;
-  std::int64_t XLast = 0, XNext = 0, XEnd = 0;  // the x of the previous and the next row, and at the end
+  std::int64_t Height = 0;  // rows left
+  std::int64_t XLast = 0;   // the x of the previous row
 
-  void updateNext() {
-    XNext = Height >= 2 ? XCurrent + XStep + (ErrorTerm + numerator >= denominator ? 1 : 0) : XEnd;
+  // The x of the next row, or xEnd on the last.
+  std::int64_t next(std::int64_t xEnd) const {
+    return Height >= 2 ? XCurrent + XStep + (ErrorTerm + numerator >= denominator ? 1 : 0) : xEnd;
   }
   void step() {
     XLast = XCurrent;
@@ -147,7 +155,6 @@ struct TEdge {
       ErrorTerm -= denominator;
     }
     --Height;
-    updateNext();
   }
   // n rows at once, for the rows above the picture.
   void advance(std::int64_t n) {
@@ -162,8 +169,16 @@ struct TEdge {
     XCurrent += static_cast<std::int64_t>(TInt128{n} * XStep + q);
     ErrorTerm = static_cast<std::int64_t>(r);
     Height -= n;
-    updateNext();
   }
+};
+
+// An edge as set up, before any step.
+struct TEdge : TEdgeState {
+  bool Active = false;  // a visible edge
+  bool AA = false;
+  bool Steep = false;  // more than one pixel across per row
+  std::int64_t YCurrent = 0, Width = 0;
+  std::int64_t XEnd = 0;  // the x at the end
 };
 
 // A value over the oversampled picture: A at pixel (x, y) is v00 + x dX + y dY.
@@ -172,37 +187,75 @@ struct TPlane {
   double at(double x, double y) const { return v00 + x * dX + y * dY; }
 };
 
+// What a triangle needs only where it is drawn: its planes and its edges as set up. Kept for the
+// triangles the rows cross at the time, in slots used again.
 struct TTriangleInfo {
   TTriangle* triangle = nullptr;
-  std::int64_t Height = 0;  // rows left in the current part
   bool MiddleIsLeft = false;
-  bool TopPart = false;
   std::array<TEdge, 3> edges;  // top to bottom, top to middle, middle to bottom
-  std::int32_t Left = 0, Right = 0;
   TPlane S, SG, OoZ, OoD, OoW, UoW, VoW, sgS, sgT, sgR, sgQ;
   std::array<std::int64_t, 3> X{}, Y{};  // oversampled, in 1/16 pixel
+};
+
+// A triangle the current row crosses, with all that stepping it and testing its span read, so that
+// the rows walk one compact array in drawing order.
+struct TActiveTriangle {
+  TEdgeState left, right;
+  TPlane OoZ;
+  const TTriangle* triangle = nullptr;
+  std::int64_t Height = 0;  // rows left in the current part
+  std::int32_t slot = 0;    // of its TTriangleInfo
+  std::uint8_t leftEdge = 0, rightEdge = 0;
+  bool TopPart = false;
 
   // The columns of the current row, held to the picture.
   std::pair<std::int64_t, std::int64_t> span(std::int32_t width) const {
-    return {std::max<std::int64_t>(0, edges[static_cast<std::size_t>(Left)].XCurrent),
-            std::min<std::int64_t>(width, edges[static_cast<std::size_t>(Right)].XCurrent)};
+    return {std::max<std::int64_t>(0, left.XCurrent), std::min<std::int64_t>(width, right.XCurrent)};
   }
+};
+
+// A visible edge lying along one row, drawn on that row.
+struct TFlatEdge {
+  std::int64_t row = 0, x = 0, width = 0;
+  bool AA = false;
+  TPlane OoZ;
+  const TTriangle* triangle = nullptr;
 };
 
 namespace {
 
-// Fails for a triangle that is degenerate, faces the wrong way or lies too far out.
-bool SetupTriangle(TTriangle& triangle, std::int32_t oversample, TTriangleInfo& info) {
+// The colour times the shading at the pixel, each channel held to 255.
+TBGRA Shaded(TBGRA c, const TPlane& S, double x, double y) {
+  const std::int64_t s = std::clamp<std::int64_t>(Nearest(65536 * S.at(x, y)), 0, std::int64_t{1} << 40);
+  auto shade = [s](std::uint8_t ch) {
+    return static_cast<std::uint8_t>(std::min<std::int64_t>(255, (ch * s) >> 16));
+  };
+  return TBGRA{shade(c.B_byte), shade(c.G_byte), shade(c.R_byte), 0};
+}
+
+// The corners in 1/16 of an oversampled pixel; fails for a triangle that is degenerate, faces the
+// wrong way or lies too far out.
+bool TriangleCorners(const TTriangle& triangle, std::int32_t oversample, std::array<std::int64_t, 3>& X,
+                     std::array<std::int64_t, 3>& Y) {
   if (!triangle.has(tfValid)) return false;
   for (std::size_t i = 0; i < 3; ++i) {
     const TVector_4& p = triangle.vertices[i].point;
-    if (!SubPixel(p.x * oversample, CoordinateLimit, info.X[i]) ||
-        !SubPixel(p.y * oversample, CoordinateLimit, info.Y[i]))
+    if (!SubPixel(p.x * oversample, CoordinateLimit, X[i]) ||
+        !SubPixel(p.y * oversample, CoordinateLimit, Y[i]))
       return false;
   }
-  const TInt128 det = Determinant(info.X, info.Y);
-  if (triangle.has(tfCCW) ? det <= 0 : det >= 0) return false;
+  const TInt128 det = Determinant(X, Y);
+  return triangle.has(tfCCW) ? det > 0 : det < 0;
+}
 
+// The first row a triangle covers and the row after its last.
+std::pair<std::int64_t, std::int64_t> TriangleRows(const std::array<std::int64_t, 3>& Y) {
+  return {Ceil16(std::min({Y[0], Y[1], Y[2]})), Ceil16(std::max({Y[0], Y[1], Y[2]}))};
+}
+
+// Fails like TriangleCorners; else the corners and the planes.
+bool SetupTriangle(TTriangle& triangle, std::int32_t oversample, TTriangleInfo& info) {
+  if (!TriangleCorners(triangle, oversample, info.X, info.Y)) return false;
   info.triangle = &triangle;
   const double x0 = info.X[0] / 16.0, y0 = info.Y[0] / 16.0;
   const double x1 = info.X[1] / 16.0 - x0, y1 = info.Y[1] / 16.0 - y0;
@@ -231,8 +284,7 @@ bool SetupTriangle(TTriangle& triangle, std::int32_t oversample, TTriangleInfo& 
 }
 
 // The edge from vertex a to vertex b (b not above a).
-void SetupEdge(TEdge& e, TTriangleInfo& info, std::size_t a, std::size_t b) {
-  e.triangleInfo = &info;
+void SetupEdge(TEdge& e, const TTriangleInfo& info, std::size_t a, std::size_t b) {
   // The flags of an edge belong to the vertex it ends at in the triangle's order.
   const std::size_t end = (a + 1) % 3 == b ? b : a;
   const TTriangleVertex& flags = info.triangle->vertices[end];
@@ -259,57 +311,73 @@ void SetupEdge(TEdge& e, TTriangleInfo& info, std::size_t a, std::size_t b) {
   e.Steep = dX > dY || -dX > dY;
   e.XLast = Nearest(X0 / 16.0);
   e.XEnd = Nearest(X1 / 16.0);
-  e.updateNext();
 }
 
-// Answers whether the triangle covers any row.
-bool SetupEdges(TTriangleInfo& info) {
+// The edges of the info and the active triangle's first row; answers whether it covers any row.
+bool SetupEdges(TTriangleInfo& info, TActiveTriangle& active) {
+  // The corners top to bottom, level ones in their order: an insertion sort, which unlike the
+  // library's stable sort asks for no buffer.
   std::array<std::size_t, 3> o = {0, 1, 2};
-  std::stable_sort(o.begin(), o.end(), [&](std::size_t a, std::size_t b) { return info.Y[a] < info.Y[b]; });
+  auto above = [&](std::size_t a, std::size_t b) { return info.Y[o[a]] < info.Y[o[b]]; };
+  if (above(1, 0)) std::swap(o[0], o[1]);
+  if (above(2, 1)) {
+    std::swap(o[1], o[2]);
+    if (above(1, 0)) std::swap(o[0], o[1]);
+  }
   SetupEdge(info.edges[0], info, o[0], o[2]);
   SetupEdge(info.edges[1], info, o[0], o[1]);
   SetupEdge(info.edges[2], info, o[1], o[2]);
   const TInt128 cross = TInt128{info.X[o[1]] - info.X[o[0]]} * (info.Y[o[2]] - info.Y[o[0]]) -
                         TInt128{info.Y[o[1]] - info.Y[o[0]]} * (info.X[o[2]] - info.X[o[0]]);
   info.MiddleIsLeft = cross < 0;
-  info.Left = info.MiddleIsLeft ? 1 : 0;
-  info.Right = info.MiddleIsLeft ? 0 : 1;
-  info.Height = info.edges[1].Height;
-  info.TopPart = info.Height > 0;
-  if (!info.TopPart) {
-    info.Height = info.edges[2].Height;
-    (info.MiddleIsLeft ? info.Left : info.Right) = 2;
+  active.triangle = info.triangle;
+  active.OoZ = info.OoZ;
+  active.leftEdge = info.MiddleIsLeft ? 1 : 0;
+  active.rightEdge = info.MiddleIsLeft ? 0 : 1;
+  active.Height = info.edges[1].Height;
+  active.TopPart = active.Height > 0;
+  if (!active.TopPart) {
+    active.Height = info.edges[2].Height;
+    (info.MiddleIsLeft ? active.leftEdge : active.rightEdge) = 2;
   }
-  return info.Height > 0;
+  active.left = info.edges[active.leftEdge];
+  active.right = info.edges[active.rightEdge];
+  return active.Height > 0;
+}
+
+// From the top part to the bottom one: the middle's side takes the third edge.
+void EnterBottomPart(TActiveTriangle& active, const TTriangleInfo& info) {
+  active.TopPart = false;
+  active.Height = info.edges[2].Height;
+  if (info.MiddleIsLeft) {
+    active.leftEdge = 2;
+    active.left = info.edges[2];
+  } else {
+    active.rightEdge = 2;
+    active.right = info.edges[2];
+  }
 }
 
 // One row down; answers whether rows remain.
-bool StepTriangle(TTriangleInfo& info) {
-  info.edges[static_cast<std::size_t>(info.Left)].step();
-  info.edges[static_cast<std::size_t>(info.Right)].step();
-  if (--info.Height == 0 && info.TopPart) {
-    info.TopPart = false;
-    info.Height = info.edges[2].Height;
-    (info.MiddleIsLeft ? info.Left : info.Right) = 2;
-  }
-  return info.Height > 0;
+bool StepTriangle(TActiveTriangle& active, const std::vector<TTriangleInfo>& slots) {
+  active.left.step();
+  active.right.step();
+  if (--active.Height == 0 && active.TopPart)
+    EnterBottomPart(active, slots[static_cast<std::size_t>(active.slot)]);
+  return active.Height > 0;
 }
 
 // n rows down at once; answers whether rows remain.
-bool AdvanceTriangle(TTriangleInfo& info, std::int64_t n) {
-  while (n > 0 && info.Height > 0) {
-    const std::int64_t k = std::min(n, info.Height);
-    info.edges[static_cast<std::size_t>(info.Left)].advance(k);
-    info.edges[static_cast<std::size_t>(info.Right)].advance(k);
-    info.Height -= k;
+bool AdvanceTriangle(TActiveTriangle& active, const TTriangleInfo& info, std::int64_t n) {
+  while (n > 0 && active.Height > 0) {
+    const std::int64_t k = std::min(n, active.Height);
+    active.left.advance(k);
+    active.right.advance(k);
+    active.Height -= k;
     n -= k;
-    if (info.Height == 0 && info.TopPart) {
-      info.TopPart = false;
-      info.Height = info.edges[2].Height;
-      (info.MiddleIsLeft ? info.Left : info.Right) = 2;
-    }
+    if (active.Height == 0 && active.TopPart) EnterBottomPart(active, info);
   }
-  return info.Height > 0;
+  return active.Height > 0;
 }
 
 bool StrictlyInside(const TTriangle& t, const float2& p) {
@@ -533,10 +601,15 @@ void TScanProcess::setLineColor(std::uint32_t color) {
 }
 
 void TScanProcess::release() {
-  _triangleInfos = std::vector<TTriangleInfo>();
-  _triangleEntries = std::vector<TTriangleEntry>();
-  _edgeEntries = std::vector<TEdgeEntry>();
-  _ATT = std::vector<std::int32_t>();
+  _starts = std::vector<TStart>();
+  _rowBegin = std::vector<std::int32_t>();
+  _rowLeaves = std::vector<std::int32_t>();
+  _rowTriangles = std::vector<std::int32_t>();
+  _opaque = std::vector<TActiveTriangle>();
+  _seeThrough = std::vector<TActiveTriangle>();
+  _slots = std::vector<TTriangleInfo>();
+  _freeSlots = std::vector<std::int32_t>();
+  _flatEdges = std::vector<TFlatEdge>();
   _zBuffer = std::vector<double>();
   _tileFar = std::vector<double>();
   _tileStale = std::vector<std::uint8_t>();
@@ -598,15 +671,25 @@ void TScanProcess::Scan(TTriangleList* triangles, const std::vector<float3>* poi
   _subSample = std::max(_subSample, 1);
   _useAlpha = colorMode && s.alphaBuffer;
 
+  _lineWidth = dib->dibWidth * _oversample;
+  _pendingLines = 0;
+  _random.seed(1);
+  _running = true;
+  Iterator = 0;
+  setTask([this] { prepareTask(); });
+}
+
+void TScanProcess::prepareTask() {
+  const bool colorMode = _scanMode >= smWhite && _scanMode <= smTextures;
+  const std::int32_t bytes = _DIB->dibByteCount;
   const std::int32_t os = _oversample;
-  _lineWidth = dib->dibWidth * os;
   const auto width = static_cast<std::size_t>(_lineWidth);
   if (_useAlpha) _alphaBuffer = CreateAlphaBuffer(_lineWidth);
   _zBuffer.assign(width, FarDepth);
   const auto tiles = static_cast<std::size_t>((_lineWidth + kDepthTile - 1) / kDepthTile);
   _tileFar.assign(tiles, FarDepth);
   _tileStale.assign(tiles, 0);
-  if (scanMode == smShadows) {
+  if (_scanMode == smShadows) {
     _lineBuffer.assign(static_cast<std::size_t>(os) * width * sizeof(std::uint16_t) * 3, 0);
   } else if (colorMode) {
     _areaBuf = CreateAreaBuffer(2 * os, _lineWidth);
@@ -616,18 +699,21 @@ void TScanProcess::Scan(TTriangleList* triangles, const std::vector<float3>* poi
     }
     _MinMaxBuf.assign(static_cast<std::size_t>(3 * os), TMinMax{_lineWidth, 0});
   }
-  _pendingLines = 0;
   _nextTIndex = 0;
-  _nextTEntry = 0;
-  _triangleInfos.clear();
-  _triangleInfos.reserve(triangles ? static_cast<std::size_t>(triangles->getCount()) : 0);
-  _triangleEntries.clear();
-  _edgeEntries.clear();
-  _nextEEntry = 0;
-  _ATT.clear();
-  _random.seed(1);
-  _running = true;
-  Iterator = 0;
+  _starts.clear();
+  _starts.reserve(_triangles ? static_cast<std::size_t>(_triangles->getCount()) : 0);
+  _rowBegin.assign(static_cast<std::size_t>(_DIB->dibHeight) * static_cast<std::size_t>(os) + 1, 0);
+  _rowLeaves.assign(_rowBegin.size(), 0);
+  _rowTriangles.clear();
+  _nextRow = 0;
+  _rowsEnd = 0;
+  _opaque.clear();
+  _seeThrough.clear();
+  _liveTriangles = 0;
+  _slots.clear();
+  _freeSlots.clear();
+  _flatEdges.clear();
+  _nextFlatEdge = 0;
   setTask([this] { setupTask(); });
 }
 
@@ -639,11 +725,19 @@ constexpr std::int32_t TrianglesPerClockCheck = 64;
 }  // namespace
 
 void TScanProcess::beginSlice() {
-  _sliceEnd = std::chrono::steady_clock::now() + _sliceBudget;
+  _rowStart = std::chrono::steady_clock::now();
+  _sliceEnd = _rowStart + _sliceBudget;
 }
 
 bool TScanProcess::sliceOver() const {
   return getIdle() && std::chrono::steady_clock::now() >= _sliceEnd;
+}
+
+bool TScanProcess::rowSliceOver() {
+  const auto now = std::chrono::steady_clock::now();
+  const auto row = now - _rowStart;
+  _rowStart = now;
+  return getIdle() && now + row >= _sliceEnd;
 }
 
 void TScanProcess::finishTask() {
@@ -654,64 +748,85 @@ void TScanProcess::finishTask() {
 }
 
 bool TScanProcess::rowsRemain() const {
-  return _nextTEntry < static_cast<std::int32_t>(_triangleEntries.size()) || !_ATT.empty();
+  return _nextRow < _rowsEnd || _liveTriangles > 0;
 }
 
+// Finds the rows of every triangle; only the visible edges along one row, which a transparent
+// picture draws on their own, are set up here.
 void TScanProcess::setupTask() {
   const std::int32_t count = _triangles ? _triangles->getCount() : 0;
+  const std::int64_t rows = std::int64_t{_DIB->dibHeight} * _oversample;
+  const bool flatEdges = _transparent && _scanMode <= smTextures;
   beginSlice();
   for (std::int32_t n = 1; _nextTIndex < count; ++n, ++_nextTIndex) {
     if (n % TrianglesPerClockCheck == 0 && sliceOver()) break;
+    TTriangle& triangle = (*_triangles)[_nextTIndex];
+    std::array<std::int64_t, 3> X{}, Y{};
+    if (!TriangleCorners(triangle, _oversample, X, Y)) continue;
+    const auto [first, end] = TriangleRows(Y);
+    // Rows above the picture are stepped over when the triangle comes in at the top.
+    if (end <= first || first >= rows || end <= 0) continue;
+    const auto row = static_cast<std::int32_t>(std::max<std::int64_t>(first, 0));
+    _starts.push_back({row, _nextTIndex});
+    ++_rowBegin[static_cast<std::size_t>(row) + 1];
+    _rowsEnd = std::max(_rowsEnd, row + 1);
+    ++_rowLeaves[static_cast<std::size_t>(std::min(end, rows))];
+    if (!flatEdges) continue;
     TTriangleInfo info;
-    if (SetupTriangle((*_triangles)[_nextTIndex], _oversample, info)) _triangleInfos.push_back(info);
+    TActiveTriangle active;
+    SetupTriangle(triangle, _oversample, info);
+    SetupEdges(info, active);
+    for (const TEdge& e : info.edges) {
+      if (!e.Active || e.Height > 0 || e.Width <= 0 || e.YCurrent < 0 || e.YCurrent >= rows) continue;
+      _flatEdges.push_back({e.YCurrent, e.XCurrent, e.Width, e.AA, info.OoZ, &triangle});
+    }
   }
   if (_nextTIndex < count) return;
   _nextTIndex = 0;
+  // The most triangles the rows cross at once, so that the active arrays and the slots never move
+  // their contents while the rows run.
+  std::int32_t live = 0, most = 0;
+  for (std::size_t r = 0; r + 1 < _rowBegin.size(); ++r) {
+    live += _rowBegin[r + 1] - _rowLeaves[r];
+    most = std::max(most, live);
+  }
+  _rowLeaves = std::vector<std::int32_t>();
+  _slots.reserve(static_cast<std::size_t>(most));
+  // The arrays also hold finished triangles until they are a quarter: a third of the live ones more
+  // at most, and half leaves room for a row's newcomers.
+  _opaque.reserve(static_cast<std::size_t>(most) * 3 / 2);
+  _seeThrough.reserve(static_cast<std::size_t>(most) * 3 / 2);
+  // Counted one place on, the sums make entry r + 1 the beginning of row r, which filing moves on
+  // to its end: the beginning of row r + 1.
+  std::int32_t sum = 0;
+  for (std::int32_t& begin : _rowBegin) sum += std::exchange(begin, sum);
+  _rowTriangles.resize(_starts.size());
+  std::stable_sort(_flatEdges.begin(), _flatEdges.end(),
+                   [](const TFlatEdge& a, const TFlatEdge& b) { return a.row < b.row; });
   setTask([this] { bucketTask(); });
 }
 
+// Files the triangles under their first rows, keeping the list order within a row.
 void TScanProcess::bucketTask() {
-  const auto count = static_cast<std::int32_t>(_triangleInfos.size());
-  const std::int64_t rows = std::int64_t{_DIB->dibHeight} * _oversample;
+  const auto count = static_cast<std::int32_t>(_starts.size());
   beginSlice();
   for (std::int32_t n = 1; _nextTIndex < count; ++n, ++_nextTIndex) {
-    if (n % TrianglesPerClockCheck == 0 && sliceOver()) break;
-    TTriangleInfo& info = _triangleInfos[static_cast<std::size_t>(_nextTIndex)];
-    if (!SetupEdges(info)) continue;
-    std::int64_t first = info.edges[0].YCurrent;
-    if (first >= rows) continue;
-    // The rows above the picture are skipped in one step.
-    if (first < 0) {
-      if (!AdvanceTriangle(info, -first)) continue;
-      first = 0;
-    }
-    const auto y = static_cast<std::int32_t>(first);
-    auto entry = std::lower_bound(_triangleEntries.begin(), _triangleEntries.end(), y,
-                                  [](const TTriangleEntry& e, std::int32_t row) { return e.teY < row; });
-    if (entry == _triangleEntries.end() || entry->teY != y) entry = _triangleEntries.insert(entry, {y, {}});
-    entry->teTriangleInfos.push_back(_nextTIndex);
-    // Horizontal visible edges are drawn on their own row by the colour task.
-    if (_scanMode > smTextures) continue;
-    for (TEdge& e : info.edges) {
-      if (!e.Active || e.Height > 0 || e.Width <= 0 || e.YCurrent < 0 || e.YCurrent >= rows) continue;
-      const auto ey = static_cast<std::int32_t>(e.YCurrent);
-      auto edges =
-          std::lower_bound(_edgeEntries.begin(), _edgeEntries.end(), ey,
-                           [](const TEdgeEntry& entry, std::int32_t row) { return entry.eeY < row; });
-      if (edges == _edgeEntries.end() || edges->eeY != ey) edges = _edgeEntries.insert(edges, {ey, {}});
-      edges->eeEdges.push_back(&e);
-    }
+    if (n % (16 * TrianglesPerClockCheck) == 0 && sliceOver()) break;
+    const TStart& start = _starts[static_cast<std::size_t>(_nextTIndex)];
+    _rowTriangles[static_cast<std::size_t>(_rowBegin[static_cast<std::size_t>(start.row) + 1]++)] =
+        start.triangle;
   }
   if (_nextTIndex < count) return;
   setTask([this] { startTask(); });
 }
 
 void TScanProcess::startTask() {
-  if (_triangleEntries.empty() || _scanMode == smLines) {
+  if (_starts.empty() || _scanMode == smLines) {
     finish();
     return;
   }
-  _startLine = FloorDiv(_triangleEntries.front().teY, _oversample).q * _oversample;
+  const auto firstRow = std::upper_bound(_rowBegin.begin(), _rowBegin.end(), 0) - _rowBegin.begin() - 1;
+  _startLine = static_cast<std::int32_t>(FloorDiv(firstRow, _oversample).q * _oversample);
   Iterator = _startLine;
   switch (_scanMode) {
     case smShadowMap:
@@ -726,22 +841,64 @@ void TScanProcess::startTask() {
   }
 }
 
+namespace {
+
+// Triangles whose records are asked for before they are set up.
+constexpr std::int32_t kPrefetchAhead = 8;
+
+}  // namespace
+
 void TScanProcess::beginRow() {
   const bool shadowPass = _scanMode == smShadowMap || _scanMode == smShadows;
-  while (_nextTEntry < static_cast<std::int32_t>(_triangleEntries.size()) &&
-         _triangleEntries[static_cast<std::size_t>(_nextTEntry)].teY <= Iterator) {
-    for (const std::int32_t index : _triangleEntries[static_cast<std::size_t>(_nextTEntry)].teTriangleInfos) {
-      const TTriangle& t = *_triangleInfos[static_cast<std::size_t>(index)].triangle;
-      if (shadowPass && t.has(tfTransparent)) continue;
-      // Drawn last, over the opaque ones, since they never write the depth row.
-      if (t.has(tfTransparent) || t.has(tfBlended))
-        _ATT.insert(_ATT.begin(), index);
-      else
-        _ATT.push_back(index);
+  for (; _nextRow < _rowsEnd && _nextRow <= Iterator; ++_nextRow) {
+    const auto row = static_cast<std::size_t>(_nextRow);
+    for (std::int32_t k = _rowBegin[row], end = _rowBegin[row + 1]; k < end; ++k) {
+      // Rows of boards start many triangles on one row: their records come in from memory ahead.
+      if (k + kPrefetchAhead < end) {
+        const TTriangle& ahead = (*_triangles)[_rowTriangles[static_cast<std::size_t>(k + kPrefetchAhead)]];
+        __builtin_prefetch(&ahead._flags);
+        for (const TTriangleVertex& v : ahead.vertices) __builtin_prefetch(&v.point);
+      }
+      const std::int32_t index = _rowTriangles[static_cast<std::size_t>(k)];
+      if (shadowPass && (*_triangles)[index].has(tfTransparent)) continue;
+      activate(index);
     }
-    ++_nextTEntry;
   }
   clearDepthRow();
+}
+
+// Sets the triangle up in a free slot and steps it over the rows above the picture.
+void TScanProcess::activate(std::int32_t index) {
+  TTriangle& triangle = (*_triangles)[index];
+  std::int32_t slot;
+  if (_freeSlots.empty()) {
+    slot = static_cast<std::int32_t>(_slots.size());
+    _slots.emplace_back();
+  } else {
+    slot = _freeSlots.back();
+    _freeSlots.pop_back();
+  }
+  TTriangleInfo& info = _slots[static_cast<std::size_t>(slot)];
+  TActiveTriangle active;
+  active.slot = slot;
+  // The set-up pass found it valid and covering rows of the picture.
+  SetupTriangle(triangle, _oversample, info);
+  SetupEdges(info, active);
+  if (const std::int64_t first = info.edges[0].YCurrent; first < 0) AdvanceTriangle(active, info, -first);
+  // See-through triangles never write the depth row: they are drawn over the opaque ones.
+  if (triangle.has(tfTransparent) || triangle.has(tfBlended))
+    _seeThrough.push_back(active);
+  else
+    _opaque.push_back(active);
+  ++_liveTriangles;
+}
+
+template <class F>
+void TScanProcess::forEachActive(F&& f) {
+  for (std::size_t i = _opaque.size(); i-- > 0;)
+    if (_opaque[i].Height > 0) f(_opaque[i]);
+  for (TActiveTriangle& active : _seeThrough)
+    if (active.Height > 0) f(active);
 }
 
 void TScanProcess::clearDepthRow() {
@@ -750,11 +907,11 @@ void TScanProcess::clearDepthRow() {
   std::fill(_tileStale.begin(), _tileStale.end(), 0);
 }
 
-bool TScanProcess::spanHidden(const TTriangleInfo& info, std::int64_t x0, std::int64_t x1, double z0) {
+bool TScanProcess::spanHidden(const TPlane& OoZ, std::int64_t x0, std::int64_t x1, double z0) {
   // The span's depths step by one constant from z0, so they run monotonic (a rounded sum moves
   // the way its addend points) and lie between z0 and the last; the margin covers far more than
   // the rounding of the steps. NaNs and infinities fail the test and leave the span drawn.
-  const double dX = info.OoZ.dX;
+  const double dX = OoZ.dX;
   const auto n = static_cast<double>(x1 - x0);
   const double last = z0 + (n - 1) * dX;
   const double margin = (n + 4) * 0x1p-48 * (std::abs(z0) + n * std::abs(dX));
@@ -772,10 +929,23 @@ bool TScanProcess::spanHidden(const TTriangleInfo& info, std::int64_t x0, std::i
   return true;
 }
 
+// A finished triangle stays in its array, skipped, until a quarter of the array is finished ones:
+// sweeping them out moves every later triangle, too much to do on every row.
 void TScanProcess::stepTriangles() {
-  std::erase_if(_ATT, [this](std::int32_t index) {
-    return !StepTriangle(_triangleInfos[static_cast<std::size_t>(index)]);
-  });
+  for (std::vector<TActiveTriangle>* triangles : {&_opaque, &_seeThrough}) {
+    std::size_t finished = 0;
+    for (TActiveTriangle& active : *triangles) {
+      if (active.Height <= 0) {
+        ++finished;
+      } else if (!StepTriangle(active, _slots)) {
+        ++finished;
+        --_liveTriangles;
+        _freeSlots.push_back(active.slot);
+      }
+    }
+    if (4 * finished > triangles->size())
+      std::erase_if(*triangles, [](const TActiveTriangle& active) { return active.Height <= 0; });
+  }
 }
 
 // ---- colour rows -------------------------------------------------------------------------------
@@ -787,7 +957,7 @@ void TScanProcess::colorTask() {
       finishTask();
       return;
     }
-  } while (!sliceOver());
+  } while (!rowSliceOver());
 }
 
 TBGRA TScanProcess::fetchTexel(const TTriangle& t, const TDIB& image, std::int64_t u, std::int64_t v) {
@@ -839,45 +1009,41 @@ TBGRA TScanProcess::shadeColor(const TTriangleInfo& info, const TBGRA& base, dou
                                 static_cast<std::uint8_t>((texel.R_byte + base.R_byte) / 2), 0};
     }
   }
-  if (_shaded) {
-    const std::int64_t s =
-        std::clamp<std::int64_t>(Nearest(65536 * info.S.at(x, y)), 0, std::int64_t{1} << 40);
-    auto shade = [s](std::uint8_t ch) {
-      return static_cast<std::uint8_t>(std::min<std::int64_t>(255, (ch * s) >> 16));
-    };
-    c = TBGRA{shade(c.B_byte), shade(c.G_byte), shade(c.R_byte), 0};
-  }
-  return c;
+  return _shaded ? Shaded(c, info.S, x, y) : c;
 }
 
 void TScanProcess::drawSpans(std::uint8_t* row, std::int32_t bytes, TAreaSequenceLine& areas,
                              TMinMax& range) {
   const double y = Iterator;
-  for (auto i = static_cast<std::ptrdiff_t>(_ATT.size()) - 1; i >= 0; --i) {
-    const TTriangleInfo& info = _triangleInfos[static_cast<std::size_t>(_ATT[static_cast<std::size_t>(i)])];
-    const auto [x0, x1] = info.span(_lineWidth);
-    if (x0 >= x1) continue;
+  forEachActive([&](const TActiveTriangle& active) {
+    const auto [x0, x1] = active.span(_lineWidth);
+    if (x0 >= x1) return;
     range.mmMin = std::min(range.mmMin, static_cast<std::int32_t>(x0));
     range.mmMax = std::max(range.mmMax, static_cast<std::int32_t>(x1));
-    double z = info.OoZ.at(static_cast<double>(x0), y);
+    double z = active.OoZ.at(static_cast<double>(x0), y);
     // A span behind everything drawn where it lies changes nothing: left before its triangle is
     // even read.
-    if (spanHidden(info, x0, x1, z)) continue;
-    const TTriangle& t = *info.triangle;
+    if (spanHidden(active.OoZ, x0, x1, z)) return;
+    const TTriangle& t = *active.triangle;
+    const TTriangleInfo& info = _slots[static_cast<std::size_t>(active.slot)];
     const TBGRA base =
         t.has(tfSelected) || t.has(tfCollision) || t.has(tfLight) || _scanMode == smColors ? t.color : White;
     const bool transparent = t.has(tfTransparent);
     bool wrote = false;
     // A pixel takes the colour of the span's first column or of the last column on the subsample
     // grid before it; the colour is worked out only for the pixels that pass the depth test.
-    TBGRA color;
+    // Untextured and unshaded, the span has one colour.
+    const bool textured = _scanMode == smTextures && t.has(tfTexture);
+    const bool flat = !textured && !_shaded;
+    TBGRA color = base;
     std::int64_t shadedAt = x0 - 1;
-    for (std::int64_t x = x0; x < x1; ++x, z += info.OoZ.dX) {
+    for (std::int64_t x = x0; x < x1; ++x, z += active.OoZ.dX) {
       double& stored = _zBuffer[static_cast<std::size_t>(x)];
       if (!(z <= stored)) continue;
-      const std::int64_t sample = std::max(x0, x - x % _subSample);
-      if (sample != shadedAt) {
-        color = shadeColor(info, base, static_cast<double>(sample), y);
+      const std::int64_t sample = _subSample == 1 ? x : std::max(x0, x - x % _subSample);
+      if (!flat && sample != shadedAt) {
+        const auto sx = static_cast<double>(sample);
+        color = textured ? shadeColor(info, base, sx, y) : Shaded(base, info.S, sx, y);
         shadedAt = sample;
       }
       TAreaSequence& area = areas[static_cast<std::size_t>(x)];
@@ -911,7 +1077,7 @@ void TScanProcess::drawSpans(std::uint8_t* row, std::int32_t bytes, TAreaSequenc
     }
     if (wrote)
       std::fill(_tileStale.begin() + x0 / kDepthTile, _tileStale.begin() + (x1 - 1) / kDepthTile + 1, 1);
-  }
+  });
   if (_useAlpha && range.mmMin < range.mmMax) {
     for (std::int32_t x = range.mmMin; x < range.mmMax; ++x) {
       double z = _zBuffer[static_cast<std::size_t>(x)];
@@ -1008,10 +1174,9 @@ void TScanProcess::drawPoints(std::int32_t y, std::int32_t s, std::uint8_t* row,
 // through.
 void TScanProcess::drawHiddenEdges(std::int32_t y, std::uint8_t* row, std::int32_t bytes, bool pending) {
   const std::int32_t weight = std::min(256, 24 * _oversample);
-  auto blend = [&](const TTriangleInfo& info, std::int64_t x, std::int32_t w) {
+  auto blend = [&](const TPlane& OoZ, const TTriangle& t, std::int64_t x, std::int32_t w) {
     if (x < 0 || x >= _lineWidth || w <= 0) return;
-    if (!(info.OoZ.at(static_cast<double>(x), y) > _zBuffer[static_cast<std::size_t>(x)] + 0.00005)) return;
-    const TTriangle& t = *info.triangle;
+    if (!(OoZ.at(static_cast<double>(x), y) > _zBuffer[static_cast<std::size_t>(x)] + 0.00005)) return;
     const std::uint8_t edge = _scanMode == smTextures && !t.has(tfTexture) && !t.has(tfCollision) ? 128 : 0;
     const TBGRA old = GetPixel(row, bytes, x);
     auto mix = [w, edge](std::uint8_t o) {
@@ -1019,39 +1184,36 @@ void TScanProcess::drawHiddenEdges(std::int32_t y, std::uint8_t* row, std::int32
     };
     PutPixel(row, bytes, x, TBGRA{mix(old.B_byte), mix(old.G_byte), mix(old.R_byte), 0});
   };
-  auto side = [&](const TTriangleInfo& info, const TEdge& e, bool left) {
+  // An edge as it was set up (its kind) and as it has stepped to this row.
+  auto side = [&](const TActiveTriangle& active, const TEdge& kind, const TEdgeState& e, bool left) {
+    const TTriangle& t = *active.triangle;
     if (e.XStep == 0 && e.numerator == 0) {
-      blend(info, left ? e.XCurrent : e.XCurrent - 1, weight);
-    } else if (e.Steep) {
-      const std::int64_t lo = std::min(e.XLast, e.XNext), hi = std::max(e.XLast, e.XNext);
+      blend(active.OoZ, t, left ? e.XCurrent : e.XCurrent - 1, weight);
+    } else if (kind.Steep) {
+      const std::int64_t next = e.next(kind.XEnd);
+      const std::int64_t lo = std::min(e.XLast, next), hi = std::max(e.XLast, next);
       const std::int64_t count = std::max<std::int64_t>(1, hi - lo);
       const auto w = static_cast<std::int32_t>(std::max<std::int64_t>(1, weight / count));
-      for (std::int64_t x = lo; x < lo + count; ++x) blend(info, x, w);
+      for (std::int64_t x = lo; x < lo + count; ++x) blend(active.OoZ, t, x, w);
     } else {
       const auto w = static_cast<std::int32_t>(TInt128{weight} * e.ErrorTerm / e.denominator);
-      blend(info, e.XCurrent, w);
-      blend(info, e.XCurrent - 1, weight - w);
+      blend(active.OoZ, t, e.XCurrent, w);
+      blend(active.OoZ, t, e.XCurrent - 1, weight - w);
     }
   };
   if (!pending && _drawLines) {
-    for (auto i = static_cast<std::ptrdiff_t>(_ATT.size()) - 1; i >= 0; --i) {
-      const TTriangleInfo& info = _triangleInfos[static_cast<std::size_t>(_ATT[static_cast<std::size_t>(i)])];
-      const TEdge& l = info.edges[static_cast<std::size_t>(info.Left)];
-      const TEdge& r = info.edges[static_cast<std::size_t>(info.Right)];
-      if (l.Active) side(info, l, true);
-      if (r.Active) side(info, r, false);
-    }
+    forEachActive([&](const TActiveTriangle& active) {
+      const TTriangleInfo& info = _slots[static_cast<std::size_t>(active.slot)];
+      const TEdge& l = info.edges[active.leftEdge];
+      const TEdge& r = info.edges[active.rightEdge];
+      if (l.Active) side(active, l, active.left, true);
+      if (r.Active) side(active, r, active.right, false);
+    });
   }
-  while (_nextEEntry < static_cast<std::int32_t>(_edgeEntries.size()) &&
-         _edgeEntries[static_cast<std::size_t>(_nextEEntry)].eeY < y)
-    ++_nextEEntry;
-  if (_nextEEntry < static_cast<std::int32_t>(_edgeEntries.size()) &&
-      _edgeEntries[static_cast<std::size_t>(_nextEEntry)].eeY == y) {
-    for (const TEdge* e : _edgeEntries[static_cast<std::size_t>(_nextEEntry)].eeEdges) {
-      if (!_drawLines && !e->AA) continue;
-      for (std::int64_t x = e->XCurrent; x < e->XCurrent + e->Width; ++x) blend(*e->triangleInfo, x, weight);
-    }
-    ++_nextEEntry;
+  for (; _nextFlatEdge < _flatEdges.size() && _flatEdges[_nextFlatEdge].row <= y; ++_nextFlatEdge) {
+    const TFlatEdge& e = _flatEdges[_nextFlatEdge];
+    if (e.row < y || (!_drawLines && !e.AA)) continue;
+    for (std::int64_t x = e.x; x < e.x + e.width; ++x) blend(e.OoZ, *e.triangle, x, weight);
   }
 }
 
@@ -1164,17 +1326,16 @@ void TScanProcess::shadowMapTask() {
     const std::int32_t y = Iterator;
     beginRow();
     auto* pixels = reinterpret_cast<std::uint32_t*>(_DIB->scanLine(y));
-    for (auto i = static_cast<std::ptrdiff_t>(_ATT.size()) - 1; i >= 0; --i) {
-      const TTriangleInfo& info = _triangleInfos[static_cast<std::size_t>(_ATT[static_cast<std::size_t>(i)])];
-      const auto [x0, x1] = info.span(_lineWidth);
-      double z = info.OoZ.at(static_cast<double>(x0), y);
-      for (std::int64_t x = x0; x < x1; ++x, z += info.OoZ.dX) {
+    forEachActive([&](const TActiveTriangle& active) {
+      const auto [x0, x1] = active.span(_lineWidth);
+      double z = active.OoZ.at(static_cast<double>(x0), y);
+      for (std::int64_t x = x0; x < x1; ++x, z += active.OoZ.dX) {
         double& stored = _zBuffer[static_cast<std::size_t>(x)];
         if (!(z <= stored)) continue;
         stored = z;
-        std::memcpy(pixels + x, &info.triangle->faceID, sizeof(std::uint32_t));
+        std::memcpy(pixels + x, &active.triangle->faceID, sizeof(std::uint32_t));
       }
-    }
+    });
     stepTriangles();
     ++Iterator;
     doUpdate();
@@ -1182,7 +1343,7 @@ void TScanProcess::shadowMapTask() {
       finishTask();
       return;
     }
-  } while (!sliceOver());
+  } while (!rowSliceOver());
 }
 
 // The shadow of this light at a pixel in three channels, 0 lit to 256 dark, coloured by the light's
@@ -1282,10 +1443,10 @@ void TScanProcess::shadowTask() {
     }
     beginRow();
     std::uint16_t* row = line + static_cast<std::size_t>(s) * stride;
-    for (auto i = static_cast<std::ptrdiff_t>(_ATT.size()) - 1; i >= 0; --i) {
-      const TTriangleInfo& info = _triangleInfos[static_cast<std::size_t>(_ATT[static_cast<std::size_t>(i)])];
-      const auto [x0, x1] = info.span(_lineWidth);
-      if (x0 >= x1) continue;
+    forEachActive([&](const TActiveTriangle& active) {
+      const TTriangleInfo& info = _slots[static_cast<std::size_t>(active.slot)];
+      const auto [x0, x1] = active.span(_lineWidth);
+      if (x0 >= x1) return;
       _minX = std::min(_minX, static_cast<std::int32_t>(x0));
       _maxX = std::max(_maxX, static_cast<std::int32_t>(x1));
       const bool light = info.triangle->has(tfLight);
@@ -1309,7 +1470,7 @@ void TScanProcess::shadowTask() {
         stored = z;
         std::memcpy(row + static_cast<std::size_t>(x) * 3, values.data(), sizeof values);
       }
-    }
+    });
     stepTriangles();
     const bool done = !rowsRemain() || Iterator + 1 >= _DIB->dibHeight * os;
     if (s == os - 1 || done) shadowBlock(y);
@@ -1319,7 +1480,7 @@ void TScanProcess::shadowTask() {
       finishTask();
       return;
     }
-  } while (!sliceOver());
+  } while (!rowSliceOver());
 }
 
 }  // namespace quorix

@@ -170,8 +170,10 @@ void RegisterScanTriangleSettings(IConfiguration* configuration);
 // smLines is kept for its place in the order; a scan in it draws nothing.
 enum TScanMode : std::uint8_t { smLines, smWhite, smColors, smTextures, smShadowMap, smShadows };
 
-struct TEdge;
 struct TTriangleInfo;
+struct TActiveTriangle;
+struct TFlatEdge;
+struct TPlane;
 
 // Scans a triangle list into a bitmap. Colour modes draw into 3- or 4-byte bitmaps, the identifier
 // map is 4 bytes per pixel and the light accumulation three 16-bit channels per pixel.
@@ -212,13 +214,8 @@ class TScanProcess : public TIdleProcess {
   std::int32_t getPendingLines() const { return _pendingLines; }
 
  private:
-  struct TTriangleEntry {
-    std::int32_t teY;
-    std::vector<std::int32_t> teTriangleInfos;
-  };
-  struct TEdgeEntry {
-    std::int32_t eeY;
-    std::vector<TEdge*> eeEdges;
+  struct TStart {
+    std::int32_t row, triangle;
   };
   struct TMinMax {
     std::int32_t mmMin, mmMax;
@@ -228,8 +225,13 @@ class TScanProcess : public TIdleProcess {
   // no task pays the queue's round trip for a handful of rows.
   void beginSlice();
   bool sliceOver() const;
+  // After a row: whether a row as long as this one would end past the slice's time.
+  bool rowSliceOver();
   // Ends the scan in a slice of its own: what follows it (presenting, the next scan) is work enough.
   void finishTask();
+  // Makes the scan's buffers, in a slice of their own: an oversampled scan's rows of areas alone
+  // take megabytes.
+  void prepareTask();
   void setupTask();
   void bucketTask();
   void startTask();
@@ -237,9 +239,13 @@ class TScanProcess : public TIdleProcess {
   void shadowMapTask();
   void shadowTask();
 
-  // Opens the row: adds the triangles starting on it (opaque ones at the end, see-through ones at
-  // the front) and clears the depth row.
+  // Opens the row: adds the triangles starting on it and clears the depth row.
   void beginRow();
+  void activate(std::int32_t index);
+  // The triangles of the row in drawing order: the opaque ones from the last added back, then the
+  // see-through ones from the first added on, over what the opaque ones left.
+  template <class F>
+  void forEachActive(F&& f);
   void stepTriangles();
   bool rowsRemain() const;
   bool colorRow();
@@ -247,7 +253,7 @@ class TScanProcess : public TIdleProcess {
   // Sets every depth of the row and every tile's bound to the far depth.
   void clearDepthRow();
   // Whether no pixel of the span [x0, x1) of the row, first depth z0, can pass the depth test.
-  bool spanHidden(const TTriangleInfo& info, std::int64_t x0, std::int64_t x1, double z0);
+  bool spanHidden(const TPlane& OoZ, std::int64_t x0, std::int64_t x1, double z0);
   TBGRA shadeColor(const TTriangleInfo& info, const TBGRA& base, double x, double y);
   TBGRA fetchTexel(const TTriangle& triangle, const TDIB& image, std::int64_t u, std::int64_t v);
   TBGRA texelAt(const TTriangle& triangle, const TDIB& image, double u, double v);
@@ -262,13 +268,22 @@ class TScanProcess : public TIdleProcess {
   void release();
 
   TTriangleList* _triangles = nullptr;
-  std::vector<TTriangleInfo> _triangleInfos;
-  std::vector<TTriangleEntry> _triangleEntries;
   std::int32_t _nextTIndex = 0;
-  std::int32_t _nextTEntry = 0;
-  std::vector<std::int32_t> _ATT;        // active triangles: transparent ones first
-  std::vector<TEdgeEntry> _edgeEntries;  // horizontal visible edges by row
-  std::int32_t _nextEEntry = 0;
+  // The triangles that cover rows, by the first row they cover in the picture: row r's are
+  // _rowTriangles[_rowBegin[r] .. _rowBegin[r + 1]) in list order.
+  std::vector<TStart> _starts;
+  std::vector<std::int32_t> _rowBegin;
+  std::vector<std::int32_t> _rowLeaves;  // while setting up: how many triangles end just above row r
+  std::vector<std::int32_t> _rowTriangles;
+  std::int32_t _nextRow = 0;
+  std::int32_t _rowsEnd = 0;  // the row after the last one a triangle starts on
+  // Finished triangles (no rows left) wait in the arrays to be swept out together.
+  std::vector<TActiveTriangle> _opaque, _seeThrough;
+  std::int32_t _liveTriangles = 0;
+  std::vector<TTriangleInfo> _slots;
+  std::vector<std::int32_t> _freeSlots;
+  std::vector<TFlatEdge> _flatEdges;  // visible edges along one row, by row
+  std::size_t _nextFlatEdge = 0;
   std::int32_t _lineWidth = 0;
   TDIB* _DIB = nullptr;
   TScanMode _scanMode = smWhite;
@@ -305,6 +320,7 @@ class TScanProcess : public TIdleProcess {
   bool _running = false;
   std::chrono::microseconds _sliceBudget = DefaultSliceBudget;
   std::chrono::steady_clock::time_point _sliceEnd{};
+  std::chrono::steady_clock::time_point _rowStart{};
   std::minstd_rand _random;
 };
 

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/base/events.h"
 #include "core/base/exception_log.h"
@@ -334,11 +335,39 @@ void TRenderer::present(ISurface& surface) {
   if (&surface == fBackSurface.get()) std::swap(fBackSurface, fFrontSurface);
 }
 
+void PaintOnDIB(TDIB& dib, const std::function<void(QPainter& painter)>& paint) {
+  if (dib.dibByteCount != 3) {
+    TDIBCanvas canvas(dib);
+    paint(canvas.painter());
+    return;
+  }
+  TDIBHolder deep = CreateDIB(dib.dibWidth, dib.dibHeight, 4);
+  const auto width = static_cast<std::size_t>(dib.dibWidth);
+  for (std::int32_t y = 0; y < dib.dibHeight; ++y) {
+    const std::uint8_t* from = dib.scanLine(y);
+    std::uint8_t* to = deep->scanLine(y);
+    for (std::size_t x = 0; x < width; ++x, from += 3, to += 4) {
+      std::memcpy(to, from, 3);
+      to[3] = 0xFF;
+    }
+  }
+  {
+    TDIBCanvas canvas(*deep);
+    paint(canvas.painter());
+  }
+  for (std::int32_t y = 0; y < dib.dibHeight; ++y) {
+    const std::uint8_t* from = deep->scanLine(y);
+    std::uint8_t* to = dib.scanLine(y);
+    for (std::size_t x = 0; x < width; ++x, from += 4, to += 3) std::memcpy(to, from, 3);
+  }
+}
+
 void TRenderer::drawLines(bool) {
   drawUnderlay(*fBackSurface);
-  QPainter& painter = fBackSurface->getDC();
-  fNormalLines.paint(painter, fSolidColor, false, 0);
-  fSelectedLines.paint(painter, fSelectionColor, false, 0);
+  PaintOnDIB(*fBackSurface->getDIB(), [this](QPainter& painter) {
+    fNormalLines.paint(painter, fSolidColor, false, 0);
+    fSelectedLines.paint(painter, fSelectionColor, false, 0);
+  });
   drawOverlay(*fBackSurface);
   present(*fBackSurface);
   doDone();

@@ -53,6 +53,11 @@ void SetControlPaintSlot(TControlPaintSlot slot);
 using TRendererWarningSlot = std::function<void(const std::string& text)>;
 void SetRendererWarningSlot(TRendererWarningSlot slot);
 
+// Paints onto the bitmap: a 3-byte one through a 4-byte copy of it, as the toolkit draws thin lines
+// into 32-bit pixels about half again as fast, and a wireframe is a line per triangle edge. The
+// pixels come out the same as painted on the bitmap itself.
+void PaintOnDIB(TDIB& dib, const std::function<void(QPainter& painter)>& paint);
+
 // Shown once when the photorealistic mode is asked for in a project without a light.
 extern const char* const NoLightWarningText;
 

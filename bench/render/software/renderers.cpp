@@ -1,13 +1,13 @@
-// The editor's renderer on the container's large project (10,000 elements) at 1280 x 1024, its
-// idle tasks run back to back as the editor asks after a change: an antialiased redraw, which
-// shows the wireframe at once, then the quick picture, then the 4 x 4 oversampled one. Measured:
-// the first refresh, which grows the triangle list, and the refresh after it; the time to the
-// first shaded picture and to the antialiased one, counted from the render call; and every idle
-// slice (p99, the longest and how many took over 10 ms). References in the same run: the refresh
-// against reading and transforming the same boards' geometry; the first picture against that
-// reading plus a plain scanline fill of the same triangles; the antialiased picture against both
-// plus the plain fill at 4 x 4 samples. Budgets: refresh 150 ms, first picture 400 ms,
-// antialiased 3 s, idle slices 10 ms.
+// The editor's renderer on the container's large project (1,000, 10,000 and 50,000 elements) at
+// 1280 x 1024, its idle tasks run back to back as the editor asks after a change: an antialiased
+// redraw, which shows the wireframe at once, then the quick picture, then the 4 x 4 oversampled
+// one. Measured: the first refresh, which grows the triangle list, and the refresh after it; the
+// time to the first shaded picture and to the antialiased one, counted from the render call; and
+// every idle slice (p99, the longest and how many took over 10 ms). References in the same run:
+// the refresh against reading and transforming the same boards' geometry; the first picture
+// against that reading plus a plain scanline fill of the same triangles; the antialiased picture
+// against both plus the plain fill at 4 x 4 samples. Budgets at 10,000 elements: refresh 100 ms,
+// first picture 400 ms, antialiased 3 s; idle slices 10 ms at every size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -33,7 +33,7 @@ void BM_EditorRendererOnALargeProject(benchmark::State& state) {
   bench::RegisterLargeProjectClasses();
   WallHidingDistance = 0;
   TContainer* container = make<TContainer>(false);
-  bench::BuildLargeProject(*container);
+  bench::BuildLargeProject(*container, static_cast<int>(state.range(0)));
   container->setWorkingBox(container->getBox());
   TViewInfo& camera = *query<INViewEx>(container->getCameras()->getCurrent().get())->getViewInfo();
   camera.setBox(container->getWorkingBox());
@@ -127,7 +127,13 @@ void BM_EditorRendererOnALargeProject(benchmark::State& state) {
         static_cast<double>(slices.end() - std::upper_bound(slices.begin(), slices.end(), 10.0));
   }
 }
-BENCHMARK(BM_EditorRendererOnALargeProject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_EditorRendererOnALargeProject)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 }  // namespace quorix

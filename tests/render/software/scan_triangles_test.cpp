@@ -700,5 +700,206 @@ TEST_F(ScanTest, ListsGrowInStepsAndTrimWhenAsked) {
   EXPECT_EQ(list.getCapacity(), 0);
 }
 
+// ---- varied scenes ------------------------------------------------------------------------------
+
+// Seeded scenes that exercise every path of the scan at once: overlaps, exact depth ties, shared
+// edges of triangulated quads, near-parallel crossings, slivers, triangles reaching past the
+// picture, see-through, blended, selected and textured ones, points. The pictures are kept as
+// checksums: however the scan gets there, it has to give the same bytes.
+class VariedScanTest : public ScanTest {
+ protected:
+  // mt19937 is specified to the bit, unlike the standard distributions.
+  std::mt19937 random;
+  double unit() { return static_cast<double>(random()) / 4294967296.0; }
+  double between(double lo, double hi) { return lo + (hi - lo) * unit(); }
+  bool chance(double p) { return unit() < p; }
+
+  void triangle(TTriangleList& list, const std::array<TVertex, 3>& v, std::uint32_t area, bool textured,
+                bool shadows, std::array<bool, 3> edges = {true, true, true}) {
+    std::array<TPointInfo, 3> p;
+    for (std::size_t i = 0; i < 3; ++i) {
+      // Halfway between two sixteenths, a corner rounds to the even one.
+      auto snap = [this](double c) { return ties ? (2 * std::floor(16 * c) + 1) / 32 : c; };
+      p[i].point = TVector_4{snap(v[i].x), snap(v[i].y), v[i].z, 1};
+      p[i].OoZ = v[i].z;
+      p[i].OoW = between(0.5, 1.5);
+      p[i].UoW = between(-20, 20) * p[i].OoW;
+      p[i].VoW = between(-20, 20) * p[i].OoW;
+      p[i].shading = between(0.2, 1.3);
+      p[i].edgeVisible = chance(0.8);
+      p[i].edgeAA = chance(0.5);
+    }
+    if (ties) {
+      // One shading halfway between two steps of 1/65536 over the whole triangle.
+      const double shading = (2.0 * (26000 + random() % 54000) + 1) / 131072;
+      for (TPointInfo& point : p) point.shading = shading;
+    }
+    const std::int32_t facing = static_cast<std::int32_t>(random() % 3);
+    const bool see = chance(0.12), blended = chance(0.05);
+    TTriangle& t = list.next();
+    FillTriangle(t, p[0], p[1], p[2], facing, blended, false, see ? between(0.2, 0.9) : 0, false,
+                 chance(0.03), chance(0.05), chance(0.02), nullptr, random() % 4096, area, nullptr,
+                 1 + random() % 7, edges[0], edges[1], edges[2]);
+    t.color = TBGRA{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                    static_cast<std::uint8_t>(random()), 0};
+    if (textured && chance(0.5)) {
+      t.image_dib = make<TTestDIB>(CloneDIB(*texture));
+      t._flags.include(tfTexture);
+      t.borderWidth = static_cast<std::int32_t>(random() % 3);
+      t.borderHeight = static_cast<std::int32_t>(random() % 3);
+      t.borderColor = TBGRA{0x20, 0x40, 0x80, 0};
+    }
+    if (shadows) {
+      for (std::size_t i = 0; i < 3; ++i) {
+        t.shades[i] = between(0, 1);
+        t.vertices[i].shadow = TVector_4{v[i].x / 48 + between(-0.01, 0.01), 1 - v[i].y / 40, v[i].z, 1};
+      }
+    }
+  }
+
+  // About count triangles over a w x h picture, a fifth of them reaching past it.
+  TTriangleList& scene(std::uint32_t seed, std::int32_t w, std::int32_t h, int count, bool textured,
+                       bool shadows) {
+    random.seed(seed);
+    list.clear();
+    static constexpr double Depths[] = {0.25, 0.5, 0.5, 0.75};
+    std::uint32_t area = 0;
+    for (int i = 0; i < count; ++i) {
+      const double cx = between(-0.2 * w, 1.2 * w), cy = between(-0.2 * h, 1.2 * h);
+      const double size = chance(0.05) ? between(10, 2 * w) : between(0.05, 12);
+      std::array<TVertex, 3> v;
+      const bool flat = chance(0.4);  // one depth for all three: ties with others at that depth
+      const double depth = Depths[random() % 4];
+      for (TVertex& p : v) {
+        p.x = cx + between(-size, size);
+        p.y = cy + between(-size, size);
+        p.z = flat ? depth : between(0, 1);
+      }
+      if (chance(0.08)) v[2] = {v[0].x + 1e-3, v[0].y + between(5, 20), v[0].z};  // a sliver
+      triangle(list, v, ++area, textured, shadows);
+      if (chance(0.1)) {
+        // A near-parallel twin crossing it: the same plane tilted by almost nothing.
+        std::array<TVertex, 3> twin = v;
+        twin[0].z += 1e-12;
+        twin[1].z -= 1e-12;
+        triangle(list, twin, ++area, textured, shadows);
+      }
+    }
+    // A triangulated grid of quads: shared edges, the diagonals hidden.
+    const double x0 = between(0, w / 2.0), y0 = between(0, h / 2.0), cell = between(2, 7);
+    for (int gy = 0; gy < 5; ++gy)
+      for (int gx = 0; gx < 5; ++gx) {
+        const double x = x0 + gx * cell, y = y0 + gy * cell;
+        auto z = [&](double px, double py) { return 0.3 + 0.002 * px + 0.001 * py; };
+        ++area;
+        triangle(
+            list,
+            {{{x, y, z(x, y)}, {x + cell, y, z(x + cell, y)}, {x + cell, y + cell, z(x + cell, y + cell)}}},
+            area, textured, shadows, {true, true, false});
+        triangle(
+            list,
+            {{{x, y, z(x, y)}, {x + cell, y + cell, z(x + cell, y + cell)}, {x, y + cell, z(x, y + cell)}}},
+            area, textured, shadows, {false, true, true});
+      }
+    return list;
+  }
+
+  // Of the first `used` bytes of every pixel: colour pictures leave a fourth byte alone.
+  static std::uint64_t Checksum(const TDIB& dib, std::int32_t used) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::int32_t y = 0; y < dib.dibHeight; ++y)
+      for (std::int32_t x = 0; x < dib.dibWidth; ++x)
+        for (std::int32_t i = 0; i < used; ++i)
+          hash = (hash ^ dib.scanLine(y)[x * dib.dibByteCount + i]) * 1099511628211ull;
+    return hash;
+  }
+
+  TTriangleList list;
+  bool ties = false;  // corners and shadings that fall halfway for rounding
+  TDIBHolder texture = [] {
+    TDIBHolder t = CreateDIB(5, 3, 3);
+    for (std::int32_t y = 0; y < 3; ++y)
+      for (std::int32_t x = 0; x < 5; ++x) {
+        const TBGRA c{static_cast<std::uint8_t>(40 * x), static_cast<std::uint8_t>(80 * y), 200, 0};
+        std::memcpy(t->scanLine(y) + x * 3, &c, 3);
+      }
+    return t;
+  }();
+};
+
+TEST_F(VariedScanTest, ColourPicturesKeepTheirBytes) {
+  struct TCase {
+    std::uint32_t seed;
+    TScanMode mode;
+    std::int32_t bytes;
+    bool oversample, shaded, lines, transparent, alphaBuffer, points;
+    std::int32_t os, sub;
+    std::uint64_t checksum;
+    bool ties = false;
+  } cases[] = {
+      {1, smColors, 3, false, true, true, false, true, false, 1, 1, 11756045736069039853uLL},
+      {2, smColors, 4, false, false, true, true, false, true, 1, 1, 128069993607974837uLL},
+      {3, smWhite, 3, false, false, true, false, true, false, 1, 1, 6636938385803062091uLL},
+      {4, smTextures, 3, false, true, true, true, true, false, 1, 1, 8502659499178680427uLL},
+      {5, smColors, 3, true, true, true, false, true, false, 4, 4, 2521900440278103125uLL},
+      {6, smColors, 4, true, false, true, true, false, true, 3, 2, 3771379429023786732uLL},
+      {7, smTextures, 3, true, true, true, true, true, true, 2, 2, 10641652635844683487uLL},
+      {8, smWhite, 3, true, true, false, false, false, false, 4, 1, 3023163545348400959uLL},
+      {9, smTextures, 4, false, true, false, true, false, false, 1, 3, 14903261938676250166uLL},
+      {10, smColors, 3, false, true, true, true, true, true, 1, 2, 1809681052266948447uLL},
+      {14, smColors, 3, false, true, true, false, true, false, 1, 1, 7024112396270848886uLL, true},
+      {15, smTextures, 3, true, true, true, false, true, true, 3, 1, 2801584917642590916uLL, true},
+  };
+  for (const TCase& c : cases) {
+    ScanSettings.oversampleColors = ScanSettings.oversampleTextures = c.os;
+    ScanSettings.subsampleColors = ScanSettings.subsampleTextures = c.sub;
+    ScanSettings.alphaBuffer = c.alphaBuffer;
+    ScanSettings.borderVibrant = c.seed % 2 == 0;
+    ties = c.ties;
+    const std::int32_t w = 48, h = 40;
+    scene(c.seed, w, h, 160, c.mode == smTextures, false);
+    std::vector<float3> points;
+    for (int i = 0; i < 12; ++i)
+      points.push_back({between(-1, w + 1.0), between(-1, h + 1.0), between(0, 1)});
+    TDIBHolder dib = Picture(w, h, Grey, c.bytes);
+    process.Scan(&list, c.points ? &points : nullptr, dib.get(), nullptr, nullptr, false, c.mode, false,
+                 c.lines, c.transparent, c.shaded, c.oversample);
+    EXPECT_FALSE(process.Working());
+    EXPECT_EQ(Checksum(*dib, 3), c.checksum) << "seed " << c.seed;
+  }
+}
+
+TEST_F(VariedScanTest, MapsAndShadowsKeepTheirBytes) {
+  struct TCase {
+    std::uint32_t seed;
+    bool oversample, perspective, lightPicture;
+    std::int32_t radius;
+    std::uint64_t map, light;
+  } cases[] = {
+      {11, false, false, false, 0, 11504513773293763442uLL, 17733444975347801126uLL},
+      {12, true, false, true, 1, 13332172103447647787uLL, 4179237673320102573uLL},
+      {13, false, true, false, 2, 17246795306090928427uLL, 10018369407132867714uLL},
+  };
+  ScanSettings.oversampleShadows = 3;
+  ScanSettings.subsampleShadows = 2;
+  for (const TCase& c : cases) {
+    const std::int32_t w = 48, h = 40;
+    scene(c.seed, w, h, 120, false, true);
+    TDIBHolder ids = CreateDIB(w, h, 4);
+    FillDIB(*ids, 0);
+    process.Scan(&list, nullptr, ids.get(), nullptr, nullptr, false, smShadowMap, false, false, false, false,
+                 c.oversample);
+    EXPECT_EQ(Checksum(*ids, 4), c.map) << "seed " << c.seed;
+    TDIBHolder light = CreateDIB(w, h, 6);
+    FillDIB(*light, 0);
+    process.setShadowRadius(c.radius);
+    process.setLightStrength(3);
+    process.Scan(&list, nullptr, light.get(), ids.get(), c.lightPicture ? texture.get() : nullptr, false,
+                 smShadows, c.perspective, false, false, false, c.oversample);
+    EXPECT_FALSE(process.Working());
+    EXPECT_EQ(Checksum(*light, 6), c.light) << "seed " << c.seed;
+  }
+}
+
 }  // namespace
 }  // namespace quorix

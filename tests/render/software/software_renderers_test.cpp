@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "core/geometry/papi_structure.h"
 #include "core/raster/dib_files.h"
 #include "core/raster/graphics_dibs.h"
+#include "core/raster/qt/graphics_dibs.h"
 #include "core/runtime/micro_threads.h"
 #include "render/data/scan_helpers.h"
 #include "render/software/gui_test_support.h"
@@ -140,6 +142,40 @@ bool SamePixels(const TDIB& a, const TDIB& b) {
   for (std::int32_t y = 0; y < a.dibHeight; ++y)
     if (!std::equal(a.scanLine(y), a.scanLine(y) + a.dibWidth * 3, b.scanLine(y))) return false;
   return true;
+}
+
+// Lines of every length and direction, reaching past the picture or lying outside it, thin and
+// wide, over a picture of varied pixels: the same bytes as painted on the bitmap itself.
+TEST(PaintOnDIB, LinesComeOutAsPaintedOnTheBitmapItself) {
+  std::mt19937 random(20261228);
+  auto coordinate = [&](std::int32_t size) { return static_cast<std::int32_t>(random() % (size + 80)) - 40; };
+  TPolyline lines({}, 0, false);
+  for (int i = 0; i < 3000; ++i) {
+    TLine& line = lines.next();
+    line.x0 = coordinate(97);
+    line.y0 = coordinate(61);
+    const int kind = i % 4;  // long, short, level, upright
+    const std::int32_t reach = kind == 1 ? 3 : 200;
+    line.x1 = kind == 3 ? line.x0 : line.x0 + static_cast<std::int32_t>(random() % (2 * reach + 1)) - reach;
+    line.y1 = kind == 2 ? line.y0 : line.y0 + static_cast<std::int32_t>(random() % (2 * reach + 1)) - reach;
+  }
+  for (const std::int32_t width : {0, 1, 3}) {
+    TDIBHolder direct = CreateDIB(97, 61, 3);
+    for (std::int32_t y = 0; y < direct->dibHeight; ++y)
+      for (std::int32_t x = 0; x < direct->dibWidth * 3; ++x)
+        direct->scanLine(y)[x] = static_cast<std::uint8_t>(random());
+    TDIBHolder through = CloneDIB(*direct);
+    auto paint = [&](QPainter& painter) {
+      lines.paint(painter, 0x4080C0, false, width);
+      lines.paint(painter, 0x102030, false, width);
+    };
+    {
+      TDIBCanvas canvas(*direct);
+      paint(canvas.painter());
+    }
+    PaintOnDIB(*through, paint);
+    EXPECT_TRUE(SamePixels(*direct, *through)) << "width " << width;
+  }
 }
 
 TEST_F(SoftwareRenderers, PhotorealismWithoutALightIsTheShadedPictureAndALightChangesIt) {
