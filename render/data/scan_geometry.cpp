@@ -913,9 +913,13 @@ std::uint64_t ScansBegun() noexcept {
   return ScanCount.load(std::memory_order_relaxed);
 }
 
+void NoteScanBegun() noexcept {
+  ScanCount.fetch_add(1, std::memory_order_relaxed);
+}
+
 void ScanContainerGeometry(TDisplayLists& lists, TEntityOwner& container, const TViewInfo& view,
                            const TScanGeometryOptions& options) {
-  ScanCount.fetch_add(1, std::memory_order_relaxed);
+  NoteScanBegun();
   CGeometryCache::beginUpdateGlobal();
   try {
     container.flags.include(entityVisible);

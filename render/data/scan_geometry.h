@@ -60,9 +60,11 @@ struct TScanGeometryOptions {
 void ScanContainerGeometry(TDisplayLists& lists, TEntityOwner& container, const TViewInfo& view,
                            const TScanGeometryOptions& options);
 
-// Scans begun since the program started. Each marks the entities it visits as its view sees them
-// (entityVisible, entityClipped, their level of detail), which the labels and snaps read.
+// Scans begun since the program started, by any renderer. Each marks the entities it visits as its
+// view sees them (entityVisible, entityClipped, their level of detail), which the labels and snaps
+// read; a scan of another renderer counts itself with NoteScanBegun.
 std::uint64_t ScansBegun() noexcept;
+void NoteScanBegun() noexcept;
 
 // The level-of-detail value of an entity in the view; 0 when it cannot be worked out.
 double EntityLevelOfDetail(TEntity& entity, const TViewInfo& view);

@@ -15,6 +15,7 @@
 #include "core/view/view3d.h"
 #include "render/data/renderer_handles.h"
 #include "render/data/renderer_lines.h"
+#include "render/data/scan_geometry.h"
 #include "render/data/scan_helpers.h"
 #include "scene/container/figures_container.h"
 #include "scene/entities/entity_tags.h"
@@ -686,6 +687,7 @@ void TriangulateFace(TFaceInfo& face, bool skipTests, bool front, TTriangleList&
 }
 
 void ScanEntity(TEntity& entity, const TScanContext& context) {
+  NoteScanBegun();
   Walk(entity, context, TWalk());
 }
 

@@ -16,8 +16,10 @@
 #include "render/data/renderer_labels.h"
 #include "render/data/renderer_lines.h"
 #include "render/data/scan_helpers.h"
+#include "render/data/scan_kept.h"
 #include "render/software/gui_test_support.h"
 #include "render/software/shadow_generation.h"
+#include "scene/container/figures_container.h"
 #include "scene/meshes/mesh_test_support.h"
 #include "scene/meshes/parts_meshed.h"
 #include "scene/parts/parts_flat.h"
@@ -183,6 +185,33 @@ TEST_F(SceneScanParts, ABoardBecomesCapsAndSidesWithOutlines) {
   EXPECT_EQ(triangles.getCount(), 0);
   EXPECT_EQ(lines.getCount(), 0);
   EXPECT_EQ(selected.getCount(), 12);
+}
+
+// The scan marks the entities as its view sees them, which the labels and snaps read: a frame that
+// kept its lists from before scans again instead of reading this view's marks.
+TEST_F(SceneScanParts, AFrameThatKeptItsListsScansAgainAfterThisScan) {
+  TContainer* container = make<TContainer>(false);
+  container->setWorkingBox({0, 0, 0, 4000, 2500, 3000});
+  auto* board = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(1000, 1000, 1000, TFace::Front));
+  board->setOwner(container);
+  board->setParent(container);
+  look(container->getWorkingBox());
+  TDisplayLists lists;
+  create_display_lists(lists);
+  TKeptScan kept;
+  const TScanGeometryOptions options;
+  EXPECT_TRUE(kept.scan(lists, *container, view, options));
+  EXPECT_FALSE(kept.scan(lists, *container, view, options));
+  TScanContext context;
+  context.triangles = &triangles;
+  context.view = &view;
+  context.otherLines = &lines;
+  context.selectedLines = &selected;
+  context.ordinals = &ordinals;
+  ScanEntity(*container, context);
+  EXPECT_TRUE(kept.scan(lists, *container, view, options));
+  release_display_lists(lists);
+  container->free();
 }
 
 TEST_F(SceneScanParts, ASmoothlyCurvedSideIsOneArea) {
