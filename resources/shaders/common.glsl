@@ -32,7 +32,8 @@ void common_vertex() {
   vec4 position = gl_ModelViewMatrix * gl_Vertex;
   v_position = position.xyz / position.w;
   v_normal = gl_NormalMatrix * gl_Normal;
-  v_texCoord = gl_MultiTexCoord0.xy;
+  // The texture matrix places the texture on the face, as in the fixed-function drawing.
+  v_texCoord = (gl_TextureMatrix[0] * gl_MultiTexCoord0).xy;
   // Shadows and gobos belong to the real scene, not to its reflection.
   vec4 scene = transform.reflectionMatrix * position;
   v_lightCoord = transform.textureMatrix * scene;

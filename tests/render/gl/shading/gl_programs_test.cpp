@@ -291,6 +291,43 @@ TEST_F(Programs, TheSunShinesThroughItsShadowMapAndTheSkyLightsEverything) {
   glDeleteTextures(2, textures);
 }
 
+// The texture matrix places a face's decal, as it does in the fixed-function drawing: a quad at
+// texture coordinate u = 0.25 of a red-and-green decal shows green once the matrix moves u by 0.5.
+TEST_F(Programs, TheTextureMatrixPlacesTheDecal) {
+  GLuint decal = 0;
+  glGenTextures(1, &decal);
+  glBindTexture(GL_TEXTURE_2D, decal);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const std::array<GLubyte, 8> texels{255, 0, 0, 255, 0, 255, 0, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  const auto program = combo("common_vertex", "common_fragment", {"def_god", "def_decals"});
+  const auto fragment = program->getFragmentShader();
+  program->getVertexShader()->setParameter("transform.reflectionMatrix", TCgParameter(kIdentity));
+  fragment->setParameter("material.diffuse", TCgParameter(TCgVector4f{1, 1, 1, 1}));
+  fragment->setParameter("material.ambient", TCgParameter(TCgVector4f{1, 1, 1, 1}));
+  fragment->setParameter("light.color", TCgParameter(TCgVector3f{1, 1, 1}));
+  program->bind();
+  fragment->setSampler("material.decal", decal);
+  program->update();
+  glTexCoord2f(0.25f, 0.5f);
+  auto pixel = testing::DrawFullQuad();
+  EXPECT_GE(pixel[0], 254);
+  EXPECT_LE(pixel[1], 1);
+  QOpenGLContext::currentContext()->extraFunctions()->glActiveTexture(GL_TEXTURE0);
+  glMatrixMode(GL_TEXTURE);
+  glPushMatrix();
+  glTranslatef(0.5f, 0, 0);
+  pixel = testing::DrawFullQuad();
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  EXPECT_LE(pixel[0], 1);
+  EXPECT_GE(pixel[1], 254);
+  program->unbind();
+  glDeleteTextures(1, &decal);
+}
+
 TEST_F(Programs, TheBrightPassKeepsOnlyNearWhite) {
   GLuint textures[2] = {};
   glGenTextures(2, textures);
