@@ -1112,8 +1112,7 @@ int GroupHeight(const TEntity* entity) {
     pending.pop_back();
     height = std::max(height, level);
     for (std::int32_t i = 0; i < group->getChildCount(); ++i) {
-      if (const TGroup* child = group->getChild(i)->asGroup())
-        pending.emplace_back(child, level + 1);
+      if (const TGroup* child = group->getChild(i)->asGroup()) pending.emplace_back(child, level + 1);
     }
   }
   return height;
