@@ -185,6 +185,25 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
     return readObjectRecord(readClass(), check, marks);
   }
 
+  TStreamable* readObjectAgain(TStreamable& again, TObjectCheck check) override {
+    const TMarks marks = mark();
+    const TStreamableClass& cls = readClass();
+    if (&cls.getInstanceClass() != &again.getClass().getInstanceClass())
+      throw EClassIO("The stream holds a " + std::string(cls.getClassName()) + " where a " +
+                     std::string(again.getClass().getClassName()) + " is read again");
+    const TNesting nesting(_nesting, "in the stream");
+    try {
+      again.read(*this);
+      if (check && !check(again)) throw EInvalidCast();
+      if (_yield) _yield->yield(nullptr);
+    } catch (...) {
+      rollback(marks);
+      throw;
+    }
+    addObject(&again);
+    return &again;
+  }
+
   IPtr<IInterface> readInterface() override {
     const std::int32_t index = readInteger();
     const std::int32_t count = _sharedInterfaces.getCount();

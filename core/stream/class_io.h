@@ -248,6 +248,11 @@ struct IClassReader : virtual IClassFiler {
   virtual void readObject(TStreamablePtr<TStreamable>& obj) = 0;
   // An object record. With a check, an object it rejects is destroyed and EInvalidCast raised.
   virtual TStreamablePtr<TStreamable> createObject(TObjectCheck check = nullptr) = 0;
+  // An object record read into again when the record names again's class: again reads itself
+  // once more, enters the table and is answered, and the caller, which keeps owning it, must have
+  // made it fit to read like a new object (its class must not replace its objects). A record of
+  // another class raises EClassIO. A failure leaves again half read.
+  virtual TStreamable* readObjectAgain(TStreamable& again, TObjectCheck check = nullptr) = 0;
   // A shared interface: the one read before under the same index, or a new record.
   virtual IPtr<IInterface> readInterface() = 0;
   // An interface or object completed earlier in the stream; nullptr for -1.

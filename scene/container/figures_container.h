@@ -383,8 +383,9 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   // An undo snapshot, with notes on where its top-level elements lie.
   std::shared_ptr<const TUndoStateNotes> saveUndoState(TStream& stream);
   // An undo or redo step: the elements that the state shown and the state wanted share stay, and
-  // only the others are read; when the notes do not allow that, or it fails, the state is read
-  // whole (loadUndoState).
+  // only the others are read, each into the element at its place where that can read itself again
+  // (TEntity::canReadAgain) and into a new entity elsewhere; when the notes do not allow that, or
+  // it fails, the state is read whole (loadUndoState).
   void loadUndoStep(TStream& stream, const TUndoStepStates& states);
   // The part of loadUndoStep that reads only what changed; false, with nothing changed, when the
   // notes do not allow it.

@@ -513,7 +513,18 @@ bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& sta
   while (head < nw && head < ns && same(head, head)) ++head;
   std::size_t tail = 0;
   while (tail < nw - head && tail < ns - head && same(nw - 1 - tail, ns - 1 - tail)) ++tail;
-  if (head + tail == 0) return false;
+  // Between them, when both states hold as many elements, an element that can read its record
+  // again (a command changed it, the state wanted has it back) does so instead of going and
+  // coming anew.
+  std::vector<bool> again(ns, false);
+  bool anyAgain = false;
+  if (nw == ns) {
+    for (std::size_t s = head; s < ns - tail; ++s) {
+      again[s] = live[s]->canReadAgain();
+      anyAgain = anyAgain || again[s];
+    }
+  }
+  if (head + tail == 0 && !anyAgain) return false;
 
   _loading = true;
   _selection->beginUpdate();
@@ -535,7 +546,9 @@ bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& sta
     // What reset does, but for the elements that stay: those in between and those a snapshot
     // leaves out go.
     _selection->clear();
-    leaving.insert(leaving.end(), live.begin() + std::ptrdiff_t(head), live.end() - std::ptrdiff_t(tail));
+    for (std::size_t s = head; s < ns - tail; ++s) {
+      if (!again[s]) leaving.push_back(live[s]);
+    }
     releaseChildren(std::unordered_set<TEntity*>(leaving.begin(), leaving.end()));
     _leaving = &gone;
     for (TEntity* entity : leaving) entity->free();
@@ -597,7 +610,13 @@ bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& sta
     for (std::size_t w = 0; w < head; ++w) keep(w, w);
     for (std::size_t w = head; w < nw - tail; ++w) {
       at(w);
-      order.push_back(ReadEntityInto(*reader, this));
+      if (nw == ns && again[w]) {
+        live[w]->prepareReadAgain();
+        reader->readObjectAgain(*live[w]);
+        order.push_back(live[w]);
+      } else {
+        order.push_back(ReadEntityInto(*reader, this));
+      }
     }
     for (std::size_t w = nw - tail; w < nw; ++w) keep(w, ns - nw + w);
     if (std::size_t(getChildCount()) != order.size())

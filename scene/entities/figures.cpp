@@ -228,6 +228,25 @@ void TEntity::read(IClassReader& reader) {
   if (reader.getFlags() & UndoSnapshotFlag) _tag = reader.readInteger();
 }
 
+bool TEntity::canReadAgain() {
+  if (!readsAgain() || asGroup() || _pending != ei_normal || _references.load(std::memory_order_acquire) != 0)
+    return false;
+  const TEventTargets<IEntityEvents> guards = EventTargets<IEntityEvents>(this);
+  return guards.begin() == guards.end();
+}
+
+void TEntity::prepareReadAgain() {
+  if (_links->getCount() > 0) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < _links->getCount(); ++i) names.push_back(_links->getName(i));
+    for (const std::string& name : names) _links->setLink(name, nullptr);
+  }
+  flags = {};
+  LOD = 0;
+  _obsolete_minmax = DefaultEntityBox;
+  _obsolete_position = {};
+}
+
 void TEntity::write(IClassWriter& writer) {
   const Version100& version = StreamVersion(writer);
   const bool nameless = !IsAtLeast<Version387>(writer) && _name.toUtf8() == InheritedName;

@@ -132,6 +132,16 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   void readTrailer(IClassReader& reader) override;
   void writeTrailer(IClassWriter& writer) override;
 
+  // Whether the entity may read a record of its own class again in place of a new entity
+  // (IClassReader::readObjectAgain, after prepareReadAgain), as a project's undo step does with
+  // its snapshots: its class says its read of them sets every field a new entity could differ in
+  // and makes anew what the entity holds, it is no group, and nobody holds or guards it.
+  bool canReadAgain();
+  // Forgets what a new entity does not have and a read does not set: its own links (the trailer
+  // reads them), the flags and level of detail the renderers and plug-ins set, what only old
+  // streams set; a class that reads again adds what it computes from what it reads.
+  virtual void prepareReadAgain();
+
   // The link hooks of the plug-ins, each call guarded.
   void linkDeleted(IEntityLinks* links, std::string_view name) override;
   void linkChanged(IEntityLinks* links, std::string_view name) override;
@@ -321,6 +331,9 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
 
   bool getFlagProperty(std::string_view key);
   void setFlagProperty(std::string_view key, bool value);
+
+  // See canReadAgain; a class answers true only when its read and its bases' set every field.
+  virtual bool readsAgain() const noexcept { return false; }
 
  private:
   friend class TGroup;

@@ -402,6 +402,17 @@ void TFlatShape::getZones(TAxis axis, CZoneList& zoneList) {
   TDiagonalBase::getZones(axis, zoneList);
 }
 
+void TFlatShape::prepareReadAgain() {
+  TFreeBase::prepareReadAgain();
+  _box = TBox{};
+  _box_valid = false;
+  _magicPos = TVector_4{};
+  _sizes[0] = _sizes[1] = _sizes[2] = 0;
+  _magicVectors = TMagicVectors{};
+  _magicBox = TBox{};
+  _thin = 0;
+}
+
 void TFlatShape::read(IClassReader& reader) {
   TDiagonalBase::read(reader);
   if (IsAtLeast<Version386>(reader)) {

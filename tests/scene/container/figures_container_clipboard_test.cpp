@@ -355,7 +355,8 @@ void ExpectResolved(TContainer& c, const std::string& where) {
   }
 }
 
-// The project's entities as a fresh read of the state lists them.
+// The project's entities as a fresh read of the state lists them, with what a read computes or
+// leaves as a new entity has it: boxes, flags, level of detail, link targets.
 void ExpectListedAsRead(TContainer& c, const std::string& where) {
   TContainerHolder read;
   Load(*read, Save(c, UndoSnapshotFlag), UndoSnapshotFlag);
@@ -366,24 +367,57 @@ void ExpectListedAsRead(TContainer& c, const std::string& where) {
     return list;
   };
   ASSERT_EQ(ids(c), ids(*read)) << where;
+  for (std::int32_t i = 0; i < c.getEntities()->getCount(); ++i) {
+    TEntity* shown = c.getEntities()->getItem(i);
+    TEntity* fresh = read->getEntities()->getItem(i);
+    ASSERT_EQ(shown->getBox(), fresh->getBox()) << where;
+    ASSERT_EQ(shown->flags.bits(), fresh->flags.bits()) << where;
+    ASSERT_EQ(shown->LOD, fresh->LOD) << where;
+    IEntityLinks* links = shown->getLinks();
+    ASSERT_EQ(links->getCount(), fresh->getLinks()->getCount()) << where;
+    for (std::int32_t k = 0; k < links->getCount(); ++k) {
+      TEntity* target = links->getLink(links->getName(k));
+      TEntity* freshTarget = fresh->getLinks()->getLink(links->getName(k));
+      ASSERT_EQ(target ? target->getUID() : TGUID{}, freshTarget ? freshTarget->getUID() : TGUID{}) << where;
+    }
+  }
 }
 
-// A scripted run of 200 mixed commands on a project of 500 elements, each command one undo step;
-// then undo and redo back and forth over the whole history. Every state an undo or redo step
-// returns to saves the bytes that state saved when it was made, its links and selection point at
-// its own entities, it lists its entities as a fresh read does, and an undo file written there reads
-// back into the same bytes. Most steps keep the elements the two states share and read the others.
+// A block that reads its record again: it stores every field it has.
+class TAgainBlock final : public Streamable<TAgainBlock, TBlock, "TTestAgainBlock"> {
+ public:
+  using Streamable::Streamable;
+
+ protected:
+  bool readsAgain() const noexcept override { return true; }
+};
+
+// A scripted run of 200 mixed commands on a project of 600 blocks, 100 of which can read their
+// records again, each command one undo step; then undo and redo back and forth over the whole
+// history. Every state an undo or redo step returns to saves the bytes that state saved when it was
+// made, its links and selection point at its own entities, it lists its entities as a fresh read
+// does, and an undo file written there reads back into the same bytes. Most steps keep the elements
+// the two states share and read the others; across a command that moved every element, the blocks
+// that can read their records again do so.
 TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
   // The buffer keeps the whole run.
   struct TCapacity {
     std::int32_t saved = std::exchange(UndoCapacity, 201);
     ~TCapacity() { UndoCapacity = saved; }
   } capacity;
+  if (!GetStreamableRegistry().contains(&TAgainBlock::classInfo))
+    GetStreamableRegistry().registerClass(&TAgainBlock::classInfo);
   TContainerHolder c;
   c->beginUpdate();
   for (int i = 0; i < 500; ++i) {
     TBlock* block = AddBlock(*c, Box(i % 50 * 20, 0, i / 50 * 20, i % 50 * 20 + 10, 10, i / 50 * 20 + 10));
     if (i % 10 == 9) block->getLinks()->setLink("previous", c->getChild(i - 1));
+  }
+  for (int i = 0; i < 100; ++i) {
+    TEntity* block = make<TAgainBlock>(Box(i * 20, 0, 5000, i * 20 + 10, 10, 5010));
+    block->setOwner(c.container);
+    block->setParent(c.container);
+    if (i % 10 == 9) block->getLinks()->setLink("previous", c->getChild(c->getChildCount() - 2));
   }
   c->endUpdate();
   IUndoBuffer* undo = c->getUndoBuffer();
@@ -397,9 +431,11 @@ TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
   };
   IPtr<INDimensionLine> line;
   std::vector<TBytes> states{Save(*c, UndoSnapshotFlag)};
+  // The states made by moving every element.
+  std::unordered_set<std::size_t> movedAll;
   for (int command = 0; command < 200; ++command) {
     c->beginUpdate();
-    switch (command % 9) {
+    switch (command % 10) {
       case 0:
         pick()->moveBy(double(random() % 100), 0, -double(random() % 50));
         break;
@@ -445,6 +481,10 @@ TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
       case 8:
         dynamic_cast<TRoom*>(c->getRoomInfo())->setRotation(wallFloor, command);
         break;
+      case 9:
+        for (std::int32_t i = 0; i < c->getChildCount(); ++i) c->getChild(i)->moveBy(0, 0, 7);
+        movedAll.insert(states.size());
+        break;
     }
     c->changed(ufData);
     c->endUpdate();
@@ -460,12 +500,25 @@ TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
   }
   const std::size_t oldest = shown;
   ASSERT_EQ(oldest, 0u);
+  const auto readingAgain = [&] {
+    std::vector<TEntity*> list;
+    for (std::int32_t i = 0; i < c->getChildCount(); ++i)
+      if (dynamic_cast<TAgainBlock*>(c->getChild(i))) list.push_back(c->getChild(i));
+    return list;
+  };
+  int readAgain = 0;
   for (int step = 0; step < 100; ++step) {
     const bool back = shown > oldest && (shown + 1 == states.size() || random() % 2 == 0);
+    const std::vector<TEntity*> before = readingAgain();
     ASSERT_TRUE(back ? undo->undo() : undo->redo()) << "step " << step;
+    const std::size_t from = shown;
     shown = back ? shown - 1 : shown + 1;
     const std::string where = "state " + std::to_string(shown) + " at step " + std::to_string(step);
     ASSERT_EQ(Save(*c, UndoSnapshotFlag), states[shown]) << where;
+    if (movedAll.contains(std::max(from, shown))) {
+      ASSERT_EQ(readingAgain(), before) << where;
+      ++readAgain;
+    }
     ExpectResolved(*c, where);
     ExpectListedAsRead(*c, where);
     if (step % 25 == 0) {
@@ -475,6 +528,7 @@ TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
       ASSERT_EQ(Save(*read, UndoSnapshotFlag), states[shown]) << where;
     }
   }
+  EXPECT_GT(readAgain, 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/runtime/fibers.h"
 #include "core/stream/class_io.h"
 #include "scene/container/figures_container.h"
+#include "scene/parts/parts_flat.h"
 #include "tests/scene/container/container_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
@@ -552,6 +553,76 @@ TEST_F(ContainerFiles, AnUndoStepReadsOnlyTheElementsThatDiffer) {
   EXPECT_EQ(blocks[2]->getLinks()->getLink("previous"), blocks[1]);
   for (std::size_t i = 0; i < commands.size(); ++i) ASSERT_TRUE(undo->undo());
   EXPECT_EQ(Save(*c, UndoSnapshotFlag), built);
+}
+
+// Across a command that changed every element, the boards read their records again instead of
+// going and coming anew, and each is then what a fresh read of the state makes: what the renderers
+// set on it (flags, level of detail) is gone, and it has the links of the state and no others. A
+// board somebody holds goes, and a new one takes its place.
+TEST_F(ContainerFiles, BoardsReadAgainAreWhatAFreshReadMakes) {
+  TContainerHolder c;
+  IUndoBuffer* undo = c->getUndoBuffer();
+  std::vector<TEntity*> boards;
+  c->beginUpdate();
+  for (int i = 0; i < 10; ++i) {
+    auto* board = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(i * 1000.0, 0, 0, TFace::Front));
+    board->setOwner(c.container);
+    board->setParent(c.container);
+    // Normalised, as every board read is: the states' bytes are those a read gives.
+    board->getShape();
+    boards.push_back(board);
+  }
+  boards[1]->getLinks()->setLink("next", boards[2]);
+  c->changed(ufData);
+  c->endUpdate();
+  const TBytes before = Save(*c, UndoSnapshotFlag);
+  c->beginUpdate();
+  for (TEntity* board : boards) board->moveBy(0, 0, 250);
+  boards[1]->getLinks()->setLink("next", nullptr);
+  boards[3]->getLinks()->setLink("previous", boards[2]);
+  c->changed(ufData);
+  c->endUpdate();
+  const TBytes after = Save(*c, UndoSnapshotFlag);
+
+  const auto expectAsRead = [&](const TBytes& bytes, const char* where) {
+    ASSERT_EQ(Save(*c, UndoSnapshotFlag), bytes) << where;
+    TContainerHolder read;
+    Load(*read, bytes, UndoSnapshotFlag);
+    ASSERT_EQ(c->getChildCount(), read->getChildCount()) << where;
+    for (std::int32_t i = 0; i < c->getChildCount(); ++i) {
+      TEntity* shown = c->getChild(i);
+      TEntity* fresh = read->getChild(i);
+      EXPECT_EQ(shown->getBox(), fresh->getBox()) << where << " " << i;
+      EXPECT_EQ(shown->flags.bits(), fresh->flags.bits()) << where << " " << i;
+      EXPECT_EQ(shown->LOD, fresh->LOD) << where << " " << i;
+      EXPECT_EQ(shown->getLinks()->getCount(), fresh->getLinks()->getCount()) << where << " " << i;
+    }
+  };
+  const auto showIt = [&] {
+    for (TEntity* board : boards) {
+      board->flags.include(entityVisible);
+      board->flags.include(entityCollides);
+      board->LOD = 3;
+    }
+  };
+  showIt();
+  ASSERT_TRUE(undo->undo());
+  expectAsRead(before, "undone");
+  for (std::size_t i = 0; i < boards.size(); ++i) EXPECT_EQ(c->getChild(std::int32_t(i)), boards[i]) << i;
+  EXPECT_EQ(boards[1]->getLinks()->getLink("next"), boards[2]);
+  EXPECT_EQ(boards[3]->getLinks()->getLink("previous"), nullptr);
+  showIt();
+  ASSERT_TRUE(undo->redo());
+  expectAsRead(after, "redone");
+  EXPECT_EQ(boards[1]->getLinks()->getLink("next"), nullptr);
+  EXPECT_EQ(boards[3]->getLinks()->getLink("previous"), boards[2]);
+
+  const IPtr<INEntity> held(boards[0]->getNEntity());
+  ASSERT_TRUE(undo->undo());
+  expectAsRead(before, "undone while held");
+  EXPECT_NE(c->getChild(0), boards[0]);
+  EXPECT_EQ(boards[0]->getOwner(), nullptr);
+  for (std::size_t i = 1; i < boards.size(); ++i) EXPECT_EQ(c->getChild(std::int32_t(i)), boards[i]) << i;
 }
 
 // A chain of groups one inside the other, depth of them, the innermost holding a block, the
