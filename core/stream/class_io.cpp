@@ -462,6 +462,7 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   std::int32_t addInterface(IInterface* intf) override {
     const std::int32_t index = CClassFiler::addInterface(intf);
     _interfaceIndex.add(IdentityOf(intf), index);
+    if (_layout) _layout->interfaces.push_back(intf);
     return index;
   }
 
@@ -489,7 +490,15 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
       span->objectsBegin = _objectRefList.getCount();
       span->interfacesBegin = _interfaceRefList.getCount();
     }
+    const TKeptRecord* kept = span && _layout->keptRecord ? _layout->keptRecord(obj) : nullptr;
     record([&] {
+      if (kept) {
+        put(kept->bytes.data(), std::int64_t(kept->bytes.size()));
+        for (TStreamable* object : kept->objects) addObject(object);
+        for (IInterface* intf : kept->interfaces) addInterface(intf);
+        _layout->keptObjects += std::int64_t(kept->objects.size());
+        return;
+      }
       const TNesting nesting(_nesting, "to be stored");
       writeAnsi(classNameOf(obj->getClass()));
       obj->write(*this);
