@@ -314,6 +314,7 @@ struct TKeptRecord {
   std::span<const std::uint8_t> bytes;
   std::span<TStreamable* const> objects;
   std::span<IInterface* const> interfaces;
+  std::span<const void* const> identities;  // the interfaces' inner identities
 };
 struct TRecordLayout {
   std::vector<TRecordSpan> spans;
@@ -321,6 +322,7 @@ struct TRecordLayout {
   // writing and for keeping their records.
   std::vector<TStreamable*> objects;
   std::vector<IInterface*> interfaces;
+  std::vector<const void*> interfaceIdentities;
   // Asked before each outermost object record: the record kept for the object, which is then
   // copied instead of written (its span counts as standalone), or nullptr to write it.
   std::function<const TKeptRecord*(TStreamable*)> keptRecord;

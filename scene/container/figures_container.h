@@ -388,10 +388,11 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   // then has the state shown before read back).
   void loadUndoState(TStream& stream);
   // The records of the snapshot just written (from origin in the stream) that the next one may
-  // copy: the standalone ones of entities that took no stamp after stamps.
+  // copy: the standalone ones of entities that took no stamp after stamps; in last's storage.
   std::shared_ptr<TKeptElements> keepElements(TStream& stream, std::int64_t origin,
                                               const TRecordLayout& layout, const TSnapshotNotes& notes,
-                                              const std::vector<TEntity*>& stored, std::uint64_t stamps);
+                                              const std::vector<TEntity*>& stored, std::uint64_t stamps,
+                                              std::shared_ptr<TKeptElements> last);
   // An undo or redo step: the elements that the state shown and the state wanted share stay, and
   // only the others are read; when the notes do not allow that, or it fails, the state is read
   // whole (loadUndoState).

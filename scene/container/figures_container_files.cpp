@@ -411,6 +411,7 @@ struct TContainer::TKeptElements {
   std::vector<std::uint8_t> bytes;
   std::vector<TStreamable*> objects;
   std::vector<IInterface*> interfaces;
+  std::vector<const void*> identities;
   std::vector<TElement> elements;  // in the order written
   std::uint64_t propertySetChanges = 0;
   std::uint64_t shapePointChanges = 0;
@@ -552,17 +553,18 @@ std::shared_ptr<const TUndoStateNotes> TContainer::saveUndoState(TStream& stream
   notes->readable = true;
   // Nothing the records hold may have changed while they were written.
   if (propertySetChanges == PropertySetChanges() && shapePointChanges == ShapePointChanges())
-    _keptElements = keepElements(stream, origin, layout, *notes, stored, stamps);
+    _keptElements = keepElements(stream, origin, layout, *notes, stored, stamps, std::move(kept));
   stream.seek(0, TSeekOrigin::soEnd);
   return notes;
 }
 
-std::shared_ptr<TContainer::TKeptElements> TContainer::keepElements(TStream& stream, std::int64_t origin,
-                                                                    const TRecordLayout& layout,
-                                                                    const TSnapshotNotes& notes,
-                                                                    const std::vector<TEntity*>& stored,
-                                                                    std::uint64_t stamps) {
-  auto kept = std::make_shared<TKeptElements>();
+std::shared_ptr<TContainer::TKeptElements> TContainer::keepElements(
+    TStream& stream, std::int64_t origin, const TRecordLayout& layout, const TSnapshotNotes& notes,
+    const std::vector<TEntity*>& stored, std::uint64_t stamps, std::shared_ptr<TKeptElements> last) {
+  // The last records' storage takes the new ones: no fresh pages for every snapshot.
+  auto kept = last ? std::move(last) : std::make_shared<TKeptElements>();
+  kept->elements.clear();
+  kept->places.clear();
   kept->propertySetChanges = PropertySetChanges();
   kept->shapePointChanges = ShapePointChanges();
   if (stored.empty()) return kept;
@@ -574,6 +576,7 @@ std::shared_ptr<TContainer::TKeptElements> TContainer::keepElements(TStream& str
   stream.readBuffer(kept->bytes.data(), std::int64_t(kept->bytes.size()));
   kept->objects = layout.objects;
   kept->interfaces = layout.interfaces;
+  kept->identities = layout.interfaceIdentities;
   kept->elements.reserve(stored.size());
   for (std::size_t i = 0; i < stored.size(); ++i) {
     const TRecordSpan& span = notes.elements[i];
@@ -589,6 +592,8 @@ std::shared_ptr<TContainer::TKeptElements> TContainer::keepElements(TStream& str
                          .subspan(std::size_t(span.start - first), std::size_t(span.size)),
                      objects,
                      std::span<IInterface* const>(kept->interfaces)
+                         .subspan(std::size_t(span.interfacesBegin), std::size_t(span.interfaces)),
+                     std::span<const void* const>(kept->identities)
                          .subspan(std::size_t(span.interfacesBegin), std::size_t(span.interfaces))}});
   }
   return kept;
