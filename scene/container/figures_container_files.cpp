@@ -451,23 +451,17 @@ struct TContainer::TKeptElements {
 
 namespace {
 
-// The group the entity is, or nullptr; by its class, which is cheaper than a cast across the
-// interfaces' virtual bases.
-TGroup* AsGroup(TEntity* entity) {
-  return entity->getClass().inheritsFrom(TGroup::classInfo) ? static_cast<TGroup*>(entity) : nullptr;
-}
-
 // The objects a record of the entity puts into the object table, in order: every child's before
 // the group's own (a record that leaves a child out does not make the entity anew).
 void EntityObjects(TEntity* entity, std::vector<TEntity*>& objects) {
-  if (auto* group = AsGroup(entity)) {
+  if (auto* group = entity->asGroup()) {
     for (std::int32_t i = 0; i < group->getChildCount(); ++i) EntityObjects(group->getChild(i), objects);
   }
   objects.push_back(entity);
 }
 
 void ListLeaves(TEntity* entity, IEntityList& list) {
-  auto* group = AsGroup(entity);
+  auto* group = entity->asGroup();
   if (!group) {
     list.add(entity);
     return;

@@ -334,7 +334,7 @@ void TEntity::setOwner(TEntityOwner* owner) {
 
 void TEntity::setParent(TGroup* group) {
   if (group == _parent) return;
-  if (group && (group == this || IsDescendantOf(group, dynamic_cast<TGroup*>(this)))) {
+  if (group && (group == this || IsDescendantOf(group, asGroup()))) {
     throw EInvalidParent("A group cannot be put inside itself");
   }
   if (group) CheckGroupNesting(GroupNesting(group), this);
@@ -1125,17 +1125,17 @@ std::uint64_t HiddenStateRevision() noexcept {
 }
 
 int GroupHeight(const TEntity* entity) {
-  if (!dynamic_cast<const TGroup*>(entity)) return 0;
+  const TGroup* top = entity->asGroup();
+  if (!top) return 0;
   // Without recursion: this runs on whatever stack the caller has.
-  std::vector<std::pair<const TGroup*, int>> pending{{static_cast<const TGroup*>(entity), 1}};
+  std::vector<std::pair<const TGroup*, int>> pending{{top, 1}};
   int height = 0;
   while (!pending.empty()) {
     const auto [group, level] = pending.back();
     pending.pop_back();
     height = std::max(height, level);
     for (std::int32_t i = 0; i < group->getChildCount(); ++i) {
-      if (const auto* child = dynamic_cast<const TGroup*>(group->getChild(i)))
-        pending.emplace_back(child, level + 1);
+      if (const TGroup* child = group->getChild(i)->asGroup()) pending.emplace_back(child, level + 1);
     }
   }
   return height;
@@ -1144,7 +1144,7 @@ int GroupHeight(const TEntity* entity) {
 int GroupNesting(const TGroup* group) {
   int nesting = 0;
   for (; group; group = group->getParent()) {
-    if (!dynamic_cast<const TEntityOwner*>(group)) ++nesting;
+    if (!group->isOwner()) ++nesting;
   }
   return nesting;
 }
@@ -1157,7 +1157,10 @@ void CheckGroupNesting(int nesting, const TEntity* entity) {
 }
 
 TEntity* ReadEntityInto(IClassReader& reader, TGroup* group) {
-  TStreamablePtr<TEntity> entity = reader.createObjectAs<TEntity>();
+  // One cast, in the check: an object it accepts is an entity.
+  TStreamablePtr<TStreamable> obj =
+      reader.createObject([](TStreamable& o) { return dynamic_cast<TEntity*>(&o) != nullptr; });
+  TStreamablePtr<TEntity> entity(static_cast<TEntity*>(obj.release()));
   entity->setParent(group);
   return entity.release();
 }

@@ -193,6 +193,10 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   virtual void noteModified();
   // The entity as plug-ins see it, uncounted (counting on it counts on the entity).
   virtual INEntity* getNEntity() noexcept;
+  // The entity as a group, or nullptr: reading and tearing down a project ask this of every
+  // entity, where a cast across the interfaces' virtual bases costs more than the rest.
+  virtual TGroup* asGroup() noexcept { return nullptr; }
+  const TGroup* asGroup() const noexcept { return const_cast<TEntity*>(this)->asGroup(); }
 
   // ---- Other operations ------------------------------------------------------------------------
 
@@ -465,6 +469,10 @@ class TGroup : public Streamable<TGroup, TEntity, "TGroup"> {
 
   INEntity* getNEntity() noexcept override;
   INGroup* getNGroup() noexcept { return &_ngroup; }
+  TGroup* asGroup() noexcept override { return this; }
+  using TEntity::asGroup;
+  // True for the project, the root of the tree.
+  virtual bool isOwner() const noexcept { return false; }
 
   IEntityList* getChildren() const noexcept { return _children.get(); }
   std::int32_t getChildCount() const { return _children->getCount(); }
@@ -501,6 +509,8 @@ class TEntityOwner : public TGroup {
   virtual TBox getWorkingBox() = 0;
   // The room's surfaces and the project's light switches; nullptr while the project has none.
   virtual TRoom* getRoom() = 0;
+
+  bool isOwner() const noexcept override { return true; }
 
   // Every change of the tree climbs to here.
   void changed(bool newRevision, bool update) override;

@@ -97,7 +97,8 @@ struct IShapeListener : virtual IInterface {
 struct IShapeDataBorg;
 
 // The closed shape. Its point list lives as long as the shape; the shape information and the
-// editing companions are aggregated into it and reach the points through the shape's IShapeData.
+// editing companions are aggregated into it (each made when first asked for) and reach the points
+// through the shape's IShapeData.
 class CClosedShape : public Implements<TSafeInterfacedObject, IShapeFS, IClosedShape, IShapeData, IStreamable,
                                        IStreamableEx> {
  public:
