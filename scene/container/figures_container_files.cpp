@@ -1,8 +1,11 @@
 // The container's project files, element files, undo files and undo snapshots, and the roads
 // through the clipboard's data files: copy, paste and clone.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/base/exception_log.h"
@@ -12,6 +15,9 @@
 #include "scene/container/figures_clipboard.h"
 #include "scene/container/figures_container.h"
 #include "scene/container/pimp_structure_selection.h"
+#include "scene/entities/property_list.h"
+#include "scene/parts/parts_flat.h"
+#include "scene/shapes/shapes.h"
 
 namespace quorix {
 
@@ -381,6 +387,70 @@ struct TContainer::TSnapshotNotes final : TUndoStateNotes {
 
 namespace {
 
+// The classes whose every change of what they store reaches noteStoredChange (a subclass may store
+// more, so the class must match exactly); records holding any other are always written.
+bool NotesEveryStoredChange(TStreamable* obj) {
+  const TMetaClass* cls = &obj->getClass();
+  return cls == &TGroup::classInfo || cls == &TFlatShape::classInfo;
+}
+
+}  // namespace
+
+// The records of the top-level elements of the last undo snapshot. The next one copies the record
+// of an element whose entity kept its stamp (and so everything its record holds) while no property
+// set or outline changed anywhere; every other element is written.
+struct TContainer::TKeptElements {
+  struct TElement {
+    TStreamable* object;  // the entity, for the lookup only
+    const TMetaClass* cls;
+    std::uint32_t identity;
+    std::uint64_t stamp;
+    bool usable;  // the record is standalone and its objects' classes note every change
+    TKeptRecord record;
+  };
+  std::vector<std::uint8_t> bytes;
+  std::vector<TStreamable*> objects;
+  std::vector<IInterface*> interfaces;
+  std::vector<const void*> identities;
+  std::vector<TElement> elements;  // in the order written
+  std::uint64_t propertySetChanges = 0;
+  std::uint64_t shapePointChanges = 0;
+  // Where the next element is looked for first (elements mostly come in the same order), and the
+  // places of all, made on the first miss.
+  std::size_t next = 0;
+  std::unordered_map<TStreamable*, std::size_t> places;
+
+  bool current() const {
+    return propertySetChanges == PropertySetChanges() && shapePointChanges == ShapePointChanges();
+  }
+
+  const TKeptRecord* find(TStreamable* obj) {
+    // The header's version object and the information objects are no elements.
+    if (!NotesEveryStoredChange(obj)) return nullptr;
+    std::size_t at = next;
+    if (at >= elements.size() || elements[at].object != obj) {
+      if (places.empty()) {
+        places.reserve(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i) places.emplace(elements[i].object, i);
+      }
+      const auto found = places.find(obj);
+      if (found == places.end()) return nullptr;
+      at = found->second;
+    }
+    next = at + 1;
+    const TElement& element = elements[at];
+    if (!element.usable) return nullptr;
+    // Another object may live where a kept entity was: the class and the identity tell.
+    if (&obj->getClass() != element.cls) return nullptr;
+    const auto* entity = static_cast<const TEntity*>(obj);
+    if (entity->getIdentity() != element.identity || entity->getStoredStamp() != element.stamp)
+      return nullptr;
+    return &element.record;
+  }
+};
+
+namespace {
+
 // The objects a record of the entity puts into the object table, in order: every child's before
 // the group's own (a record that leaves a child out does not make the entity anew).
 void EntityObjects(TEntity* entity, std::vector<TEntity*>& objects) {
@@ -432,6 +502,15 @@ void TContainer::listEntitiesAnew() {
 
 std::shared_ptr<const TUndoStateNotes> TContainer::saveUndoState(TStream& stream) {
   TRecordLayout layout;
+  std::shared_ptr<TKeptElements> kept = std::move(_keptElements);
+  if (kept && kept->current()) {
+    kept->next = 0;
+    layout.keptRecord = [&kept](TStreamable* obj) { return kept->find(obj); };
+  }
+  const std::int64_t origin = stream.getPosition();
+  const std::uint64_t propertySetChanges = PropertySetChanges();
+  const std::uint64_t shapePointChanges = ShapePointChanges();
+  const std::uint64_t stamps = StoredStampCount();
   {
     IPtr<IClassWriter> writer = CreateClassWriter(stream, &Version615::classInfo, ProjectSignature);
     writer->setFlags(UndoSnapshotFlag);
@@ -440,12 +519,14 @@ std::shared_ptr<const TUndoStateNotes> TContainer::saveUndoState(TStream& stream
     write(*writer);
     writer->complete();
   }
+  _snapshotObjectsWritten = std::int64_t(layout.objects.size()) - layout.keptObjects;
   auto notes = std::make_shared<TSnapshotNotes>();
   const std::vector<TEntity*> stored = storedChildren();
   // The header's version object, the elements, then the room, project and price information.
   if (layout.refersIntoSpans || layout.spans.size() != stored.size() + 4 ||
       layout.trailers.size() != layout.objects.size() + 1 ||
-      layout.trailerStandalone.size() != layout.objects.size())
+      layout.trailerStandalone.size() != layout.objects.size() ||
+      layout.interfaces.size() < std::size_t(layout.spans.back().interfacesBegin))
     return notes;
   notes->trailers = std::move(layout.trailers);
   notes->trailerStandalone = std::move(layout.trailerStandalone);
@@ -464,7 +545,52 @@ std::shared_ptr<const TUndoStateNotes> TContainer::saveUndoState(TStream& stream
                                  });
   }
   notes->readable = true;
+  // Nothing the records hold may have changed while they were written.
+  if (propertySetChanges == PropertySetChanges() && shapePointChanges == ShapePointChanges())
+    _keptElements = keepElements(stream, origin, layout, *notes, stored, stamps, std::move(kept));
+  stream.seek(0, TSeekOrigin::soEnd);
   return notes;
+}
+
+std::shared_ptr<TContainer::TKeptElements> TContainer::keepElements(
+    TStream& stream, std::int64_t origin, const TRecordLayout& layout, const TSnapshotNotes& notes,
+    const std::vector<TEntity*>& stored, std::uint64_t stamps, std::shared_ptr<TKeptElements> last) {
+  // The last records' storage takes the new ones: no fresh pages for every snapshot.
+  auto kept = last ? std::move(last) : std::make_shared<TKeptElements>();
+  kept->elements.clear();
+  kept->places.clear();
+  kept->propertySetChanges = PropertySetChanges();
+  kept->shapePointChanges = ShapePointChanges();
+  if (stored.empty()) return kept;
+  // The elements lie one after the other.
+  const std::int64_t first = notes.elements.front().start;
+  const std::int64_t end = notes.elements.back().start + notes.elements.back().size;
+  kept->bytes.resize(std::size_t(end - first));
+  stream.seek(origin + first, TSeekOrigin::soBeginning);
+  stream.readBuffer(kept->bytes.data(), std::int64_t(kept->bytes.size()));
+  kept->objects = layout.objects;
+  kept->interfaces = layout.interfaces;
+  kept->identities = layout.interfaceIdentities;
+  kept->elements.reserve(stored.size());
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const TRecordSpan& span = notes.elements[i];
+    TEntity* entity = stored[i];
+    const auto objects = std::span<TStreamable* const>(kept->objects)
+                             .subspan(std::size_t(span.objectsBegin), std::size_t(span.objects));
+    // An entity that took a stamp while the snapshot was written may have changed after its record.
+    const bool usable = span.standalone && entity->getStoredStamp() <= stamps &&
+                        std::all_of(objects.begin(), objects.end(), NotesEveryStoredChange);
+    kept->elements.push_back(
+        {entity, &entity->getClass(), entity->getIdentity(), entity->getStoredStamp(), usable,
+         TKeptRecord{std::span<const std::uint8_t>(kept->bytes)
+                         .subspan(std::size_t(span.start - first), std::size_t(span.size)),
+                     objects,
+                     std::span<IInterface* const>(kept->interfaces)
+                         .subspan(std::size_t(span.interfacesBegin), std::size_t(span.interfaces)),
+                     std::span<const void* const>(kept->identities)
+                         .subspan(std::size_t(span.interfacesBegin), std::size_t(span.interfaces))}});
+  }
+  return kept;
 }
 
 void TContainer::loadUndoStep(TStream& stream, const TUndoStepStates& states) {

@@ -100,11 +100,19 @@ void CountTreeChange() noexcept {
   TreeChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
+// The stamps of noteStoredChange; a new entity takes one too, so that no record kept for another
+// entity at the same address can pass for its own.
+std::atomic<std::uint64_t> StoredStamps{0};
+
+std::uint64_t NextStoredStamp() noexcept {
+  return StoredStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 }  // namespace
 
 // ---- TEntity ------------------------------------------------------------------------------------
 
-TEntity::TEntity() : _identity(NextEntityIdentity()), _uid(CreateGUID()) {
+TEntity::TEntity() : _identity(NextEntityIdentity()), _storedStamp(NextStoredStamp()), _uid(CreateGUID()) {
   IInterface* controller = this;
   _propertySet = CreatePropertySet(controller);
   _properties = FaceOf<IPropertySet>(_propertySet.get());
@@ -226,6 +234,7 @@ void TEntity::read(IClassReader& reader) {
   }
   if (IsAtLeast<Version600>(reader)) _mirrored = ReadBoolean(reader);
   if (reader.getFlags() & UndoSnapshotFlag) _tag = reader.readInteger();
+  noteStoredChange();
 }
 
 bool TEntity::canReadAgain() {
@@ -245,6 +254,8 @@ void TEntity::prepareReadAgain() {
   LOD = 0;
   _obsolete_minmax = DefaultEntityBox;
   _obsolete_position = {};
+  // No record kept from before may stand for what it reads.
+  noteStoredChange();
 }
 
 void TEntity::write(IClassWriter& writer) {
@@ -417,7 +428,13 @@ void TEntity::getZones(TAxis axis, CZoneList& zoneList) {
   zoneList.add(box.minima(axis), box.maxima(axis));
 }
 
+void TEntity::noteStoredChange() noexcept {
+  const std::uint64_t stamp = NextStoredStamp();
+  for (TEntity* entity = this; entity; entity = entity->_parent) entity->_storedStamp = stamp;
+}
+
 void TEntity::changed(bool newRevision, bool update) {
+  noteStoredChange();
   if (newRevision) renewRevision(_revision);
   if (!_parent) return;
   if (_owner && _parent == _owner) _owner->childChanged(this);
@@ -637,6 +654,7 @@ std::string TEntity::getOriginName() {
 
 void TEntity::setOriginName(std::string_view originName) {
   _origin_name = TRawString::utf8(expand_path_variables(std::string(originName)));
+  noteStoredChange();
 }
 
 TBox TEntity::getCorrectedDimensionBox() {
@@ -710,6 +728,7 @@ void TEntity::setChildIndex(std::int32_t index) {
                       std::to_string(count) + " children");
   }
   children->move(children->indexOf(this), index < 0 ? count - 1 : index);
+  noteStoredChange();
 }
 
 bool TEntity::getInsideSelection() {
@@ -900,6 +919,7 @@ void TGroup::clear() {
   for (std::int32_t i = 0; i < getChildCount(); ++i) children.push_back(getChild(i));
   if (!children.empty()) CountTreeChange();
   _children->clear();
+  noteStoredChange();
   for (TEntity* child : children) {
     child->_parent = nullptr;
     child->free();
@@ -1038,6 +1058,7 @@ void TGroup::releaseChildren(const std::unordered_set<TEntity*>& leaving) {
   CountTreeChange();
   _children->truncate();
   for (TEntity* child : kept) _children->add(child);
+  noteStoredChange();
   if (getOwner() && getChildCount() == 0 && mayFreeWhenEmpty()) {
     free();  // nothing of the group may be touched after this
     return;
@@ -1113,6 +1134,10 @@ bool IsDescendantOf(const TEntity* entity, const TGroup* group) {
     if (parent == group) return true;
   }
   return false;
+}
+
+std::uint64_t StoredStampCount() noexcept {
+  return StoredStamps.load(std::memory_order_relaxed);
 }
 
 std::uint64_t HiddenStateRevision() noexcept {

@@ -242,31 +242,65 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   TBox getCorrectedDimensionBox();
 
   TLocks getLocks() const noexcept { return _locks; }
-  void setLocks(TLocks locks) noexcept { _locks = locks; }
+  void setLocks(TLocks locks) noexcept {
+    _locks = locks;
+    noteStoredChange();
+  }
   bool getUseDimension() const noexcept { return _use_dimension; }
-  void setUseDimension(bool value) noexcept { _use_dimension = value; }
+  void setUseDimension(bool value) noexcept {
+    _use_dimension = value;
+    noteStoredChange();
+  }
   bool getLockPosition() const noexcept { return _lock_position; }
-  void setLockPosition(bool value) noexcept { _lock_position = value; }
+  void setLockPosition(bool value) noexcept {
+    _lock_position = value;
+    noteStoredChange();
+  }
   bool getPartList() const noexcept { return _part_list; }
   void setPartList(bool value);
   bool getLocked() const noexcept { return _locked; }
-  void setLocked(bool value) noexcept { _locked = value; }
+  void setLocked(bool value) noexcept {
+    _locked = value;
+    noteStoredChange();
+  }
   bool getMirrored() const noexcept { return _mirrored; }
-  void setMirrored(bool value) noexcept { _mirrored = value; }
+  void setMirrored(bool value) noexcept {
+    _mirrored = value;
+    noteStoredChange();
+  }
   std::int32_t getPriceID() const noexcept { return _price_id; }
-  void setPriceID(std::int32_t value) noexcept { _price_id = value; }
+  void setPriceID(std::int32_t value) noexcept {
+    _price_id = value;
+    noteStoredChange();
+  }
   std::int32_t getTag() const noexcept { return _tag; }
-  void setTag(std::int32_t value) noexcept { _tag = value; }
+  void setTag(std::int32_t value) noexcept {
+    _tag = value;
+    noteStoredChange();
+  }
   // A number no other entity made in this run has: set when the entity is made, never stored. Viewers
   // that rebuild their view of the tree find the same entity by it.
   std::uint32_t getIdentity() const noexcept { return _identity; }
   const TGUID& getUID() const noexcept { return _uid; }
-  void setUID(const TGUID& value) noexcept { _uid = value; }
+  void setUID(const TGUID& value) noexcept {
+    _uid = value;
+    noteStoredChange();
+  }
   const TGUID& getRevision() const noexcept { return _revision; }
-  void setRevision(const TGUID& value) noexcept { _revision = value; }
+  void setRevision(const TGUID& value) noexcept {
+    _revision = value;
+    noteStoredChange();
+  }
   const TBox& getObsoleteMinMax() const noexcept { return _obsolete_minmax; }
   const TVector_4& getObsoletePosition() const noexcept { return _obsolete_position; }
   TEntityIncarnation getIncarnation() const noexcept { return _pending; }
+  // What the entity's record holds changed: it and every group above it take a new stamp from one
+  // process-wide count. Every change of a field the record stores, of a group's children and of a
+  // field a subclass stores tells it; changes of property sets and outlines are counted apart
+  // (PropertySetChanges, ShapePointChanges). A record written at a stamp is the entity's while the
+  // stamp and those counts stay.
+  void noteStoredChange() noexcept;
+  std::uint64_t getStoredStamp() const noexcept { return _storedStamp; }
   std::int32_t getReferences() const noexcept { return _references.load(std::memory_order_relaxed); }
 
   // In metres: the sizes, or the numbers under ".entity.length", ".entity.width", ".entity.depth".
@@ -327,7 +361,10 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   bool getInterface(const TGUID& iid, void** obj) override;
 
   // The angles as stored by old files, which turn nothing.
-  void storeRotation(const TVector_4& rotation) noexcept { _rotation = rotation; }
+  void storeRotation(const TVector_4& rotation) noexcept {
+    _rotation = rotation;
+    noteStoredChange();
+  }
 
   bool getFlagProperty(std::string_view key);
   void setFlagProperty(std::string_view key, bool value);
@@ -359,6 +396,7 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   std::int32_t _price_id = -1;
   std::int32_t _tag = 0;
   std::uint32_t _identity;
+  std::uint64_t _storedStamp;
   TGUID _uid;
   TGUID _revision;
   // Read from old files only.
@@ -527,6 +565,8 @@ bool IsDescendantOf(const TEntity* entity, const TGroup* group);
 // answer anywhere: those of every property set, of the set an entity holds and of the members of
 // every group. An answer kept against it stays right while it stands.
 std::uint64_t HiddenStateRevision() noexcept;
+// The last stamp noteStoredChange gave (or a new entity took).
+std::uint64_t StoredStampCount() noexcept;
 // The levels of groups the entity's subtree holds: none for a plain entity, one for a group of
 // plain entities.
 int GroupHeight(const TEntity* entity);

@@ -82,7 +82,10 @@ class TFlatShape : public Implements<Streamable<TFlatShape, TDiagonalBase, "TFla
   // Copies the points of value into the board's own outline.
   void setShape(IShapeFS* value);
   double getThin() const noexcept { return _thin; }
-  void setThin(double value) noexcept { _thin = value; }
+  void setThin(double value) noexcept {
+    _thin = value;
+    noteStoredChange();
+  }
   const TMagicVectors& getMagicVectors();
   const TVector_4& getMagicPos();
   // The box and the measures go back to a new board's as well: measuring the board read keeps

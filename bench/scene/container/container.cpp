@@ -209,6 +209,7 @@ void BM_SaveState(benchmark::State& state) {
   double dx = 10;
   Measure(
       state, bytes, [&] { undo->changed(1); }, [&] { Command(*project.container, dx = -dx); });
+  state.counters["objects_written"] = double(project.container->getSnapshotObjectsWritten());
 }
 BENCHMARK(BM_SaveState<MoveOne>)->Name("BM_SaveState_OneElement")->Apply(Sizes);
 BENCHMARK(BM_SaveState<MoveAll>)->Name("BM_SaveState_EveryElement")->Apply(Sizes);

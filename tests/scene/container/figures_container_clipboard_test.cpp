@@ -17,7 +17,9 @@
 #include "platform/program_files.h"
 #include "scene/container/figures_clipboard.h"
 #include "scene/container/figures_container.h"
+#include "scene/parts/parts_flat.h"
 #include "scene/parts/room_info_impl.h"
+#include "scene/shapes/shapes.h"
 #include "tests/scene/container/container_test_support.h"
 #include "tests/support/temp_folder.h"
 
@@ -529,6 +531,188 @@ TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
     }
   }
   EXPECT_GT(readAgain, 0);
+}
+
+// The undo snapshot as the buffer takes it: the records of the elements it finds unchanged since
+// the last one are copied.
+TBytes UndoSnapshot(TContainer& c) {
+  TMemoryStream stream;
+  c.saveUndoState(stream);
+  return stream.getBytes();
+}
+
+// A project of boards and groups of three boards, every tenth element linked to the one before.
+void AddBoards(TContainer& c, int count) {
+  if (!GetStreamableRegistry().contains(&TFlatShape::classInfo)) RegisterFlatShapeClass();
+  const auto board = [&](TGroup* parent, double x, double z) {
+    TEntity* part = TFlatShape::classInfo.createAt(x, 0, z, TFace::Front);
+    part->setOwner(&c);
+    part->setParent(parent);
+    return part;
+  };
+  c.beginUpdate();
+  for (int i = 0; i < count; ++i) {
+    const double x = i % 20 * 1000.0, z = i / 20 * 1000.0;
+    TEntity* element;
+    if (i % 5 == 0) {
+      auto* group = make<TGroup>();
+      group->setOwner(&c);
+      group->setParent(&c);
+      for (int k = 0; k < 3; ++k) board(group, x + k * 200, z);
+      element = group;
+    } else {
+      element = board(&c, x, z);
+    }
+    if (i % 10 == 9) element->getLinks()->setLink("previous", c.getChild(i - 1));
+  }
+  c.endUpdate();
+}
+
+// Mixed commands on a project of boards, each command one undo step: moves, resizes, names,
+// group, ungroup, delete, paste, ties, room changes, properties, members of groups, outlines,
+// turns and flags.
+class TBoardCommands {
+ public:
+  explicit TBoardCommands(TContainer& c) : _c(c) {}
+
+  void run(int command) {
+    _c.beginUpdate();
+    switch (command % 14) {
+      case 0:
+        pick()->moveBy(double(_random() % 100), 0, -double(_random() % 50));
+        break;
+      case 1: {
+        TEntity* entity = pick();
+        TBox box = entity->getBox();
+        box.xMax += 5;
+        entity->fitToBox(box);
+        break;
+      }
+      case 2:
+        pick()->setName("Board " + std::to_string(command));
+        break;
+      case 3:
+        selectSome(3);
+        _c.group();
+        break;
+      case 4: {
+        TEntity* found = nullptr;
+        for (std::int32_t i = _c.getChildCount() - 1; i >= 0 && !found; --i)
+          if (dynamic_cast<TGroup*>(_c.getChild(i))) found = _c.getChild(i);
+        _c.clearSelects();
+        if (found) _c.selectEntity(found);
+        _c.ungroup();
+        break;
+      }
+      case 5:
+        selectSome(2);
+        _c.deleteSelects();
+        break;
+      case 6:
+        selectSome(2);
+        _c.copySelects();
+        _c.pasteSelects(TVector_4{0, 0, 500, 1});
+        break;
+      case 7: {
+        if (!_line) _line = _c.getNdimensions()->getView(voPlan)->addLine(true);
+        IPtr<INDimension> dimension = _line->add();
+        dimension->getStart()->do_tie(pick()->getNEntity(), dtFirst);
+        dimension->getStop()->do_tie(pick()->getNEntity(), dtLast);
+        break;
+      }
+      case 8:
+        dynamic_cast<TRoom*>(_c.getRoomInfo())->setRotation(wallFloor, command);
+        break;
+      case 9:
+        pick()->getProperties()->setValue("note", std::to_string(command));
+        break;
+      case 10:
+        if (auto* group = dynamic_cast<TGroup*>(pick())) {
+          group->getChild(0)->setTag(command);
+          group->getChild(group->getChildCount() - 1)->moveBy(0, 10, 0);
+        }
+        break;
+      case 11:
+        if (auto* board = dynamic_cast<TFlatShape*>(pick())) {
+          IPtr<IShapeData> outline = query<IShapeData>(board->getInternalShape());
+          TShapePoint point = outline->getPoint(1);
+          point.Y += 10;
+          outline->setPoint(1, point);
+          board->getInternalShape()->notifyChanged();
+        }
+        break;
+      case 12:
+        pick()->rotate(0, 0.25, 0, true);
+        break;
+      case 13: {
+        TEntity* entity = pick();
+        entity->setMirrored(!entity->getMirrored());
+        entity->setLocks(TLocks{xAxis, zAxis});
+        entity->setPriceID(command);
+        break;
+      }
+    }
+    _c.changed(ufData);
+    _c.endUpdate();
+  }
+
+ private:
+  TEntity* pick() { return _c.getChild(std::int32_t(_random() % std::uint32_t(_c.getChildCount()))); }
+  void selectSome(int count) {
+    _c.clearSelects();
+    for (int k = 0; k < count; ++k) _c.selectEntity(pick());
+  }
+
+  TContainer& _c;
+  std::mt19937 _random{2027};
+  IPtr<INDimensionLine> _line;
+};
+
+// After every command of a scripted run, and after every undo and redo step over it, the undo
+// snapshot that copies the records of unchanged elements holds the bytes of a full write.
+TEST_F(ContainerClipboard, EveryUndoSnapshotOfAScriptedRunOfBoardsEqualsAFullWrite) {
+  {
+    // Without an undo buffer, every snapshot is the first after its command.
+    TContainerHolder c(false);
+    AddBoards(*c, 300);
+    TBoardCommands commands(*c);
+    for (int command = 0; command < 200; ++command) {
+      commands.run(command);
+      ASSERT_EQ(UndoSnapshot(*c), Save(*c, UndoSnapshotFlag)) << "command " << command;
+    }
+  }
+  struct TCapacity {
+    std::int32_t saved = std::exchange(UndoCapacity, 101);
+    ~TCapacity() { UndoCapacity = saved; }
+  } capacity;
+  TContainerHolder c;
+  AddBoards(*c, 300);
+  IUndoBuffer* undo = c->getUndoBuffer();
+  undo->clear();
+  undo->changed(1);
+  TBoardCommands commands(*c);
+  const auto expectFull = [&](const std::string& where) {
+    ASSERT_EQ(UndoSnapshot(*c), Save(*c, UndoSnapshotFlag)) << where;
+  };
+  for (int command = 0; command < 100; ++command) commands.run(command);
+  std::mt19937 random(7);
+  std::size_t shown = 100;
+  for (int step = 0; step < 150; ++step) {
+    const bool back = shown > 0 && (shown == 100 || random() % 2 == 0);
+    ASSERT_TRUE(back ? undo->undo() : undo->redo()) << "step " << step;
+    shown = back ? shown - 1 : shown + 1;
+    expectFull("state " + std::to_string(shown) + " at step " + std::to_string(step));
+  }
+  // A command after a step: its snapshot is the first since the step read the state.
+  for (int command = 0; command < 20; ++command) {
+    ASSERT_TRUE(undo->undo());
+    commands.run(command);
+    expectFull("command " + std::to_string(command));
+    ASSERT_TRUE(undo->undo());
+    expectFull("undone command " + std::to_string(command));
+    ASSERT_TRUE(undo->redo());
+    expectFull("redone command " + std::to_string(command));
+  }
 }
 
 }  // namespace
