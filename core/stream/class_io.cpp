@@ -96,18 +96,22 @@ class CClassFiler : public TSafeInterfacedObject, public virtual IClassFiler {
   // The final pass over the tables as they stand when it starts. Before each object's trailer,
   // passOver says whether to leave it out, and it is called once more, with the table's size, when
   // the trailers are over; fixedUp, when given, gets the positions of the interfaces fixed up.
-  template <class Filer, class PassOver>
-  void completeWith(Filer& filer, void (TStreamable::*trailer)(Filer&), void (IFixable::*fixUp)(Filer&),
-                    PassOver&& passOver, std::vector<std::int32_t>* fixedUp = nullptr) {
+  // Interfaces for which fixable answers false are known not to be fixable and are not asked.
+  template <class Filer, class PassOver, class Fixable = bool (*)(std::int32_t)>
+  void completeWith(
+      Filer& filer, void (TStreamable::*trailer)(Filer&), void (IFixable::*fixUp)(Filer&),
+      PassOver&& passOver, std::vector<std::int32_t>* fixedUp = nullptr,
+      Fixable&& fixable = [](std::int32_t) { return true; }) {
     const std::int32_t objects = _objectRefList.getCount();
     for (std::int32_t i = 0; i < objects; ++i) {
       if (!passOver(i)) (_objectRefList.getItem(i)->*trailer)(filer);
     }
     passOver(objects);
     for (std::int32_t i = 0, n = _interfaceRefList.getCount(); i < n; ++i) {
-      if (const IPtr<IFixable> fixable = query<IFixable>(_interfaceRefList.getItem(i).get())) {
+      if (!fixable(i)) continue;
+      if (const IPtr<IFixable> intf = query<IFixable>(_interfaceRefList.getItem(i).get())) {
         if (fixedUp) fixedUp->push_back(i);
-        (fixable.get()->*fixUp)(filer);
+        (intf.get()->*fixUp)(filer);
       }
     }
     for (std::int32_t i = 0, n = _fixableList.getCount(); i < n; ++i)
@@ -183,6 +187,25 @@ class CClassReader final : public Implements<CClassFiler, IClassReader> {
   TStreamablePtr<TStreamable> createObject(TObjectCheck check) override {
     const TMarks marks = mark();
     return readObjectRecord(readClass(), check, marks);
+  }
+
+  TStreamable* readObjectAgain(TStreamable& again, TObjectCheck check) override {
+    const TMarks marks = mark();
+    const TStreamableClass& cls = readClass();
+    if (&cls.getInstanceClass() != &again.getClass().getInstanceClass())
+      throw EClassIO("The stream holds a " + std::string(cls.getClassName()) + " where a " +
+                     std::string(again.getClass().getClassName()) + " is read again");
+    const TNesting nesting(_nesting, "in the stream");
+    try {
+      again.read(*this);
+      if (check && !check(again)) throw EInvalidCast();
+      if (_yield) _yield->yield(nullptr);
+    } catch (...) {
+      rollback(marks);
+      throw;
+    }
+    addObject(&again);
+    return &again;
   }
 
   IPtr<IInterface> readInterface() override {
@@ -459,11 +482,7 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
     return CClassFiler::addFixable(intf);
   }
 
-  std::int32_t addInterface(IInterface* intf) override {
-    const std::int32_t index = CClassFiler::addInterface(intf);
-    _interfaceIndex.add(IdentityOf(intf), index);
-    return index;
-  }
+  std::int32_t addInterface(IInterface* intf) override { return addInterface(intf, IdentityOf(intf)); }
 
   void writeBuffer(const void* buffer, std::int64_t count) override { put(buffer, count); }
 
@@ -489,7 +508,20 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
       span->objectsBegin = _objectRefList.getCount();
       span->interfacesBegin = _interfaceRefList.getCount();
     }
+    const TKeptRecord* kept = span && _layout->keptRecord ? _layout->keptRecord(obj) : nullptr;
     record([&] {
+      if (kept) {
+        put(kept->bytes.data(), std::int64_t(kept->bytes.size()));
+        for (TStreamable* object : kept->objects) addObject(object);
+        // A standalone record's interfaces were not fixed up, so they are not fixable.
+        for (std::size_t i = 0; i < kept->interfaces.size(); ++i) {
+          const auto index = std::size_t(addInterface(kept->interfaces[i], kept->identities[i]));
+          if (_unfixable.size() <= index) _unfixable.resize(index + 1);
+          _unfixable[index] = true;
+        }
+        _layout->keptObjects += std::int64_t(kept->objects.size());
+        return;
+      }
       const TNesting nesting(_nesting, "to be stored");
       writeAnsi(classNameOf(obj->getClass()));
       obj->write(*this);
@@ -590,7 +622,8 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
             if (_layout) noteTrailer();
             return false;
           },
-          _layout ? &fixedUp : nullptr);
+          _layout ? &fixedUp : nullptr,
+          [&](std::int32_t i) { return std::size_t(i) >= _unfixable.size() || !_unfixable[std::size_t(i)]; });
     });
     if (!_layout) return;
     for (std::size_t i = 0; i + 1 < _trailerMarks.size(); ++i)
@@ -607,6 +640,16 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   }
 
  private:
+  std::int32_t addInterface(IInterface* intf, const void* identity) {
+    const std::int32_t index = CClassFiler::addInterface(intf);
+    _interfaceIndex.add(identity, index);
+    if (_layout) {
+      _layout->interfaces.push_back(intf);
+      _layout->interfaceIdentities.push_back(identity);
+    }
+    return index;
+  }
+
   // Where a trailer begins (or the last one ends), and what made bytes depend on earlier ones so far.
   void noteTrailer() {
     _layout->trailers.push_back(position());
@@ -732,6 +775,8 @@ class CClassWriter final : public Implements<CClassFiler, IClassWriter> {
   // References, shared interfaces and fix-ups written so far: what makes bytes depend on earlier
   // ones.
   std::int64_t _contextual = 0;
+  // The interfaces of copied records, by table index, which complete does not ask for IFixable.
+  std::vector<bool> _unfixable;
 };
 
 }  // namespace

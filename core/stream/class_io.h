@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -248,6 +249,11 @@ struct IClassReader : virtual IClassFiler {
   virtual void readObject(TStreamablePtr<TStreamable>& obj) = 0;
   // An object record. With a check, an object it rejects is destroyed and EInvalidCast raised.
   virtual TStreamablePtr<TStreamable> createObject(TObjectCheck check = nullptr) = 0;
+  // An object record read into again when the record names again's class: again reads itself
+  // once more, enters the table and is answered, and the caller, which keeps owning it, must have
+  // made it fit to read like a new object (its class must not replace its objects). A record of
+  // another class raises EClassIO. A failure leaves again half read.
+  virtual TStreamable* readObjectAgain(TStreamable& again, TObjectCheck check = nullptr) = 0;
   // A shared interface: the one read before under the same index, or a new record.
   virtual IPtr<IInterface> readInterface() = 0;
   // An interface or object completed earlier in the stream; nullptr for -1.
@@ -307,10 +313,26 @@ struct TRecordSpan {
   // fix-ups inside, and none of its interfaces is fixed up at the end.
   bool standalone = true;
 };
+// A standalone record written before and still the object's, as its writer's caller kept it: its
+// bytes and the object and interface table entries it adds, in order.
+struct TKeptRecord {
+  std::span<const std::uint8_t> bytes;
+  std::span<TStreamable* const> objects;
+  std::span<IInterface* const> interfaces;
+  std::span<const void* const> identities;  // the interfaces' inner identities
+};
 struct TRecordLayout {
   std::vector<TRecordSpan> spans;
-  // The object table as written, for checks of the spans' entries right after writing.
+  // The object and interface tables as written, for checks of the spans' entries right after
+  // writing and for keeping their records.
   std::vector<TStreamable*> objects;
+  std::vector<IInterface*> interfaces;
+  std::vector<const void*> interfaceIdentities;
+  // Asked before each outermost object record: the record kept for the object, which is then
+  // copied instead of written (its span counts as standalone), or nullptr to write it.
+  std::function<const TKeptRecord*(TStreamable*)> keptRecord;
+  // The objects whose records were copied.
+  std::int64_t keptObjects = 0;
   // An interface reference written anywhere points at an interface of a span.
   bool refersIntoSpans = false;
   // Where each object's trailer begins, in table order, and where the last one ends; and whether

@@ -132,6 +132,8 @@ void CMemoryUndoBuffer::snapshot() {
   TMemoryUndoItem item;
   TMemoryUndoItem shown_delta;  // rebuilds the state shown until now from the new one
   try {
+    // A snapshot is about as large as the last one: room for it at once spares growing by steps.
+    if (_current >= 0) item.content->reserve(_items->getItem(_current).content->size());
     {
       TMemoryUndoStream stream(item);
       item.notes = _source->saveNotedState(stream);

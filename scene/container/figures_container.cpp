@@ -284,12 +284,12 @@ void TContainer::noteModified() {
 }
 
 void TContainer::registerEntity(TEntity* entity) {
-  if (!dynamic_cast<TGroup*>(entity)) _entities->add(entity);
+  if (!entity->asGroup()) _entities->add(entity);
 }
 
 void TContainer::unregisterEntity(TEntity* entity) {
   if (_selection) removeFromSelection(entity);
-  if (_entities && !dynamic_cast<TGroup*>(entity)) {
+  if (_entities && !entity->asGroup()) {
     if (_leaving)
       _leaving->insert(entity);
     else

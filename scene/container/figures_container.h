@@ -261,6 +261,12 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   void loadFromUndo(const std::string& fileName, IBatchProcessor* batch, IYield* yield);
   void loadUndoFile(const std::string& fileName) override;
   void saveUndoFile(const std::string& fileName) override;
+  // The undo snapshot the undo buffer takes, with notes on where its top-level elements lie. The
+  // records of elements unchanged since the last snapshot are copied from it; the bytes are those
+  // saveToStream writes with UndoSnapshotFlag.
+  std::shared_ptr<const TUndoStateNotes> saveUndoState(TStream& stream);
+  // The objects the last undo snapshot wrote rather than copied.
+  std::int64_t getSnapshotObjectsWritten() const noexcept { return _snapshotObjectsWritten; }
 
   // Adds the entities of a selection stream ("PSTO") as new top-level entities and selects exactly
   // them. On failure the entities read go again, and the selection, the last found and the version
@@ -326,6 +332,7 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   class TUndoFace;
   struct TProjectSnapshot;
   struct TSnapshotNotes;
+  struct TKeptElements;
   // What a failed element load puts back.
   struct TSelectionState {
     std::vector<TEntity*> selected;
@@ -380,11 +387,16 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   // An undo or redo step: reads the snapshot, or logs why it could not and raises (the undo buffer
   // then has the state shown before read back).
   void loadUndoState(TStream& stream);
-  // An undo snapshot, with notes on where its top-level elements lie.
-  std::shared_ptr<const TUndoStateNotes> saveUndoState(TStream& stream);
+  // The records of the snapshot just written (from origin in the stream) that the next one may
+  // copy: the standalone ones of entities that took no stamp after stamps; in last's storage.
+  std::shared_ptr<TKeptElements> keepElements(TStream& stream, std::int64_t origin,
+                                              const TRecordLayout& layout, const TSnapshotNotes& notes,
+                                              const std::vector<TEntity*>& stored, std::uint64_t stamps,
+                                              std::shared_ptr<TKeptElements> last);
   // An undo or redo step: the elements that the state shown and the state wanted share stay, and
-  // only the others are read; when the notes do not allow that, or it fails, the state is read
-  // whole (loadUndoState).
+  // only the others are read, each into the element at its place where that can read itself again
+  // (TEntity::canReadAgain) and into a new entity elsewhere; when the notes do not allow that, or
+  // it fails, the state is read whole (loadUndoState).
   void loadUndoStep(TStream& stream, const TUndoStepStates& states);
   // The part of loadUndoStep that reads only what changed; false, with nothing changed, when the
   // notes do not allow it.
@@ -417,6 +429,9 @@ class TContainer : public Implements<TEntityOwner, IDimensionsEvents, IViewListE
   IPtr<INDimensions> _ndimensions;
   bool _collide_hidden = false;
   std::optional<THiddenState> _hiddenState;
+  // The records of the last undo snapshot's elements, for the next one to copy.
+  std::shared_ptr<TKeptElements> _keptElements;
+  std::int64_t _snapshotObjectsWritten = 0;
   // While deleteSelects frees entities: those that left, for _entities to drop at the end.
   std::unordered_set<TEntity*>* _leaving = nullptr;
 

@@ -1,8 +1,11 @@
 // The container's project files, element files, undo files and undo snapshots, and the roads
 // through the clipboard's data files: copy, paste and clone.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/base/exception_log.h"
@@ -12,6 +15,9 @@
 #include "scene/container/figures_clipboard.h"
 #include "scene/container/figures_container.h"
 #include "scene/container/pimp_structure_selection.h"
+#include "scene/entities/property_list.h"
+#include "scene/parts/parts_flat.h"
+#include "scene/shapes/shapes.h"
 
 namespace quorix {
 
@@ -381,23 +387,81 @@ struct TContainer::TSnapshotNotes final : TUndoStateNotes {
 
 namespace {
 
-// The group the entity is, or nullptr; by its class, which is cheaper than a cast across the
-// interfaces' virtual bases.
-TGroup* AsGroup(TEntity* entity) {
-  return entity->getClass().inheritsFrom(TGroup::classInfo) ? static_cast<TGroup*>(entity) : nullptr;
+// The classes whose every change of what they store reaches noteStoredChange (a subclass may store
+// more, so the class must match exactly); records holding any other are always written.
+bool NotesEveryStoredChange(TStreamable* obj) {
+  const TMetaClass* cls = &obj->getClass();
+  return cls == &TGroup::classInfo || cls == &TFlatShape::classInfo;
 }
+
+}  // namespace
+
+// The records of the top-level elements of the last undo snapshot. The next one copies the record
+// of an element whose entity kept its stamp (and so everything its record holds) while no property
+// set or outline changed anywhere; every other element is written.
+struct TContainer::TKeptElements {
+  struct TElement {
+    TStreamable* object;  // the entity, for the lookup only
+    const TMetaClass* cls;
+    std::uint32_t identity;
+    std::uint64_t stamp;
+    bool usable;  // the record is standalone and its objects' classes note every change
+    TKeptRecord record;
+  };
+  std::vector<std::uint8_t> bytes;
+  std::vector<TStreamable*> objects;
+  std::vector<IInterface*> interfaces;
+  std::vector<const void*> identities;
+  std::vector<TElement> elements;  // in the order written
+  std::uint64_t propertySetChanges = 0;
+  std::uint64_t shapePointChanges = 0;
+  // Where the next element is looked for first (elements mostly come in the same order), and the
+  // places of all, made on the first miss.
+  std::size_t next = 0;
+  std::unordered_map<TStreamable*, std::size_t> places;
+
+  bool current() const {
+    return propertySetChanges == PropertySetChanges() && shapePointChanges == ShapePointChanges();
+  }
+
+  const TKeptRecord* find(TStreamable* obj) {
+    // The header's version object and the information objects are no elements.
+    if (!NotesEveryStoredChange(obj)) return nullptr;
+    std::size_t at = next;
+    if (at >= elements.size() || elements[at].object != obj) {
+      if (places.empty()) {
+        places.reserve(elements.size());
+        for (std::size_t i = 0; i < elements.size(); ++i) places.emplace(elements[i].object, i);
+      }
+      const auto found = places.find(obj);
+      if (found == places.end()) return nullptr;
+      at = found->second;
+    }
+    next = at + 1;
+    const TElement& element = elements[at];
+    if (!element.usable) return nullptr;
+    // Another object may live where a kept entity was: the class and the identity tell.
+    if (&obj->getClass() != element.cls) return nullptr;
+    const auto* entity = static_cast<const TEntity*>(obj);
+    if (entity->getIdentity() != element.identity || entity->getStoredStamp() != element.stamp)
+      return nullptr;
+    return &element.record;
+  }
+};
+
+namespace {
 
 // The objects a record of the entity puts into the object table, in order: every child's before
 // the group's own (a record that leaves a child out does not make the entity anew).
 void EntityObjects(TEntity* entity, std::vector<TEntity*>& objects) {
-  if (auto* group = AsGroup(entity)) {
+  if (auto* group = entity->asGroup()) {
     for (std::int32_t i = 0; i < group->getChildCount(); ++i) EntityObjects(group->getChild(i), objects);
   }
   objects.push_back(entity);
 }
 
 void ListLeaves(TEntity* entity, IEntityList& list) {
-  auto* group = AsGroup(entity);
+  auto* group = entity->asGroup();
   if (!group) {
     list.add(entity);
     return;
@@ -438,6 +502,15 @@ void TContainer::listEntitiesAnew() {
 
 std::shared_ptr<const TUndoStateNotes> TContainer::saveUndoState(TStream& stream) {
   TRecordLayout layout;
+  std::shared_ptr<TKeptElements> kept = std::move(_keptElements);
+  if (kept && kept->current()) {
+    kept->next = 0;
+    layout.keptRecord = [&kept](TStreamable* obj) { return kept->find(obj); };
+  }
+  const std::int64_t origin = stream.getPosition();
+  const std::uint64_t propertySetChanges = PropertySetChanges();
+  const std::uint64_t shapePointChanges = ShapePointChanges();
+  const std::uint64_t stamps = StoredStampCount();
   {
     IPtr<IClassWriter> writer = CreateClassWriter(stream, &Version615::classInfo, ProjectSignature);
     writer->setFlags(UndoSnapshotFlag);
@@ -446,12 +519,14 @@ std::shared_ptr<const TUndoStateNotes> TContainer::saveUndoState(TStream& stream
     write(*writer);
     writer->complete();
   }
+  _snapshotObjectsWritten = std::int64_t(layout.objects.size()) - layout.keptObjects;
   auto notes = std::make_shared<TSnapshotNotes>();
   const std::vector<TEntity*> stored = storedChildren();
   // The header's version object, the elements, then the room, project and price information.
   if (layout.refersIntoSpans || layout.spans.size() != stored.size() + 4 ||
       layout.trailers.size() != layout.objects.size() + 1 ||
-      layout.trailerStandalone.size() != layout.objects.size())
+      layout.trailerStandalone.size() != layout.objects.size() ||
+      layout.interfaces.size() < std::size_t(layout.spans.back().interfacesBegin))
     return notes;
   notes->trailers = std::move(layout.trailers);
   notes->trailerStandalone = std::move(layout.trailerStandalone);
@@ -470,7 +545,52 @@ std::shared_ptr<const TUndoStateNotes> TContainer::saveUndoState(TStream& stream
                                  });
   }
   notes->readable = true;
+  // Nothing the records hold may have changed while they were written.
+  if (propertySetChanges == PropertySetChanges() && shapePointChanges == ShapePointChanges())
+    _keptElements = keepElements(stream, origin, layout, *notes, stored, stamps, std::move(kept));
+  stream.seek(0, TSeekOrigin::soEnd);
   return notes;
+}
+
+std::shared_ptr<TContainer::TKeptElements> TContainer::keepElements(
+    TStream& stream, std::int64_t origin, const TRecordLayout& layout, const TSnapshotNotes& notes,
+    const std::vector<TEntity*>& stored, std::uint64_t stamps, std::shared_ptr<TKeptElements> last) {
+  // The last records' storage takes the new ones: no fresh pages for every snapshot.
+  auto kept = last ? std::move(last) : std::make_shared<TKeptElements>();
+  kept->elements.clear();
+  kept->places.clear();
+  kept->propertySetChanges = PropertySetChanges();
+  kept->shapePointChanges = ShapePointChanges();
+  if (stored.empty()) return kept;
+  // The elements lie one after the other.
+  const std::int64_t first = notes.elements.front().start;
+  const std::int64_t end = notes.elements.back().start + notes.elements.back().size;
+  kept->bytes.resize(std::size_t(end - first));
+  stream.seek(origin + first, TSeekOrigin::soBeginning);
+  stream.readBuffer(kept->bytes.data(), std::int64_t(kept->bytes.size()));
+  kept->objects = layout.objects;
+  kept->interfaces = layout.interfaces;
+  kept->identities = layout.interfaceIdentities;
+  kept->elements.reserve(stored.size());
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const TRecordSpan& span = notes.elements[i];
+    TEntity* entity = stored[i];
+    const auto objects = std::span<TStreamable* const>(kept->objects)
+                             .subspan(std::size_t(span.objectsBegin), std::size_t(span.objects));
+    // An entity that took a stamp while the snapshot was written may have changed after its record.
+    const bool usable = span.standalone && entity->getStoredStamp() <= stamps &&
+                        std::all_of(objects.begin(), objects.end(), NotesEveryStoredChange);
+    kept->elements.push_back(
+        {entity, &entity->getClass(), entity->getIdentity(), entity->getStoredStamp(), usable,
+         TKeptRecord{std::span<const std::uint8_t>(kept->bytes)
+                         .subspan(std::size_t(span.start - first), std::size_t(span.size)),
+                     objects,
+                     std::span<IInterface* const>(kept->interfaces)
+                         .subspan(std::size_t(span.interfacesBegin), std::size_t(span.interfaces)),
+                     std::span<const void* const>(kept->identities)
+                         .subspan(std::size_t(span.interfacesBegin), std::size_t(span.interfaces))}});
+  }
+  return kept;
 }
 
 void TContainer::loadUndoStep(TStream& stream, const TUndoStepStates& states) {
@@ -519,7 +639,18 @@ bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& sta
   while (head < nw && head < ns && same(head, head)) ++head;
   std::size_t tail = 0;
   while (tail < nw - head && tail < ns - head && same(nw - 1 - tail, ns - 1 - tail)) ++tail;
-  if (head + tail == 0) return false;
+  // Between them, when both states hold as many elements, an element that can read its record
+  // again (a command changed it, the state wanted has it back) does so instead of going and
+  // coming anew.
+  std::vector<bool> again(ns, false);
+  bool anyAgain = false;
+  if (nw == ns) {
+    for (std::size_t s = head; s < ns - tail; ++s) {
+      again[s] = live[s]->canReadAgain();
+      anyAgain = anyAgain || again[s];
+    }
+  }
+  if (head + tail == 0 && !anyAgain) return false;
 
   _loading = true;
   _selection->beginUpdate();
@@ -541,7 +672,9 @@ bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& sta
     // What reset does, but for the elements that stay: those in between and those a snapshot
     // leaves out go.
     _selection->clear();
-    leaving.insert(leaving.end(), live.begin() + std::ptrdiff_t(head), live.end() - std::ptrdiff_t(tail));
+    for (std::size_t s = head; s < ns - tail; ++s) {
+      if (!again[s]) leaving.push_back(live[s]);
+    }
     releaseChildren(std::unordered_set<TEntity*>(leaving.begin(), leaving.end()));
     _leaving = &gone;
     for (TEntity* entity : leaving) entity->free();
@@ -603,7 +736,13 @@ bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& sta
     for (std::size_t w = 0; w < head; ++w) keep(w, w);
     for (std::size_t w = head; w < nw - tail; ++w) {
       at(w);
-      order.push_back(ReadEntityInto(*reader, this));
+      if (nw == ns && again[w]) {
+        live[w]->prepareReadAgain();
+        reader->readObjectAgain(*live[w]);
+        order.push_back(live[w]);
+      } else {
+        order.push_back(ReadEntityInto(*reader, this));
+      }
     }
     for (std::size_t w = nw - tail; w < nw; ++w) keep(w, ns - nw + w);
     if (std::size_t(getChildCount()) != order.size())

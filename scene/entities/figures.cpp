@@ -100,11 +100,19 @@ void CountTreeChange() noexcept {
   TreeChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
+// The stamps of noteStoredChange; a new entity takes one too, so that no record kept for another
+// entity at the same address can pass for its own.
+std::atomic<std::uint64_t> StoredStamps{0};
+
+std::uint64_t NextStoredStamp() noexcept {
+  return StoredStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 }  // namespace
 
 // ---- TEntity ------------------------------------------------------------------------------------
 
-TEntity::TEntity() : _identity(NextEntityIdentity()), _uid(CreateGUID()) {
+TEntity::TEntity() : _identity(NextEntityIdentity()), _storedStamp(NextStoredStamp()), _uid(CreateGUID()) {
   IInterface* controller = this;
   _propertySet = CreatePropertySet(controller);
   _properties = FaceOf<IPropertySet>(_propertySet.get());
@@ -226,6 +234,28 @@ void TEntity::read(IClassReader& reader) {
   }
   if (IsAtLeast<Version600>(reader)) _mirrored = ReadBoolean(reader);
   if (reader.getFlags() & UndoSnapshotFlag) _tag = reader.readInteger();
+  noteStoredChange();
+}
+
+bool TEntity::canReadAgain() {
+  if (!readsAgain() || asGroup() || _pending != ei_normal || _references.load(std::memory_order_acquire) != 0)
+    return false;
+  const TEventTargets<IEntityEvents> guards = EventTargets<IEntityEvents>(this);
+  return guards.begin() == guards.end();
+}
+
+void TEntity::prepareReadAgain() {
+  if (_links->getCount() > 0) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < _links->getCount(); ++i) names.push_back(_links->getName(i));
+    for (const std::string& name : names) _links->setLink(name, nullptr);
+  }
+  flags = {};
+  LOD = 0;
+  _obsolete_minmax = DefaultEntityBox;
+  _obsolete_position = {};
+  // No record kept from before may stand for what it reads.
+  noteStoredChange();
 }
 
 void TEntity::write(IClassWriter& writer) {
@@ -325,7 +355,7 @@ void TEntity::setOwner(TEntityOwner* owner) {
 
 void TEntity::setParent(TGroup* group) {
   if (group == _parent) return;
-  if (group && (group == this || IsDescendantOf(group, dynamic_cast<TGroup*>(this)))) {
+  if (group && (group == this || IsDescendantOf(group, asGroup()))) {
     throw EInvalidParent("A group cannot be put inside itself");
   }
   if (group) CheckGroupNesting(GroupNesting(group), this);
@@ -398,7 +428,13 @@ void TEntity::getZones(TAxis axis, CZoneList& zoneList) {
   zoneList.add(box.minima(axis), box.maxima(axis));
 }
 
+void TEntity::noteStoredChange() noexcept {
+  const std::uint64_t stamp = NextStoredStamp();
+  for (TEntity* entity = this; entity; entity = entity->_parent) entity->_storedStamp = stamp;
+}
+
 void TEntity::changed(bool newRevision, bool update) {
+  noteStoredChange();
   if (newRevision) renewRevision(_revision);
   if (!_parent) return;
   if (_owner && _parent == _owner) _owner->childChanged(this);
@@ -618,6 +654,7 @@ std::string TEntity::getOriginName() {
 
 void TEntity::setOriginName(std::string_view originName) {
   _origin_name = TRawString::utf8(expand_path_variables(std::string(originName)));
+  noteStoredChange();
 }
 
 TBox TEntity::getCorrectedDimensionBox() {
@@ -691,6 +728,7 @@ void TEntity::setChildIndex(std::int32_t index) {
                       std::to_string(count) + " children");
   }
   children->move(children->indexOf(this), index < 0 ? count - 1 : index);
+  noteStoredChange();
 }
 
 bool TEntity::getInsideSelection() {
@@ -881,6 +919,7 @@ void TGroup::clear() {
   for (std::int32_t i = 0; i < getChildCount(); ++i) children.push_back(getChild(i));
   if (!children.empty()) CountTreeChange();
   _children->clear();
+  noteStoredChange();
   for (TEntity* child : children) {
     child->_parent = nullptr;
     child->free();
@@ -1019,6 +1058,7 @@ void TGroup::releaseChildren(const std::unordered_set<TEntity*>& leaving) {
   CountTreeChange();
   _children->truncate();
   for (TEntity* child : kept) _children->add(child);
+  noteStoredChange();
   if (getOwner() && getChildCount() == 0 && mayFreeWhenEmpty()) {
     free();  // nothing of the group may be touched after this
     return;
@@ -1096,23 +1136,27 @@ bool IsDescendantOf(const TEntity* entity, const TGroup* group) {
   return false;
 }
 
+std::uint64_t StoredStampCount() noexcept {
+  return StoredStamps.load(std::memory_order_relaxed);
+}
+
 std::uint64_t HiddenStateRevision() noexcept {
   // Both counts only grow, so their sum changes whenever either does.
   return PropertySetChanges() + TreeChanges.load(std::memory_order_relaxed);
 }
 
 int GroupHeight(const TEntity* entity) {
-  if (!dynamic_cast<const TGroup*>(entity)) return 0;
+  const TGroup* top = entity->asGroup();
+  if (!top) return 0;
   // Without recursion: this runs on whatever stack the caller has.
-  std::vector<std::pair<const TGroup*, int>> pending{{static_cast<const TGroup*>(entity), 1}};
+  std::vector<std::pair<const TGroup*, int>> pending{{top, 1}};
   int height = 0;
   while (!pending.empty()) {
     const auto [group, level] = pending.back();
     pending.pop_back();
     height = std::max(height, level);
     for (std::int32_t i = 0; i < group->getChildCount(); ++i) {
-      if (const auto* child = dynamic_cast<const TGroup*>(group->getChild(i)))
-        pending.emplace_back(child, level + 1);
+      if (const TGroup* child = group->getChild(i)->asGroup()) pending.emplace_back(child, level + 1);
     }
   }
   return height;
@@ -1121,7 +1165,7 @@ int GroupHeight(const TEntity* entity) {
 int GroupNesting(const TGroup* group) {
   int nesting = 0;
   for (; group; group = group->getParent()) {
-    if (!dynamic_cast<const TEntityOwner*>(group)) ++nesting;
+    if (!group->isOwner()) ++nesting;
   }
   return nesting;
 }
@@ -1134,7 +1178,10 @@ void CheckGroupNesting(int nesting, const TEntity* entity) {
 }
 
 TEntity* ReadEntityInto(IClassReader& reader, TGroup* group) {
-  TStreamablePtr<TEntity> entity = reader.createObjectAs<TEntity>();
+  // One cast, in the check: an object it accepts is an entity.
+  TStreamablePtr<TStreamable> obj =
+      reader.createObject([](TStreamable& o) { return dynamic_cast<TEntity*>(&o) != nullptr; });
+  TStreamablePtr<TEntity> entity(static_cast<TEntity*>(obj.release()));
   entity->setParent(group);
   return entity.release();
 }

@@ -132,6 +132,16 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   void readTrailer(IClassReader& reader) override;
   void writeTrailer(IClassWriter& writer) override;
 
+  // Whether the entity may read a record of its own class again in place of a new entity
+  // (IClassReader::readObjectAgain, after prepareReadAgain), as a project's undo step does with
+  // its snapshots: its class says its read of them sets every field a new entity could differ in
+  // and makes anew what the entity holds, it is no group, and nobody holds or guards it.
+  bool canReadAgain();
+  // Forgets what a new entity does not have and a read does not set: its own links (the trailer
+  // reads them), the flags and level of detail the renderers and plug-ins set, what only old
+  // streams set; a class that reads again adds what it computes from what it reads.
+  virtual void prepareReadAgain();
+
   // The link hooks of the plug-ins, each call guarded.
   void linkDeleted(IEntityLinks* links, std::string_view name) override;
   void linkChanged(IEntityLinks* links, std::string_view name) override;
@@ -193,6 +203,10 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   virtual void noteModified();
   // The entity as plug-ins see it, uncounted (counting on it counts on the entity).
   virtual INEntity* getNEntity() noexcept;
+  // The entity as a group, or nullptr: reading and tearing down a project ask this of every
+  // entity, where a cast across the interfaces' virtual bases costs more than the rest.
+  virtual TGroup* asGroup() noexcept { return nullptr; }
+  const TGroup* asGroup() const noexcept { return const_cast<TEntity*>(this)->asGroup(); }
 
   // ---- Other operations ------------------------------------------------------------------------
 
@@ -228,31 +242,65 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   TBox getCorrectedDimensionBox();
 
   TLocks getLocks() const noexcept { return _locks; }
-  void setLocks(TLocks locks) noexcept { _locks = locks; }
+  void setLocks(TLocks locks) noexcept {
+    _locks = locks;
+    noteStoredChange();
+  }
   bool getUseDimension() const noexcept { return _use_dimension; }
-  void setUseDimension(bool value) noexcept { _use_dimension = value; }
+  void setUseDimension(bool value) noexcept {
+    _use_dimension = value;
+    noteStoredChange();
+  }
   bool getLockPosition() const noexcept { return _lock_position; }
-  void setLockPosition(bool value) noexcept { _lock_position = value; }
+  void setLockPosition(bool value) noexcept {
+    _lock_position = value;
+    noteStoredChange();
+  }
   bool getPartList() const noexcept { return _part_list; }
   void setPartList(bool value);
   bool getLocked() const noexcept { return _locked; }
-  void setLocked(bool value) noexcept { _locked = value; }
+  void setLocked(bool value) noexcept {
+    _locked = value;
+    noteStoredChange();
+  }
   bool getMirrored() const noexcept { return _mirrored; }
-  void setMirrored(bool value) noexcept { _mirrored = value; }
+  void setMirrored(bool value) noexcept {
+    _mirrored = value;
+    noteStoredChange();
+  }
   std::int32_t getPriceID() const noexcept { return _price_id; }
-  void setPriceID(std::int32_t value) noexcept { _price_id = value; }
+  void setPriceID(std::int32_t value) noexcept {
+    _price_id = value;
+    noteStoredChange();
+  }
   std::int32_t getTag() const noexcept { return _tag; }
-  void setTag(std::int32_t value) noexcept { _tag = value; }
+  void setTag(std::int32_t value) noexcept {
+    _tag = value;
+    noteStoredChange();
+  }
   // A number no other entity made in this run has: set when the entity is made, never stored. Viewers
   // that rebuild their view of the tree find the same entity by it.
   std::uint32_t getIdentity() const noexcept { return _identity; }
   const TGUID& getUID() const noexcept { return _uid; }
-  void setUID(const TGUID& value) noexcept { _uid = value; }
+  void setUID(const TGUID& value) noexcept {
+    _uid = value;
+    noteStoredChange();
+  }
   const TGUID& getRevision() const noexcept { return _revision; }
-  void setRevision(const TGUID& value) noexcept { _revision = value; }
+  void setRevision(const TGUID& value) noexcept {
+    _revision = value;
+    noteStoredChange();
+  }
   const TBox& getObsoleteMinMax() const noexcept { return _obsolete_minmax; }
   const TVector_4& getObsoletePosition() const noexcept { return _obsolete_position; }
   TEntityIncarnation getIncarnation() const noexcept { return _pending; }
+  // What the entity's record holds changed: it and every group above it take a new stamp from one
+  // process-wide count. Every change of a field the record stores, of a group's children and of a
+  // field a subclass stores tells it; changes of property sets and outlines are counted apart
+  // (PropertySetChanges, ShapePointChanges). A record written at a stamp is the entity's while the
+  // stamp and those counts stay.
+  void noteStoredChange() noexcept;
+  std::uint64_t getStoredStamp() const noexcept { return _storedStamp; }
   std::int32_t getReferences() const noexcept { return _references.load(std::memory_order_relaxed); }
 
   // In metres: the sizes, or the numbers under ".entity.length", ".entity.width", ".entity.depth".
@@ -313,10 +361,16 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   bool getInterface(const TGUID& iid, void** obj) override;
 
   // The angles as stored by old files, which turn nothing.
-  void storeRotation(const TVector_4& rotation) noexcept { _rotation = rotation; }
+  void storeRotation(const TVector_4& rotation) noexcept {
+    _rotation = rotation;
+    noteStoredChange();
+  }
 
   bool getFlagProperty(std::string_view key);
   void setFlagProperty(std::string_view key, bool value);
+
+  // See canReadAgain; a class answers true only when its read and its bases' set every field.
+  virtual bool readsAgain() const noexcept { return false; }
 
  private:
   friend class TGroup;
@@ -342,6 +396,7 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   std::int32_t _price_id = -1;
   std::int32_t _tag = 0;
   std::uint32_t _identity;
+  std::uint64_t _storedStamp;
   TGUID _uid;
   TGUID _revision;
   // Read from old files only.
@@ -427,6 +482,10 @@ class TGroup : public Streamable<TGroup, TEntity, "TGroup"> {
 
   INEntity* getNEntity() noexcept override;
   INGroup* getNGroup() noexcept { return &_ngroup; }
+  TGroup* asGroup() noexcept override { return this; }
+  using TEntity::asGroup;
+  // True for the project, the root of the tree.
+  virtual bool isOwner() const noexcept { return false; }
 
   IEntityList* getChildren() const noexcept { return _children.get(); }
   std::int32_t getChildCount() const { return _children->getCount(); }
@@ -463,6 +522,8 @@ class TEntityOwner : public TGroup {
   virtual TBox getWorkingBox() = 0;
   // The room's surfaces and the project's light switches; nullptr while the project has none.
   virtual TRoom* getRoom() = 0;
+
+  bool isOwner() const noexcept override { return true; }
 
   // Every change of the tree climbs to here.
   void changed(bool newRevision, bool update) override;
@@ -504,6 +565,8 @@ bool IsDescendantOf(const TEntity* entity, const TGroup* group);
 // answer anywhere: those of every property set, of the set an entity holds and of the members of
 // every group. An answer kept against it stays right while it stands.
 std::uint64_t HiddenStateRevision() noexcept;
+// The last stamp noteStoredChange gave (or a new entity took).
+std::uint64_t StoredStampCount() noexcept;
 // The levels of groups the entity's subtree holds: none for a plain entity, one for a group of
 // plain entities.
 int GroupHeight(const TEntity* entity);

@@ -127,6 +127,8 @@ std::int32_t CEntityLinks::getCount() {
 }
 
 void CEntityLinks::clear() {
+  // Asked of every entity that goes, most of which link nowhere and are linked by nobody.
+  if (_links->getCount() == 0 && _backLinks._items.empty()) return;
   // The own links, each through setLink, so that the targets and the hooks hear of it.
   std::vector<std::string> names;
   for (std::int32_t i = 0; i < _links->getCount(); ++i) names.push_back(_links->getKey(i));

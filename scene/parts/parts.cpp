@@ -1,6 +1,7 @@
 #include "scene/parts/parts.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "core/base/events.h"
@@ -211,6 +212,7 @@ void TPart::applyMaterialName(std::string_view given) {
   std::string name(given);
   IPtr<ITexture> texture = ResolveTextureName(name, DefaultTexture.get());
   _materialName = TRawString::utf8(name);
+  noteStoredChange();
   installTexture(std::move(texture));
   if (name != given && getOwner()) {
     if (IUndoBuffer* undo = getOwner()->getUndoBuffer()) undo->setModified(true);
@@ -356,6 +358,7 @@ double TPart::lookup(double v, int k) {
 
 void TPart::mirror(const TBox& MBox) {
   _flip = !_flip;
+  noteStoredChange();
   drop_cached_geometry();
   TEntity::mirror(MBox);
 }
@@ -461,7 +464,12 @@ bool TFreeBase::getInterface(const TGUID& iid, void** obj) {
 
 TBox TFreeBase::getBox() {
   if (!_box_valid) {
-    _box = getTransformedBox(_matrix);
+    // The record stores the box: one taken anew that differs is a change of what it holds.
+    const TBox box = getTransformedBox(_matrix);
+    if (std::memcmp(&box, &_box, sizeof box) != 0) {
+      _box = box;
+      noteStoredChange();
+    }
     _box_valid = true;
   }
   return _box;

@@ -163,11 +163,22 @@ class TPart : public Implements<TEntity, IChangeEvents> {
   // Nil for the built-in default and error textures.
   ITexture* getLightTexture() const noexcept;
   std::int32_t getOldMatRot() const noexcept { return _matRot; }
-  void setOldMatRot(std::int32_t value) noexcept { _matRot = value; }
+  void setOldMatRot(std::int32_t value) noexcept {
+    if (_matRot == value) return;
+    _matRot = value;
+    noteStoredChange();
+  }
   bool getFlip() const noexcept { return _flip; }
-  void setFlip(bool value) noexcept { _flip = value; }
+  void setFlip(bool value) noexcept {
+    if (_flip == value) return;
+    _flip = value;
+    noteStoredChange();
+  }
   bool getIsTransparent() const noexcept { return _isTransparent; }
-  void setIsTransparent(bool value) noexcept { _isTransparent = value; }
+  void setIsTransparent(bool value) noexcept {
+    _isTransparent = value;
+    noteStoredChange();
+  }
   bool getIsMirror();
   void setIsMirror(bool value);
   bool getIsLight();
@@ -183,9 +194,15 @@ class TPart : public Implements<TEntity, IChangeEvents> {
   TMeasure getUseMeasure() const noexcept { return _useMeasure; }
   void setUseMeasure(TMeasure value);
   const float4x4& getTxtMatrix() const noexcept { return _txtMatrix; }
-  void setTxtMatrix(const float4x4& value) noexcept { _txtMatrix = value; }
+  void setTxtMatrix(const float4x4& value) noexcept {
+    _txtMatrix = value;
+    noteStoredChange();
+  }
   TMaterialRotation getNMatRot() const noexcept { return _n_mat_rot; }
-  void setNMatRot(TMaterialRotation value) noexcept { _n_mat_rot = value; }
+  void setNMatRot(TMaterialRotation value) noexcept {
+    _n_mat_rot = value;
+    noteStoredChange();
+  }
   const TBox& getObsoleteBounds() const noexcept { return __obsolete_bounds__; }
 
  protected:
@@ -250,13 +267,19 @@ class TFreeBase : public TPart {
 
   const TMatrix_4x4& getMatrix() const noexcept { return _matrix; }
   // Leaves the box as it was: callers use the placement operations.
-  void setMatrix(const TMatrix_4x4& value) noexcept { _matrix = value; }
+  void setMatrix(const TMatrix_4x4& value) noexcept {
+    _matrix = value;
+    noteStoredChange();
+  }
   void invalidateBox() noexcept { _box_valid = false; }
   // -1 for a mirrored part, else 1.
   double mirrorFix() const noexcept { return getMirrored() ? -1 : 1; }
   bool getCcw() const noexcept { return !(mirrorFix() > 0); }
   const TTextureAlignments& getTextureAlignments() const noexcept { return _texture_alignments; }
-  void setTextureAlignments(const TTextureAlignments& value) noexcept { _texture_alignments = value; }
+  void setTextureAlignments(const TTextureAlignments& value) noexcept {
+    _texture_alignments = value;
+    noteStoredChange();
+  }
 
  protected:
   bool getInterface(const TGUID& iid, void** obj) override;

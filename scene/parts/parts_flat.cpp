@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "core/base/events.h"
@@ -189,6 +190,7 @@ IShapeData& TFlatShape::outline() const {
 
 void TFlatShape::setInternalShape(IShapeFS* shape) {
   if (shape == _shape.get()) return;
+  noteStoredChange();
   auto* listener = static_cast<IShapeListener*>(this);
   if (_shape) DisconnectEvents(_shape.get(), listener);
   _shape = shape;
@@ -380,9 +382,13 @@ void TFlatShape::fixShapeAndMatrix() {
   TMatrix_4x4 scale;
   MakeIdentityMatrix(scale);
   ScaleMatrix(scale, rx, ry, rz);
-  _matrix = MultiplyMatrices(scale, _matrix);
+  const TMatrix_4x4 matrix = MultiplyMatrices(scale, _matrix);
+  const double thin = _thin * sz;
+  if (std::memcmp(&matrix, &_matrix, sizeof matrix) != 0 || std::memcmp(&thin, &_thin, sizeof thin) != 0)
+    noteStoredChange();
+  _matrix = matrix;
   _shape->scale(sx, sy);
-  _thin *= sz;
+  _thin = thin;
 }
 
 void TFlatShape::getZones(TAxis axis, CZoneList& zoneList) {
@@ -400,6 +406,17 @@ void TFlatShape::getZones(TAxis axis, CZoneList& zoneList) {
     }
   }
   TDiagonalBase::getZones(axis, zoneList);
+}
+
+void TFlatShape::prepareReadAgain() {
+  TFreeBase::prepareReadAgain();
+  _box = TBox{};
+  _box_valid = false;
+  _magicPos = TVector_4{};
+  _sizes[0] = _sizes[1] = _sizes[2] = 0;
+  _magicVectors = TMagicVectors{};
+  _magicBox = TBox{};
+  _thin = 0;
 }
 
 void TFlatShape::read(IClassReader& reader) {

@@ -82,14 +82,24 @@ class TFlatShape : public Implements<Streamable<TFlatShape, TDiagonalBase, "TFla
   // Copies the points of value into the board's own outline.
   void setShape(IShapeFS* value);
   double getThin() const noexcept { return _thin; }
-  void setThin(double value) noexcept { _thin = value; }
+  void setThin(double value) noexcept {
+    _thin = value;
+    noteStoredChange();
+  }
   const TMagicVectors& getMagicVectors();
   const TVector_4& getMagicPos();
+  // The box and the measures go back to a new board's as well: measuring the board read keeps
+  // what it finds, and finds nothing in an outline without rings.
+  void prepareReadAgain() override;
 
  protected:
   ~TFlatShape() override;
 
   bool getInterface(const TGUID& iid, void** obj) override;
+  // An undo snapshot sets every stored field of the board and its bases, and the outline is read
+  // into a new shape; what the board computes from them is computed again. A descendant class
+  // says so for itself.
+  bool readsAgain() const noexcept override { return &getClass() == &classInfo; }
 
  private:
   friend class TFlatShapeClass;

@@ -1,5 +1,6 @@
 #include "scene/shapes/shape_data.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -221,6 +222,20 @@ CShapeDataBorg::CShapeDataBorg(CShapeDataBorg* source) {
   _geometry = source->_geometry;
 }
 
+namespace {
+
+std::atomic<std::uint64_t> ShapePointChangeCount{0};
+
+void CountShapePointChange() noexcept {
+  ShapePointChangeCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+std::uint64_t ShapePointChanges() noexcept {
+  return ShapePointChangeCount.load(std::memory_order_relaxed);
+}
+
 std::int32_t CShapeDataBorg::getCount() {
   return CList::getCount();
 }
@@ -232,29 +247,46 @@ std::int32_t CShapeDataBorg::add(const TShapePoint& point) {
 std::int32_t CShapeDataBorg::insert(std::int32_t i, const TShapePoint& point) {
   if (i < 0) throw ERangeError();
   const std::int32_t index = CList::insert(i, point);
+  CountShapePointChange();
   if (IsComplex(point)) ++_complex;
   return index;
 }
 
 void CShapeDataBorg::setItem(std::int32_t index, const TShapePoint& point) {
   if (index < 0 || index >= getCount()) throw ERangeError();
+  // Putting back the same bits changes nothing stored.
+  if (IdenticalShapePoints(at(index), point)) return;
   _complex += int(IsComplex(point)) - int(IsComplex(at(index)));
   CList::setItem(index, point);
+  CountShapePointChange();
 }
 
 void CShapeDataBorg::deleteAt(std::int32_t i) {
   if (i < 0 || i >= getCount()) throw ERangeError();
   if (IsComplex(at(i))) --_complex;
   CList::deleteAt(i);
+  CountShapePointChange();
 }
 
 void CShapeDataBorg::clear() {
   CList::clear();
+  CountShapePointChange();
 }
 
 void CShapeDataBorg::truncate() {
   CList::truncate();
   _complex = 0;
+  CountShapePointChange();
+}
+
+void CShapeDataBorg::move(std::int32_t from, std::int32_t to) {
+  CList::move(from, to);
+  CountShapePointChange();
+}
+
+void CShapeDataBorg::sort(const TCompare<TShapePoint>& compare) {
+  CList::sort(compare);
+  CountShapePointChange();
 }
 
 std::int32_t CShapeDataBorg::wrap(std::int32_t i) {

@@ -36,6 +36,8 @@ class CShapeDataBorg
   void deleteAt(std::int32_t i) override;
   void clear() override;
   void truncate() override;
+  void move(std::int32_t from, std::int32_t to) override;
+  void sort(const TCompare<TShapePoint>& compare) override;
 
   TShapePoint getPoint(std::int32_t i) override;
   bool isPolygon() override;

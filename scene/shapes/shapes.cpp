@@ -37,12 +37,7 @@ bool IdenticalShapePoints(const TShapePoint& a, const TShapePoint& b) {
          SameBits(a.spHandles[1].y, b.spHandles[1].y) && SameFlags(a, b);
 }
 
-CClosedShape::CClosedShape(double size) : _borg(new_square_shape_data(size)) {
-  IInterface* self = static_cast<IShapeFS*>(this);
-  IShapeData* data = this;
-  _shapeInfo = query<IInnerIdentity>(static_cast<IShapeInfo*>(make<CShapeInfo>(self, data)));
-  _shapeEditor = query<IInnerIdentity>(static_cast<IShapeSE*>(make<CShapeEditor>(self, data)));
-}
+CClosedShape::CClosedShape(double size) : _borg(new_square_shape_data(size)) {}
 
 CClosedShape::~CClosedShape() = default;
 
@@ -129,9 +124,21 @@ std::string CClosedShape::getFactoryName() {
 
 bool CClosedShape::getInterface(const TGUID& iid, void** obj) {
   if (iid == IGeometryHolder::iid) return _borg->QueryInterface(iid, obj) == S_OK;
-  // The companions answer through their own identity, never an outward face (which would ask back).
-  if (iid == IShapeInfo::iid) return _shapeInfo->QueryInterface(iid, obj) == S_OK;
-  if (iid == IShapeSE::iid) return _shapeEditor->QueryInterface(iid, obj) == S_OK;
+  // The companions hold nothing but the way to the points, so each is made when first asked for:
+  // most shapes are read, shown and freed without either. They answer through their own identity,
+  // never an outward face (which would ask back).
+  IInterface* self = static_cast<IShapeFS*>(this);
+  IShapeData* data = this;
+  if (iid == IShapeInfo::iid) {
+    if (!_shapeInfo)
+      _shapeInfo = query<IInnerIdentity>(static_cast<IShapeInfo*>(make<CShapeInfo>(self, data)));
+    return _shapeInfo->QueryInterface(iid, obj) == S_OK;
+  }
+  if (iid == IShapeSE::iid) {
+    if (!_shapeEditor)
+      _shapeEditor = query<IInnerIdentity>(static_cast<IShapeSE*>(make<CShapeEditor>(self, data)));
+    return _shapeEditor->QueryInterface(iid, obj) == S_OK;
+  }
   return Implements::getInterface(iid, obj);
 }
 

@@ -70,6 +70,10 @@ struct IShapeData : virtual IInterface {
   virtual void clear() = 0;
 };
 
+// Counts every change of any outline's points in this process (a record that stores an outline
+// is its owner's only while this count stays).
+std::uint64_t ShapePointChanges() noexcept;
+
 struct IClosedShape : virtual IInterface {
   static constexpr TGUID iid = "{E6AE37D2-17C0-4142-93FC-44E51E52ED7D}"_guid;
   // Tells every IShapeListener of the shape (connected ones, then listeners) that it changed.
@@ -93,7 +97,8 @@ struct IShapeListener : virtual IInterface {
 struct IShapeDataBorg;
 
 // The closed shape. Its point list lives as long as the shape; the shape information and the
-// editing companions are aggregated into it and reach the points through the shape's IShapeData.
+// editing companions are aggregated into it (each made when first asked for) and reach the points
+// through the shape's IShapeData.
 class CClosedShape : public Implements<TSafeInterfacedObject, IShapeFS, IClosedShape, IShapeData, IStreamable,
                                        IStreamableEx> {
  public:

@@ -5,6 +5,7 @@
 #include "core/view/view3d.h"
 #include "scene/entities/figures.h"
 #include "scene/entities/property_list.h"
+#include "scene/parts/parts_flat.h"
 #include "scene/shapes/shapes.h"
 
 namespace {
@@ -12,6 +13,6 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const kRegistrations =
     quorix::testing::RegisterBeforeTests<quorix::RegisterVersionClasses, quorix::RegisterViewClasses,
                                          quorix::RegisterPropertySetFactory, quorix::RegisterGroupClass,
-                                         quorix::RegisterShapeClasses>();
+                                         quorix::RegisterShapeClasses, quorix::RegisterFlatShapeClass>();
 
 }  // namespace

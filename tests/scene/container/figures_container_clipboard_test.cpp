@@ -17,7 +17,9 @@
 #include "platform/program_files.h"
 #include "scene/container/figures_clipboard.h"
 #include "scene/container/figures_container.h"
+#include "scene/parts/parts_flat.h"
 #include "scene/parts/room_info_impl.h"
+#include "scene/shapes/shapes.h"
 #include "tests/scene/container/container_test_support.h"
 #include "tests/support/temp_folder.h"
 
@@ -355,7 +357,8 @@ void ExpectResolved(TContainer& c, const std::string& where) {
   }
 }
 
-// The project's entities as a fresh read of the state lists them.
+// The project's entities as a fresh read of the state lists them, with what a read computes or
+// leaves as a new entity has it: boxes, flags, level of detail, link targets.
 void ExpectListedAsRead(TContainer& c, const std::string& where) {
   TContainerHolder read;
   Load(*read, Save(c, UndoSnapshotFlag), UndoSnapshotFlag);
@@ -366,24 +369,57 @@ void ExpectListedAsRead(TContainer& c, const std::string& where) {
     return list;
   };
   ASSERT_EQ(ids(c), ids(*read)) << where;
+  for (std::int32_t i = 0; i < c.getEntities()->getCount(); ++i) {
+    TEntity* shown = c.getEntities()->getItem(i);
+    TEntity* fresh = read->getEntities()->getItem(i);
+    ASSERT_EQ(shown->getBox(), fresh->getBox()) << where;
+    ASSERT_EQ(shown->flags.bits(), fresh->flags.bits()) << where;
+    ASSERT_EQ(shown->LOD, fresh->LOD) << where;
+    IEntityLinks* links = shown->getLinks();
+    ASSERT_EQ(links->getCount(), fresh->getLinks()->getCount()) << where;
+    for (std::int32_t k = 0; k < links->getCount(); ++k) {
+      TEntity* target = links->getLink(links->getName(k));
+      TEntity* freshTarget = fresh->getLinks()->getLink(links->getName(k));
+      ASSERT_EQ(target ? target->getUID() : TGUID{}, freshTarget ? freshTarget->getUID() : TGUID{}) << where;
+    }
+  }
 }
 
-// A scripted run of 200 mixed commands on a project of 500 elements, each command one undo step;
-// then undo and redo back and forth over the whole history. Every state an undo or redo step
-// returns to saves the bytes that state saved when it was made, its links and selection point at
-// its own entities, it lists its entities as a fresh read does, and an undo file written there reads
-// back into the same bytes. Most steps keep the elements the two states share and read the others.
+// A block that reads its record again: it stores every field it has.
+class TAgainBlock final : public Streamable<TAgainBlock, TBlock, "TTestAgainBlock"> {
+ public:
+  using Streamable::Streamable;
+
+ protected:
+  bool readsAgain() const noexcept override { return true; }
+};
+
+// A scripted run of 200 mixed commands on a project of 600 blocks, 100 of which can read their
+// records again, each command one undo step; then undo and redo back and forth over the whole
+// history. Every state an undo or redo step returns to saves the bytes that state saved when it was
+// made, its links and selection point at its own entities, it lists its entities as a fresh read
+// does, and an undo file written there reads back into the same bytes. Most steps keep the elements
+// the two states share and read the others; across a command that moved every element, the blocks
+// that can read their records again do so.
 TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
   // The buffer keeps the whole run.
   struct TCapacity {
     std::int32_t saved = std::exchange(UndoCapacity, 201);
     ~TCapacity() { UndoCapacity = saved; }
   } capacity;
+  if (!GetStreamableRegistry().contains(&TAgainBlock::classInfo))
+    GetStreamableRegistry().registerClass(&TAgainBlock::classInfo);
   TContainerHolder c;
   c->beginUpdate();
   for (int i = 0; i < 500; ++i) {
     TBlock* block = AddBlock(*c, Box(i % 50 * 20, 0, i / 50 * 20, i % 50 * 20 + 10, 10, i / 50 * 20 + 10));
     if (i % 10 == 9) block->getLinks()->setLink("previous", c->getChild(i - 1));
+  }
+  for (int i = 0; i < 100; ++i) {
+    TEntity* block = make<TAgainBlock>(Box(i * 20, 0, 5000, i * 20 + 10, 10, 5010));
+    block->setOwner(c.container);
+    block->setParent(c.container);
+    if (i % 10 == 9) block->getLinks()->setLink("previous", c->getChild(c->getChildCount() - 2));
   }
   c->endUpdate();
   IUndoBuffer* undo = c->getUndoBuffer();
@@ -397,9 +433,11 @@ TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
   };
   IPtr<INDimensionLine> line;
   std::vector<TBytes> states{Save(*c, UndoSnapshotFlag)};
+  // The states made by moving every element.
+  std::unordered_set<std::size_t> movedAll;
   for (int command = 0; command < 200; ++command) {
     c->beginUpdate();
-    switch (command % 9) {
+    switch (command % 10) {
       case 0:
         pick()->moveBy(double(random() % 100), 0, -double(random() % 50));
         break;
@@ -445,6 +483,10 @@ TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
       case 8:
         dynamic_cast<TRoom*>(c->getRoomInfo())->setRotation(wallFloor, command);
         break;
+      case 9:
+        for (std::int32_t i = 0; i < c->getChildCount(); ++i) c->getChild(i)->moveBy(0, 0, 7);
+        movedAll.insert(states.size());
+        break;
     }
     c->changed(ufData);
     c->endUpdate();
@@ -460,12 +502,25 @@ TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
   }
   const std::size_t oldest = shown;
   ASSERT_EQ(oldest, 0u);
+  const auto readingAgain = [&] {
+    std::vector<TEntity*> list;
+    for (std::int32_t i = 0; i < c->getChildCount(); ++i)
+      if (dynamic_cast<TAgainBlock*>(c->getChild(i))) list.push_back(c->getChild(i));
+    return list;
+  };
+  int readAgain = 0;
   for (int step = 0; step < 100; ++step) {
     const bool back = shown > oldest && (shown + 1 == states.size() || random() % 2 == 0);
+    const std::vector<TEntity*> before = readingAgain();
     ASSERT_TRUE(back ? undo->undo() : undo->redo()) << "step " << step;
+    const std::size_t from = shown;
     shown = back ? shown - 1 : shown + 1;
     const std::string where = "state " + std::to_string(shown) + " at step " + std::to_string(step);
     ASSERT_EQ(Save(*c, UndoSnapshotFlag), states[shown]) << where;
+    if (movedAll.contains(std::max(from, shown))) {
+      ASSERT_EQ(readingAgain(), before) << where;
+      ++readAgain;
+    }
     ExpectResolved(*c, where);
     ExpectListedAsRead(*c, where);
     if (step % 25 == 0) {
@@ -474,6 +529,189 @@ TEST_F(ContainerClipboard, UndoAndRedoOverAScriptedRunGiveBackEveryState) {
       read->loadFromUndo(undoFile, nullptr, nullptr);
       ASSERT_EQ(Save(*read, UndoSnapshotFlag), states[shown]) << where;
     }
+  }
+  EXPECT_GT(readAgain, 0);
+}
+
+// The undo snapshot as the buffer takes it: the records of the elements it finds unchanged since
+// the last one are copied.
+TBytes UndoSnapshot(TContainer& c) {
+  TMemoryStream stream;
+  c.saveUndoState(stream);
+  return stream.getBytes();
+}
+
+// A project of boards and groups of three boards, every tenth element linked to the one before.
+void AddBoards(TContainer& c, int count) {
+  if (!GetStreamableRegistry().contains(&TFlatShape::classInfo)) RegisterFlatShapeClass();
+  const auto board = [&](TGroup* parent, double x, double z) {
+    TEntity* part = TFlatShape::classInfo.createAt(x, 0, z, TFace::Front);
+    part->setOwner(&c);
+    part->setParent(parent);
+    return part;
+  };
+  c.beginUpdate();
+  for (int i = 0; i < count; ++i) {
+    const double x = i % 20 * 1000.0, z = i / 20 * 1000.0;
+    TEntity* element;
+    if (i % 5 == 0) {
+      auto* group = make<TGroup>();
+      group->setOwner(&c);
+      group->setParent(&c);
+      for (int k = 0; k < 3; ++k) board(group, x + k * 200, z);
+      element = group;
+    } else {
+      element = board(&c, x, z);
+    }
+    if (i % 10 == 9) element->getLinks()->setLink("previous", c.getChild(i - 1));
+  }
+  c.endUpdate();
+}
+
+// Mixed commands on a project of boards, each command one undo step: moves, resizes, names,
+// group, ungroup, delete, paste, ties, room changes, properties, members of groups, outlines,
+// turns and flags.
+class TBoardCommands {
+ public:
+  explicit TBoardCommands(TContainer& c) : _c(c) {}
+
+  void run(int command) {
+    _c.beginUpdate();
+    switch (command % 14) {
+      case 0:
+        pick()->moveBy(double(_random() % 100), 0, -double(_random() % 50));
+        break;
+      case 1: {
+        TEntity* entity = pick();
+        TBox box = entity->getBox();
+        box.xMax += 5;
+        entity->fitToBox(box);
+        break;
+      }
+      case 2:
+        pick()->setName("Board " + std::to_string(command));
+        break;
+      case 3:
+        selectSome(3);
+        _c.group();
+        break;
+      case 4: {
+        TEntity* found = nullptr;
+        for (std::int32_t i = _c.getChildCount() - 1; i >= 0 && !found; --i)
+          if (dynamic_cast<TGroup*>(_c.getChild(i))) found = _c.getChild(i);
+        _c.clearSelects();
+        if (found) _c.selectEntity(found);
+        _c.ungroup();
+        break;
+      }
+      case 5:
+        selectSome(2);
+        _c.deleteSelects();
+        break;
+      case 6:
+        selectSome(2);
+        _c.copySelects();
+        _c.pasteSelects(TVector_4{0, 0, 500, 1});
+        break;
+      case 7: {
+        if (!_line) _line = _c.getNdimensions()->getView(voPlan)->addLine(true);
+        IPtr<INDimension> dimension = _line->add();
+        dimension->getStart()->do_tie(pick()->getNEntity(), dtFirst);
+        dimension->getStop()->do_tie(pick()->getNEntity(), dtLast);
+        break;
+      }
+      case 8:
+        dynamic_cast<TRoom*>(_c.getRoomInfo())->setRotation(wallFloor, command);
+        break;
+      case 9:
+        pick()->getProperties()->setValue("note", std::to_string(command));
+        break;
+      case 10:
+        if (auto* group = dynamic_cast<TGroup*>(pick())) {
+          group->getChild(0)->setTag(command);
+          group->getChild(group->getChildCount() - 1)->moveBy(0, 10, 0);
+        }
+        break;
+      case 11:
+        if (auto* board = dynamic_cast<TFlatShape*>(pick())) {
+          IPtr<IShapeData> outline = query<IShapeData>(board->getInternalShape());
+          TShapePoint point = outline->getPoint(1);
+          point.Y += 10;
+          outline->setPoint(1, point);
+          board->getInternalShape()->notifyChanged();
+        }
+        break;
+      case 12:
+        pick()->rotate(0, 0.25, 0, true);
+        break;
+      case 13: {
+        TEntity* entity = pick();
+        entity->setMirrored(!entity->getMirrored());
+        entity->setLocks(TLocks{xAxis, zAxis});
+        entity->setPriceID(command);
+        break;
+      }
+    }
+    _c.changed(ufData);
+    _c.endUpdate();
+  }
+
+ private:
+  TEntity* pick() { return _c.getChild(std::int32_t(_random() % std::uint32_t(_c.getChildCount()))); }
+  void selectSome(int count) {
+    _c.clearSelects();
+    for (int k = 0; k < count; ++k) _c.selectEntity(pick());
+  }
+
+  TContainer& _c;
+  std::mt19937 _random{2027};
+  IPtr<INDimensionLine> _line;
+};
+
+// After every command of a scripted run, and after every undo and redo step over it, the undo
+// snapshot that copies the records of unchanged elements holds the bytes of a full write.
+TEST_F(ContainerClipboard, EveryUndoSnapshotOfAScriptedRunOfBoardsEqualsAFullWrite) {
+  {
+    // Without an undo buffer, every snapshot is the first after its command.
+    TContainerHolder c(false);
+    AddBoards(*c, 300);
+    TBoardCommands commands(*c);
+    for (int command = 0; command < 200; ++command) {
+      commands.run(command);
+      ASSERT_EQ(UndoSnapshot(*c), Save(*c, UndoSnapshotFlag)) << "command " << command;
+    }
+  }
+  struct TCapacity {
+    std::int32_t saved = std::exchange(UndoCapacity, 101);
+    ~TCapacity() { UndoCapacity = saved; }
+  } capacity;
+  TContainerHolder c;
+  AddBoards(*c, 300);
+  IUndoBuffer* undo = c->getUndoBuffer();
+  undo->clear();
+  undo->changed(1);
+  TBoardCommands commands(*c);
+  const auto expectFull = [&](const std::string& where) {
+    ASSERT_EQ(UndoSnapshot(*c), Save(*c, UndoSnapshotFlag)) << where;
+  };
+  for (int command = 0; command < 100; ++command) commands.run(command);
+  std::mt19937 random(7);
+  std::size_t shown = 100;
+  for (int step = 0; step < 150; ++step) {
+    const bool back = shown > 0 && (shown == 100 || random() % 2 == 0);
+    ASSERT_TRUE(back ? undo->undo() : undo->redo()) << "step " << step;
+    shown = back ? shown - 1 : shown + 1;
+    expectFull("state " + std::to_string(shown) + " at step " + std::to_string(step));
+  }
+  // A command after a step: its snapshot is the first since the step read the state.
+  for (int command = 0; command < 20; ++command) {
+    ASSERT_TRUE(undo->undo());
+    commands.run(command);
+    expectFull("command " + std::to_string(command));
+    ASSERT_TRUE(undo->undo());
+    expectFull("undone command " + std::to_string(command));
+    ASSERT_TRUE(undo->redo());
+    expectFull("redone command " + std::to_string(command));
   }
 }
 

@@ -4,10 +4,16 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "core/runtime/fibers.h"
 #include "core/stream/class_io.h"
 #include "scene/container/figures_container.h"
+#include "scene/entities/property_list.h"
+#include "scene/parts/parts_flat.h"
+#include "scene/shapes/shapes.h"
 #include "tests/scene/container/container_test_support.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
@@ -554,6 +560,92 @@ TEST_F(ContainerFiles, AnUndoStepReadsOnlyTheElementsThatDiffer) {
   EXPECT_EQ(Save(*c, UndoSnapshotFlag), built);
 }
 
+// Across a command that changed every element, the boards read their records again instead of
+// going and coming anew, and each is then what a fresh read of the state makes: what the renderers
+// set on it (flags, level of detail) is gone, and it has the links of the state and no others. A
+// board somebody holds goes, and a new one takes its place.
+TEST_F(ContainerFiles, BoardsReadAgainAreWhatAFreshReadMakes) {
+  TContainerHolder c;
+  IUndoBuffer* undo = c->getUndoBuffer();
+  std::vector<TEntity*> boards;
+  c->beginUpdate();
+  for (int i = 0; i < 10; ++i) {
+    auto* board = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(i * 1000.0, 0, 0, TFace::Front));
+    board->setOwner(c.container);
+    board->setParent(c.container);
+    // Normalised, as every board read is: the states' bytes are those a read gives.
+    board->getShape();
+    boards.push_back(board);
+  }
+  boards[1]->getLinks()->setLink("next", boards[2]);
+  c->changed(ufData);
+  c->endUpdate();
+  const TBytes before = Save(*c, UndoSnapshotFlag);
+  c->beginUpdate();
+  for (TEntity* board : boards) board->moveBy(0, 0, 250);
+  boards[1]->getLinks()->setLink("next", nullptr);
+  boards[3]->getLinks()->setLink("previous", boards[2]);
+  c->changed(ufData);
+  c->endUpdate();
+  const TBytes after = Save(*c, UndoSnapshotFlag);
+
+  const auto expectAsRead = [&](const TBytes& bytes, const char* where) {
+    ASSERT_EQ(Save(*c, UndoSnapshotFlag), bytes) << where;
+    TContainerHolder read;
+    Load(*read, bytes, UndoSnapshotFlag);
+    ASSERT_EQ(c->getChildCount(), read->getChildCount()) << where;
+    for (std::int32_t i = 0; i < c->getChildCount(); ++i) {
+      TEntity* shown = c->getChild(i);
+      TEntity* fresh = read->getChild(i);
+      EXPECT_EQ(shown->getBox(), fresh->getBox()) << where << " " << i;
+      EXPECT_EQ(shown->flags.bits(), fresh->flags.bits()) << where << " " << i;
+      EXPECT_EQ(shown->LOD, fresh->LOD) << where << " " << i;
+      EXPECT_EQ(shown->getLinks()->getCount(), fresh->getLinks()->getCount()) << where << " " << i;
+    }
+  };
+  const auto showIt = [&] {
+    for (TEntity* board : boards) {
+      board->flags.include(entityVisible);
+      board->flags.include(entityCollides);
+      board->LOD = 3;
+    }
+  };
+  showIt();
+  ASSERT_TRUE(undo->undo());
+  expectAsRead(before, "undone");
+  for (std::size_t i = 0; i < boards.size(); ++i) EXPECT_EQ(c->getChild(std::int32_t(i)), boards[i]) << i;
+  EXPECT_EQ(boards[1]->getLinks()->getLink("next"), boards[2]);
+  EXPECT_EQ(boards[3]->getLinks()->getLink("previous"), nullptr);
+  showIt();
+  ASSERT_TRUE(undo->redo());
+  expectAsRead(after, "redone");
+  EXPECT_EQ(boards[1]->getLinks()->getLink("next"), nullptr);
+  EXPECT_EQ(boards[3]->getLinks()->getLink("previous"), boards[2]);
+
+  const IPtr<INEntity> held(boards[0]->getNEntity());
+  ASSERT_TRUE(undo->undo());
+  expectAsRead(before, "undone while held");
+  EXPECT_NE(c->getChild(0), boards[0]);
+  EXPECT_EQ(boards[0]->getOwner(), nullptr);
+  for (std::size_t i = 1; i < boards.size(); ++i) EXPECT_EQ(c->getChild(std::int32_t(i)), boards[i]) << i;
+
+  // The next snapshot writes what the boards read again hold, not a record kept from before. (A
+  // board stores the box it last computed, which a read leaves to be computed again.)
+  const auto savedWithBoxes = [&] {
+    for (std::int32_t i = 0; i < c->getChildCount(); ++i) c->getChild(i)->getBox();
+    return Save(*c, UndoSnapshotFlag);
+  };
+  c->beginUpdate();
+  boards[5]->moveBy(1, 0, 0);
+  c->changed(ufData);
+  c->endUpdate();
+  const TBytes moved = savedWithBoxes();
+  ASSERT_TRUE(undo->undo());
+  expectAsRead(before, "undone after a command");
+  ASSERT_TRUE(undo->redo());
+  EXPECT_EQ(savedWithBoxes(), moved);
+}
+
 // A chain of groups one inside the other, depth of them, the innermost holding a block, the
 // outermost a top-level entity of the project.
 TGroup* AddChain(TContainer& c, int depth) {
@@ -566,6 +658,139 @@ TGroup* AddChain(TContainer& c, int depth) {
   inner->setOwner(&c);
   inner->setParent(&c);
   return static_cast<TGroup*>(inner);
+}
+
+// A board of the undo snapshot tests, top-level or in the group.
+TFlatShape* AddBoard(TContainer& c, TGroup* parent, double x) {
+  if (!GetStreamableRegistry().contains(&TFlatShape::classInfo)) RegisterFlatShapeClass();
+  auto* board = static_cast<TFlatShape*>(TFlatShape::classInfo.createAt(x, 0, 0, TFace::Front));
+  board->setOwner(&c);
+  board->setParent(parent);
+  return board;
+}
+
+// The undo snapshot as the buffer takes it, with the objects it wrote rather than copied.
+std::pair<TBytes, std::int64_t> UndoSnapshot(TContainer& c) {
+  TMemoryStream stream;
+  c.saveUndoState(stream);
+  return {stream.getBytes(), c.getSnapshotObjectsWritten()};
+}
+
+// Every change of what a kept element stores reaches its stamp (or a count kept apart): the next
+// snapshot writes the element again and holds the bytes a full write gives. A change that no
+// notice reached would come back as the copied bytes of before.
+TEST_F(ContainerFiles, EveryChangeOfAnElementMakesTheNextSnapshotWriteItAgain) {
+  struct TCase {
+    const char* name;
+    std::function<void(TFlatShape* board, TFlatShape* member)> change;
+  };
+  const TCase cases[] = {
+      {"setLocks",
+       [](TFlatShape* b, TFlatShape*) {
+         b->setLocks(TLocks{xAxis, yAxis});
+       }},
+      {"setUseDimension", [](TFlatShape* b, TFlatShape*) { b->setUseDimension(false); }},
+      {"setLockPosition", [](TFlatShape* b, TFlatShape*) { b->setLockPosition(true); }},
+      {"setLocked", [](TFlatShape* b, TFlatShape*) { b->setLocked(true); }},
+      {"setMirrored", [](TFlatShape* b, TFlatShape*) { b->setMirrored(true); }},
+      {"setPriceID", [](TFlatShape* b, TFlatShape*) { b->setPriceID(7); }},
+      {"setTag", [](TFlatShape* b, TFlatShape*) { b->setTag(5); }},
+      {"setUID", [](TFlatShape* b, TFlatShape*) { b->setUID(CreateGUID()); }},
+      {"setRevision", [](TFlatShape* b, TFlatShape*) { b->setRevision(CreateGUID()); }},
+      {"setOriginName", [](TFlatShape* b, TFlatShape*) { b->setOriginName("/tmp/board.e3d"); }},
+      {"setName", [](TFlatShape* b, TFlatShape*) { b->setName("Shelf"); }},
+      {"setExtras", [](TFlatShape* b, TFlatShape*) { b->setExtras("extra"); }},
+      {"setPartList", [](TFlatShape* b, TFlatShape*) { b->setPartList(true); }},
+      {"property value", [](TFlatShape* b, TFlatShape*) { b->getProperties()->setValue("colour", "oak"); }},
+      {"property text", [](TFlatShape* b, TFlatShape*) { b->getProperties()->setText("a=1\r\n"); }},
+      {"moveBy", [](TFlatShape* b, TFlatShape*) { b->moveBy(10, 0, 0); }},
+      {"rotate", [](TFlatShape* b, TFlatShape*) { b->rotate(0, 0.5, 0, true); }},
+      {"setMatrix",
+       [](TFlatShape* b, TFlatShape*) {
+         TMatrix_4x4 m = b->getMatrix();
+         TranslateMatrix(m, 0, 5, 0);
+         b->setMatrix(m);
+       }},
+      {"setTxtMatrix",
+       [](TFlatShape* b, TFlatShape*) {
+         float4x4 m = b->getTxtMatrix();
+         m.element(3) += 2;
+         b->setTxtMatrix(m);
+       }},
+      {"setTextureAlignments",
+       [](TFlatShape* b, TFlatShape*) {
+         b->setTextureAlignments({ta_max, ta_max});
+       }},
+      {"setNMatRot", [](TFlatShape* b, TFlatShape*) { b->setNMatRot(mr_rotated); }},
+      {"setIsTransparent", [](TFlatShape* b, TFlatShape*) { b->setIsTransparent(true); }},
+      {"setCutList", [](TFlatShape* b, TFlatShape*) { b->setCutList(false); }},
+      {"setUseList", [](TFlatShape* b, TFlatShape*) { b->setUseList(true); }},
+      {"setUseMeasure", [](TFlatShape* b, TFlatShape*) { b->setUseMeasure(maArea); }},
+      {"setCutLengthO", [](TFlatShape* b, TFlatShape*) { b->setCutLengthO(3); }},
+      {"setThin", [](TFlatShape* b, TFlatShape*) { b->setThin(b->getThin() + 1); }},
+      {"outline point",
+       [](TFlatShape* b, TFlatShape*) {
+         IPtr<IShapeData> outline = query<IShapeData>(b->getInternalShape());
+         TShapePoint p = outline->getPoint(0);
+         p.X += 1;
+         outline->setPoint(0, p);
+       }},
+      {"setInternalShape",
+       [](TFlatShape* b, TFlatShape*) { b->setInternalShape(CreateClosedShape(7).get()); }},
+      {"member setTag", [](TFlatShape*, TFlatShape* m) { m->setTag(9); }},
+      {"member setMirrored", [](TFlatShape*, TFlatShape* m) { m->setMirrored(true); }},
+      {"member setChildIndex", [](TFlatShape*, TFlatShape* m) { m->setChildIndex(0); }},
+      {"member leaves", [](TFlatShape* b, TFlatShape* m) { m->setParent(b->getParent()); }},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    TContainerHolder c(false);
+    TFlatShape* board = AddBoard(*c, &*c, 0);
+    auto* group = make<TGroup>();
+    group->setOwner(&*c);
+    group->setParent(&*c);
+    AddBoard(*c, group, 1000);
+    TFlatShape* member = AddBoard(*c, group, 2000);
+    AddBoard(*c, &*c, 3000);
+    UndoSnapshot(*c);
+    // Nothing changed: the elements are copied, and only the header's, the project's and the
+    // information objects are written.
+    const auto [same, unchanged] = UndoSnapshot(*c);
+    ASSERT_EQ(same, Save(*c, UndoSnapshotFlag));
+    test.change(board, member);
+    const auto [bytes, written] = UndoSnapshot(*c);
+    EXPECT_EQ(bytes, Save(*c, UndoSnapshotFlag));
+    EXPECT_GT(written, unchanged);
+  }
+}
+
+// A command that touches one element writes that element's objects and copies the others.
+TEST_F(ContainerFiles, ASnapshotAfterACommandOnOneElementWritesOnlyThatElement) {
+  TContainerHolder c(false);
+  std::vector<TEntity*> elements;
+  for (int i = 0; i < 20; ++i) {
+    if (i % 4 == 0) {
+      auto* group = make<TGroup>();
+      group->setOwner(&*c);
+      group->setParent(&*c);
+      for (int k = 0; k < 3; ++k) AddBoard(*c, group, i * 1000 + k * 200);
+      elements.push_back(group);
+    } else {
+      elements.push_back(AddBoard(*c, &*c, i * 1000));
+    }
+  }
+  const std::int64_t all = UndoSnapshot(*c).second;
+  const std::int64_t none = UndoSnapshot(*c).second;
+  // 5 groups of 3 boards and 15 boards.
+  EXPECT_EQ(all - none, 5 * 4 + 15);
+  elements[1]->moveBy(10, 0, 0);
+  auto [bytes, written] = UndoSnapshot(*c);
+  EXPECT_EQ(bytes, Save(*c, UndoSnapshotFlag));
+  EXPECT_EQ(written, none + 1);
+  elements[4]->moveBy(0, 10, 0);
+  std::tie(bytes, written) = UndoSnapshot(*c);
+  EXPECT_EQ(bytes, Save(*c, UndoSnapshotFlag));
+  EXPECT_EQ(written, none + 4);
 }
 
 TEST_F(ContainerFiles, GroupsNestUpToTheLimitAndEverythingSavedOpensAgain) {
