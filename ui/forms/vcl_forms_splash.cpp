@@ -55,6 +55,16 @@ void TSplashForm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   update();
   _closed = false;
+  _pressedSince = false;
+  // Shown while no window of the program is active, a menu or popup holds the activation for a
+  // moment (a menu command shows the about window so): it comes back to the windows shown now (each
+  // of its widgets is told), and that return asks for nothing.
+  _activationHolders.clear();
+  if (!QApplication::activeWindow()) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window != this && window->isVisible() && window->windowType() != Qt::Popup)
+        _activationHolders.push_back(window);
+  }
   Arm(_timer_autohide, _autohide);
   Arm(_timer_forced, _forced);
   qApp->installEventFilter(this);
@@ -71,18 +81,30 @@ bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
   if (!isVisible()) return false;
   switch (event->type()) {
     case QEvent::KeyRelease:
-    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
+      // The release of a key or button pressed before the window showed ends the gesture that
+      // showed it, a menu command above all: no request to close.
+      if (!_pressedSince) return false;
+      close();
+      return false;
+    case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
       close();
       return false;
     case QEvent::WindowActivate:
-      // Its own activation is no request to close.
-      if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) return false;
+      if (watched->isWidgetType()) {
+        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        // Its own activation is no request to close, nor the return of the one held for a moment.
+        if (window == this) return false;
+        if (std::find(_activationHolders.begin(), _activationHolders.end(), window) !=
+            _activationHolders.end())
+          return false;
+      }
       [[fallthrough]];
     case QEvent::KeyPress:
     case QEvent::Shortcut:
+      if (event->type() == QEvent::KeyPress) _pressedSince = true;
       if (_timer_forced.isActive()) {
         _closed = true;
         return true;

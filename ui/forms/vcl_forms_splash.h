@@ -1,12 +1,14 @@
 // Borderless splash and about windows: a one-pixel black frame, an optional drop shadow and two
-// timers. Any click, key release or wheel turn closes the window at once; during the forced time
-// key presses, activations and shortcuts are swallowed and remembered, so that the window closes
-// when that time ends; the auto-hide time closes it whatever happens.
+// timers. Any click, wheel turn or release of a key pressed while it shows closes the window at once; during
+// the forced time key presses, activations and shortcuts are swallowed and remembered, so that the window
+// closes when that time ends; the auto-hide time closes it whatever happens.
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 namespace quorix {
 
@@ -37,7 +39,9 @@ class TSplashForm : public QWidget {
   std::uint32_t _autohide = 0;
   std::uint32_t _forced = 0;
   QTimer _timer_autohide, _timer_forced;
-  bool _closed = false;  // a close asked for during the forced time
+  bool _closed = false;                               // a close asked for during the forced time
+  bool _pressedSince = false;                         // a key pressed while showing
+  std::vector<QPointer<QWidget>> _activationHolders;  // shown when it showed, none of them active
   bool _frame = true;
 };
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "support/grab_for_review.h"
+#include "support/wait_for.h"
 
 namespace quorix {
 namespace {
@@ -76,6 +77,7 @@ TEST_F(Splash, WithoutInputItClosesAfterTheAutohideTime) {
 
 TEST_F(Splash, WithoutAForcedTimeTheFirstActivationClosesIt) {
   splash.setForced(0);
+  ASSERT_TRUE(testing::ActivateWindow(&other));
   bool closedByActivation = false;
   showAndWait([&] {
     QEvent activate(QEvent::WindowActivate);
@@ -83,6 +85,36 @@ TEST_F(Splash, WithoutAForcedTimeTheFirstActivationClosesIt) {
     closedByActivation = !splash.isVisible();
   });
   EXPECT_TRUE(closedByActivation);
+}
+
+// A menu command shows the about window on a key press or a button release; the releases that end
+// that gesture close nothing. The release of a key pressed while it shows closes it at once, also
+// during the forced time, which only swallows the press.
+TEST_F(Splash, OnlyTheReleaseOfAKeyPressedWhileItShowsClosesIt) {
+  splash.setForced(5000);
+  splash.setAutohide(0);
+  splash.show();
+  QTest::keyRelease(&other, Qt::Key_Return);
+  QTest::mouseRelease(&other, Qt::LeftButton);
+  EXPECT_TRUE(splash.isVisible());
+  QTest::keyPress(&other, Qt::Key_Space);
+  EXPECT_TRUE(splash.isVisible());
+  QTest::keyRelease(&other, Qt::Key_Space);
+  EXPECT_FALSE(splash.isVisible());
+}
+
+// Shown while a menu holds the activation (no window of the program active), the activation that
+// comes back to a window shown then closes nothing.
+TEST_F(Splash, TheActivationComingBackAfterAMenuClosesNothing) {
+  splash.setForced(0);
+  splash.setAutohide(0);
+  QApplication::setActiveWindow(nullptr);
+  splash.show();
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(&other, &activate);
+  EXPECT_TRUE(splash.isVisible());
+  QTest::mouseClick(&other, Qt::LeftButton);
+  EXPECT_FALSE(splash.isVisible());
 }
 
 TEST_F(Splash, HasAOnePixelBlackFrame) {
