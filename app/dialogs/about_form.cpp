@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/dialogs/dialog_pictures.h"
+#include "app/dialogs/web_browser_wrapper.h"
 #include "app/startup/quor_tools.h"
 #include "core/base/code_page.h"
 #include "core/config/paths.h"
@@ -42,17 +43,10 @@ std::string CleanText(std::string_view text) {
   return result;
 }
 
+// A byte-order mark names the encoding; without one the text is in the ANSI code page.
 std::string Decode(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return std::string(bytes.substr(3));
-  const bool littleEndian = bytes.starts_with("\xFF\xFE");
-  if (littleEndian || bytes.starts_with("\xFE\xFF")) {
-    std::u16string units;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      const auto a = static_cast<unsigned char>(bytes[i]);
-      const auto b = static_cast<unsigned char>(bytes[i + 1]);
-      units += static_cast<char16_t>(littleEndian ? a | b << 8 : b | a << 8);
-    }
-    return Utf16ToUtf8(units);
+  if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+    return DecodeDocument(bytes);
   }
   return AnsiToUtf8(bytes);
 }

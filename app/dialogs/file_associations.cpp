@@ -7,6 +7,7 @@
 #include <span>
 
 #include "app/dialogs/dialog_pictures.h"
+#include "app/dialogs/html_elements.h"
 #include "core/base/exception_log.h"
 #include "core/base/save_file.h"
 #include "platform/program_files.h"
@@ -18,29 +19,6 @@ namespace {
 constexpr const char* kMimeDatabaseTool = "/usr/bin/update-mime-database";
 constexpr const char* kDesktopDatabaseTool = "/usr/bin/update-desktop-database";
 constexpr int kToolTimeout = 30000;  // milliseconds
-
-std::string XmlEscaped(std::string_view text) {
-  std::string result;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        result += "&amp;";
-        break;
-      case '<':
-        result += "&lt;";
-        break;
-      case '>':
-        result += "&gt;";
-        break;
-      case '"':
-        result += "&quot;";
-        break;
-      default:
-        result += c;
-    }
-  }
-  return result;
-}
 
 // The bytes under the name, through the safe save; a failure leaves the file as it was.
 void WriteQuietly(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
@@ -122,9 +100,9 @@ std::string MimePackageText() {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
   const auto type = [&](const char* name, const char* description, const char* glob) {
-    text += "  <mime-type type=\"" + XmlEscaped(name) + "\">\n";
-    text += "    <comment>" + XmlEscaped(description) + "</comment>\n";
-    text += "    <glob pattern=\"" + XmlEscaped(glob) + "\"/>\n";
+    text += "  <mime-type type=\"" + EscapeHtmlText(name) + "\">\n";
+    text += "    <comment>" + EscapeHtmlText(description) + "</comment>\n";
+    text += "    <glob pattern=\"" + EscapeHtmlText(glob) + "\"/>\n";
     text += "  </mime-type>\n";
   };
   type(kElementMimeType, kElementFileDescription, "*.meb");

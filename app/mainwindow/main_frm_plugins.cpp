@@ -148,11 +148,8 @@ void TMainForm::apply_options(bool showGrid) {
   setGrid(showGrid);
   setSnap(ProgramSettings.edit.snapToGrid);
   _autoSaveTimer->setInterval(ProgramSettings.general.autosaveInterval * 60000);
-  if (ProgramSettings.general.autosave) {
-    _autoSaveTimer->start();
-  } else {
-    _autoSaveTimer->stop();
-  }
+  // Applied from the modal dialog: the timer starts once the window is active again.
+  autoSaveFollowState();
   NotifySettingsChanged();
   if (_editor) _editor->update(true, true);
 }
