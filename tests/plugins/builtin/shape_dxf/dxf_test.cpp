@@ -9,15 +9,13 @@
 #include <string>
 
 #include "core/base/sys_utils.h"
+#include "support/dxf_frame.h"
 
 namespace quorix {
 namespace {
 
-constexpr std::string_view Head =
-    "999\r\nDXF created from QUORIX\r\n0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$ACADVER\r\n1\r\nAC1006\r\n"
-    "9\r\n$INSBASE\r\n10\r\n0.0\r\n20\r\n0.0\r\n30\r\n0.0\r\n0\r\nENDSEC\r\n"
-    "0\r\nSECTION\r\n2\r\nENTITIES\r\n";
-constexpr std::string_view Tail = "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+using testing::DxfHead;
+using testing::DxfTail;
 
 // Numbers go out with "." whatever the user's separator.
 class DxfWriter : public ::testing::Test {
@@ -38,7 +36,7 @@ class DxfWriter : public ::testing::Test {
   // What writeFormatted writes, without the head and the tail.
   static std::string Formatted(std::string_view format, std::initializer_list<TDXFArgument> arguments) {
     const std::string all = Written([&](CDXF& writer) { writer.writeFormatted(format, arguments); });
-    return all.substr(Head.size(), all.size() - Head.size() - Tail.size());
+    return all.substr(DxfHead.size(), all.size() - DxfHead.size() - DxfTail.size());
   }
 
  private:
@@ -46,7 +44,7 @@ class DxfWriter : public ::testing::Test {
 };
 
 TEST_F(DxfWriter, AnEmptyDrawingIsTheHeadAndTheTail) {
-  EXPECT_EQ(Written([](CDXF&) {}), std::string(Head) + std::string(Tail));
+  EXPECT_EQ(Written([](CDXF&) {}), std::string(DxfHead) + std::string(DxfTail));
 }
 
 TEST_F(DxfWriter, ArcsRunCounterClockwiseFromTheirStartAngle) {
@@ -56,12 +54,12 @@ TEST_F(DxfWriter, ArcsRunCounterClockwiseFromTheirStartAngle) {
   });
   EXPECT_EQ(
       text,
-      std::string(Head) +
+      std::string(DxfHead) +
           "0\r\nARC\r\n5\r\n00\r\n100\r\nAcDbEntity\r\n8\r\n0\r\n100\r\nAcDbCircle\r\n10\r\n0\r\n20\r\n0\r\n"
           "40\r\n1000\r\n100\r\nAcDbArc\r\n50\r\n360\r\n51\r\n450\r\n"
           "0\r\nARC\r\n5\r\n01\r\n100\r\nAcDbEntity\r\n8\r\n0\r\n100\r\nAcDbCircle\r\n10\r\n0\r\n20\r\n0\r\n"
           "40\r\n1000\r\n100\r\nAcDbArc\r\n50\r\n270\r\n51\r\n360\r\n" +
-          std::string(Tail));
+          std::string(DxfTail));
 }
 
 TEST_F(DxfWriter, AMeshIsAPolyfaceWithReversedOneBasedIndexes) {
@@ -78,13 +76,13 @@ TEST_F(DxfWriter, AMeshIsAPolyfaceWithReversedOneBasedIndexes) {
     return "0\r\nVERTEX\r\n8\r\n" + layer + "\r\n10\r\n" + x + "\r\n20\r\n" + y + "\r\n30\r\n" + z +
            "\r\n70\r\n" + flags + "\r\n71\r\n" + i1 + "\r\n72\r\n" + i2 + "\r\n73\r\n" + i3 + "\r\n";
   };
-  EXPECT_EQ(text, std::string(Head) + "0\r\nPOLYLINE\r\n8\r\n" + layer +
+  EXPECT_EQ(text, std::string(DxfHead) + "0\r\nPOLYLINE\r\n8\r\n" + layer +
                       "\r\n66\r\n1\r\n70\r\n64\r\n71\r\n3\r\n72\r\n1\r\n" +
                       vertex("0", "0", "0", "192", "0", "0", "0") +
                       vertex("1.5", "0", "0", "192", "0", "0", "0") +
                       vertex("0", "-2", "0.25", "192", "0", "0", "0") +
                       vertex("0", "0", "0", "128", "3", "2", "1") + "0\r\nSEQEND\r\n8\r\n" + layer + "\r\n" +
-                      std::string(Tail));
+                      std::string(DxfTail));
 }
 
 TEST_F(DxfWriter, FormatsWriteTheGeneralFormHandlesAndTexts) {

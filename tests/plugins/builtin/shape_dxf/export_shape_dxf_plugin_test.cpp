@@ -18,6 +18,7 @@
 #include "core/runtime/error_info.h"
 #include "plugins/host/plugin_host.h"
 #include "scene/shapes/shape_info.h"
+#include "support/dxf_frame.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
@@ -29,11 +30,8 @@
 namespace quorix {
 namespace {
 
-constexpr std::string_view Head =
-    "999\r\nDXF created from QUORIX\r\n0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$ACADVER\r\n1\r\nAC1006\r\n"
-    "9\r\n$INSBASE\r\n10\r\n0.0\r\n20\r\n0.0\r\n30\r\n0.0\r\n0\r\nENDSEC\r\n"
-    "0\r\nSECTION\r\n2\r\nENTITIES\r\n";
-constexpr std::string_view Tail = "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+using testing::DxfHead;
+using testing::DxfTail;
 
 struct TNode {
   double x, y;
@@ -83,7 +81,7 @@ TEST_F(ShapeDxfExport, TheUnitSquareIsFourLines) {
   const IPtr<IShapeFS> square = MakeShape({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
   square.query<IShapeFS>()->scale(1000, 1000);
   EXPECT_EQ(Exported(square.get()),
-            std::string(Head) +
+            std::string(DxfHead) +
                 "0\r\nLINE\r\n5\r\n00\r\n100\r\nAcDbEntity\r\n8\r\n0\r\n100\r\nAcDbLine\r\n"
                 "10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n11\r\n1000\r\n21\r\n0\r\n31\r\n0\r\n"
                 "0\r\nLINE\r\n5\r\n01\r\n100\r\nAcDbEntity\r\n8\r\n0\r\n100\r\nAcDbLine\r\n"
@@ -92,8 +90,8 @@ TEST_F(ShapeDxfExport, TheUnitSquareIsFourLines) {
                 "10\r\n1000\r\n20\r\n-1000\r\n30\r\n0\r\n11\r\n0\r\n21\r\n-1000\r\n31\r\n0\r\n"
                 "0\r\nLINE\r\n5\r\n03\r\n100\r\nAcDbEntity\r\n8\r\n0\r\n100\r\nAcDbLine\r\n"
                 "10\r\n0\r\n20\r\n-1000\r\n30\r\n0\r\n11\r\n0\r\n21\r\n0\r\n31\r\n0\r\n" +
-                std::string(Tail));
-  EXPECT_EQ(Exported(MakeShape({}).get()), std::string(Head) + std::string(Tail));
+                std::string(DxfTail));
+  EXPECT_EQ(Exported(MakeShape({}).get()), std::string(DxfHead) + std::string(DxfTail));
 }
 
 TEST_F(ShapeDxfExport, ACurveIsAPolylineOf65VerticesEachWithItsOwnHandle) {
@@ -109,7 +107,7 @@ TEST_F(ShapeDxfExport, ACurveIsAPolylineOf65VerticesEachWithItsOwnHandle) {
   const std::string polyline =
       "0\r\nPOLYLINE\r\n5\r\n00\r\n100\r\nAcDbEntity\r\n8\r\n0\r\n100\r\nAcDb2dPolyline\r\n66\r\n1\r\n"
       "10\r\n0.0\r\n20\r\n0.0\r\n30\r\n0.0\r\n";
-  ASSERT_EQ(text.substr(0, Head.size() + polyline.size()), std::string(Head) + polyline);
+  ASSERT_EQ(text.substr(0, DxfHead.size() + polyline.size()), std::string(DxfHead) + polyline);
   EXPECT_NE(text.find(vertex("01", "0", "0")), std::string::npos);
   EXPECT_NE(text.find(vertex("21", "500", "-750")), std::string::npos);  // t = 1/2
   const std::string last = vertex("41", "1000", "0") + "0\r\nSEQEND\r\n";
