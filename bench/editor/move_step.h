@@ -1,6 +1,6 @@
 // The move step of 500 selected boards on the large project, shared by its benchmarks with either
-// renderer: the editor's quiet host, the selection and its room, the drag's start and the timed loop
-// beside its reference, a bare TContainer::moveSelectsBy of the same delta with the same checks.
+// renderer: the selection and its room, the drag's start and the timed loop beside its reference, a
+// bare TContainer::moveSelectsBy of the same delta with the same checks.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/editor/quiet_host.h"
 #include "bench/scene/container/large_project.h"
 #include "editor/partsed.h"
 #include "editor/partsed_states.h"
@@ -24,22 +25,6 @@ inline constexpr int kSelected = 500;
 inline constexpr double kMargin = 20000;
 // Pixels of each step along x, alternately there and back.
 inline constexpr std::int32_t kStepPixels = 10;
-
-// A main window that takes what the editor tells it and does nothing with it.
-class TQuietHost final : public Implements<TSafeUncountedObject, IEditorHost> {
- public:
-  TEditorMode acceptMode(TEditorMode mode) override { return mode; }
-  void setMode(TEditorMode) override {}
-  void setFlags(TEditorFlags) override {}
-  bool canCloseProject() override { return true; }
-  void setStatusTexts(const std::string& origin, const std::string& extent) override {
-    benchmark::DoNotOptimize(origin.size() + extent.size());
-  }
-  void clearStatusTexts() override {}
-  void updateCommands(TValidCommands commands) override { benchmark::DoNotOptimize(commands); }
-  void recreateRenderer() override {}
-  TPartsEditor* getEditor() override { return nullptr; }
-};
 
 // Builds the large project, gives it room and selects its first kSelected top-level boards: five
 // rows of the project's grid.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/editor/quiet_host.h"
 #include "bench/scene/container/large_project.h"
 #include "core/config/format_settings.h"
 #include "core/runtime/fibers.h"
@@ -63,26 +64,6 @@ class TRecordingFactory final : public CRendererFactory {
   IPtr<IControlRenderer> createControlRenderer(TContainer*, QWidget*, IRenderSettings*) const override {
     return IPtr<IControlRenderer>(make<TRecordingRenderer>());
   }
-};
-
-// A main window that takes what the editor tells it and does nothing with it.
-class TQuietHost final : public Implements<TSafeUncountedObject, IEditorHost> {
- public:
-  TEditorMode acceptMode(TEditorMode mode) override { return mode; }
-  void setMode(TEditorMode) override {}
-  void setFlags(TEditorFlags) override {}
-  bool canCloseProject() override { return true; }
-  void setStatusTexts(const std::string& origin, const std::string& extent) override {
-    benchmark::DoNotOptimize(origin.size() + extent.size());
-  }
-  void clearStatusTexts() override {}
-  void updateCommands(TValidCommands commands) override {
-    ++updates;
-    benchmark::DoNotOptimize(commands);
-  }
-  std::int64_t updates = 0;
-  void recreateRenderer() override {}
-  TPartsEditor* getEditor() override { return nullptr; }
 };
 
 TQuietHost kHost;

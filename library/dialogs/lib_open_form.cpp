@@ -76,14 +76,10 @@ std::string ExtensionOf(const std::string& name) {
   return name.substr(dot);
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return AnsiFoldCase(a) == AnsiFoldCase(b);
-}
-
 // The rest of text after prefix, compared ignoring case; none when text does not begin with it.
 std::optional<std::string> AfterPrefix(const std::string& text, const std::string& prefix) {
   if (prefix.empty() || text.size() < prefix.size()) return std::nullopt;
-  if (!SameIgnoringCase(std::string_view(text).substr(0, prefix.size()), prefix)) return std::nullopt;
+  if (!AnsiSameText(std::string_view(text).substr(0, prefix.size()), prefix)) return std::nullopt;
   return text.substr(prefix.size());
 }
 
@@ -215,7 +211,7 @@ void TLibOpenForm::setFileName(const std::string& value) {
     }
     if (matched) DirectoryComboBox()->setDirectory(FolderPart(name));
   }
-  if (!_defaultExt.empty() && SameIgnoringCase(ExtensionOf(NamePart(name)), _defaultExt)) {
+  if (!_defaultExt.empty() && AnsiSameText(ExtensionOf(NamePart(name)), _defaultExt)) {
     name.resize(name.size() - _defaultExt.size());
   }
   _nameEdit->setText(QString::fromStdString(NamePart(name)));

@@ -1,5 +1,5 @@
 // Lights of a real project for the frames' tests: the project of the editor fixture, its light tree
-// and one node of it by name, and a counter of a frame's change announcements.
+// and one node of it by name, and counters of a frame's changes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <string_view>
 
+#include "core/base/interfaced_objects.h"
 #include "editor/editor_fixture.h"
+#include "editor/lights/lights_interfaces.h"
 #include "scene/lights/figures_lights.h"
 
 namespace quorix::testing {
@@ -37,6 +39,13 @@ class LightFrameTest : public editor_test::TEditorTest {
 
  private:
   TLightTree _tree;
+};
+
+// Counts the changes a frame tells its listeners of.
+class TFrameListener final : public Implements<TSafeUncountedObject, ILightFrameListener> {
+ public:
+  void frameChanged(IInterface*) override { ++changes; }
+  int changes = 0;
 };
 
 // Counts the announcements of a frame's own change event.

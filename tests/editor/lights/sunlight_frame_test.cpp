@@ -8,11 +8,7 @@
 namespace quorix {
 namespace {
 
-class TFrameListener final : public Implements<TSafeUncountedObject, ILightFrameListener> {
- public:
-  void frameChanged(IInterface*) override { ++changes; }
-  int changes = 0;
-};
+using testing::TFrameListener;
 
 class SunlightFrameTest : public testing::LightFrameTest {
  protected:

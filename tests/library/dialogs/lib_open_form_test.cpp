@@ -13,6 +13,7 @@
 #include "editor/forms/form_slots.h"
 #include "library/model/libitems.h"
 #include "support/grab_for_review.h"
+#include "support/library_list_waits.h"
 #include "support/temp_folder.h"
 #include "support/wait_for.h"
 #include "ui/forms/create_form.h"
@@ -88,32 +89,8 @@ class LibOpenFormTest : public ::testing::Test {
     form.reset();
     LibraryAutoRefresh = true;
   }
-  void waitListed() {
-    TLibraryListFrame* list = form->listFrame();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          return list->getScanStage() == TScanStage::ssDone && list->getScheduled() == TScanStage::ssDone;
-        },
-        kPatience));
-  }
-  [[nodiscard]] bool select(const std::string& name) {
-    TLibraryListFrame* list = form->listFrame();
-    TLibraryListEntry* entry = nullptr;
-    const auto find = [&] {
-      TLibraryListModel& model = list->getModel();
-      for (int row = 0; row < model.rowCount(); ++row) {
-        TLibraryListEntry* candidate = model.entry(row);
-        if (candidate && candidate->item && candidate->item->getShortName() == name) {
-          entry = candidate;
-          return true;
-        }
-      }
-      return false;
-    };
-    if (!QTest::qWaitFor(find, kPatience)) return false;
-    list->getListView()->setCurrentIndex(list->getModel().index(list->getModel().rowOf(entry), 0));
-    return QTest::qWaitFor([&] { return form->libraryView()->getSelectedItem() == entry->item; }, kPatience);
-  }
+  void waitListed() { ASSERT_TRUE(testing::WaitListed(*form->listFrame(), kPatience)); }
+  [[nodiscard]] bool select(const std::string& name) { return testing::SelectListed(*form, name, kPatience); }
   void type(const std::string& text) { form->NameEdit()->setText(QString::fromStdString(text)); }
   std::string shown() const { return form->NameEdit()->text().toStdString(); }
 

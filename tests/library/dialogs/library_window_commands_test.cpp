@@ -14,6 +14,7 @@
 #include "library/dialogs/lib_open_form.h"
 #include "library/dialogs/update_library_form.h"
 #include "library/model/libitems.h"
+#include "support/library_list_waits.h"
 #include "support/temp_folder.h"
 #include "ui/forms/create_form.h"
 #include "ui/forms/mbox.h"
@@ -49,24 +50,7 @@ class LibraryWindowCommandsTest : public ::testing::Test {
     FurnitureFolder = saved[0];
     MaterialsFolder = saved[1];
   }
-  [[nodiscard]] bool select(const std::string& name) {
-    TLibraryListFrame* list = form->listFrame();
-    TLibraryListEntry* entry = nullptr;
-    const auto find = [&] {
-      TLibraryListModel& model = list->getModel();
-      for (int row = 0; row < model.rowCount(); ++row) {
-        TLibraryListEntry* candidate = model.entry(row);
-        if (candidate && candidate->item && candidate->item->getShortName() == name) {
-          entry = candidate;
-          return true;
-        }
-      }
-      return false;
-    };
-    if (!QTest::qWaitFor(find, kPatience)) return false;
-    list->getListView()->setCurrentIndex(list->getModel().index(list->getModel().rowOf(entry), 0));
-    return QTest::qWaitFor([&] { return form->libraryView()->getSelectedItem() == entry->item; }, kPatience);
-  }
+  [[nodiscard]] bool select(const std::string& name) { return testing::SelectListed(*form, name, kPatience); }
 
   testing::TTempFolder folder;
   std::array<std::string, 2> saved;
