@@ -434,7 +434,8 @@ void TEntity::noteStoredChange() noexcept {
 }
 
 void TEntity::changed(bool newRevision, bool update) {
-  noteStoredChange();
+  // Only the entity's own stamp: the change climbs, and each group above takes its own.
+  _storedStamp = NextStoredStamp();
   if (newRevision) renewRevision(_revision);
   if (!_parent) return;
   if (_owner && _parent == _owner) _owner->childChanged(this);
