@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <type_traits>
@@ -38,11 +37,6 @@ constexpr float MaxSpecularExponent = 4096;
 
 // Scan state bits, inherited by a group's children; an entry notes the mute beside them.
 enum : std::uint32_t { stSelected = 1, stColliding = 2, stSnapping = 4, stHidden = 8, stMuted = 16 };
-
-// Bit for bit, so that a NaN compares equal to itself.
-bool SameBits(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 bool HasTexture(ITexture* texture) {
   return texture != nullptr;

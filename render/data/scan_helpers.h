@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/base/types.h"
@@ -21,6 +22,12 @@ struct TDIB;
 class TEntity;
 class TGroup;
 class TViewInfo;
+
+// Bit for bit, so that a NaN compares equal to itself: what a scan kept stays kept.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 // ---- Box tables ---------------------------------------------------------------------------------
 

@@ -1,7 +1,6 @@
 #include "render/data/scan_kept.h"
 
 #include <atomic>
-#include <cstring>
 
 #include "core/view/view3d.h"
 #include "render/data/scan_helpers.h"
@@ -10,15 +9,6 @@
 #include "scene/entities/pimp_structure_entity.h"
 
 namespace quorix {
-namespace {
-
-// Bit for bit, so that a NaN compares equal to itself and the lists are kept.
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-}  // namespace
 
 bool TKeptScan::scan(TDisplayLists& lists, TContainer& container, const TViewInfo& view,
                      const TScanGeometryOptions& options) {

@@ -469,16 +469,6 @@ void ListLeaves(TEntity* entity, IEntityList& list) {
   for (std::int32_t i = 0; i < group->getChildCount(); ++i) ListLeaves(group->getChild(i), list);
 }
 
-// The entity's own links go, as they go when it is freed, so that reading its trailer gives it
-// those of the state read and no others.
-void DropOwnLinks(TEntity* entity) {
-  IEntityLinks* links = entity->getLinks();
-  if (links->getCount() == 0) return;
-  std::vector<std::string> names;
-  for (std::int32_t i = 0; i < links->getCount(); ++i) names.push_back(links->getName(i));
-  for (const std::string& name : names) links->setLink(name, nullptr);
-}
-
 bool SpanWithin(const TRecordSpan& span, std::span<const std::uint8_t> bytes) {
   return span.start >= 0 && span.size >= 0 && span.start <= std::int64_t(bytes.size()) &&
          span.size <= std::int64_t(bytes.size()) - span.start;
@@ -727,7 +717,7 @@ bool TContainer::readChangedElements(TStream& stream, const TUndoStepStates& sta
         if (sameTrailer(index, std::size_t(shown.elements[s].objectsBegin) + k)) {
           passOver[index] = wanted.trailers[index + 1] - wanted.trailers[index];
         } else {
-          DropOwnLinks(objects[k]);
+          objects[k]->dropOwnLinks();
         }
       }
       reader->passRecord(span.size, span.interfaces);

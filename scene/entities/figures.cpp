@@ -244,12 +244,15 @@ bool TEntity::canReadAgain() {
   return guards.begin() == guards.end();
 }
 
+void TEntity::dropOwnLinks() {
+  if (_links->getCount() == 0) return;
+  std::vector<std::string> names;
+  for (std::int32_t i = 0; i < _links->getCount(); ++i) names.push_back(_links->getName(i));
+  for (const std::string& name : names) _links->setLink(name, nullptr);
+}
+
 void TEntity::prepareReadAgain() {
-  if (_links->getCount() > 0) {
-    std::vector<std::string> names;
-    for (std::int32_t i = 0; i < _links->getCount(); ++i) names.push_back(_links->getName(i));
-    for (const std::string& name : names) _links->setLink(name, nullptr);
-  }
+  dropOwnLinks();
   flags = {};
   LOD = 0;
   _obsolete_minmax = DefaultEntityBox;
@@ -434,7 +437,8 @@ void TEntity::noteStoredChange() noexcept {
 }
 
 void TEntity::changed(bool newRevision, bool update) {
-  noteStoredChange();
+  // Only the entity's own stamp: the change climbs, and each group above takes its own.
+  _storedStamp = NextStoredStamp();
   if (newRevision) renewRevision(_revision);
   if (!_parent) return;
   if (_owner && _parent == _owner) _owner->childChanged(this);

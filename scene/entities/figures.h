@@ -141,6 +141,9 @@ class TEntity : public Implements<TStreamable, ILinkEvents, IPropertyEvents> {
   // reads them), the flags and level of detail the renderers and plug-ins set, what only old
   // streams set; a class that reads again adds what it computes from what it reads.
   virtual void prepareReadAgain();
+  // The entity's own links go, each through setLink, as they go when it is freed: reading its
+  // trailer then gives it those of the record read and no others.
+  void dropOwnLinks();
 
   // The link hooks of the plug-ins, each call guarded.
   void linkDeleted(IEntityLinks* links, std::string_view name) override;

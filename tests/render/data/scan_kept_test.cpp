@@ -102,11 +102,6 @@ class KeptScan : public parts_test::PartsTest {
   TDisplayLists fresh;
 };
 
-template <class T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 // What an entry draws. Walls take new buffers every scan: theirs are compared by their contents.
 std::string Difference(TDisplayListRec& a, TDisplayListRec& b) {
   if (a.dlObj != b.dlObj) return "entity";
